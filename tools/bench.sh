@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs each benchmark program under Wine; each prints its own figures.
+set -euo pipefail
+ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
+"$ROOT_DIR/tools/setup.sh"
+source "$ROOT_DIR/tools/build.sh"
+source "$ROOT_DIR/tools/wine-session.sh"
+orvik2_session_start
+for b in "$BUILD_DIR"/bench/bench_*.exe; do
+    [ -e "$b" ] || continue
+    [ $# -gt 0 ] && [[ "$(basename "$b")" != *"$1"* ]] && continue
+    echo "== $(basename "$b" .exe)"
+    "$ROOT_DIR/tools/wine-exec" "$b"
+done
