@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/TraceLog.h"
 #include "foundation/ui/KRWin32Window.h"
 #include "tests/foundation/ui/WindowTestSupport.h"
 
@@ -653,4 +654,71 @@ TEST_F(KRWin32WindowStateTest, RemoveDialogHandleTouchesOnlyTheMainWindowsFirstE
     ASSERT_EQ(main.GetDialogHandles().GetCount(), 2);
     EXPECT_EQ(main.GetDialogHandles()[0], b);
     EXPECT_EQ(main.GetDialogHandles()[1], a);
+}
+
+namespace {
+
+// Collects what the trace log records while it is switched on in buffered mode.
+class TraceCapture {
+public:
+    TraceCapture()
+    {
+        theTraceLog.used = 0;
+        theTraceLog.buffered = 1;
+        theTraceLog.active = 1;
+        theTraceLog.enabled = 1;
+    }
+    ~TraceCapture()
+    {
+        theTraceLog.enabled = 0;
+        theTraceLog.active = 0;
+        theTraceLog.buffered = 0;
+        theTraceLog.used = 0;
+    }
+    std::string Text() const { return std::string(theTraceLog.buffer, static_cast<size_t>(theTraceLog.used)); }
+};
+
+} // namespace
+
+TEST_F(KRWin32WindowCreateTest, FailuresWriteTheirTraceLines)
+{
+    struct Row {
+        const char* name;
+        void (*action)();
+        const char* line;
+    };
+    const Row rows[] = {
+        {"construction without instance", [] { KRWin32Window window(nullptr); },
+         "[KRWin32Window::KRWin32Window]インスタンスが指定されていません。\n"},
+        {"show without window", [] { ProbeWindow().Show(SW_SHOW); },
+         "[KRWin32Window::Show]ウィンドウが作成されていません。\n"},
+        {"update without window", [] { ProbeWindow().Update(); },
+         "[KRWin32Window::Update]ウィンドウが作成されていません。\n"},
+        {"enable without window", [] { ProbeWindow().Enable(true); },
+         "[KRWin32Window::Enable]ウィンドウが作成されていません。\n"},
+        {"adopting no window", [] { ProbeWindow().Create(nullptr, nullptr); },
+         "[KRWin32Window::Create]ウィンドウハンドルが指定されていません。\n"},
+        {"class registered twice",
+         [] {
+             ProbeWindow first;
+             ProbeWindow second;
+             KRWin32WindowCreateInfo info = TestInfo();
+             first.Regist(&info);
+             second.Regist(&info);
+         },
+         "[KRWin32Window::Regist]ウィンドウクラスの登録ができませんでした。\n"},
+        {"child style without parent",
+         [] {
+             ProbeWindow window;
+             KRWin32WindowCreateInfo info = TestInfo(nullptr, WS_CHILD);
+             window.CreateAndShow(&info);
+         },
+         "[KRWin32Window::Create]ウィンドウの作成に失敗しました。\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TraceCapture capture;
+        row.action();
+        EXPECT_EQ(capture.Text(), row.line);
+    }
 }
