@@ -214,6 +214,8 @@ protected:
     int RunLoop(HWND mdiClient = nullptr, const bool* mdiKeys = nullptr);
     // One message through the dialog routing, the accelerators and dispatch.
     void RouteMessage(MSG& msg, HWND mdiClient, const bool* mdiKeys);
+    // Takes the window handle, given its outer rectangle and its client rectangle in the same coordinates.
+    void AdoptHandle(HWND hwnd, const RECT& outer, const RECT& inner);
 
     HINSTANCE instance = nullptr;
     HWND handle = nullptr;

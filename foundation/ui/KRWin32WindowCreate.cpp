@@ -118,18 +118,12 @@ bool KRWin32Window::Create(HWND hwnd, KRWin32Window* parent)
         theTraceLog.Write("[KRWin32Window::Create]ウィンドウハンドルが指定されていません。\n");
         return false;
     }
-    handle = hwnd;
-    SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     RECT window = {};
     RECT client = {};
-    GetWindowRect(handle, &window);
-    GetClientRect(handle, &client);
-    MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    insetLeft = window.left - client.left;
-    insetTop = window.top - client.top;
-    insetRight = window.right - client.right;
-    insetBottom = window.bottom - client.bottom;
-    UpdatePlacement();
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    AdoptHandle(hwnd, window, client);
     return true;
 }
 
@@ -168,12 +162,19 @@ bool KRWin32Window::Create(KRWin32WindowCreateInfo* info)
         theTraceLog.Write("[KRWin32Window::Create]ウィンドウの作成に失敗しました。\n");
         return false;
     }
+    AdoptHandle(hwnd, rect, requested);
+    return true;
+}
+
+// The object becomes findable from the handle; the frame insets are what the window rectangle
+// adds around the client rectangle.
+void KRWin32Window::AdoptHandle(HWND hwnd, const RECT& outer, const RECT& inner)
+{
     handle = hwnd;
     SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    insetLeft = rect.left - requested.left;
-    insetTop = rect.top - requested.top;
-    insetRight = rect.right - requested.right;
-    insetBottom = rect.bottom - requested.bottom;
+    insetLeft = outer.left - inner.left;
+    insetTop = outer.top - inner.top;
+    insetRight = outer.right - inner.right;
+    insetBottom = outer.bottom - inner.bottom;
     UpdatePlacement();
-    return true;
 }

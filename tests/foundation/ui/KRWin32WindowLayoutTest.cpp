@@ -43,8 +43,7 @@ using KRWin32WindowLayoutTest = WindowTest;
 TEST_F(KRWin32WindowLayoutTest, SizingKeepsLimitsAndStepsOnTheDraggedEdge)
 {
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     const int fw = window.GetFrameWidth();
     const int fh = window.GetFrameHeight();
     ASSERT_GT(fw, 0);
@@ -151,8 +150,7 @@ TEST_F(KRWin32WindowLayoutTest, SizeKindsSetTheStateFlagsAndPlacement)
 {
     ProbeWindow window;
     // Without a sizing border nothing holds the window at a minimum track size.
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     HWND hwnd = window.GetHandle();
 
     SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -176,8 +174,7 @@ TEST_F(KRWin32WindowLayoutTest, SizeKindsSetTheStateFlagsAndPlacement)
 TEST_F(KRWin32WindowLayoutTest, OnlyDraggedMovesChangeThePlacement)
 {
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     HWND hwnd = window.GetHandle();
     const RECT start = window.GetPlacementRect();
 

@@ -110,8 +110,7 @@ protected:
         wc.lpszClassName = kSinkClass;
         RegisterClassExW(&wc);
 
-        KRWin32WindowCreateInfo mainInfo = TestInfo();
-        ASSERT_TRUE(main.CreateAndShow(&mainInfo));
+        ASSERT_TRUE(CreateTestWindow(main));
         ACCEL keys[3] = {{FVIRTKEY, VK_RETURN, 901}, {FVIRTKEY, VK_ESCAPE, 902}, {FVIRTKEY, VK_F5, 903}};
         ASSERT_TRUE(main.CreateAccelerator(keys, 3));
 
@@ -280,8 +279,7 @@ TEST_F(KRWin32WindowLoopTest, NestedRunReturnsTheEndingDialogsCode)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FrameWindow frame;
-        KRWin32WindowCreateInfo info = TestInfo();
-        ASSERT_TRUE(frame.CreateAndShow(&info));
+        ASSERT_TRUE(CreateTestWindow(frame));
         theMainWindow = &frame;
         PostMessageW(frame.GetHandle(), WM_APP + 1, row.message, row.wParam);
         // The outer loop goes on after the nested one and ends when the frame is destroyed.
@@ -295,8 +293,7 @@ TEST_F(KRWin32WindowLoopTest, NestedRunReturnsTheEndingDialogsCode)
 TEST_F(KRWin32WindowLoopTest, WaitingLoopDispatchesInOrderAndReturnsTheQuitCode)
 {
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     bool idled = false;
     window.GetIdleProcs().Add(KRWin32IdleProcReg{[](void* user, DWORD) { *static_cast<bool*>(user) = true; }, &idled});
     for (UINT i = 1; i <= 3; i++)

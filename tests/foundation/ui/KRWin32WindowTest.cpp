@@ -112,8 +112,7 @@ TEST_F(KRWin32WindowCreateTest, RectangleIsTheClientAreaUnlessTheWindowRectangle
 TEST_F(KRWin32WindowCreateTest, ChildrenGetIdsKeysAndClassNamesFromTheirParent)
 {
     ProbeWindow parent;
-    KRWin32WindowCreateInfo parentInfo = TestInfo();
-    ASSERT_TRUE(parent.CreateAndShow(&parentInfo));
+    ASSERT_TRUE(CreateTestWindow(parent));
     const std::wstring parentClass = Wide(parent.GetWindowClassName());
 
     auto first = std::make_unique<ProbeWindow>();
@@ -170,8 +169,7 @@ public:
 TEST_F(KRWin32WindowCreateTest, KeySetBeforeCreationIsKept)
 {
     ProbeWindow parent;
-    KRWin32WindowCreateInfo parentInfo = TestInfo();
-    ASSERT_TRUE(parent.CreateAndShow(&parentInfo));
+    ASSERT_TRUE(CreateTestWindow(parent));
     KeyedWindow child;
     KRWin32WindowCreateInfo info = TestInfo(&parent, WS_CHILD);
     ASSERT_TRUE(child.CreateAndShow(&info));
@@ -257,14 +255,12 @@ TEST_F(KRWin32WindowCreateTest, AttachAdoptsAWindowWithoutTakingItsProcedure)
 TEST_F(KRWin32WindowCreateTest, CreateMessageGoesToTheMainWindow)
 {
     ProbeWindow main;
-    KRWin32WindowCreateInfo mainInfo = TestInfo();
-    ASSERT_TRUE(main.CreateAndShow(&mainInfo));
+    ASSERT_TRUE(CreateTestWindow(main));
     main.createdHandles.clear();
 
     theMainWindow = &main;
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     ASSERT_EQ(main.createdHandles.size(), 1u);
     EXPECT_EQ(main.createdHandles[0], window.GetHandle());
     EXPECT_TRUE(window.createdHandles.empty());
@@ -272,8 +268,7 @@ TEST_F(KRWin32WindowCreateTest, CreateMessageGoesToTheMainWindow)
     // Without a main window handle they go to DefWindowProcW.
     theMainWindow = nullptr;
     ProbeWindow other;
-    KRWin32WindowCreateInfo otherInfo = TestInfo();
-    ASSERT_TRUE(other.CreateAndShow(&otherInfo));
+    ASSERT_TRUE(CreateTestWindow(other));
     EXPECT_TRUE(other.createdHandles.empty());
     EXPECT_EQ(main.createdHandles.size(), 1u);
 }
@@ -332,8 +327,7 @@ TEST_F(KRWin32WindowDispatchTest, HandlerResultDecidesWhetherTheDefaultProcedure
         {"registered message range", 0xC123, 0, nullptr, 1},
     };
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         window.calls.clear();
@@ -394,8 +388,7 @@ public:
 TEST_F(KRWin32WindowDispatchTest, HooksRunInOrderAndZeroSwallowsTheMessage)
 {
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     HookLog log;
     window.GetWindowProcs().Add(KRWin32WindowProcReg{FirstHook, &log});
     window.GetWindowProcs().Add(KRWin32WindowProcReg{nullptr, &log}); // skipped
@@ -439,8 +432,7 @@ TEST_F(KRWin32WindowDispatchTest, ObjectHookForwardsToTheObject)
     EXPECT_EQ(KRWin32CallObjectHook(nullptr, nullptr, WM_USER, 0, 0), -1);
 
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     CountingHook hook;
     window.GetWindowProcs().Add(KRWin32WindowProcReg{KRWin32CallObjectHook, &hook});
     SendMessageW(window.GetHandle(), WM_USER + 1, 0, 0);
@@ -469,8 +461,7 @@ public:
 TEST_F(KRWin32WindowDispatchTest, NcActivateHandlerCanChangeWhatTheDefaultProcedureGets)
 {
     NcActivateWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     window.watched = WM_NCACTIVATE;
     window.replacement = TRUE;
     SendMessageW(window.GetHandle(), WM_NCACTIVATE, FALSE, 0);
@@ -481,8 +472,7 @@ TEST_F(KRWin32WindowDispatchTest, NcActivateHandlerCanChangeWhatTheDefaultProced
 TEST_F(KRWin32WindowDispatchTest, ActivateAndSizeMoveMessagesKeepTheirFlags)
 {
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     HWND hwnd = window.GetHandle();
     SendMessageW(hwnd, WM_ACTIVATE, WA_CLICKACTIVE, 0);
     EXPECT_TRUE(window.IsActive());
@@ -499,8 +489,7 @@ using KRWin32WindowStateTest = WindowTest;
 TEST_F(KRWin32WindowStateTest, EnableNestsAndReachesOwnedWindows)
 {
     ProbeWindow owner;
-    KRWin32WindowCreateInfo ownerInfo = TestInfo();
-    ASSERT_TRUE(owner.CreateAndShow(&ownerInfo));
+    ASSERT_TRUE(CreateTestWindow(owner));
     ProbeWindow tool;
     KRWin32WindowCreateInfo toolInfo = TestInfo(&owner);
     ASSERT_TRUE(tool.CreateAndShow(&toolInfo));
@@ -529,8 +518,7 @@ TEST_F(KRWin32WindowStateTest, EnableNestsAndReachesOwnedWindows)
 TEST_F(KRWin32WindowStateTest, CloseDestroysHidesOrRefuses)
 {
     ProbeWindow owner;
-    KRWin32WindowCreateInfo ownerInfo = TestInfo();
-    ASSERT_TRUE(owner.CreateAndShow(&ownerInfo));
+    ASSERT_TRUE(CreateTestWindow(owner));
 
     struct Row {
         const char* name;
@@ -563,8 +551,7 @@ TEST_F(KRWin32WindowStateTest, CloseDestroysHidesOrRefuses)
     }
     // WM_CLOSE runs Close through OnClose.
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     HWND hwnd = window.GetHandle();
     EXPECT_EQ(window.Destroy(false), 0);
     EXPECT_FALSE(IsWindow(hwnd));
@@ -589,8 +576,7 @@ TEST_F(KRWin32WindowStateTest, SessionEndAsksFirstAndFinishesOnEndSession)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ProbeWindow window;
-        KRWin32WindowCreateInfo info = TestInfo();
-        ASSERT_TRUE(window.CreateAndShow(&info));
+        ASSERT_TRUE(CreateTestWindow(window));
         HWND hwnd = window.GetHandle();
         window.allowClose = row.allowClose;
         EXPECT_EQ(SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), row.answer);
@@ -604,8 +590,7 @@ TEST_F(KRWin32WindowStateTest, SessionEndAsksFirstAndFinishesOnEndSession)
 TEST_F(KRWin32WindowStateTest, AcceleratorTablesAreOwnedOrBorrowed)
 {
     ProbeWindow window;
-    KRWin32WindowCreateInfo info = TestInfo();
-    ASSERT_TRUE(window.CreateAndShow(&info));
+    ASSERT_TRUE(CreateTestWindow(window));
     ACCEL entries[2] = {{FVIRTKEY, VK_F5, 901}, {FVIRTKEY, VK_F6, 902}};
 
     EXPECT_TRUE(window.CreateAccelerator(entries, 0));

@@ -47,6 +47,12 @@ inline KRWin32WindowCreateInfo TestInfo(KRWin32Window* parent = nullptr, DWORD s
     return info;
 }
 
+// Creates and shows a test window; false when a creation step failed.
+inline bool CreateTestWindow(KRWin32Window& window, KRWin32WindowCreateInfo info = TestInfo())
+{
+    return window.CreateAndShow(&info);
+}
+
 // A window that records which handlers and how often the default procedure ran, and answers
 // with the results a test sets.
 class ProbeWindow : public KRWin32Window {
