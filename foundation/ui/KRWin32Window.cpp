@@ -75,15 +75,20 @@ KRWin32Window::KRWin32Window(HINSTANCE instance)
 }
 
 // A window that still exists is not destroyed here, but it must not keep a pointer to a deleted
-// object: its later messages go the way of a window without object.
+// object. Nor may it stay on the shared procedure: without object, its messages (its WM_DESTROY
+// among them) would go to the main window as if it were still being created, so it falls back to
+// the plain default procedure.
 KRWin32Window::~KRWin32Window()
 {
+    if (handle && IsWindow(handle) && FromHandle(handle) == this) {
+        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+        if (GetWindowLongPtrW(handle, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(KRWin32WindowProcedure))
+            SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    }
     if (classRegistered) {
         UnregisterClassW(className.GetData(), instance);
         classRegistered = false;
     }
-    if (handle && IsWindow(handle) && FromHandle(handle) == this)
-        SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
     // An owned table belongs to nobody else; without a WM_DESTROY nothing else would free it.
     DestroyAccelerator();
     Reset();

@@ -288,18 +288,39 @@ TEST_F(KRWin32WindowCreateTest, OperationsWithoutAWindowFailCleanly)
     EXPECT_EQ(window.GetHandle(), nullptr);
 }
 
-// Deleting the object of a window that still exists must not leave the window pointing at it.
+namespace {
+
+LRESULT RecordForeignHandles(void* user, HWND hwnd, UINT, WPARAM, LPARAM)
+{
+    static_cast<std::vector<HWND>*>(user)->push_back(hwnd);
+    return 1;
+}
+
+} // namespace
+
+// Deleting the object of a window that still exists must leave the window neither pointing at the
+// deleted object nor handing its messages (its WM_DESTROY among them) to the main window.
 TEST_F(KRWin32WindowCreateTest, WindowOutlivingItsObjectNoLongerReachesIt)
 {
+    ProbeWindow main;
+    ASSERT_TRUE(CreateTestWindow(main));
+    theMainWindow = &main;
     auto window = std::make_unique<KRWin32Window>(GetModuleHandleW(nullptr));
     KRWin32WindowCreateInfo info = TestInfo();
     ASSERT_TRUE(window->CreateAndShow(&info));
     HWND hwnd = window->GetHandle();
+    std::vector<HWND> seenByMain;
+    main.GetWindowProcs().Add(KRWin32WindowProcReg{RecordForeignHandles, &seenByMain});
+
     window.reset();
     EXPECT_EQ(KRWin32Window::FromHandle(hwnd), nullptr);
     ASSERT_TRUE(IsWindow(hwnd));
     SendMessageW(hwnd, WM_USER + 1, 0, 0);
     DestroyWindow(hwnd);
+    EXPECT_TRUE(seenByMain.empty());
+    EXPECT_NE(main.GetHandle(), nullptr);
+    MSG quit;
+    EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the main window ended the loop";
 }
 
 using KRWin32WindowDispatchTest = WindowTest;
