@@ -75,7 +75,7 @@ protected:
     KRHistory history;
 };
 
-using Names = std::vector<std::string>;
+using List = std::vector<std::string>;
 
 TEST_F(HistoryTest, AddAfterUndoDiscardsTheRedoSide)
 {
@@ -89,7 +89,7 @@ TEST_F(HistoryTest, AddAfterUndoDiscardsTheRedoSide)
     EXPECT_EQ(Deleted("b"), 1);
     EXPECT_EQ(Deleted("c"), 1);
     EXPECT_EQ(history.position, 0);
-    EXPECT_EQ(Names(), (Names{"d", "a"}));
+    EXPECT_EQ(Names(), (List{"d", "a"}));
 }
 
 TEST_F(HistoryTest, LimitDeletesTheOldestBeforeTheNewEntryGoesIn)
@@ -99,7 +99,7 @@ TEST_F(HistoryTest, LimitDeletesTheOldestBeforeTheNewEntryGoesIn)
     journal.lines.clear();
     ASSERT_TRUE(history.Add(Entry("6")));
     EXPECT_EQ(Deleted("1"), 1);
-    EXPECT_EQ(Names(), (Names{"6", "5", "4", "3", "2"}));
+    EXPECT_EQ(Names(), (List{"6", "5", "4", "3", "2"}));
     for (int i = 7; i < 20; i++)
         ASSERT_TRUE(history.Add(Entry(std::to_string(i))));
     EXPECT_EQ(history.GetCount(), 5);
@@ -115,7 +115,7 @@ TEST_F(HistoryTest, SetLimitKeepsTheNewestAndClampsThePosition)
     history.SetLimit(5);
     EXPECT_EQ(history.limit, 5);
     EXPECT_EQ(history.position, 5);
-    EXPECT_EQ(Names(), (Names{"19", "18", "17", "16", "15"}));
+    EXPECT_EQ(Names(), (List{"19", "18", "17", "16", "15"}));
 }
 
 TEST_F(HistoryTest, StepsRunInOrderWithTheirPositionWords)
@@ -164,7 +164,7 @@ TEST_F(HistoryTest, NullStepsAreSkippedButKeepTheirPlace)
     ASSERT_TRUE(history.Add(e));
     journal.lines.clear();
     ASSERT_TRUE(history.Undo(nullptr));
-    EXPECT_EQ(journal.lines, (Names{"first:-1"}));
+    EXPECT_EQ(journal.lines, (List{"first:-1"}));
 }
 
 TEST_F(HistoryTest, NothingToUndoOrRedoIsSuccessAndChangesNothing)
@@ -227,7 +227,7 @@ TEST_F(HistoryTest, FailingRedoDropsTheBrokenEntryAndEverythingNewer)
     EXPECT_FALSE(history.Redo(nullptr));
     EXPECT_EQ(Deleted("c"), 1);
     EXPECT_EQ(history.position, 0);
-    EXPECT_EQ(Names(), (Names{"a"}));
+    EXPECT_EQ(Names(), (List{"a"}));
     EXPECT_TRUE(history.Redo(nullptr));
     EXPECT_EQ(history.position, 0);
 }
@@ -245,14 +245,14 @@ TEST_F(HistoryTest, RemoveUpToRemoveOldestAndClear)
     EXPECT_EQ(history.position, 1);
 
     history.RemoveUpTo(b);
-    EXPECT_EQ(Names(), (Names{"a"}));
+    EXPECT_EQ(Names(), (List{"a"}));
     EXPECT_EQ(history.position, 0);
 
     AddEntries({"e"});
     ASSERT_TRUE(history.Undo(nullptr));
     ASSERT_TRUE(history.Undo(nullptr));
     history.RemoveOldest();
-    EXPECT_EQ(Names(), (Names{"e"}));
+    EXPECT_EQ(Names(), (List{"e"}));
     EXPECT_EQ(history.position, 1);
     history.RemoveOldest();
     history.RemoveOldest();
@@ -272,7 +272,7 @@ TEST_F(HistoryTest, EntryDeletesUndoStepsThenRedoSteps)
         KRHistoryData e(new RecordingStep(&journal, "u"), new RecordingStep(&journal, "r"));
         e.undoSteps.Add(new RecordingStep(&journal, "u2"));
         e.ClearUndoSteps();
-        EXPECT_EQ(journal.lines, (Names{"~u", "~u2"}));
+        EXPECT_EQ(journal.lines, (List{"~u", "~u2"}));
         EXPECT_EQ(e.undoSteps.GetCount(), 0);
         EXPECT_EQ(e.redoSteps.GetCount(), 1);
     }
