@@ -144,6 +144,13 @@ bool KRWin32ReplaceExtension(char* name, const char* extension)
     return true;
 }
 
+// The file-name box is the combo box cmb13 in the Explorer-style template; a template of the older
+// layout has only the edit control edt1.
+static int NameBoxId(HWND parent)
+{
+    return GetDlgItem(parent, cmb13) ? cmb13 : edt1;
+}
+
 // The extension list is a KRArray of KRString with one entry per filter entry, in the custom data.
 UINT_PTR CALLBACK KRWin32SaveDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
@@ -159,10 +166,11 @@ UINT_PTR CALLBACK KRWin32SaveDialogHook(HWND dialog, UINT message, WPARAM, LPARA
     KRString extension = (*extensions)[static_cast<int>(index - 1)];
     extension.Terminate();
     const HWND parent = GetParent(dialog);
+    const int box = NameBoxId(parent);
     char name[kKRWin32FileDialogSize] = {};
-    GetDlgItemTextA(parent, cmb13, name, kKRWin32FileDialogSize);
+    GetDlgItemTextA(parent, box, name, kKRWin32FileDialogSize);
     if (KRWin32ReplaceExtension(name, extension.GetData() ? extension.GetData() : ""))
-        SetDlgItemTextA(parent, cmb13, name);
+        SetDlgItemTextA(parent, box, name);
     return 1;
 }
 
@@ -194,15 +202,12 @@ bool KRWin32FolderDialogResult(const char* chosen, char* buffer)
     return KRAddBackslashBuffer(buffer, kKRWin32FileDialogSize);
 }
 
-// One folder dialog at a time, on the user-interface thread: the name the hook last left in the
-// box and whether the box must go back to the placeholder at the next selection.
+// One folder dialog at a time, on the user-interface thread: the name the hook last left in the box.
 static char folderRemembered[kKRWin32FileDialogSize];
-static bool folderResetPending = false;
 
-// The list shows folders only; selecting one puts its name in the box, and pressing OK with a
-// folder's name there would enter it rather than choose the folder. So the box goes back to the
-// placeholder when the same name is selected again, when nothing is selected, and at the first
-// selection after the dialog moved into another folder (the name entered would still stand there).
+// The list shows folders only. Selecting one puts its name in the box, where it stays; selecting
+// the same name again, or nothing, puts the placeholder back, so that OK chooses the folder shown
+// rather than entering the one selected.
 UINT_PTR CALLBACK KRWin32FolderDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     const HWND parent = GetParent(dialog);
@@ -221,21 +226,19 @@ UINT_PTR CALLBACK KRWin32FolderDialogHook(HWND dialog, UINT message, WPARAM, LPA
     case CDN_INITDONE:
         SendMessageA(parent, CDM_SETCONTROLTEXT, IDOK, reinterpret_cast<LPARAM>("OK"));
         folderRemembered[0] = 0;
-        folderResetPending = false;
         break;
     case CDN_FOLDERCHANGE:
         folderRemembered[0] = 0;
-        folderResetPending = true;
         break;
     case CDN_SELCHANGE: {
+        const int box = NameBoxId(parent);
         char name[kKRWin32FileDialogSize] = {};
-        GetDlgItemTextA(parent, edt1, name, kKRWin32FileDialogSize);
-        if (name[0] && !folderResetPending && std::strcmp(name, folderRemembered) != 0) {
+        GetDlgItemTextA(parent, box, name, kKRWin32FileDialogSize);
+        if (name[0] && std::strcmp(name, folderRemembered) != 0) {
             std::strcpy(folderRemembered, name);
         } else {
-            SendMessageA(parent, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(kFolderPlaceholder));
+            SendMessageA(parent, CDM_SETCONTROLTEXT, box, reinterpret_cast<LPARAM>(kFolderPlaceholder));
             std::strcpy(folderRemembered, kFolderPlaceholder);
-            folderResetPending = false;
         }
         break;
     }
