@@ -19,7 +19,7 @@ public:
         : journal(journal), name(std::move(name)), fails(fails)
     {
     }
-    ~RecordingStep() override { journal->lines.push_back("~" + name); }
+    ~RecordingStep() override { journal->lines.push_back(std::string("~").append(name)); }
 
     bool Execute(void* context, int position) override
     {
@@ -67,7 +67,7 @@ protected:
     {
         int n = 0;
         for (auto& l : journal.lines)
-            n += l == "~" + name + ".u";
+            n += l == std::string("~").append(name).append(".u");
         return n;
     }
 
@@ -136,8 +136,8 @@ TEST_F(HistoryTest, StepsRunInOrderWithTheirPositionWords)
         h.SetLimit(5);
         auto* e = new KRHistoryData();
         for (int i = 0; i < row.steps; i++) {
-            e->undoSteps.Add(new RecordingStep(&journal, "s" + std::to_string(i)));
-            e->redoSteps.Add(new RecordingStep(&journal, "s" + std::to_string(i)));
+            e->undoSteps.Add(new RecordingStep(&journal, std::string("s").append(std::to_string(i))));
+            e->redoSteps.Add(new RecordingStep(&journal, std::string("s").append(std::to_string(i))));
         }
         ASSERT_TRUE(h.Add(e));
         for (int pass = 0; pass < 2; pass++) {

@@ -357,8 +357,9 @@ TEST(CommandLine, SecondArgument)
         std::memset(buffer, 'z', sizeof(buffer));
         const bool found = GetCommandLineFileFrom(r.commandLine, buffer);
         EXPECT_EQ(found, r.file != nullptr);
-        if (found && r.file)
+        if (found && r.file) {
             EXPECT_STREQ(buffer, r.file);
+        }
     }
 }
 
@@ -379,8 +380,9 @@ TEST(CommandLine, OfThisProcess)
     char buffer[kKRWin32PathSize];
     const bool found = GetCommandLineFile(buffer);
     ASSERT_EQ(found, __argc > 1);
-    if (found)
+    if (found) {
         EXPECT_STREQ(buffer, __argv[1]);
+    }
 }
 
 } // namespace
