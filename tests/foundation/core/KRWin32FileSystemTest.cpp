@@ -206,22 +206,18 @@ TEST_F(FileSystemTest, EnumFilesWalksEverythingButDotAndDotDot)
     EXPECT_EQ(none.GetCount(), 0);
 }
 
-// A link back up the tree made the walk endless.
-TEST_F(FileSystemTest, EnumFilesDoesNotEnterReparsePoints)
+// A link back up the tree made the walk endless. The fixture folder holds f.txt and "self", a
+// link to the folder itself.
+TEST(EnumFiles, DoesNotEnterReparsePoints)
 {
-    WriteBytes(At("a.txt"), "a");
-    if (!CreateSymbolicLinkA(At("loop").c_str(), root.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-        GTEST_SKIP() << "no directory links here: " << GetLastError();
-    const DWORD a = GetFileAttributesA(At("loop").c_str());
-    ASSERT_TRUE(a & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (!Exists(At("loop\\a.txt"))) {
-        RemoveDirectoryA(At("loop").c_str());
-        GTEST_SKIP() << "directory links cannot be walked through here";
-    }
+    const std::string folder = ORVIK2_TEST_DATA "/foundation/core/linkloop";
+    const DWORD a = GetFileAttributesA((folder + "\\self").c_str());
+    ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(a & FILE_ATTRIBUTE_REPARSE_POINT) << "the fixture's link was checked out as a plain file";
+    ASSERT_TRUE(Exists(folder + "\\self\\self\\f.txt")); // the link can be walked through
     KRArray<KRString, KRString> list;
-    ASSERT_TRUE(KRWin32EnumFiles(list, root.c_str()));
-    EXPECT_EQ(Listed(list), std::vector<std::string>{At("a.txt")});
-    RemoveDirectoryA(At("loop").c_str());
+    ASSERT_TRUE(KRWin32EnumFiles(list, folder.c_str()));
+    EXPECT_EQ(Listed(list), std::vector<std::string>{folder + "\\f.txt"});
 }
 
 TEST_F(FileSystemTest, MakeDirectories)
