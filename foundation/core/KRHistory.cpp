@@ -158,36 +158,30 @@ void KRHistory::RemoveOldest()
         position = n - 1;
 }
 
-// Entries at and beyond the position are applied, those before it undone. Walking away from the
-// current state on either side, the flags read 0 until the first entry that changes the document
-// and 1 from there on.
+// Walks from the current state away from it, one side at a time. Entries that leave the document
+// alone read unmodified either way; the first that changes it reads unmodified on the side that
+// faces the saved state (after it when applied, before it when undone) and modified on the other;
+// every entry beyond reads modified.
+static void MarkSavedSide(const KRArray<KRHistoryData*>& entries, int from, int step, bool applied)
+{
+    bool changed = false;
+    for (int i = from; i >= 0 && i < entries.GetCount(); i += step) {
+        KRHistoryData* e = entries[i];
+        if (changed) {
+            e->modifiedBefore = e->modifiedAfter = 1;
+        } else if (!e->changesDocument) {
+            e->modifiedBefore = e->modifiedAfter = 0;
+        } else {
+            e->modifiedAfter = applied ? 0 : 1;
+            e->modifiedBefore = applied ? 1 : 0;
+            changed = true;
+        }
+    }
+}
+
+// Entries at and beyond the position are applied, those before it undone.
 void KRHistory::MarkSaved()
 {
-    const int n = entries.GetCount();
-    bool changed = false;
-    for (int i = position; i < n; i++) {
-        KRHistoryData* e = entries[i];
-        if (changed) {
-            e->modifiedBefore = e->modifiedAfter = 1;
-        } else if (!e->changesDocument) {
-            e->modifiedBefore = e->modifiedAfter = 0;
-        } else {
-            e->modifiedAfter = 0;
-            e->modifiedBefore = 1;
-            changed = true;
-        }
-    }
-    changed = false;
-    for (int i = position - 1; i >= 0; i--) {
-        KRHistoryData* e = entries[i];
-        if (changed) {
-            e->modifiedBefore = e->modifiedAfter = 1;
-        } else if (!e->changesDocument) {
-            e->modifiedBefore = e->modifiedAfter = 0;
-        } else {
-            e->modifiedBefore = 0;
-            e->modifiedAfter = 1;
-            changed = true;
-        }
-    }
+    MarkSavedSide(entries, position, 1, true);
+    MarkSavedSide(entries, position - 1, -1, false);
 }

@@ -35,30 +35,32 @@ static void ClearArgs(KRWin32FileDialogArgs& args, char* file, HWND owner)
     args.ofn.nMaxFile = kKRWin32FileDialogSize;
 }
 
-void KRWin32BuildOpenTabDialog(KRWin32FileDialogArgs& args, char* file, const char* typeName, const char* extension,
-                               HWND owner)
+// The open and save dialogs of one file type share everything but title, flags and hook.
+static void BuildTypeDialog(KRWin32FileDialogArgs& args, char* file, const char* typeName, const char* extension,
+                            HWND owner, const char* title, DWORD flags, LPOFNHOOKPROC hook)
 {
     ClearArgs(args, file, owner);
     args.filter = KRWin32MakeTypeFilter(typeName, extension);
     args.ofn.lpstrFilter = args.filter.GetData();
     args.ofn.nFilterIndex = 1;
     args.ofn.lpstrDefExt = extension;
-    args.ofn.lpstrTitle = "タブを開く";
-    args.ofn.Flags = kOpenFlags;
-    args.ofn.lpfnHook = PassiveHook;
+    args.ofn.lpstrTitle = title;
+    args.ofn.Flags = flags;
+    args.ofn.lpfnHook = hook;
+}
+
+void KRWin32BuildOpenTabDialog(KRWin32FileDialogArgs& args, char* file, const char* typeName, const char* extension,
+                               HWND owner)
+{
+    BuildTypeDialog(args, file, typeName, extension, owner, "タブを開く", kOpenFlags, PassiveHook);
 }
 
 void KRWin32BuildSaveTabDialog(KRWin32FileDialogArgs& args, char* file, const char* typeName, const char* extension,
                                HWND owner)
 {
-    ClearArgs(args, file, owner);
-    args.filter = KRWin32MakeTypeFilter(typeName, extension);
-    args.ofn.lpstrFilter = args.filter.GetData();
-    args.ofn.nFilterIndex = 1;
-    args.ofn.lpstrDefExt = extension;
-    args.ofn.lpstrTitle = "タブを保存";
-    args.ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_EXPLORER | OFN_ENABLESIZING;
-    args.ofn.lpfnHook = KRWin32SaveDialogHook;
+    BuildTypeDialog(args, file, typeName, extension, owner, "タブを保存",
+                    OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_EXPLORER | OFN_ENABLESIZING,
+                    KRWin32SaveDialogHook);
 }
 
 void KRWin32BuildOpenImageDialog(KRWin32FileDialogArgs& args, char* file, int32_t filterIndex, const char* filter,
