@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/core/KRCrc32.h"
 #include "foundation/core/KRHeap.h"
 #include "foundation/core/KRString.h"
 #include "foundation/value/VMStringChars.h"
@@ -462,4 +463,11 @@ int32_t VMString::FindLine(int32_t* pos, int32_t line) const
         *pos = lineStart;
     }
     return -1;
+}
+
+uint32_t VMString::GetTextHash() const
+{
+    if (IsNull())
+        return 0;
+    return ~KRCrc32NoCase(0xFFFFFFFFu, GetData(), 0, length);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/KRCrc32.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/value/VMFloatSeq.h"
 #include "foundation/value/VMIntSeq.h"
@@ -77,6 +78,7 @@ TEST(VMClassIdTest, IdentifiersAreTheCrcOfTheLowerCaseNames)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lowerName);
         EXPECT_EQ(row.id, ReferenceCrc32(row.lowerName));
+        EXPECT_EQ(row.id, KRCrc32(KRString(row.lowerName)));
         EXPECT_EQ(row.id, row.published);
     }
 }
