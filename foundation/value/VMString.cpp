@@ -19,10 +19,13 @@ VMString::~VMString()
 
 // ---- Answers to the value model -------------------------------------------------------------
 
+// Callers pass a string; a value of another class is left alone rather than read as one.
 bool VMString::Copy(const VMBase* from)
 {
-    if (from != this)
-        Assign(from && from->IsKindOf(VMClassId::kString) ? static_cast<const VMString*>(from) : nullptr, 0, -1);
+    if (!from)
+        Empty();
+    else if (from != this && from->IsKindOf(VMClassId::kString))
+        Assign(static_cast<const VMString*>(from), 0, -1);
     return true;
 }
 
