@@ -7,6 +7,7 @@
 
 #include "foundation/core/KRHeap.h"
 #include "foundation/core/KRString.h"
+#include "foundation/value/VMIntSeq.h"
 #include "foundation/value/VMString.h"
 
 namespace {
@@ -769,6 +770,9 @@ TEST(VMStringValueTest, CompareAndCopy)
     EXPECT_EQ(null.Compare(&text), -1);
     EXPECT_EQ(text.Compare(&null), 1);
     EXPECT_EQ(empty.Compare(&null), 0);
+    VMRect rect(1, 2, 3, 4);
+    EXPECT_EQ(text.Compare(static_cast<const VMBase*>(&rect)), 1) << "a value of another class counts as null";
+    EXPECT_EQ(empty.Compare(static_cast<const VMBase*>(&rect)), 0);
 
     VMString copy;
     EXPECT_TRUE(copy.Copy(&text));
