@@ -173,14 +173,28 @@ float SnapLeg(float along, float across)
     return static_cast<float>(std::tan(s * kRadiansPerDegree) * across);
 }
 
+// One axis of a drag: with snap the end moves to start ± the snapped leg d; the low edge is
+// truncated and the high edge rounded away from zero.
+void DragAxis(float start, float* end, float d, bool snap, int32_t* low, int32_t* high)
+{
+    if (*end >= start) {
+        if (snap)
+            *end = start + d;
+        *low = Truncate(start);
+        *high = RoundAwayFromZero(*end);
+    } else {
+        if (snap)
+            *end = start - d;
+        *low = Truncate(*end);
+        *high = RoundAwayFromZero(start);
+    }
+}
+
 } // namespace
 
 void VMRect::SetBounds(int count, const VMPoint* points, bool inclusive)
 {
-    left = 0;
-    top = 0;
-    right = -1;
-    bottom = -1;
+    *this = VMRect();
     if (count <= 0 || !points)
         return;
     int minX = points[0].x, minY = points[0].y, maxX = minX, maxY = minY;
@@ -211,28 +225,8 @@ int KRGetDragRect(VMRect* out, float start[2], float end[2], bool snap)
         else if (dx > 0.0001f)
             dy = SnapLeg(dy, dx);
     }
-    if (end[0] >= start[0]) {
-        if (snap)
-            end[0] = start[0] + dx;
-        out->left = Truncate(start[0]);
-        out->right = RoundAwayFromZero(end[0]);
-    } else {
-        if (snap)
-            end[0] = start[0] - dx;
-        out->left = Truncate(end[0]);
-        out->right = RoundAwayFromZero(start[0]);
-    }
-    if (end[1] >= start[1]) {
-        if (snap)
-            end[1] = start[1] + dy;
-        out->top = Truncate(start[1]);
-        out->bottom = RoundAwayFromZero(end[1]);
-    } else {
-        if (snap)
-            end[1] = start[1] - dy;
-        out->top = Truncate(end[1]);
-        out->bottom = RoundAwayFromZero(start[1]);
-    }
+    DragAxis(start[0], &end[0], dx, snap, &out->left, &out->right);
+    DragAxis(start[1], &end[1], dy, snap, &out->top, &out->bottom);
     return out->bottom;
 }
 

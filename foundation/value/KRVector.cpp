@@ -53,10 +53,7 @@ double KRGetPolylineLength(int count, const KRVector2* points)
 // non-negative coordinates, the pixels the points touch. No points: unset.
 void VMRect::SetBoundsFloat(int count, const KRVector2* points)
 {
-    left = 0;
-    top = 0;
-    right = -1;
-    bottom = -1;
+    *this = VMRect();
     if (count <= 0 || !points)
         return;
     float minX = points[0].x, minY = points[0].y, maxX = minX, maxY = minY;
