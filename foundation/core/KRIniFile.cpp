@@ -5,11 +5,7 @@
 #include <windows.h>
 
 #include "foundation/core/KRFile.h"
-
-static bool IsLeadByte(uint8_t c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+#include "foundation/core/KRPath.h"
 
 static bool IsBlank(int c)
 {
@@ -33,7 +29,7 @@ static bool NamesEqual(const char* a, const char* b)
     const uint8_t* p = reinterpret_cast<const uint8_t*>(a);
     const uint8_t* q = reinterpret_cast<const uint8_t*>(b);
     while (*p && *q) {
-        if (IsLeadByte(*p)) {
+        if (KRIsLeadByte(*p)) {
             if (*p != *q || p[1] != q[1])
                 return false;
             if (!p[1])
@@ -345,7 +341,7 @@ bool KRIniFile::Load(KRFile* file)
             int b;
             while ((b = in.Next()) != Parser::kEnd && b != ']') {
                 name.Add(b);
-                if (IsLeadByte(static_cast<uint8_t>(b))) {
+                if (KRIsLeadByte(static_cast<uint8_t>(b))) {
                     const int trail = in.Next();
                     if (trail == Parser::kEnd)
                         break;

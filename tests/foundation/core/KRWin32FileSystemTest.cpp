@@ -11,40 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+
 namespace {
 
 std::string Str(const KRString& s)
 {
     return s.GetLength() > 0 ? std::string(s.GetData(), static_cast<size_t>(s.GetLength())) : std::string();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD done = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    CloseHandle(h);
-    ASSERT_EQ(done, bytes.size());
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    std::string out;
-    char buffer[4096];
-    DWORD done = 0;
-    while (ReadFile(h, buffer, sizeof(buffer), &done, nullptr) && done > 0)
-        out.append(buffer, done);
-    CloseHandle(h);
-    return out;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsFolder(const std::string& path)
@@ -99,7 +72,7 @@ TEST_F(FileSystemTest, TempNameTakesTheFirstFreeOfTenTicks)
 {
     const std::string target = At("pic.hdi");
     EXPECT_EQ(Str(KRWin32MakeTempFileName(target.c_str(), 0x1A2B)), target + ".tmp.00001a2b");
-    WriteBytes(target + ".tmp.00001a2b", "x");
+    ASSERT_TRUE(TempFolder::WriteAll(target + ".tmp.00001a2b", "x"));
     CreateDirectoryA((target + ".tmp.00001a2c").c_str(), nullptr);
     EXPECT_EQ(Str(KRWin32MakeTempFileName(target.c_str(), 0x1A2B)), target + ".tmp.00001a2d");
     // The tick wraps like the counter it comes from.
@@ -108,7 +81,7 @@ TEST_F(FileSystemTest, TempNameTakesTheFirstFreeOfTenTicks)
     for (uint32_t k = 0; k < 10; k++) {
         char name[32];
         std::snprintf(name, sizeof(name), ".tmp.%08x", 0x500u + k);
-        WriteBytes(target + name, "x");
+        ASSERT_TRUE(TempFolder::WriteAll(target + name, "x"));
     }
     EXPECT_TRUE(KRWin32MakeTempFileName(target.c_str(), 0x500).IsEmpty());
 
@@ -122,17 +95,17 @@ TEST_F(FileSystemTest, ReplaceMovesTheTemporaryFileOverTheTarget)
 {
     const std::string target = At("settings.dat");
     const std::string temp = target + ".tmp.00000001";
-    WriteBytes(target, "old content");
-    WriteBytes(temp, "new content");
+    ASSERT_TRUE(TempFolder::WriteAll(target, "old content"));
+    ASSERT_TRUE(TempFolder::WriteAll(temp, "new content"));
     EXPECT_TRUE(KRWin32ReplaceFile(target.c_str(), temp.c_str()));
-    EXPECT_EQ(ReadBytes(target), "new content");
-    EXPECT_FALSE(Exists(temp));
+    EXPECT_EQ(TempFolder::ReadAll(target), "new content");
+    EXPECT_FALSE(TempFolder::Exists(temp));
 
     // No target yet: the move alone.
     const std::string fresh = At("fresh.dat");
-    WriteBytes(temp, "first");
+    ASSERT_TRUE(TempFolder::WriteAll(temp, "first"));
     EXPECT_TRUE(KRWin32ReplaceFile(fresh.c_str(), temp.c_str()));
-    EXPECT_EQ(ReadBytes(fresh), "first");
+    EXPECT_EQ(TempFolder::ReadAll(fresh), "first");
 }
 
 TEST_F(FileSystemTest, ReplaceOntoAFolderKeepsBoth)
@@ -140,10 +113,10 @@ TEST_F(FileSystemTest, ReplaceOntoAFolderKeepsBoth)
     const std::string folder = At("folder");
     const std::string temp = folder + ".tmp.00000001";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    WriteBytes(temp, "new");
+    ASSERT_TRUE(TempFolder::WriteAll(temp, "new"));
     EXPECT_FALSE(KRWin32ReplaceFile(folder.c_str(), temp.c_str()));
     EXPECT_TRUE(IsFolder(folder));
-    EXPECT_EQ(ReadBytes(temp), "new");
+    EXPECT_EQ(TempFolder::ReadAll(temp), "new");
 }
 
 // The target used to be deleted before the move: a move that then failed lost the user's file.
@@ -154,19 +127,19 @@ TEST_F(FileSystemTest, FailedReplaceLeavesTheOldFileByteIdentical)
     std::string old;
     for (int i = 0; i < 70000; i++)
         old += static_cast<char>(i * 7 + (i >> 8));
-    WriteBytes(target, old);
-    WriteBytes(temp, "new picture");
+    ASSERT_TRUE(TempFolder::WriteAll(target, old));
+    ASSERT_TRUE(TempFolder::WriteAll(temp, "new picture"));
 
     // Another program holds the temporary file without sharing deletion: it cannot be moved.
     HANDLE holder = CreateFileA(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(KRWin32ReplaceFile(target.c_str(), temp.c_str()));
     CloseHandle(holder);
-    EXPECT_TRUE(ReadBytes(target) == old);
-    EXPECT_EQ(ReadBytes(temp), "new picture");
+    EXPECT_TRUE(TempFolder::ReadAll(target) == old);
+    EXPECT_EQ(TempFolder::ReadAll(temp), "new picture");
 
     EXPECT_FALSE(KRWin32ReplaceFile(target.c_str(), At("missing.tmp").c_str()));
-    EXPECT_TRUE(ReadBytes(target) == old);
+    EXPECT_TRUE(TempFolder::ReadAll(target) == old);
     EXPECT_FALSE(KRWin32ReplaceFile(nullptr, temp.c_str()));
 }
 
@@ -187,12 +160,12 @@ TEST_F(FileSystemTest, EnumFilesWalksEverythingButDotAndDotDot)
     ASSERT_TRUE(CreateDirectoryA(At("..keep").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(At("表").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(At("empty").c_str(), nullptr));
-    WriteBytes(At("a.txt"), "a");
-    WriteBytes(At("sub\\b.txt"), "b");
-    WriteBytes(At("sub\\deeper\\c.txt"), "c");
-    WriteBytes(At("..keep\\d.txt"), "d");
-    WriteBytes(At("..e"), "e");
-    WriteBytes(At("表\\f.txt"), "f");
+    ASSERT_TRUE(TempFolder::WriteAll(At("a.txt"), "a"));
+    ASSERT_TRUE(TempFolder::WriteAll(At("sub\\b.txt"), "b"));
+    ASSERT_TRUE(TempFolder::WriteAll(At("sub\\deeper\\c.txt"), "c"));
+    ASSERT_TRUE(TempFolder::WriteAll(At("..keep\\d.txt"), "d"));
+    ASSERT_TRUE(TempFolder::WriteAll(At("..e"), "e"));
+    ASSERT_TRUE(TempFolder::WriteAll(At("表\\f.txt"), "f"));
 
     KRArray<KRString, KRString> list;
     ASSERT_TRUE(KRWin32EnumFiles(list, root.c_str()));
@@ -214,7 +187,7 @@ TEST(EnumFiles, DoesNotEnterReparsePoints)
     const DWORD a = GetFileAttributesA((folder + "\\self").c_str());
     ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(a & FILE_ATTRIBUTE_REPARSE_POINT) << "the fixture's link was checked out as a plain file";
-    ASSERT_TRUE(Exists(folder + "\\self\\self\\f.txt")); // the link can be walked through
+    ASSERT_TRUE(TempFolder::Exists(folder + "\\self\\self\\f.txt")); // the link can be walked through
     KRArray<KRString, KRString> list;
     ASSERT_TRUE(KRWin32EnumFiles(list, folder.c_str()));
     EXPECT_EQ(Listed(list), std::vector<std::string>{folder + "\\f.txt"});
@@ -228,7 +201,7 @@ TEST_F(FileSystemTest, MakeDirectories)
     // "表" ends in 0x5C: its parent is the folder before it, not a cut character.
     EXPECT_TRUE(KRWin32MakeDirectories(KRString(At("表\\ソ表\\深い").c_str())));
     EXPECT_TRUE(IsFolder(At("表\\ソ表\\深い")));
-    WriteBytes(At("file"), "f");
+    ASSERT_TRUE(TempFolder::WriteAll(At("file"), "f"));
     EXPECT_FALSE(KRWin32MakeDirectories(KRString(At("file").c_str())));
     EXPECT_FALSE(KRWin32MakeDirectories(KRString(At("file\\below").c_str())));
     EXPECT_FALSE(KRWin32MakeDirectories(KRString("")));
@@ -237,19 +210,19 @@ TEST_F(FileSystemTest, MakeDirectories)
 TEST_F(FileSystemTest, CopyFileMakesTheFolderAndClearsReadOnly)
 {
     const std::string source = At("source.txt");
-    WriteBytes(source, "copied bytes");
+    ASSERT_TRUE(TempFolder::WriteAll(source, "copied bytes"));
     SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY);
     const std::string destination = At("new\\表\\copy.txt");
     ASSERT_TRUE(KRWin32CopyFile(destination.c_str(), source.c_str()));
-    EXPECT_EQ(ReadBytes(destination), "copied bytes");
+    EXPECT_EQ(TempFolder::ReadAll(destination), "copied bytes");
     EXPECT_FALSE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY);
 
-    WriteBytes(At("other.txt"), "other");
+    ASSERT_TRUE(TempFolder::WriteAll(At("other.txt"), "other"));
     EXPECT_TRUE(KRWin32CopyFile(destination.c_str(), At("other.txt").c_str()));
-    EXPECT_EQ(ReadBytes(destination), "other");
+    EXPECT_EQ(TempFolder::ReadAll(destination), "other");
 
     EXPECT_FALSE(KRWin32CopyFile(At("x\\y.txt").c_str(), At("missing.txt").c_str()));
-    WriteBytes(At("blocker"), "b");
+    ASSERT_TRUE(TempFolder::WriteAll(At("blocker"), "b"));
     EXPECT_FALSE(KRWin32CopyFile(At("blocker\\y.txt").c_str(), source.c_str()));
 }
 
