@@ -264,6 +264,7 @@ bool GetCommandLineFileFrom(const char* commandLine, char* buffer)
     p = ReadArgument(p, program);
     while (IsArgumentSeparator(*p))
         p++;
+    buffer[0] = 0;
     if (!*p)
         return false;
     ArgumentSink file{buffer, kKRWin32PathSize - 1};

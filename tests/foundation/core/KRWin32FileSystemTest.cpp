@@ -328,6 +328,8 @@ TEST(CommandLine, SecondArgument)
         EXPECT_EQ(found, r.file != nullptr);
         if (found && r.file) {
             EXPECT_STREQ(buffer, r.file);
+        } else {
+            EXPECT_EQ(buffer[0], 0) << "no file: an empty name, never a stale one";
         }
     }
 }
