@@ -37,9 +37,10 @@ bool KRSetBlendSpanAVX2(bool enabled)
     return old;
 }
 
-KRBlendSpanFn KRGetBlendSpan(int mode, bool scaled)
+KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args)
 {
     int slot = mode >= 0 && mode < kKRBlendModeCount ? mode : kKRBlendModeCount;
+    bool plain = args.opacity == 100 && !args.mask && !args.keepDstAlpha && !args.keepDstColour;
     const KRBlendSpanFn(*table)[2] = avx2Enabled && SupportsAVX2() ? kKRBlendSpansAVX2 : kKRBlendSpansSSE2;
-    return table[slot][scaled ? 1 : 0];
+    return table[slot][plain ? 0 : 1];
 }

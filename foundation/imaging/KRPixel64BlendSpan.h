@@ -10,7 +10,7 @@
 
 // What a span needs besides its pixels, decided once per call.
 struct KRBlendSpanArgs {
-    int opacity = 100;              // 0 ... 100, applied by the scaled kernels only
+    int opacity = 100;              // 0 ... 100
     const uint8_t* mask = nullptr;  // one coverage byte per pixel (0 skips it), or null for full coverage
     bool keepDstAlpha = false;      // the destination alpha stays
     bool keepDstColour = false;     // the destination colour stays
@@ -23,12 +23,14 @@ using KRBlendSpanFn = void (*)(KRPixel64* dst, const KRPixel64* src, int count, 
 // Kernel slots: modes 0 to 13, then one for every other mode number (only the alpha changes).
 constexpr int kKRBlendSpanModes = 15;
 
-// [mode slot][scaled]: scaled kernels apply the opacity and the mask to the source alpha first.
+// [mode slot][0: plain, 1: general]. A plain kernel ignores the opacity, the mask and the kept values; a general
+// one applies the opacity and the mask to the source alpha first and keeps what the arguments say.
 extern const KRBlendSpanFn kKRBlendSpansSSE2[kKRBlendSpanModes][2];
 extern const KRBlendSpanFn kKRBlendSpansAVX2[kKRBlendSpanModes][2];
 
-// The kernel for a mode on this processor (AVX2 when present unless switched off).
-KRBlendSpanFn KRGetBlendSpan(int mode, bool scaled);
+// The kernel for a mode and these arguments on this processor (AVX2 when present unless switched off): the
+// plain one when the arguments ask for nothing beyond the blend.
+KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args);
 
 // Switches the AVX2 kernels off or back on (for comparing the two instruction sets); returns the old state.
 // The AVX2 kernels are used only when the processor and the system support them.

@@ -35,27 +35,26 @@ KR_SPAN_INLINE void KRSpanStore(KRPixel64* p, __m256i v)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
+// A 16-bit channel widened to a double without a conversion instruction: placed under the exponent of 2^52,
+// its bits are the double 2^52 + c, and subtracting 2^52 leaves c exactly.
+KR_SPAN_INLINE KRSpanD KRSpanWord0(__m256i v)
+{
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
+    __m256d biased = _mm256_castsi256_pd(_mm256_blend_epi16(exponent, v, 0x11));
+    return (KRSpanD)_mm256_sub_pd(biased, _mm256_set1_pd(0x1p52));
+}
+
 KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m256i v)
 {
-    // Alpha is the top word of each 64-bit pixel.
-    __m256i a = _mm256_srli_epi64(v, 48);
-    a = _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
-    return (KRSpanD)_mm256_cvtepi32_pd(_mm256_castsi256_si128(a));
+    __m256i biased = _mm256_or_si256(_mm256_srli_epi64(v, 48), _mm256_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm256_sub_pd(_mm256_castsi256_pd(biased), _mm256_set1_pd(0x1p52));
 }
 
 KR_SPAN_INLINE void KRSpanColours(__m256i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
 {
-    // Within each 128-bit lane gather the channel pairs (R0 R1 G0 G1 B0 B1 A0 A1), then order the pairs
-    // channel by channel across the lanes and widen to 32 bits.
-    const __m256i byChannel = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
-                                               3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    __m256i t = _mm256_shuffle_epi8(v, byChannel);
-    t = _mm256_permutevar8x32_epi32(t, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    __m256i rg = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(t));
-    __m256i ba = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(t, 1));
-    r = (KRSpanD)_mm256_cvtepi32_pd(_mm256_castsi256_si128(rg));
-    g = (KRSpanD)_mm256_cvtepi32_pd(_mm256_extracti128_si256(rg, 1));
-    b = (KRSpanD)_mm256_cvtepi32_pd(_mm256_castsi256_si128(ba));
+    r = KRSpanWord0(v);
+    g = KRSpanWord0(_mm256_srli_epi64(v, 16));
+    b = KRSpanWord0(_mm256_srli_epi64(v, 32));
 }
 
 // Truncation toward zero through a 32-bit int, as the scalar conversion does.
@@ -69,16 +68,34 @@ KR_SPAN_INLINE KRSpanD KRSpanTrunc(KRSpanD v)
     return (KRSpanD)_mm256_cvtepi32_pd(KRSpanToInt(v));
 }
 
-// Keeps the low 16 bits of each result, then interleaves the channels back into pixels.
+// The truncated value's low 16 bits in the low word of each lane: added to 1.5 × 2^52 the integer sits in the
+// low mantissa bits in two's complement, as the truncating conversion to int would give it. The two differ only
+// for magnitudes of 2^31 and more, which no 16-bit input can produce; an infinity gives 0 in both.
+KR_SPAN_INLINE __m256i KRSpanTruncBits(KRSpanD v)
+{
+    __m256d t = _mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm256_castpd_si256(_mm256_add_pd(t, _mm256_set1_pd(0x1.8p52)));
+}
+
 KR_SPAN_INLINE __m256i KRSpanPack(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
 {
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
-    __m128i rg = _mm_packus_epi32(_mm_and_si128(KRSpanToInt(r), low16), _mm_and_si128(KRSpanToInt(g), low16));
-    __m128i ba = _mm_packus_epi32(_mm_and_si128(KRSpanToInt(b), low16), _mm_and_si128(KRSpanToInt(a), low16));
-    __m128i rb = _mm_unpacklo_epi16(rg, ba);
-    __m128i ga = _mm_unpackhi_epi16(rg, ba);
-    return _mm256_setr_m128i(_mm_unpacklo_epi16(rb, ga), _mm_unpackhi_epi16(rb, ga));
+    __m256i p = KRSpanTruncBits(r);
+    p = _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(g), 16), 0x22);
+    p = _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(b), 32), 0x44);
+    return _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(a), 48), 0x88);
 }
+
+// Lanes of `keep` (all ones or all zeros) take `kept`, the others `computed`.
+KR_SPAN_INLINE KRSpanD KRSpanSelect(KRSpanM keep, KRSpanD kept, KRSpanD computed)
+{
+    return (KRSpanD)_mm256_blendv_pd((__m256d)computed, (__m256d)kept, (__m256d)keep);
+}
+
+KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
+{
+    return _mm256_movemask_pd((__m256d)m);
+}
+constexpr int kKRSpanAllBits = 0xF;
 
 KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
 {
@@ -87,10 +104,6 @@ KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
     return (KRSpanD)_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
 }
 
-KR_SPAN_INLINE bool KRSpanAll(KRSpanM m)
-{
-    return _mm256_movemask_pd((__m256d)m) == 0xF;
-}
 
 #else
 
@@ -158,21 +171,38 @@ KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
     return (KRSpanD)_mm_cvtepi32_pd(_mm_setr_epi32(mask[0], mask[1], 0, 0));
 }
 
-KR_SPAN_INLINE bool KRSpanAll(KRSpanM m)
+KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
 {
-    return _mm_movemask_pd((__m128d)m) == 0x3;
+    return _mm_movemask_pd((__m128d)m);
+}
+constexpr int kKRSpanAllBits = 0x3;
+
+KR_SPAN_INLINE KRSpanD KRSpanSelect(KRSpanM keep, KRSpanD kept, KRSpanD computed)
+{
+    __m128d k = (__m128d)keep;
+    return (KRSpanD)_mm_or_pd(_mm_and_pd(k, (__m128d)kept), _mm_andnot_pd(k, (__m128d)computed));
 }
 
 #endif
 
-// The per-call state a step needs, as lane masks and doubles.
+// The per-call state of a general span, as lane masks and doubles.
 struct KRSpanState {
     KRSpanM keepAlpha;
     KRSpanM keepColour;
+    bool keepAny;
     double opacity;
     bool scaleOpacity;
-    bool plain; // nothing kept, nothing scaled: an opaque source over an opaque destination is the source
+    const uint8_t* mask;
 };
+
+// x / 65280 for an integer 0 <= x <= 65535, correctly rounded like the division but without the divider.
+// 1/65280 is 0x1.010101...p-16; its first 25 bits and the next 33 give two products that are exact for a 16-bit
+// x, and their one rounded sum is the correctly rounded quotient: the quotient's binary expansion repeats with
+// period 8, so it never lies within the sum's 2^-80 error of a rounding midpoint. (Checked for every x.)
+KR_SPAN_INLINE KRSpanD KRSpanFraction(KRSpanD x)
+{
+    return x * 0x1.010101p-16 + x * 0x1.01010102p-48;
+}
 
 // One channel of modes 1 to 12: fractions, premultiplied values, X, then X × (65280 / a).
 template <int Mode>
@@ -184,13 +214,14 @@ KR_SPAN_INLINE KRSpanD KRSpanModeChannel(KRSpanD cs, KRSpanD cd, const KRBlendAl
 }
 
 // One step of a span. The source alpha after opacity and mask is E; lanes with E = 0 keep the destination
-// exactly (their arithmetic may give NaN, which the final select discards).
-template <int Mode, bool Scaled>
+// exactly (their arithmetic may give NaN, which the final select discards). A plain span has no opacity, mask
+// or kept values; a general one takes them from the state.
+template <int Mode, bool Plain>
 KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint8_t* mask, const KRSpanState& st)
 {
     auto sv = KRSpanLoad(src);
     KRSpanD e = KRSpanAlpha(sv);
-    if constexpr (Scaled) {
+    if constexpr (!Plain) {
         // Floors of (E × opacity) / 100 and (E × k) / 255 in doubles: the products are exact and the bias
         // (half a step of the divisor) keeps the truncation on the integer quotient for every 16-bit E.
         if (st.scaleOpacity)
@@ -199,32 +230,44 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
             e = KRSpanTrunc(e * KRSpanMaskBytes(mask) * (1.0 / 255.0) + 0.5 / 255.0);
     }
     KRSpanM skip = e == 0.0;
-    if (KRSpanAll(skip))
+    const int skipBits = KRSpanBits(skip);
+    if (skipBits == kKRSpanAllBits)
         return;
 
     auto dv = KRSpanLoad(dst);
     KRSpanD da16 = KRSpanAlpha(dv);
-    if constexpr (Mode == kKRBlendNormal && !Scaled) {
-        // Sa = Da = 1 gives a = 1, weight 0 and inverse 1 exactly: the result is the source pixel.
-        if (st.plain && KRSpanAll(e == 65280.0) && KRSpanAll(da16 == 65280.0)) {
+    if constexpr (Mode == kKRBlendNormal && Plain) {
+        // Sa = Da = 1 gives a = 1, weight 0 and inverse 1 exactly: the result is the source pixel. Among 16-bit
+        // alphas only 0xFF00 × 0xFF00 makes the product 65280², so one comparison tests both.
+        if (KRSpanBits(e * da16 == 65280.0 * 65280.0) == kKRSpanAllBits) {
             KRSpanStore(dst, sv);
             return;
         }
     }
 
-    KRSpanD sa = e / 65280.0;
-    KRSpanD da = da16 / 65280.0;
+    KRSpanD sa = KRSpanFraction(e);
+    KRSpanD da = KRSpanFraction(da16);
     KRSpanD dr, dg, db;
     KRSpanColours(dv, dr, dg, db);
     KRSpanD r = dr, g = dg, b = db, a;
-    KRSpanM keepAlpha = skip | st.keepAlpha;
+    // Lanes that keep their destination values: skipped pixels, plus what the flags keep. Mostly none, so
+    // the selects are passed over as a whole.
+    bool selects = skipBits != 0;
+    if constexpr (!Plain)
+        selects = selects || st.keepAny;
 
     if constexpr (Mode == kKRBlendErase) {
         a = (1.0 - sa) * da * 65280.0;
-        keepAlpha = skip;
+        if (skipBits != 0)
+            a = KRSpanSelect(skip, da16, a);
     } else {
         KRSpanD sum = (da + sa) - da * sa;
         a = sum * 65280.0;
+        KRSpanM keepColour = skip, keepAlpha = skip;
+        if constexpr (!Plain) {
+            keepColour |= st.keepColour;
+            keepAlpha |= st.keepAlpha;
+        }
         if constexpr (Mode < kKRBlendErase) {
             KRSpanD sr, sg, sb;
             KRSpanColours(sv, sr, sg, sb);
@@ -241,30 +284,32 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
                 g = KRSpanModeChannel<Mode>(sg, dg, k, scale);
                 b = KRSpanModeChannel<Mode>(sb, db, k, scale);
             }
-            KRSpanM keepColour = skip | st.keepColour;
-            r = keepColour ? dr : r;
-            g = keepColour ? dg : g;
-            b = keepColour ? db : b;
+            if (selects) {
+                r = KRSpanSelect(keepColour, dr, r);
+                g = KRSpanSelect(keepColour, dg, g);
+                b = KRSpanSelect(keepColour, db, b);
+            }
         }
+        if (selects)
+            a = KRSpanSelect(keepAlpha, da16, a);
     }
-    a = keepAlpha ? da16 : a;
     KRSpanStore(dst, KRSpanPack(r, g, b, a));
 }
 
-template <int Mode, bool Scaled>
+template <int Mode, bool Plain>
 void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendSpanArgs& args)
 {
     KRSpanState st;
     st.keepAlpha = KRSpanM{} - (args.keepDstAlpha ? 1 : 0);
     st.keepColour = KRSpanM{} - (args.keepDstColour ? 1 : 0);
+    st.keepAny = args.keepDstAlpha || args.keepDstColour;
     st.opacity = args.opacity;
     st.scaleOpacity = args.opacity != 100;
-    st.plain = !args.keepDstAlpha && !args.keepDstColour;
-    const uint8_t* mask = Scaled ? args.mask : nullptr;
+    const uint8_t* mask = Plain ? nullptr : args.mask;
 
     int i = 0;
     for (; i + kKRSpanLanes <= count; i += kKRSpanLanes)
-        KRBlendStep<Mode, Scaled>(dst + i, src + i, mask ? mask + i : nullptr, st);
+        KRBlendStep<Mode, Plain>(dst + i, src + i, mask ? mask + i : nullptr, st);
     if (i < count) {
         // The last pixels go through a padded step whose extra lanes have alpha 0.
         KRPixel64 d[kKRSpanLanes] = {}, s[kKRSpanLanes] = {};
@@ -274,14 +319,14 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
         __builtin_memcpy(s, src + i, n * sizeof(KRPixel64));
         if (mask)
             __builtin_memcpy(m, mask + i, n);
-        KRBlendStep<Mode, Scaled>(d, s, mask ? m : nullptr, st);
+        KRBlendStep<Mode, Plain>(d, s, mask ? m : nullptr, st);
         __builtin_memcpy(dst + i, d, n * sizeof(KRPixel64));
     }
 }
 
 } // namespace
 
-#define KR_BLEND_SPAN_ROW(mode) {&KRBlendSpan<mode, false>, &KRBlendSpan<mode, true>}
+#define KR_BLEND_SPAN_ROW(mode) {&KRBlendSpan<mode, true>, &KRBlendSpan<mode, false>}
 
 extern const KRBlendSpanFn KR_BLEND_SPAN_TABLE[kKRBlendSpanModes][2] = {
     KR_BLEND_SPAN_ROW(0),  KR_BLEND_SPAN_ROW(1),  KR_BLEND_SPAN_ROW(2),  KR_BLEND_SPAN_ROW(3),  KR_BLEND_SPAN_ROW(4),

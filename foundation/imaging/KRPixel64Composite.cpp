@@ -219,11 +219,15 @@ void Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, 
     job.spanArgs.keepDstColour = (flags & kKRCompositeKeepDstColour) != 0;
 
     // The working copy is needed only when an overlay or the record takes part; otherwise the opacity and
-    // the mask are folded into the scaled kernel and the rows go straight through.
+    // the mask are folded into the kernel and the rows go straight through.
     const bool general = overlay || job.clearPlane || job.alphaPlane || job.scalePlane;
-    if (!general)
+    KRBlendSpanArgs kernelArgs = job.spanArgs;
+    if (!general) {
         job.spanArgs.opacity = job.opacity;
-    job.span = KRGetBlendSpan(mode, !general && (job.opacity != 100 || mask));
+        kernelArgs.opacity = job.opacity;
+        kernelArgs.mask = mask;
+    }
+    job.span = KRGetBlendSpan(mode, kernelArgs);
 
     for (int i = 0; i < t.height; i++) {
         KRPixel64* dstRow = dst + static_cast<ptrdiff_t>(t.dstY + i) * dstWidth + t.dstX;

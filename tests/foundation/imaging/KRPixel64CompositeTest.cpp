@@ -212,14 +212,16 @@ struct Random {
     }
     int Range(int lo, int hi) { return lo + int(Next() % uint64_t(hi - lo + 1)); }
     bool Chance(int percent) { return Range(0, 99) < percent; }
-    // Channels on the 0xFF00 scale; alpha often exactly 0 or full, where the fast paths live.
+    // Channels on the 0xFF00 scale; alpha often exactly 0 or full, where the fast paths live. Half the pixels
+    // hold widened 8-bit values, as pictures read from files do: their results often fall exactly on an
+    // integer, where a last-bit difference in the arithmetic changes the truncated channel.
     KRPixel64 Pixel()
     {
-        KRPixel64 p{uint16_t(Range(0, 0xFF00)), uint16_t(Range(0, 0xFF00)), uint16_t(Range(0, 0xFF00)), 0};
+        bool eightBit = Chance(50);
+        auto channel = [&] { return uint16_t(eightBit ? Range(0, 255) << 8 : Range(0, 0xFF00)); };
+        KRPixel64 p{channel(), channel(), channel(), 0};
         int pick = Range(0, 9);
-        p.a = pick < 3 ? 0 : pick < 6 ? 0xFF00 : uint16_t(Range(1, 0xFF00));
-        if (Chance(10))
-            p.r = p.g = p.b = uint16_t(Range(0, 255) << 8);
+        p.a = pick < 3 ? 0 : pick < 6 ? 0xFF00 : eightBit ? uint16_t(Range(1, 255) << 8) : uint16_t(Range(1, 0xFF00));
         return p;
     }
     std::vector<KRPixel64> Pixels(size_t n)
