@@ -21,7 +21,7 @@ namespace {
 constexpr int kSide = 4096;
 constexpr size_t kPixels = size_t(kSide) * kSide;
 constexpr size_t kCopyBytes = size_t(256) << 20;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 const char* const kModeNames[kKRBlendModeCount] = {"normal",  "multiply", "add",   "subtract", "screen",
                                                    "overlay", "soft",     "hard",  "dodge",    "burn",
