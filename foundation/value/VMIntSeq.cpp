@@ -107,18 +107,27 @@ int32_t VMIntSeq::SetDoubles(const double* src, int32_t srcStart, int32_t n)
     return CopyConverted(data + start, count, src, srcStart, n);
 }
 
+namespace {
+
 // The concrete values copy inline when the source is of their own class, and otherwise take what
 // the source's view holds, as the sequence does.
+template <class T>
+bool CopyValue(T& value, const VMBase* from)
+{
+    if (from && from != &value && from->IsKindOf(value.GetClassId())) {
+        value = *static_cast<const T*>(from);
+        return true;
+    }
+    return value.VMIntSeq::Copy(from);
+}
+
+} // namespace
 
 VMPoint::~VMPoint() = default;
 
 bool VMPoint::Copy(const VMBase* from)
 {
-    if (from && from != this && from->IsKindOf(VMClassId::kPoint)) {
-        *this = *static_cast<const VMPoint*>(from);
-        return true;
-    }
-    return VMIntSeq::Copy(from);
+    return CopyValue(*this, from);
 }
 
 uint32_t VMPoint::GetClassId() const
@@ -135,11 +144,7 @@ VMSize::~VMSize() = default;
 
 bool VMSize::Copy(const VMBase* from)
 {
-    if (from && from != this && from->IsKindOf(VMClassId::kSize)) {
-        *this = *static_cast<const VMSize*>(from);
-        return true;
-    }
-    return VMIntSeq::Copy(from);
+    return CopyValue(*this, from);
 }
 
 uint32_t VMSize::GetClassId() const
@@ -156,11 +161,7 @@ VMRect::~VMRect() = default;
 
 bool VMRect::Copy(const VMBase* from)
 {
-    if (from && from != this && from->IsKindOf(VMClassId::kRect)) {
-        *this = *static_cast<const VMRect*>(from);
-        return true;
-    }
-    return VMIntSeq::Copy(from);
+    return CopyValue(*this, from);
 }
 
 uint32_t VMRect::GetClassId() const
@@ -197,11 +198,7 @@ VMPointSize::~VMPointSize() = default;
 
 bool VMPointSize::Copy(const VMBase* from)
 {
-    if (from && from != this && from->IsKindOf(VMClassId::kPointSize)) {
-        *this = *static_cast<const VMPointSize*>(from);
-        return true;
-    }
-    return VMIntSeq::Copy(from);
+    return CopyValue(*this, from);
 }
 
 uint32_t VMPointSize::GetClassId() const

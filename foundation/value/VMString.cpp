@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/core/KRCrc32.h"
 #include "foundation/core/KRHeap.h"
 #include "foundation/core/KRString.h"
 #include "foundation/value/VMStringChars.h"
@@ -18,10 +19,13 @@ VMString::~VMString()
 
 // ---- Answers to the value model -------------------------------------------------------------
 
+// Callers pass a string; a value of another class is left alone rather than read as one.
 bool VMString::Copy(const VMBase* from)
 {
-    if (from != this)
-        Assign(from && from->IsKindOf(VMClassId::kString) ? static_cast<const VMString*>(from) : nullptr, 0, -1);
+    if (!from)
+        Empty();
+    else if (from != this && from->IsKindOf(VMClassId::kString))
+        Assign(static_cast<const VMString*>(from), 0, -1);
     return true;
 }
 
@@ -462,4 +466,11 @@ int32_t VMString::FindLine(int32_t* pos, int32_t line) const
         *pos = lineStart;
     }
     return -1;
+}
+
+uint32_t VMString::GetTextHash() const
+{
+    if (IsNull())
+        return 0;
+    return ~KRCrc32NoCase(0xFFFFFFFFu, GetData(), 0, length);
 }

@@ -166,7 +166,10 @@ private:
     KRStringBuffer* NewBuffer(int32_t n, KRHeap* heap) const;
     void Splice(int32_t pos, int32_t removed, const uint8_t* src, int32_t n, uint8_t fill);
     uint8_t* GrowForStore(int32_t i, int32_t n);
-    void FindTrimmed(const char* set, int32_t* first, int32_t* end) const;
+    void RemoveEscapes(int (*escaped)(uint8_t));
+    template <class Map>
+    void MapSingleBytes(Map map);
+    bool FindTrimmed(const char* set, int32_t* first, int32_t* end) const;
 
     uint8_t* cur = nullptr;
     uint8_t* base = nullptr;

@@ -340,20 +340,29 @@ void VMString::Remove(int32_t pos, int32_t n)
     Splice(pos, n, nullptr, 0, 0);
 }
 
-void VMString::ReplaceChars(const char* set, uint8_t b)
+// Rewrites single-byte characters through map, unsharing once before the first byte that changes.
+template <class Map>
+void VMString::MapSingleBytes(Map map)
 {
-    if (!set)
-        return;
     bool unshared = false;
     for (int32_t i = 0; i < length; i += CharLength(cur, i, length)) {
-        if (CharLength(cur, i, length) == 1 && InSet(set, cur[i]) && cur[i] != b) {
-            if (!unshared) {
-                Unshare();
-                unshared = true;
-            }
-            cur[i] = b;
+        if (CharLength(cur, i, length) != 1)
+            continue;
+        uint8_t mapped = map(cur[i]);
+        if (mapped == cur[i])
+            continue;
+        if (!unshared) {
+            Unshare();
+            unshared = true;
         }
+        cur[i] = mapped;
     }
+}
+
+void VMString::ReplaceChars(const char* set, uint8_t b)
+{
+    if (set)
+        MapSingleBytes([set, b](uint8_t c) { return InSet(set, c) ? b : c; });
 }
 
 void VMString::ReplaceCharsWith(const char* set, const VMString* with)
@@ -428,17 +437,23 @@ int EscapedByte(uint8_t b)
     }
 }
 
+int QuoteByte(uint8_t b)
+{
+    return (b == '"' || b == '\'') ? b : -1;
+}
+
 } // namespace
 
 // Shrinks in place: every escape turns two bytes into one. The second byte of a double-byte
-// character is never read as an escape.
-void VMString::Unescape()
+// character is never read as an escape, and the byte after a replaced escape is not looked at
+// again, so a doubled backslash escapes nothing further.
+void VMString::RemoveEscapes(int (*escaped)(uint8_t))
 {
     int32_t w = 0;
     bool unshared = false;
     for (int32_t r = 0; r < length;) {
         int32_t step = CharLength(cur, r, length);
-        int mapped = (step == 1 && cur[r] == '\\' && r + 1 < length) ? EscapedByte(cur[r + 1]) : -1;
+        int mapped = (step == 1 && cur[r] == '\\' && r + 1 < length) ? escaped(cur[r + 1]) : -1;
         if (mapped >= 0) {
             if (!unshared) {
                 Unshare();
@@ -456,54 +471,24 @@ void VMString::Unescape()
     length = w;
 }
 
+void VMString::Unescape()
+{
+    RemoveEscapes(EscapedByte);
+}
+
 void VMString::UnescapeQuotes()
 {
-    int32_t w = 0;
-    bool unshared = false;
-    for (int32_t r = 0; r < length;) {
-        int32_t step = CharLength(cur, r, length);
-        if (step == 1 && cur[r] == '\\' && r + 1 < length && (cur[r + 1] == '"' || cur[r + 1] == '\'')) {
-            if (!unshared) {
-                Unshare();
-                unshared = true;
-            }
-            r++;
-            continue;
-        }
-        if (unshared)
-            std::memmove(cur + w, cur + r, step);
-        w += step;
-        r += step;
-    }
-    length = w;
+    RemoveEscapes(QuoteByte);
 }
 
 void VMString::ToLower()
 {
-    bool unshared = false;
-    for (int32_t i = 0; i < length; i += CharLength(cur, i, length)) {
-        if (CharLength(cur, i, length) == 1 && cur[i] >= 'A' && cur[i] <= 'Z') {
-            if (!unshared) {
-                Unshare();
-                unshared = true;
-            }
-            cur[i] = static_cast<uint8_t>(cur[i] + ('a' - 'A'));
-        }
-    }
+    MapSingleBytes([](uint8_t b) { return (b >= 'A' && b <= 'Z') ? static_cast<uint8_t>(b + ('a' - 'A')) : b; });
 }
 
 void VMString::ToUpper()
 {
-    bool unshared = false;
-    for (int32_t i = 0; i < length; i += CharLength(cur, i, length)) {
-        if (CharLength(cur, i, length) == 1 && cur[i] >= 'a' && cur[i] <= 'z') {
-            if (!unshared) {
-                Unshare();
-                unshared = true;
-            }
-            cur[i] = static_cast<uint8_t>(cur[i] - ('a' - 'A'));
-        }
-    }
+    MapSingleBytes([](uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b - ('a' - 'A')) : b; });
 }
 
 // ---- Pieces -----------------------------------------------------------------------------------
@@ -535,10 +520,14 @@ VMString* VMString::SubView(int32_t start, int32_t n) const
     return piece;
 }
 
-// The range left after trimming: [*first, *end). Walks characters so a set byte that is the second
-// half of a double-byte character never cuts it.
-void VMString::FindTrimmed(const char* set, int32_t* first, int32_t* end) const
+// The range left after trimming: [*first, *end); false when nothing would be removed. Walks
+// characters so a set byte that is the second half of a double-byte character never cuts it.
+bool VMString::FindTrimmed(const char* set, int32_t* first, int32_t* end) const
 {
+    *first = 0;
+    *end = length;
+    if (!cur)
+        return false;
     if (!set)
         set = " \t";
     int32_t i = 0;
@@ -552,30 +541,25 @@ void VMString::FindTrimmed(const char* set, int32_t* first, int32_t* end) const
             *end = i + step;
         i += step;
     }
+    return *first > 0 || *end < length;
 }
 
 VMString* VMString::TrimmedCopy(const char* set, int32_t* skipped) const
 {
-    int32_t first = 0, end = length;
-    if (cur)
-        FindTrimmed(set, &first, &end);
+    int32_t first, end;
+    bool trimmed = FindTrimmed(set, &first, &end);
     if (skipped)
         *skipped += first;
-    if (first == 0 && end == length)
-        return Clone();
-    return SubString(first, end - first);
+    return trimmed ? SubString(first, end - first) : Clone();
 }
 
 VMString* VMString::TrimmedView(const char* set, int32_t* skipped) const
 {
-    int32_t first = 0, end = length;
-    if (cur)
-        FindTrimmed(set, &first, &end);
+    int32_t first, end;
+    bool trimmed = FindTrimmed(set, &first, &end);
     if (skipped)
         *skipped += first;
-    if (first == 0 && end == length)
-        return Clone();
-    return SubView(first, end - first);
+    return trimmed ? SubView(first, end - first) : Clone();
 }
 
 void VMString::Keep(int32_t start, int32_t n)
@@ -602,10 +586,9 @@ void VMString::Keep(int32_t start, int32_t n)
 
 void VMString::Trim(const char* set)
 {
-    if (!cur)
+    int32_t first, end;
+    if (!FindTrimmed(set, &first, &end))
         return;
-    int32_t first = 0, end = length;
-    FindTrimmed(set, &first, &end);
     if (end <= first)
         Clear();
     else

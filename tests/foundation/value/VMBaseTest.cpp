@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/KRCrc32.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/value/VMFloatSeq.h"
 #include "foundation/value/VMIntSeq.h"
@@ -77,38 +78,14 @@ TEST(VMClassIdTest, IdentifiersAreTheCrcOfTheLowerCaseNames)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lowerName);
         EXPECT_EQ(row.id, ReferenceCrc32(row.lowerName));
+        EXPECT_EQ(row.id, KRCrc32(KRString(row.lowerName)));
         EXPECT_EQ(row.id, row.published);
     }
 }
 
-TEST(VMClassIdTest, EachClassReportsItsOwnIdentifier)
-{
-    VMIntSeq seq;
-    VMPoint point;
-    VMSize size;
-    VMRect rect;
-    VMPointSize pointSize;
-    VMVector2 vector;
-    VMBoundingBox2 box;
-    VMString* text = new VMString;
-    VMObject* object = new VMObject;
-    VMBitmapObject* bitmap = new VMBitmapObject;
-    const std::pair<const VMBase*, uint32_t> rows[] = {
-        {&seq, 0x61E7C26F},    {&point, 0xD73922D2}, {&size, 0xDB9F07F5}, {&rect, 0x9B89101E},
-        {&pointSize, 0x56670D3B}, {&vector, 0x55459CDC}, {&box, 0xA7BBCC7C}, {text, 0xCA007951},
-        {object, 0xFC136014},  {bitmap, 0xDEF1586E},
-    };
-    for (size_t i = 0; i < std::size(rows); i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(rows[i].first->GetClassId(), rows[i].second);
-    }
-    text->Release();
-    object->Release();
-    bitmap->Release();
-}
-
-// Which identifiers each class accepts: its own and its ancestors' below VMValue, nothing else.
-TEST(VMClassIdTest, KindTestAcceptsOwnAndAncestorIdentifiersOnly)
+// Each class reports its identifier and accepts its own and its ancestors' below VMValue, nothing
+// else.
+TEST(VMClassIdTest, ClassesReportTheirIdentifierAndPassTheKindTest)
 {
     const uint32_t all[] = {VMClassId::kIntSeq,     VMClassId::kPoint,        VMClassId::kSize,
                             VMClassId::kRect,       VMClassId::kPointSize,    VMClassId::kFloatSeq,
@@ -130,23 +107,26 @@ TEST(VMClassIdTest, KindTestAcceptsOwnAndAncestorIdentifiersOnly)
     struct Row {
         const char* name;
         const VMBase* value;
+        uint32_t id;
         std::vector<uint32_t> accepted;
     };
     const Row rows[] = {
-        {"VMIntSeq", &seq, {VMClassId::kIntSeq}},
-        {"VMPoint", &point, {VMClassId::kPoint, VMClassId::kIntSeq}},
-        {"VMSize", &size, {VMClassId::kSize, VMClassId::kIntSeq}},
-        {"VMRect", &rect, {VMClassId::kRect, VMClassId::kIntSeq}},
-        {"VMPointSize", &pointSize, {VMClassId::kPointSize, VMClassId::kIntSeq}},
-        {"VMVector2", &vector, {VMClassId::kVector2, VMClassId::kFloatSeq}},
-        {"VMBoundingBox2", &box, {VMClassId::kBoundingBox2, VMClassId::kFloatSeq}},
-        {"VMString", text, {VMClassId::kString}},
-        {"VMObject", object, {VMClassId::kObject}},
-        {"VMBitmapObject", bitmap, {VMClassId::kBitmapObject, VMClassId::kObject}},
+        {"VMIntSeq", &seq, 0x61E7C26F, {VMClassId::kIntSeq}},
+        {"VMPoint", &point, 0xD73922D2, {VMClassId::kPoint, VMClassId::kIntSeq}},
+        {"VMSize", &size, 0xDB9F07F5, {VMClassId::kSize, VMClassId::kIntSeq}},
+        {"VMRect", &rect, 0x9B89101E, {VMClassId::kRect, VMClassId::kIntSeq}},
+        {"VMPointSize", &pointSize, 0x56670D3B, {VMClassId::kPointSize, VMClassId::kIntSeq}},
+        {"VMVector2", &vector, 0x55459CDC, {VMClassId::kVector2, VMClassId::kFloatSeq}},
+        {"VMBoundingBox2", &box, 0xA7BBCC7C, {VMClassId::kBoundingBox2, VMClassId::kFloatSeq}},
+        {"VMString", text, 0xCA007951, {VMClassId::kString}},
+        {"VMObject", object, 0xFC136014, {VMClassId::kObject}},
+        {"VMBitmapObject", bitmap, 0xDEF1586E, {VMClassId::kBitmapObject, VMClassId::kObject}},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.value->GetClassId(), row.id);
         for (uint32_t id : all) {
-            SCOPED_TRACE(testing::Message() << row.name << " asked for 0x" << std::hex << id);
+            SCOPED_TRACE(testing::Message() << "asked for 0x" << std::hex << id);
             bool expected = std::find(row.accepted.begin(), row.accepted.end(), id) != row.accepted.end();
             EXPECT_EQ(row.value->IsKindOf(id), expected);
         }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "foundation/core/KRHeap.h"
 #include "foundation/core/KRString.h"
+#include "foundation/value/VMIntSeq.h"
 #include "foundation/value/VMString.h"
 
 namespace {
@@ -373,6 +375,46 @@ TEST(VMStringStorageTest, HeapBinding)
     EXPECT_EQ(t.GetHeap(), &heap);
 }
 
+// Every holder lets go of its share exactly once: after all strings are gone the heap has every
+// block back, whichever path (in place, new record, shared view) an edit took.
+TEST(VMStringStorageTest, EditsLeaveNoBlockBehind)
+{
+    using Edit = void (*)(VMString&, VMString&);
+    const Edit edits[] = {
+        [](VMString& s, VMString&) { s.Insert(2, "inserted"); },
+        [](VMString& s, VMString& o) { s.Insert(1, &o); },
+        [](VMString& s, VMString&) { s.InsertFill(40, '-', 3); },
+        [](VMString& s, VMString&) { s.Remove(1, 3); },
+        [](VMString& s, VMString&) { s.Keep(2, 2); },
+        [](VMString& s, VMString&) { s.Trim("a"); },
+        [](VMString& s, VMString& o) { s.ReplaceCharsWith("b", &o); },
+        [](VMString& s, VMString& o) { s.AssignConcat(&s, &o); },
+        [](VMString& s, VMString&) { s.SetUInt32(30, 1); },
+        [](VMString& s, VMString&) { s.Append(&s); },
+        [](VMString& s, VMString&) { s.Unescape(); },
+        [](VMString& s, VMString&) { s.Terminate(); },
+        [](VMString& s, VMString&) { s.SetHeap(nullptr); },
+        [](VMString& s, VMString&) { s.ReplaceLine(1, "x\n"); },
+        [](VMString& s, VMString&) { s.Reserve(2000, 0, false); },
+    };
+    KRHeap heap;
+    for (size_t i = 0; i < std::size(edits); i++) {
+        SCOPED_TRACE(i);
+        {
+            VMString s;
+            s.Allocate(0, 0, &heap);
+            s.Append("ab\\c\nd\n");
+            VMString other;
+            other.Assign(&s, 1, 4);
+            VMString* view = s.SubView(2, 3);
+            edits[i](s, other);
+            edits[i](other, *view);
+            view->Release();
+        }
+        EXPECT_EQ(heap.GetUsed(), 0);
+    }
+}
+
 TEST(VMStringStorageTest, AdoptAndAttach)
 {
     uint8_t* block = new uint8_t[16];
@@ -728,6 +770,9 @@ TEST(VMStringValueTest, CompareAndCopy)
     EXPECT_EQ(null.Compare(&text), -1);
     EXPECT_EQ(text.Compare(&null), 1);
     EXPECT_EQ(empty.Compare(&null), 0);
+    VMRect rect(1, 2, 3, 4);
+    EXPECT_EQ(text.Compare(static_cast<const VMBase*>(&rect)), 1) << "a value of another class counts as null";
+    EXPECT_EQ(empty.Compare(static_cast<const VMBase*>(&rect)), 0);
 
     VMString copy;
     EXPECT_TRUE(copy.Copy(&text));
