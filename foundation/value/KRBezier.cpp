@@ -119,6 +119,24 @@ double ImproveParameters(const KRVector2Dbl* curve, int count, const KRVector2Db
     return e;
 }
 
+// The end of one fitting pass with candidate handles c[1], c[2]: move the parameters, and keep the
+// candidate when its summed distance improved on the last pass (any candidate on the first).
+// False ends the passes: no improvement, good enough (below stopBelow), or a candidate or
+// distance that is not a number, which is never stored.
+bool AcceptPass(KRBezier2Dbl* curve, const KRVector2Dbl* c, int count, const KRVector2Dbl* samples, double* t,
+                int pass, double* error, double stopBelow)
+{
+    if (!IsFinite(c[1]) || !IsFinite(c[2]))
+        return false;
+    const double e = ImproveParameters(c, count, samples, t);
+    if (!std::isfinite(e) || (pass > 0 && e >= *error))
+        return false;
+    curve->p[1] = c[1];
+    curve->p[2] = c[2];
+    *error = e;
+    return e >= stopBelow;
+}
+
 } // namespace
 
 double KRGetBezierSpeed(double t, const KRBezierRef& curve)
@@ -246,15 +264,7 @@ int KRFitBezier(KRBezier2Dbl* curve, int count, const KRVector2Dbl* points, cons
             break;
         c[1] = {x.At(0, 0), x.At(0, 1)};
         c[2] = {x.At(1, 0), x.At(1, 1)};
-        if (!IsFinite(c[1]) || !IsFinite(c[2]))
-            break;
-        const double e = ImproveParameters(c, count, points, t);
-        if (!std::isfinite(e) || (pass > 0 && e >= error))
-            break;
-        curve->p[1] = c[1];
-        curve->p[2] = c[2];
-        error = e;
-        if (e < tol / 2.0)
+        if (!AcceptPass(curve, c, count, points, t, pass, &error, tol / 2.0))
             break;
     }
     return tol > error ? 1 : -1;
@@ -304,15 +314,7 @@ int KRRefitBezier(KRBezier2Dbl* curve, const KRVector2Dbl& handle1, const KRVect
         const double beta = x.At(1, 0);
         const KRVector2Dbl c[4] = {p0, {p0.x + alpha * d1.x, p0.y + alpha * d1.y},
                                    {p3.x + beta * d2.x, p3.y + beta * d2.y}, p3};
-        if (!IsFinite(c[1]) || !IsFinite(c[2]))
-            break;
-        const double e = ImproveParameters(c, kRefitSamples, samples, t);
-        if (!std::isfinite(e) || (pass > 0 && e >= error))
-            break;
-        curve->p[1] = c[1];
-        curve->p[2] = c[2];
-        error = e;
-        if (e < kRefitSamples * tolerance)
+        if (!AcceptPass(curve, c, kRefitSamples, samples, t, pass, &error, kRefitSamples * tolerance))
             break;
     }
     return 2.0 * kRefitSamples * tolerance > error ? 1 : -1;

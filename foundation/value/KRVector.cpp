@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/value/KRMatrix.h"
+#include "foundation/value/VMIntSeq.h"
 
 namespace {
 
@@ -46,6 +47,35 @@ double KRGetPolylineLength(int count, const KRVector2* points)
     for (; i < count; i++)
         total += SegmentLengthFloat(points[i - 1], points[i]);
     return total;
+}
+
+// Minima are truncated toward zero and maxima rounded away from zero: for points with
+// non-negative coordinates, the pixels the points touch. No points: unset.
+void VMRect::SetBoundsFloat(int count, const KRVector2* points)
+{
+    *this = VMRect();
+    if (count <= 0 || !points)
+        return;
+    float minX = points[0].x, minY = points[0].y, maxX = minX, maxY = minY;
+    auto take = [&](const KRVector2& p) {
+        minX = p.x < minX ? p.x : minX;
+        maxX = p.x > maxX ? p.x : maxX;
+        minY = p.y < minY ? p.y : minY;
+        maxY = p.y > maxY ? p.y : maxY;
+    };
+    int i = 1;
+    for (; i + 3 < count; i += 4) {
+        take(points[i]);
+        take(points[i + 1]);
+        take(points[i + 2]);
+        take(points[i + 3]);
+    }
+    for (; i < count; i++)
+        take(points[i]);
+    left = static_cast<int>(minX);
+    top = static_cast<int>(minY);
+    right = static_cast<int>(maxX >= 0.0f ? std::ceil(maxX) : std::floor(maxX));
+    bottom = static_cast<int>(maxY >= 0.0f ? std::ceil(maxY) : std::floor(maxY));
 }
 
 // Only a strictly nearer point replaces the best, so the first of equally near points wins.

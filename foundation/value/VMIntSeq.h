@@ -4,6 +4,8 @@
 
 #include "foundation/value/VMBase.h"
 
+struct KRVector2;
+
 // A view over 32-bit ints: element k is data[start + k]. The concrete geometry values below point
 // the view at their own inline storage, so their operations work on any number of elements.
 class VMIntSeq : public VMBase {
@@ -113,6 +115,11 @@ public:
     // Grows this rectangle to cover other, axis by axis; an unset axis of this one takes other's
     // range. An unset other changes nothing.
     void Union(const VMRect& other);
+    // Bounds of a point list: inclusive keeps the largest coordinates as right and bottom, else
+    // they get 1 added (exclusive edges). No points: unset.
+    void SetBounds(int count, const VMPoint* points, bool inclusive);
+    // Integer bounds of float points: minima truncated, maxima rounded away from zero.
+    void SetBoundsFloat(int count, const KRVector2* points);
 
     bool IsSet() const { return right >= left && bottom >= top; }
     int32_t GetWidth() const { return right - left; }
