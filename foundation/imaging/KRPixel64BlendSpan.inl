@@ -237,10 +237,20 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
     auto dv = KRSpanLoad(dst);
     KRSpanD da16 = KRSpanAlpha(dv);
     if constexpr (Mode == kKRBlendNormal && Plain) {
-        // Sa = Da = 1 gives a = 1, weight 0 and inverse 1 exactly: the result is the source pixel. Among 16-bit
-        // alphas only 0xFF00 × 0xFF00 makes the product 65280², so one comparison tests both.
-        if (KRSpanBits(e * da16 == 65280.0 * 65280.0) == kKRSpanAllBits) {
-            KRSpanStore(dst, sv);
+        // An opaque source (Sa = 1 exactly) makes the weight of the destination colour 0 and each channel
+        // trunc(c_s × (1 / a)) with a = (Da + 1) - Da; over an opaque destination a is 1 exactly and the result
+        // is the source pixel itself. Painted layers are mostly like this.
+        if (KRSpanBits(e == 65280.0) == kKRSpanAllBits) {
+            if (KRSpanBits(da16 == 65280.0) == kKRSpanAllBits) {
+                KRSpanStore(dst, sv);
+                return;
+            }
+            KRSpanD da = KRSpanFraction(da16);
+            KRSpanD sum = (da + 1.0) - da;
+            KRSpanD inv = 1.0 / sum;
+            KRSpanD sr, sg, sb;
+            KRSpanColours(sv, sr, sg, sb);
+            KRSpanStore(dst, KRSpanPack(sr * inv, sg * inv, sb * inv, sum * 65280.0));
             return;
         }
     }
