@@ -58,6 +58,21 @@ void FillRandom(KRPixel64* p, size_t n)
     }
 }
 
+// A painted layer over an opaque canvas, the usual case in a document: diagonal bands of transparency, opaque
+// paint and soft edges (random alpha) in the proportions 3 : 4 : 1, random colours throughout.
+void FillPainted(KRPixel64* layer, KRPixel64* canvas)
+{
+    for (int y = 0; y < kSide; y++) {
+        for (int x = 0; x < kSide; x++) {
+            size_t i = size_t(y) * kSide + x;
+            int band = (x + 3 * y) & 255;
+            uint16_t alpha = band < 96 ? 0 : band < 224 ? 0xFF00 : uint16_t(Next() % 0xFF01);
+            layer[i] = KRPixel64{uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), alpha};
+            canvas[i] = KRPixel64{uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), 0xFF00};
+        }
+    }
+}
+
 double MemcpyBytesPerSecond()
 {
     char* a = static_cast<char*>(std::malloc(kCopyBytes));
@@ -156,8 +171,20 @@ int main()
     std::printf("normal, opacity 100, no mask: %.2f of the memory limit (goal 0.5): %s\n", normalPlain / limit,
                 fastEnough ? "met" : "missed");
 
+    // The same on a painted layer, where transparent and opaque areas take the kernels' shortcuts.
+    FillPainted(b.src, b.pristine);
+    std::printf("painted layer onto an opaque canvas:\n");
+    for (int mode : {int(kKRBlendNormal), int(kKRBlendMultiply)}) {
+        for (int opacity : {100, 75}) {
+            double rate = MeasureMpixels(b, mode, opacity, false);
+            std::printf("%-9s %8d %6s %10.1f %9.2f\n", kModeNames[mode], opacity, "none", rate, rate / limit);
+        }
+    }
+
     if (KRHasBlendSpanAVX2()) {
-        // The plain x86-64 kernels, for processors without AVX2.
+        // The plain x86-64 kernels, for processors without AVX2, on the random layer again.
+        FillRandom(b.src, kPixels);
+        FillRandom(b.pristine, kPixels);
         KRSetBlendSpanAVX2(false);
         double rate = MeasureMpixels(b, kKRBlendNormal, 100, false);
         KRSetBlendSpanAVX2(true);

@@ -57,15 +57,10 @@ KR_SPAN_INLINE void KRSpanColours(__m256i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
     b = KRSpanWord0(_mm256_srli_epi64(v, 32));
 }
 
-// Truncation toward zero through a 32-bit int, as the scalar conversion does.
-KR_SPAN_INLINE __m128i KRSpanToInt(KRSpanD v)
-{
-    return _mm256_cvttpd_epi32((__m256d)v);
-}
-
+// Truncation toward zero of the scaled alphas (below 2^24, where it equals the trip through an int).
 KR_SPAN_INLINE KRSpanD KRSpanTrunc(KRSpanD v)
 {
-    return (KRSpanD)_mm256_cvtepi32_pd(KRSpanToInt(v));
+    return (KRSpanD)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // The truncated value's low 16 bits in the low word of each lane: added to 1.5 × 2^52 the integer sits in the
@@ -122,22 +117,25 @@ KR_SPAN_INLINE void KRSpanStore(KRPixel64* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// A 16-bit field widened to a double without a conversion instruction, as in the AVX2 build: under the
+// exponent of 2^52 its bits are the double 2^52 + c.
+KR_SPAN_INLINE KRSpanD KRSpanField(__m128i v)
+{
+    __m128i biased = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x(0xFFFF)), _mm_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(0x1p52));
+}
+
 KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m128i v)
 {
-    __m128i a = _mm_srli_epi64(v, 48);
-    return (KRSpanD)_mm_cvtepi32_pd(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)));
+    __m128i biased = _mm_or_si128(_mm_srli_epi64(v, 48), _mm_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(0x1p52));
 }
 
 KR_SPAN_INLINE void KRSpanColours(__m128i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
 {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i p0 = _mm_unpacklo_epi16(v, zero); // R0 G0 B0 A0
-    __m128i p1 = _mm_unpackhi_epi16(v, zero); // R1 G1 B1 A1
-    __m128i rg = _mm_unpacklo_epi32(p0, p1);  // R0 R1 G0 G1
-    __m128i ba = _mm_unpackhi_epi32(p0, p1);  // B0 B1 A0 A1
-    r = (KRSpanD)_mm_cvtepi32_pd(rg);
-    g = (KRSpanD)_mm_cvtepi32_pd(_mm_unpackhi_epi64(rg, rg));
-    b = (KRSpanD)_mm_cvtepi32_pd(ba);
+    r = KRSpanField(v);
+    g = KRSpanField(_mm_srli_epi64(v, 16));
+    b = KRSpanField(_mm_srli_epi64(v, 32));
 }
 
 KR_SPAN_INLINE __m128i KRSpanToInt(KRSpanD v)
