@@ -39,6 +39,21 @@ bool ClipFill(int width, int height, int& left, int& top, int& right, int& botto
     return right - left > 0 && bottom - top > 0;
 }
 
+// The routines that move pixels from a source buffer to a destination buffer: both must exist, the rectangle
+// is clipped against both, and each clipped row goes to row(out, in, width).
+template <class Out, class In, class Row>
+void ForEachTransferRow(Out* dst, int dstWidth, int dstHeight, int dstX, int dstY, const In* src, int srcWidth,
+                        int srcHeight, int srcX, int srcY, int width, int height, Row row)
+{
+    if (!dst || !src)
+        return;
+    KRPixel64Transfer t{dstX, dstY, srcX, srcY, width, height};
+    if (!KRPixel64ClipTransfer(t, dstWidth, dstHeight, srcWidth, srcHeight))
+        return;
+    for (int i = 0; i < t.height; i++)
+        row(dst + Offset(t.dstX, t.dstY + i, dstWidth), src + Offset(t.srcX, t.srcY + i, srcWidth), t.width);
+}
+
 } // namespace
 
 bool KRPixel64::IsSimilar(const KRPixel64& other, int tolerance, bool withAlpha) const
@@ -260,94 +275,72 @@ void KRPixel64Copy(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int ds
 void KRPixel64FromARGB32(KRPixel64* dst, int dstWidth, int dstHeight, const uint32_t* src, int srcWidth,
                          int srcHeight, int srcX, int srcY, int width, int height)
 {
-    if (!dst || !src)
-        return;
-    KRPixel64Transfer t{0, 0, srcX, srcY, width, height};
-    if (!KRPixel64ClipTransfer(t, dstWidth, dstHeight, srcWidth, srcHeight))
-        return;
-    for (int i = 0; i < t.height; i++) {
-        KRPixel64* out = dst + Offset(t.dstX, t.dstY + i, dstWidth);
-        const uint32_t* in = src + Offset(t.srcX, t.srcY + i, srcWidth);
-        for (int j = 0; j < t.width; j++)
-            out[j] = KRPixel64FromColor(in[j]);
-    }
+    ForEachTransferRow(dst, dstWidth, dstHeight, 0, 0, src, srcWidth, srcHeight, srcX, srcY, width, height,
+                       [](KRPixel64* out, const uint32_t* in, int n) {
+                           for (int j = 0; j < n; j++)
+                               out[j] = KRPixel64FromColor(in[j]);
+                       });
 }
 
 void KRPixel64ToARGB32(uint32_t* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src,
                        int srcWidth, int srcHeight, int srcX, int srcY, int width, int height, bool composite)
 {
-    if (!dst || !src)
-        return;
-    KRPixel64Transfer t{dstX, dstY, srcX, srcY, width, height};
-    if (!KRPixel64ClipTransfer(t, dstWidth, dstHeight, srcWidth, srcHeight))
-        return;
-    for (int i = 0; i < t.height; i++) {
-        uint32_t* out = dst + Offset(t.dstX, t.dstY + i, dstWidth);
-        const KRPixel64* in = src + Offset(t.srcX, t.srcY + i, srcWidth);
-        for (int j = 0; j < t.width; j++) {
-            if (!composite) {
-                out[j] = ToColor(in[j]);
-            } else if (in[j].a != 0) {
-                // "Over" in 16-bit units on the destination widened exactly, then rounded back to 8 bits.
-                KRPixel64 d = KRPixel64FromColor(out[j]);
-                d.Blend(in[j], false);
-                out[j] = ToColor(d);
-            }
-        }
-    }
+    ForEachTransferRow(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, width, height,
+                       [composite](uint32_t* out, const KRPixel64* in, int n) {
+                           for (int j = 0; j < n; j++) {
+                               if (!composite) {
+                                   out[j] = ToColor(in[j]);
+                               } else if (in[j].a != 0) {
+                                   // "Over" in 16-bit units on the destination widened exactly, then rounded
+                                   // back to 8 bits.
+                                   KRPixel64 d = KRPixel64FromColor(out[j]);
+                                   d.Blend(in[j], false);
+                                   out[j] = ToColor(d);
+                               }
+                           }
+                       });
 }
 
 void KRPixel64FillMask(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const uint32_t* mask,
                        int maskWidth, int maskHeight, int maskX, int maskY, int width, int height, uint32_t colour,
                        bool onlyOpaqueMask)
 {
-    if (!dst || !mask)
-        return;
-    KRPixel64Transfer t{dstX, dstY, maskX, maskY, width, height};
-    if (!KRPixel64ClipTransfer(t, dstWidth, dstHeight, maskWidth, maskHeight))
-        return;
     // The colour's own alpha is not used: the mask gives the coverage. A fully transparent colour paints black.
     KRPixel64 paint = KRPixel64FromColor((colour >> 24) == 0 ? 0 : colour);
-    for (int i = 0; i < t.height; i++) {
-        KRPixel64* out = dst + Offset(t.dstX, t.dstY + i, dstWidth);
-        const uint32_t* in = mask + Offset(t.srcX, t.srcY + i, maskWidth);
-        for (int j = 0; j < t.width; j++) {
-            uint32_t m = in[j];
-            if (onlyOpaqueMask && (m >> 24) == 0)
-                continue;
-            uint32_t k = (m >> 16) & 0xFF;
-            if (((m >> 8) & 0xFF) > k)
-                k = (m >> 8) & 0xFF;
-            if ((m & 0xFF) > k)
-                k = m & 0xFF;
-            if (k == 0)
-                continue;
-            paint.a = static_cast<uint16_t>(k << 8);
-            out[j].Blend(paint, false);
-        }
-    }
+    ForEachTransferRow(dst, dstWidth, dstHeight, dstX, dstY, mask, maskWidth, maskHeight, maskX, maskY, width, height,
+                       [&](KRPixel64* out, const uint32_t* in, int n) {
+                           for (int j = 0; j < n; j++) {
+                               uint32_t m = in[j];
+                               if (onlyOpaqueMask && (m >> 24) == 0)
+                                   continue;
+                               uint32_t k = (m >> 16) & 0xFF;
+                               if (((m >> 8) & 0xFF) > k)
+                                   k = (m >> 8) & 0xFF;
+                               if ((m & 0xFF) > k)
+                                   k = m & 0xFF;
+                               if (k == 0)
+                                   continue;
+                               paint.a = static_cast<uint16_t>(k << 8);
+                               out[j].Blend(paint, false);
+                           }
+                       });
 }
 
 void KRPixel64GetChannel(int channel, uint8_t* dst, int dstWidth, int dstHeight, int dstX, int dstY,
                          const KRPixel64* src, int srcWidth, int srcHeight, int srcX, int srcY, int width, int height)
 {
-    if (!dst || !src)
-        return;
-    KRPixel64Transfer t{dstX, dstY, srcX, srcY, width, height};
-    if (!KRPixel64ClipTransfer(t, dstWidth, dstHeight, srcWidth, srcHeight))
-        return;
-    for (int i = 0; i < t.height; i++) {
-        uint8_t* out = dst + Offset(t.dstX, t.dstY + i, dstWidth);
-        const KRPixel64* in = src + Offset(t.srcX, t.srcY + i, srcWidth);
-        if (channel < 0 || channel > 3) {
-            std::memset(out, 0, t.width);
-            continue;
-        }
-        for (int j = 0; j < t.width; j++) {
-            const uint16_t* c = &in[j].r;
-            out[j] = static_cast<uint8_t>(KRPixel64To8(c[channel]));
-        }
-    }
+    ForEachTransferRow(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, width, height,
+                       [channel](uint8_t* out, const KRPixel64* in, int n) {
+                           if (channel < 0 || channel > 3) {
+                               std::memset(out, 0, n);
+                               return;
+                           }
+                           for (int j = 0; j < n; j++) {
+                               uint16_t c[4];
+                               std::memcpy(c, &in[j], sizeof c);
+                               out[j] = static_cast<uint8_t>(KRPixel64To8(c[channel]));
+                           }
+                       });
 }
 
 // The area is clipped to the buffer (a caller's area reaching past it must not read outside), and a null

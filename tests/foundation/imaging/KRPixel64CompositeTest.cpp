@@ -223,8 +223,10 @@ struct Random {
         int pick = Range(0, 9);
         p.a = pick < 3 ? 0 : pick < 6 ? 0xFF00 : eightBit ? uint16_t(Range(1, 255) << 8) : uint16_t(Range(1, 0xFF00));
         // Now and then a channel past full scale: the kernels promise the reference's result for any 16 bits.
-        if (Chance(3))
-            (&p.r)[Range(0, 3)] = uint16_t(Range(0xFF01, 0xFFFF));
+        if (Chance(3)) {
+            uint16_t* channels[4] = {&p.r, &p.g, &p.b, &p.a};
+            *channels[Range(0, 3)] = uint16_t(Range(0xFF01, 0xFFFF));
+        }
         return p;
     }
     std::vector<KRPixel64> Pixels(size_t n)
