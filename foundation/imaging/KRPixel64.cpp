@@ -40,7 +40,8 @@ bool ClipFill(int width, int height, int& left, int& top, int& right, int& botto
 }
 
 // The routines that move pixels from a source buffer to a destination buffer: both must exist, the rectangle
-// is clipped against both, and each clipped row goes to row(out, in, width).
+// is clipped against both, and each clipped row goes to row(out, in, width). The rows go bottom-up when the
+// destination starts after the source, so that a copy within one buffer never overwrites a row before reading it.
 template <class Out, class In, class Row>
 void ForEachTransferRow(Out* dst, int dstWidth, int dstHeight, int dstX, int dstY, const In* src, int srcWidth,
                         int srcHeight, int srcX, int srcY, int width, int height, Row row)
@@ -50,8 +51,15 @@ void ForEachTransferRow(Out* dst, int dstWidth, int dstHeight, int dstX, int dst
     KRPixel64Transfer t{dstX, dstY, srcX, srcY, width, height};
     if (!KRPixel64ClipTransfer(t, dstWidth, dstHeight, srcWidth, srcHeight))
         return;
-    for (int i = 0; i < t.height; i++)
-        row(dst + Offset(t.dstX, t.dstY + i, dstWidth), src + Offset(t.srcX, t.srcY + i, srcWidth), t.width);
+    Out* out = dst + Offset(t.dstX, t.dstY, dstWidth);
+    const In* in = src + Offset(t.srcX, t.srcY, srcWidth);
+    if (reinterpret_cast<uintptr_t>(out) > reinterpret_cast<uintptr_t>(in)) {
+        for (int i = t.height - 1; i >= 0; i--)
+            row(out + Offset(0, i, dstWidth), in + Offset(0, i, srcWidth), t.width);
+    } else {
+        for (int i = 0; i < t.height; i++)
+            row(out + Offset(0, i, dstWidth), in + Offset(0, i, srcWidth), t.width);
+    }
 }
 
 } // namespace
@@ -250,26 +258,14 @@ void KRPixel64FillGradient(int kind, KRPixel64* buffer, int width, int height, c
     }
 }
 
-// The two rectangles may lie in one buffer and overlap: rows are copied with memmove, and bottom-up when the
-// destination lies after the source, so no row is overwritten before it has been read.
+// The two rectangles may lie in one buffer and overlap: each row is moved with memmove, in the safe row order.
 void KRPixel64Copy(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src,
                    int srcWidth, int srcHeight, int srcX, int srcY, int width, int height)
 {
-    if (!dst || !src)
-        return;
-    KRPixel64Transfer t{dstX, dstY, srcX, srcY, width, height};
-    if (!KRPixel64ClipTransfer(t, dstWidth, dstHeight, srcWidth, srcHeight))
-        return;
-    KRPixel64* first = dst + Offset(t.dstX, t.dstY, dstWidth);
-    const KRPixel64* from = src + Offset(t.srcX, t.srcY, srcWidth);
-    const size_t bytes = static_cast<size_t>(t.width) * sizeof(KRPixel64);
-    if (first > from) {
-        for (int i = t.height - 1; i >= 0; i--)
-            std::memmove(first + Offset(0, i, dstWidth), from + Offset(0, i, srcWidth), bytes);
-    } else {
-        for (int i = 0; i < t.height; i++)
-            std::memmove(first + Offset(0, i, dstWidth), from + Offset(0, i, srcWidth), bytes);
-    }
+    ForEachTransferRow(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, width, height,
+                       [](KRPixel64* out, const KRPixel64* in, int n) {
+                           std::memmove(out, in, static_cast<size_t>(n) * sizeof(KRPixel64));
+                       });
 }
 
 void KRPixel64FromARGB32(KRPixel64* dst, int dstWidth, int dstHeight, const uint32_t* src, int srcWidth,
