@@ -92,27 +92,12 @@ void KRPixel64::Blend(const KRPixel64& source, bool keepAlpha)
         a = KRPixel64Trunc(sum * 65280.0);
 }
 
+// The colour widened to 16 bits is the same colour on the 65280 scale: alpha byte / 255 and (byte << 8) / 65280
+// are one rational, correctly rounded alike.
 void KRPixel64::BlendBehindARGB(uint32_t colour)
 {
-    if (a == kKRPixel64Full)
-        return;
-    if (a == 0) {
-        *this = KRPixel64FromColor(colour);
-        return;
-    }
-    uint32_t alpha = colour >> 24;
-    if (alpha == 0)
-        return;
     KRPixel64 c = KRPixel64FromColor(colour);
-    double at = a / 65280.0;
-    double ab = alpha / 255.0;
-    double wb = (1.0 - at) * ab;
-    double sum = (ab + at) - ab * at;
-    double inv = 1.0 / sum;
-    r = KRPixel64Trunc((c.r * wb + r * at) * inv);
-    g = KRPixel64Trunc((c.g * wb + g * at) * inv);
-    b = KRPixel64Trunc((c.b * wb + b * at) * inv);
-    a = KRPixel64Trunc(sum * 65280.0);
+    BlendBehindColor(c.r, c.g, c.b, c.a);
 }
 
 void KRPixel64::BlendBehindColor(double red, double green, double blue, double alpha)
