@@ -14,8 +14,6 @@ constexpr int kChunk = 256;
 
 // Everything a composite decides once, before its rows.
 struct CompositeJob {
-    KRPixel64* dst;
-    int dstWidth;
     KRPixel64Transfer transfer;
     KRBlendSpanFn span;
     KRBlendSpanArgs spanArgs;
@@ -52,8 +50,9 @@ inline const KRPixel64* SourcePixels(const uint32_t* row, int count, KRPixel64* 
     return scratch;
 }
 
-// Steps 1 to 7 and 9 of the per-pixel rule for the paths with an overlay or a record: the working copy of
-// each source pixel gets its final alpha E (0 when the pixel is skipped), ready for the blend kernel.
+// Everything before the blend, for the paths with an overlay or a record: mask coverage, the overlay laid over
+// (or erasing) the source, opacity, the record planes and the coverage again. The working copy of each source
+// pixel gets its final alpha E (0 when the pixel is skipped), ready for the blend kernel.
 void PrepareWorking(const CompositeJob& job, const KRPixel64* src, int count, int mx0, int my, KRPixel64* work)
 {
     const bool rowInBounds = my >= job.boundsTop && my <= job.boundsBottom;
@@ -180,8 +179,6 @@ void Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, 
     if (!KRPixel64ClipTransfer(job.transfer, dstWidth, dstHeight, srcWidth, srcHeight))
         return;
     const KRPixel64Transfer& t = job.transfer;
-    job.dst = dst;
-    job.dstWidth = dstWidth;
 
     if (placement) {
         job.maskWidth = placement->width;

@@ -106,7 +106,7 @@ struct Composite {
                            hasPlacement ? &placement : nullptr);
     }
 
-    // The rule itself: clipping, mask coordinates and steps 1 to 9 per pixel.
+    // The rule itself: clipping, mask coordinates, then coverage, overlay, opacity, record and blend per pixel.
     void RunReference()
     {
         int w = width < 0 ? srcWidth : width, h = height < 0 ? srcHeight : height;
