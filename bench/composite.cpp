@@ -23,9 +23,9 @@ constexpr size_t kPixels = size_t(kSide) * kSide;
 constexpr size_t kCopyBytes = size_t(256) << 20;
 constexpr int kRuns = 5;
 
-const char* const kModeNames[kKRBlendModeCount] = {"normal",  "multiply", "add",   "subtract", "screen",
-                                                   "overlay", "soft",     "hard",  "dodge",    "burn",
-                                                   "lighten", "darken",   "diff",  "erase"};
+const char* const kModeNames[kKRBlendModeCount] = {"normal",  "multiply", "add",  "subtract", "screen",
+                                                   "overlay", "soft",     "hard", "dodge",    "burn",
+                                                   "lighten", "darken",   "diff", "erase"};
 
 double Seconds()
 {
@@ -67,8 +67,10 @@ void FillPainted(KRPixel64* layer, KRPixel64* canvas)
             size_t i = size_t(y) * kSide + x;
             int band = (x + 3 * y) & 255;
             uint16_t alpha = band < 96 ? 0 : band < 224 ? 0xFF00 : uint16_t(Next() % 0xFF01);
-            layer[i] = KRPixel64{uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), alpha};
-            canvas[i] = KRPixel64{uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), 0xFF00};
+            layer[i] =
+                KRPixel64{uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), alpha};
+            canvas[i] =
+                KRPixel64{uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), uint16_t(Next() % 0xFF01), 0xFF00};
         }
     }
 }
@@ -142,8 +144,8 @@ int main()
     double copyRate = MemcpyBytesPerSecond();
     double limit = copyRate / 12.0 / 1e6;
     std::printf("memcpy of 256 MB: %.2f GB/s; memory limit of a composite: %.1f Mpixel/s\n", copyRate / 1e9, limit);
-    std::printf("layer %d x %d, random 16-bit pixels, one thread, best of %d runs; kernels: %s\n", kSide, kSide,
-                kRuns, KRHasBlendSpanAVX2() ? "AVX2" : "SSE2");
+    std::printf("layer %d x %d, random 16-bit pixels, one thread, best of %d runs; kernels: %s\n", kSide, kSide, kRuns,
+                KRHasBlendSpanAVX2() ? "AVX2" : "SSE2");
     std::printf("%-9s %8s %6s %10s %9s %10s\n", "mode", "opacity", "mask", "Mpixel/s", "of limit", "of normal");
 
     bool goalsMet = true;
@@ -160,8 +162,9 @@ int main()
                 double ofNormal = rate / normal;
                 bool low = ofNormal < 1.0 / 3.0;
                 goalsMet = goalsMet && !low;
-                std::printf("%-9s %8d %6s %10.1f %9.2f %10.2f%s\n", kModeNames[mode], opacity, masked ? "8-bit" : "none",
-                            rate, rate / limit, ofNormal, low ? "  below a third of normal" : "");
+                std::printf("%-9s %8d %6s %10.1f %9.2f %10.2f%s\n", kModeNames[mode], opacity,
+                            masked ? "8-bit" : "none", rate, rate / limit, ofNormal,
+                            low ? "  below a third of normal" : "");
                 std::fflush(stdout);
             }
         }

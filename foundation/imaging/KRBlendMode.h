@@ -34,8 +34,8 @@ namespace {
 // The alpha terms that every channel of one pixel shares.
 template <class V>
 struct KRBlendAlpha {
-    V sa;        // source alpha fraction
-    V da;        // destination alpha fraction
+    V sa; // source alpha fraction
+    V da; // destination alpha fraction
     V oneMinusSa;
     V oneMinusDa;
     V saDa;

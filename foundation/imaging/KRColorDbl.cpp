@@ -3,7 +3,7 @@
 #include "foundation/imaging/KRBlendMode.h"
 
 const char* const kKRBlendModeNames[kKRBlendModeCount] = {
-    "通常",       "乗算",       "加算",     "減算",      "スクリーン", "オーバーレイ", "ソフトライト",
+    "通常",         "乗算",     "加算",     "減算",       "スクリーン", "オーバーレイ", "ソフトライト",
     "ハードライト", "覆い焼き", "焼き込み", "比較（明）", "比較（暗）", "差の絶対値",   "削除",
 };
 
@@ -46,19 +46,44 @@ void KRColorDbl::Blend(const KRColorDbl& source, int mode)
     const KRBlendAlpha<double> k = KRBlendMakeAlpha<double>(sa, da);
     const double scale = 65280.0 / sum;
     switch (mode) {
-    case kKRBlendMultiply: BlendChannels<kKRBlendMultiply>(*this, source, k, scale); break;
-    case kKRBlendAdd: BlendChannels<kKRBlendAdd>(*this, source, k, scale); break;
-    case kKRBlendSubtract: BlendChannels<kKRBlendSubtract>(*this, source, k, scale); break;
-    case kKRBlendScreen: BlendChannels<kKRBlendScreen>(*this, source, k, scale); break;
-    case kKRBlendOverlay: BlendChannels<kKRBlendOverlay>(*this, source, k, scale); break;
-    case kKRBlendSoftLight: BlendChannels<kKRBlendSoftLight>(*this, source, k, scale); break;
-    case kKRBlendHardLight: BlendChannels<kKRBlendHardLight>(*this, source, k, scale); break;
-    case kKRBlendDodge: BlendChannels<kKRBlendDodge>(*this, source, k, scale); break;
-    case kKRBlendBurn: BlendChannels<kKRBlendBurn>(*this, source, k, scale); break;
-    case kKRBlendLighten: BlendChannels<kKRBlendLighten>(*this, source, k, scale); break;
-    case kKRBlendDarken: BlendChannels<kKRBlendDarken>(*this, source, k, scale); break;
-    case kKRBlendDifference: BlendChannels<kKRBlendDifference>(*this, source, k, scale); break;
-    default: break; // any other mode number changes only the alpha
+    case kKRBlendMultiply:
+        BlendChannels<kKRBlendMultiply>(*this, source, k, scale);
+        break;
+    case kKRBlendAdd:
+        BlendChannels<kKRBlendAdd>(*this, source, k, scale);
+        break;
+    case kKRBlendSubtract:
+        BlendChannels<kKRBlendSubtract>(*this, source, k, scale);
+        break;
+    case kKRBlendScreen:
+        BlendChannels<kKRBlendScreen>(*this, source, k, scale);
+        break;
+    case kKRBlendOverlay:
+        BlendChannels<kKRBlendOverlay>(*this, source, k, scale);
+        break;
+    case kKRBlendSoftLight:
+        BlendChannels<kKRBlendSoftLight>(*this, source, k, scale);
+        break;
+    case kKRBlendHardLight:
+        BlendChannels<kKRBlendHardLight>(*this, source, k, scale);
+        break;
+    case kKRBlendDodge:
+        BlendChannels<kKRBlendDodge>(*this, source, k, scale);
+        break;
+    case kKRBlendBurn:
+        BlendChannels<kKRBlendBurn>(*this, source, k, scale);
+        break;
+    case kKRBlendLighten:
+        BlendChannels<kKRBlendLighten>(*this, source, k, scale);
+        break;
+    case kKRBlendDarken:
+        BlendChannels<kKRBlendDarken>(*this, source, k, scale);
+        break;
+    case kKRBlendDifference:
+        BlendChannels<kKRBlendDifference>(*this, source, k, scale);
+        break;
+    default:
+        break; // any other mode number changes only the alpha
     }
     a = sum;
 }

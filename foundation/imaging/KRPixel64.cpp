@@ -237,15 +237,16 @@ void KRPixel64FillGradient(int kind, KRPixel64* buffer, int width, int height, c
                     }
                 }
             }
-            row[x] = KRPixel64{KRPixel64Trunc(sum[0] * 0.1111111111111111), KRPixel64Trunc(sum[1] * 0.1111111111111111),
-                               KRPixel64Trunc(sum[2] * 0.1111111111111111), KRPixel64Trunc(sum[3] * 0.1111111111111111)};
+            row[x] =
+                KRPixel64{KRPixel64Trunc(sum[0] * 0.1111111111111111), KRPixel64Trunc(sum[1] * 0.1111111111111111),
+                          KRPixel64Trunc(sum[2] * 0.1111111111111111), KRPixel64Trunc(sum[3] * 0.1111111111111111)};
         }
     }
 }
 
 // The two rectangles may lie in one buffer and overlap: each row is moved with memmove, in the safe row order.
-void KRPixel64Copy(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src,
-                   int srcWidth, int srcHeight, int srcX, int srcY, int width, int height)
+void KRPixel64Copy(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src, int srcWidth,
+                   int srcHeight, int srcX, int srcY, int width, int height)
 {
     ForEachTransferRow(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, width, height,
                        [](KRPixel64* out, const KRPixel64* in, int n) {
@@ -253,8 +254,8 @@ void KRPixel64Copy(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int ds
                        });
 }
 
-void KRPixel64FromARGB32(KRPixel64* dst, int dstWidth, int dstHeight, const uint32_t* src, int srcWidth,
-                         int srcHeight, int srcX, int srcY, int width, int height)
+void KRPixel64FromARGB32(KRPixel64* dst, int dstWidth, int dstHeight, const uint32_t* src, int srcWidth, int srcHeight,
+                         int srcX, int srcY, int width, int height)
 {
     ForEachTransferRow(dst, dstWidth, dstHeight, 0, 0, src, srcWidth, srcHeight, srcX, srcY, width, height,
                        [](KRPixel64* out, const uint32_t* in, int n) {

@@ -30,8 +30,9 @@ constexpr uint16_t kKRPixel64Full = 0xFF00;
 // The exact 8-to-16-bit conversion of an ARGB32 colour 0xAARRGGBB.
 inline KRPixel64 KRPixel64FromColor(uint32_t argb)
 {
-    return KRPixel64{static_cast<uint16_t>(((argb >> 16) & 0xFF) << 8), static_cast<uint16_t>(((argb >> 8) & 0xFF) << 8),
-                     static_cast<uint16_t>((argb & 0xFF) << 8), static_cast<uint16_t>(((argb >> 24) & 0xFF) << 8)};
+    return KRPixel64{static_cast<uint16_t>(((argb >> 16) & 0xFF) << 8),
+                     static_cast<uint16_t>(((argb >> 8) & 0xFF) << 8), static_cast<uint16_t>((argb & 0xFF) << 8),
+                     static_cast<uint16_t>(((argb >> 24) & 0xFF) << 8)};
 }
 
 // 16 to 8 bits, rounding: 0xFF00 gives 255, 0x80 gives 0, 0x81 gives 1.
@@ -76,12 +77,12 @@ void KRPixel64FillGradient(int kind, KRPixel64* buffer, int width, int height, c
                            int right, int bottom);
 
 // Copies a rectangle row by row; overlapping rectangles in one buffer are copied safely.
-void KRPixel64Copy(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src,
-                   int srcWidth, int srcHeight, int srcX, int srcY, int width, int height);
+void KRPixel64Copy(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src, int srcWidth,
+                   int srcHeight, int srcX, int srcY, int width, int height);
 
 // Converts a rectangle of ARGB32 pixels exactly, written at the destination's origin.
-void KRPixel64FromARGB32(KRPixel64* dst, int dstWidth, int dstHeight, const uint32_t* src, int srcWidth,
-                         int srcHeight, int srcX, int srcY, int width, int height);
+void KRPixel64FromARGB32(KRPixel64* dst, int dstWidth, int dstHeight, const uint32_t* src, int srcWidth, int srcHeight,
+                         int srcX, int srcY, int width, int height);
 
 // Converts a rectangle to ARGB32, or with `composite` lays it over the ARGB32 destination.
 void KRPixel64ToARGB32(uint32_t* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src,

@@ -10,10 +10,10 @@
 
 // What a span needs besides its pixels, decided once per call.
 struct KRBlendSpanArgs {
-    int opacity = 100;              // 0 ... 100
-    const uint8_t* mask = nullptr;  // one coverage byte per pixel (0 skips it), or null for full coverage
-    bool keepDstAlpha = false;      // the destination alpha stays
-    bool keepDstColour = false;     // the destination colour stays
+    int opacity = 100;             // 0 ... 100
+    const uint8_t* mask = nullptr; // one coverage byte per pixel (0 skips it), or null for full coverage
+    bool keepDstAlpha = false;     // the destination alpha stays
+    bool keepDstColour = false;    // the destination colour stays
 };
 
 // Lays count source pixels onto count destination pixels; a source alpha of 0 (after scaling) leaves the

@@ -31,8 +31,8 @@ struct CompositeJob {
     bool overlayErases;
     bool keepSourceAlpha;
     int opacity;
-    uint8_t* clearPlane;  // record plane 1, or null
-    uint8_t* alphaPlane;  // record plane 2 written by the source alpha, or null
+    uint8_t* clearPlane;       // record plane 1, or null
+    uint8_t* alphaPlane;       // record plane 2 written by the source alpha, or null
     const uint8_t* scalePlane; // record plane 2 scaling the source alpha, or null
 };
 
@@ -169,8 +169,8 @@ void CompositeRowDirect(const CompositeJob& job, KRPixel64* dst, const Source* s
 template <class Source>
 void Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const Source* src, int srcWidth,
                int srcHeight, int srcX, int srcY, int mode, bool maskInDestination, const KRPixel64* overlay,
-               bool overlayErases, const uint8_t* mask, const VMRect& maskBounds, int width, int height,
-               int opacity, uint8_t* record, uint8_t flags, uint8_t flags2, const VMPointSize* placement)
+               bool overlayErases, const uint8_t* mask, const VMRect& maskBounds, int width, int height, int opacity,
+               uint8_t* record, uint8_t flags, uint8_t flags2, const VMPointSize* placement)
 {
     if (!dst || !src)
         return;
@@ -249,10 +249,9 @@ void KRPixel64Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, i
 }
 
 void KRPixel64CompositeARGB32(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const uint32_t* src,
-                              int srcWidth, int srcHeight, int srcX, int srcY, int mode, bool,
-                              const KRPixel64* overlay, bool overlayErases, const uint8_t* mask,
-                              const VMRect& maskBounds, int width, int height, int opacity, uint8_t* record,
-                              uint8_t flags, uint8_t flags2, const VMPointSize*)
+                              int srcWidth, int srcHeight, int srcX, int srcY, int mode, bool, const KRPixel64* overlay,
+                              bool overlayErases, const uint8_t* mask, const VMRect& maskBounds, int width, int height,
+                              int opacity, uint8_t* record, uint8_t flags, uint8_t flags2, const VMPointSize*)
 {
     Composite(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, mode, true, overlay,
               overlayErases, mask, maskBounds, width, height, opacity, record, flags, flags2, nullptr);

@@ -9,11 +9,11 @@ class VMRect;
 
 // Bits of the composite's first flags byte.
 enum KRCompositeFlag : uint8_t {
-    kKRCompositeClearRecord = 0x01,      // clears the record's first plane under every pixel passed over
-    kKRCompositeRecordAlpha = 0x02,      // stores the source alpha, as 8 bits, in the record's second plane
-    kKRCompositeKeepDstAlpha = 0x04,     // the destination alpha stays
-    kKRCompositeKeepSourceAlpha = 0x08,  // an overlay painted over the source leaves the source alpha
-    kKRCompositeKeepDstColour = 0x10,    // the destination colour stays
+    kKRCompositeClearRecord = 0x01,     // clears the record's first plane under every pixel passed over
+    kKRCompositeRecordAlpha = 0x02,     // stores the source alpha, as 8 bits, in the record's second plane
+    kKRCompositeKeepDstAlpha = 0x04,    // the destination alpha stays
+    kKRCompositeKeepSourceAlpha = 0x08, // an overlay painted over the source leaves the source alpha
+    kKRCompositeKeepDstColour = 0x10,   // the destination colour stays
 };
 
 // Bits of the composite's second flags byte.

@@ -40,9 +40,18 @@ struct Vec {
     double x, y;
 };
 
-inline Vec operator+(Vec a, Vec b) { return Vec{a.x + b.x, a.y + b.y}; }
-inline Vec operator-(Vec a, Vec b) { return Vec{a.x - b.x, a.y - b.y}; }
-inline Vec operator*(Vec a, double s) { return Vec{a.x * s, a.y * s}; }
+inline Vec operator+(Vec a, Vec b)
+{
+    return Vec{a.x + b.x, a.y + b.y};
+}
+inline Vec operator-(Vec a, Vec b)
+{
+    return Vec{a.x - b.x, a.y - b.y};
+}
+inline Vec operator*(Vec a, double s)
+{
+    return Vec{a.x * s, a.y * s};
+}
 
 Vec Unit(Vec v)
 {
@@ -58,8 +67,8 @@ inline bool InRange(double t)
 // The patch O + E1·u + E3·v + K·u·v and its inversion.
 struct Patch {
     Vec origin, e1, e3, k;
-    double a2;        // 2A of the quadratic in u
-    double cross13;   // E1 × E3
+    double a2;      // 2A of the quadratic in u
+    double cross13; // E1 × E3
     bool quadratic;
 
     // v for a root u, from the better conditioned of the two coordinates; false when its denominator vanishes.
@@ -356,8 +365,8 @@ void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x
 }
 
 void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
-                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder,
-                       uint8_t quality, bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
+                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder, uint8_t quality,
+                       bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
                        const VMRect* mappingRect)
 {
     if (!dst || !src || !dstQuad || !srcQuad || srcWidth <= 0 || srcHeight <= 0)
@@ -418,7 +427,8 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
     const int q = quality < kKRQuadMaxQuality ? quality : kKRQuadMaxQuality;
     const int n = 2 * q + 1;
     const double weight = 1.0 / (double(n) * n);
-    const int rule = edgeRule >= kKRQuadEdgeTransparent && edgeRule <= kKRQuadEdgeWrap ? edgeRule : kKRQuadEdgeTransparent;
+    const int rule =
+        edgeRule >= kKRQuadEdgeTransparent && edgeRule <= kKRQuadEdgeWrap ? edgeRule : kKRQuadEdgeTransparent;
     const QuadSampler sampler{src, srcWidth, sampling, rule};
     const double mapWidth = mapping.right - mapping.left, mapHeight = mapping.bottom - mapping.top;
     const Vec du = s10 - s00, dv = s01 - s00, duv = s11 - s10 - s01 + s00;

@@ -38,8 +38,8 @@ void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x
 // nearest or bilinear taps, an edge rule against the sampling rectangle (default the whole source) and optional
 // fading of the edges.
 void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
-                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder,
-                       uint8_t quality, bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
+                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder, uint8_t quality,
+                       bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
                        const VMRect* mappingRect);
 
 // Draws a clipped one-pixel line of opaque black from (x1, y1) to (x2, y2), both ends included.
@@ -48,5 +48,4 @@ void KRPixel64DrawLine(KRPixel64* buffer, int width, int height, int x1, int y1,
 // Draws a clipped line in the cycling dash colours of selection outlines, starting at the pattern phase (in
 // pixels, period 8); returns the phase at the far end, phase + length, so a following segment continues the
 // pattern.
-double KRPixel64DrawDashedLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2,
-                               double phase);
+double KRPixel64DrawDashedLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2, double phase);

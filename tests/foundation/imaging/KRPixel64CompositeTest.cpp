@@ -29,26 +29,36 @@ double ModeX(int mode, double cs, double cd, double Sa, double Da)
 {
     double s = cs * kUnit, d = cd * kUnit;
     double S = s * Sa, D = d * Da;
-    double rest = S * (1 - Da) + D * (1 - Sa);
     switch (mode) {
-    case 1: return S * D + S * (1 - Da) + D * (1 - Sa);
-    case 2: return std::min(D + S, S * (1 - Da) + Sa * Da + D * (1 - Sa));
-    case 3: return std::max(D - S, S * (1 - Da) + D * (1 - Sa));
-    case 4: return D + S - D * S;
-    case 5: return (Da > 2 * D ? 2 * S * D : Sa * Da - 2 * (Sa - S) * (Da - D)) + S * (1 - Da) + D * (1 - Sa);
+    case 1:
+        return S * D + S * (1 - Da) + D * (1 - Sa);
+    case 2:
+        return std::min(D + S, S * (1 - Da) + Sa * Da + D * (1 - Sa));
+    case 3:
+        return std::max(D - S, S * (1 - Da) + D * (1 - Sa));
+    case 4:
+        return D + S - D * S;
+    case 5:
+        return (Da > 2 * D ? 2 * S * D : Sa * Da - 2 * (Sa - S) * (Da - D)) + S * (1 - Da) + D * (1 - Sa);
     case 6: {
         double m = S * D + S * (1 - Da) + D * (1 - Sa);
         double n = D + S - D * S;
         return m * (1 - D) + n * D;
     }
-    case 7: return (Sa > 2 * S ? 2 * S * D : Sa * Da - 2 * (Sa - S) * (Da - D)) + S * (1 - Da) + D * (1 - Sa);
-    case 8: return (Da * S + Sa * D >= Sa * Da ? Sa * Da : Sa * D / (1 - s)) + S * (1 - Da) + D * (1 - Sa);
-    case 9: return (Da * S + Sa * D <= Sa * Da ? 0.0 : (Da * S + Sa * D - Sa * Da) * Sa / S) + S * (1 - Da) + D * (1 - Sa);
-    case 10: return std::max(Da * S, Sa * D) + S * (1 - Da) + D * (1 - Sa);
-    case 11: return std::min(Da * S, Sa * D) + S * (1 - Da) + D * (1 - Sa);
-    case 12: return D + S - 2 * std::min(Da * S, Sa * D);
+    case 7:
+        return (Sa > 2 * S ? 2 * S * D : Sa * Da - 2 * (Sa - S) * (Da - D)) + S * (1 - Da) + D * (1 - Sa);
+    case 8:
+        return (Da * S + Sa * D >= Sa * Da ? Sa * Da : Sa * D / (1 - s)) + S * (1 - Da) + D * (1 - Sa);
+    case 9:
+        return (Da * S + Sa * D <= Sa * Da ? 0.0 : (Da * S + Sa * D - Sa * Da) * Sa / S) + S * (1 - Da) + D * (1 - Sa);
+    case 10:
+        return std::max(Da * S, Sa * D) + S * (1 - Da) + D * (1 - Sa);
+    case 11:
+        return std::min(Da * S, Sa * D) + S * (1 - Da) + D * (1 - Sa);
+    case 12:
+        return D + S - 2 * std::min(Da * S, Sa * D);
     }
-    return rest;
+    return 0.0;
 }
 
 // The working pixel s with alpha E onto d.
@@ -111,16 +121,26 @@ struct Composite {
     {
         int w = width < 0 ? srcWidth : width, h = height < 0 ? srcHeight : height;
         int dx = dstX, dy = dstY, sx = srcX, sy = srcY;
-        if (sx < 0) dx -= sx, w += sx, sx = 0;
-        if (sy < 0) dy -= sy, h += sy, sy = 0;
-        if (sx + w > srcWidth) w = srcWidth - sx;
-        if (sy + h > srcHeight) h = srcHeight - sy;
-        if (w < 0 || h < 0) return;
-        if (dx < 0) w += dx, sx -= dx, dx = 0;
-        if (dy < 0) h += dy, sy -= dy, dy = 0;
-        if (dx + w > dstWidth) w = dstWidth - dx;
-        if (dy + h > dstHeight) h = dstHeight - dy;
-        if (w < 0 || h < 0) return;
+        if (sx < 0)
+            dx -= sx, w += sx, sx = 0;
+        if (sy < 0)
+            dy -= sy, h += sy, sy = 0;
+        if (sx + w > srcWidth)
+            w = srcWidth - sx;
+        if (sy + h > srcHeight)
+            h = srcHeight - sy;
+        if (w < 0 || h < 0)
+            return;
+        if (dx < 0)
+            w += dx, sx -= dx, dx = 0;
+        if (dy < 0)
+            h += dy, sy -= dy, dy = 0;
+        if (dx + w > dstWidth)
+            w = dstWidth - dx;
+        if (dy + h > dstHeight)
+            h = dstHeight - dy;
+        if (w < 0 || h < 0)
+            return;
 
         int mw, mh, mx0, my0;
         if (hasPlacement) {
@@ -308,9 +328,9 @@ Composite RandomComposite(Random& rng, int mode)
     }
     if (rng.Chance(50)) {
         c.mask = rng.Bytes(size_t(mw) * mh);
-        c.bounds = rng.Chance(40) ? VMRect(0, 0, mw - 1, mh - 1)
-                                  : VMRect(rng.Range(0, mw - 1), rng.Range(0, mh - 1), rng.Range(0, mw - 1),
-                                           rng.Range(0, mh - 1));
+        c.bounds = rng.Chance(40)
+                       ? VMRect(0, 0, mw - 1, mh - 1)
+                       : VMRect(rng.Range(0, mw - 1), rng.Range(0, mh - 1), rng.Range(0, mw - 1), rng.Range(0, mh - 1));
     }
     if (rng.Chance(35)) {
         c.overlay = rng.Pixels(size_t(mw) * mh);
@@ -415,9 +435,8 @@ TEST(KRPixel64Composite, ARGB32SourceMatchesConvertedSource)
             KRPixel64CompositeARGB32(c.dst.data(), c.dstWidth, c.dstHeight, c.dstX, c.dstY, argb.data(), c.srcWidth,
                                      c.srcHeight, c.srcX, c.srcY, c.mode, false,
                                      c.overlay.empty() ? nullptr : c.overlay.data(), c.erases,
-                                     c.mask.empty() ? nullptr : c.mask.data(), c.bounds, c.width, c.height,
-                                     c.opacity, c.record.empty() ? nullptr : c.record.data(), c.flags, c.flags2,
-                                     &ignored);
+                                     c.mask.empty() ? nullptr : c.mask.data(), c.bounds, c.width, c.height, c.opacity,
+                                     c.record.empty() ? nullptr : c.record.data(), c.flags, c.flags2, &ignored);
             size_t at = 0;
             ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at)) << "round " << round << " pixel " << at;
             ASSERT_EQ(c.record, ref.record) << "round " << round;
@@ -468,7 +487,8 @@ TEST(KRPixel64Composite, ModeResultsThatDoNotDependOnRounding)
         {"mode -3 changes only the alpha", half, colour, -3, 0, KRPixel64{0x1200, 0x8000, 0xC000, 0xFF00}},
         {"keep destination alpha", half, KRPixel64{0x100, 0x200, 0x300, 0xFF00}, 0, kKRCompositeKeepDstAlpha,
          KRPixel64{0x100, 0x200, 0x300, 0x7F80}},
-        {"keep destination colour", half, white, 0, kKRCompositeKeepDstColour, KRPixel64{0x1200, 0x8000, 0xC000, 0xFF00}},
+        {"keep destination colour", half, white, 0, kKRCompositeKeepDstColour,
+         KRPixel64{0x1200, 0x8000, 0xC000, 0xFF00}},
         {"keep both leaves the pixel", half, white, 3, kKRCompositeKeepDstColour | kKRCompositeKeepDstAlpha, half},
         {"source alpha 0 changes nothing", half, KRPixel64{0xFF00, 0, 0, 0}, 13, 0, half},
     };
@@ -547,8 +567,18 @@ TEST(KRPixel64Composite, RecordFlagsBehaveAsListed)
         {"no flags", 0, 0, {9, 9, 9}, {128, 128, 128}, {0xFF00, 0, 0x4000}},
         {"bit 0 clears plane 1 everywhere", 1, 0, {0, 0, 0}, {128, 128, 128}, {0xFF00, 0, 0x4000}},
         {"bit 1 stores the alpha as 8 bits", 2, 0, {9, 9, 9}, {255, 0, 64}, {0xFF00, 0, 0x4000}},
-        {"flags-2 bit 1 scales by plane 2", 0, 2, {9, 9, 9}, {128, 128, 128}, {0xFF00 * 128 / 255, 0, 0x4000 * 128 / 255}},
-        {"bit 1 then flags-2 bit 1 scale by the stored alpha", 2, 2, {9, 9, 9}, {255, 0, 64}, {0xFF00, 0, 0x4000 * 64 / 255}},
+        {"flags-2 bit 1 scales by plane 2",
+         0,
+         2,
+         {9, 9, 9},
+         {128, 128, 128},
+         {0xFF00 * 128 / 255, 0, 0x4000 * 128 / 255}},
+        {"bit 1 then flags-2 bit 1 scale by the stored alpha",
+         2,
+         2,
+         {9, 9, 9},
+         {255, 0, 64},
+         {0xFF00, 0, 0x4000 * 64 / 255}},
     };
     ForEachKernelSet([&] {
         for (const Row& row : rows) {
@@ -577,8 +607,8 @@ TEST(KRPixel64Composite, OverlayKeepsSourceAlphaWithBit3)
     for (uint8_t flags : {uint8_t(0), uint8_t(kKRCompositeKeepSourceAlpha)}) {
         SCOPED_TRACE(int(flags));
         KRPixel64 dst{0, 0, 0, 0};
-        KRPixel64Composite(&dst, 1, 1, 0, 0, &src, 1, 1, 0, 0, 0, true, &overlay, false, nullptr, VMRect(), -1, -1,
-                           100, nullptr, flags, 0, nullptr);
+        KRPixel64Composite(&dst, 1, 1, 0, 0, &src, 1, 1, 0, 0, 0, true, &overlay, false, nullptr, VMRect(), -1, -1, 100,
+                           nullptr, flags, 0, nullptr);
         EXPECT_EQ(dst.r, 0xFF00);
         EXPECT_EQ(dst.a, flags ? 0x7F80 : 0xFF00);
     }
@@ -591,8 +621,8 @@ TEST(KRPixel64Composite, NullBuffersAndEmptyRectanglesDoNothing)
                        nullptr, 0, 0, nullptr);
     KRPixel64Composite(&p, 1, 1, 0, 0, nullptr, 1, 1, 0, 0, 0, true, nullptr, false, nullptr, VMRect(), -1, -1, 100,
                        nullptr, 0, 0, nullptr);
-    KRPixel64Composite(&p, 1, 1, 1, 0, &s, 1, 1, 0, 0, 0, true, nullptr, false, nullptr, VMRect(), -1, -1, 100,
-                       nullptr, 0, 0, nullptr);
+    KRPixel64Composite(&p, 1, 1, 1, 0, &s, 1, 1, 0, 0, 0, true, nullptr, false, nullptr, VMRect(), -1, -1, 100, nullptr,
+                       0, 0, nullptr);
     KRPixel64Composite(&p, 1, 1, 0, 0, &s, 1, 1, 0, 0, 0, true, nullptr, false, nullptr, VMRect(), 0, 1, 100, nullptr,
                        0, 0, nullptr);
     ExpectPixel(p, 1, 2, 3, 4);
@@ -691,8 +721,8 @@ TEST(KRColorDbl, BlendMatchesReferenceForEveryMode)
                 }
             }
             ASSERT_EQ(std::memcmp(&out, &want, sizeof out), 0)
-                << "round " << i << ": " << out.r << " " << out.g << " " << out.b << " " << out.a << " want "
-                << want.r << " " << want.g << " " << want.b << " " << want.a;
+                << "round " << i << ": " << out.r << " " << out.g << " " << out.b << " " << out.a << " want " << want.r
+                << " " << want.g << " " << want.b << " " << want.a;
         }
     }
 }

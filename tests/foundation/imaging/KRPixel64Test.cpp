@@ -178,9 +178,9 @@ TEST(KRPixel64, FillMaskPaintsWithTheBrightestChannelAsCoverage)
     KRPixel64 half{0x1000, 0x2000, 0x3000, 0x8000};
     KRPixel64FillMask(&half, 1, 1, 0, 0, mask, 4, 1, 0, 0, 1, 1, 0xFFFF8000, false);
     double as = 0x8000 / 65280.0, ad = 0x8000 / 65280.0, wd = (1 - as) * ad, a = (as + ad) - as * ad;
-    EXPECT_TRUE(Same(half, KRPixel64{Trunc((0xFF00 * as + 0x1000 * wd) * (1 / a)),
-                                     Trunc((0x8000 * as + 0x2000 * wd) * (1 / a)), Trunc((0 * as + 0x3000 * wd) * (1 / a)),
-                                     Trunc(a * 65280)}));
+    EXPECT_TRUE(
+        Same(half, KRPixel64{Trunc((0xFF00 * as + 0x1000 * wd) * (1 / a)), Trunc((0x8000 * as + 0x2000 * wd) * (1 / a)),
+                             Trunc((0 * as + 0x3000 * wd) * (1 / a)), Trunc(a * 65280)}));
 }
 
 TEST(KRPixel64, GetChannelWritesEightBits)
@@ -267,8 +267,8 @@ constexpr int kSide = 21;
 std::vector<KRPixel64> Gradient(int kind, VMPoint start, VMPoint end, int opacity1 = 100, int opacity2 = 100)
 {
     std::vector<KRPixel64> buffer(kSide * kSide, KRPixel64{1, 2, 3, 4});
-    KRPixel64FillGradient(kind, buffer.data(), kSide, kSide, start, 0xFF000000, opacity1, end, 0xFFFF8000, opacity2, 0, 0,
-                          -1, -1);
+    KRPixel64FillGradient(kind, buffer.data(), kSide, kSide, start, 0xFF000000, opacity1, end, 0xFFFF8000, opacity2, 0,
+                          0, -1, -1);
     return buffer;
 }
 
