@@ -1,4 +1,5 @@
-// The blend-span kernels, written once with GCC vectors and compiled once per instruction set: the file
+// The blend-span kernels, written once (GCC vectors for the arithmetic, intrinsics for moving pixels in and out)
+// and compiled once per instruction set: the file
 // that includes this defines KR_BLEND_SPAN_TABLE and, for a wider set, switches the target first. Everything
 // here has internal linkage so the two compilations never share a function.
 //
@@ -190,7 +191,6 @@ struct KRSpanState {
     bool keepAny;
     double opacity;
     bool scaleOpacity;
-    const uint8_t* mask;
 };
 
 // x / 65280 for an integer 0 <= x <= 65535, correctly rounded like the division but without the divider.
