@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/canvas/TabletStatus.h"
 #include "foundation/core/TraceLog.h"
 #include "foundation/ui/KRWin32Window.h"
 #include "tests/foundation/ui/WindowTestSupport.h"
@@ -727,4 +728,47 @@ TEST_F(KRWin32WindowCreateTest, FailuresWriteTheirTraceLines)
         row.action();
         EXPECT_EQ(capture.Text(), row.line);
     }
+}
+
+namespace {
+
+class TabletWindow : public ProbeWindow {
+public:
+    bool OnTablet(int event, const TabletStatus& sample) override
+    {
+        events.push_back(event);
+        last = sample;
+        return true;
+    }
+    std::vector<int> events;
+    TabletStatus last;
+};
+
+} // namespace
+
+// The framework only hands the canvas's sample record on: the base takes nothing, an override
+// gets the record as the tablet filled it.
+TEST_F(KRWin32WindowDispatchTest, TabletSamplesReachTheOverride)
+{
+    TabletStatus sample;
+    sample.position = VMPoint(640, 480);
+    sample.x = 640.25f;
+    sample.y = 480.5f;
+    sample.pressure = 0.75f;
+    sample.eraser = 1;
+
+    ProbeWindow plain;
+    KRWin32Window* base = &plain;
+    EXPECT_FALSE(base->OnTablet(0, sample));
+
+    TabletWindow window;
+    base = &window;
+    EXPECT_TRUE(base->OnTablet(1, sample));
+    EXPECT_EQ(window.events, std::vector<int>{1});
+    EXPECT_EQ(window.last.position.x, 640);
+    EXPECT_EQ(window.last.position.y, 480);
+    EXPECT_EQ(window.last.x, 640.25f);
+    EXPECT_EQ(window.last.pressure, 0.75f);
+    EXPECT_EQ(window.last.eraser, 1);
+    EXPECT_EQ(window.last.windowPosition.x, 0);
 }
