@@ -95,8 +95,8 @@ public:
                                              MatchFn match, void* matchUser);
     virtual int SetOrInsertSortedByDouble(ArgT value, bool ascending, DoubleKeyFn keyFn, void* user, MatchFn match,
                                           void* matchUser);
-    virtual bool SetOrInsertAllSortedByDouble(const VMArrayBase* other, bool ascending, DoubleKeyFn keyFn,
-                                              void* user, MatchFn match, void* matchUser);
+    virtual bool SetOrInsertAllSortedByDouble(const VMArrayBase* other, bool ascending, DoubleKeyFn keyFn, void* user,
+                                              MatchFn match, void* matchUser);
     virtual void CopyWithin(int dst, int src, int n);
     // index < 0 means count - n (or count - 1 when n < 0); n < 0 means to the end.
     virtual void RemoveAt(int index, int n = 1);

@@ -387,8 +387,8 @@ bool VMArrayBase<T, ArgT>::ForEachOf(const VMArrayBase* other, Fn fn)
 template <class T, class ArgT>
 int VMArrayBase<T, ArgT>::InsertSlotSortedByHash(uint32_t key, bool ascending, HashKeyFn keyFn, void* user)
 {
-    const VMSortedSearch::Place place = VMSortedSearch::FindInsertPlace(
-        count, key, ascending, [&](int i) { return HashKey(&data[i], keyFn, user); });
+    const VMSortedSearch::Place place =
+        VMSortedSearch::FindInsertPlace(count, key, ascending, [&](int i) { return HashKey(&data[i], keyFn, user); });
     if (place.append)
         return AddCount(1);
     if (place.lastEqual)
@@ -408,8 +408,7 @@ int VMArrayBase<T, ArgT>::InsertSortedByHash(ArgT value, bool ascending, HashKey
 }
 
 template <class T, class ArgT>
-bool VMArrayBase<T, ArgT>::InsertAllSortedByHash(const VMArrayBase* other, bool ascending, HashKeyFn keyFn,
-                                                 void* user)
+bool VMArrayBase<T, ArgT>::InsertAllSortedByHash(const VMArrayBase* other, bool ascending, HashKeyFn keyFn, void* user)
 {
     return ForEachOf(other, [&](ArgT e) { return InsertSortedByHash(e, ascending, keyFn, user) >= 0; });
 }
@@ -417,12 +416,12 @@ bool VMArrayBase<T, ArgT>::InsertAllSortedByHash(const VMArrayBase* other, bool 
 template <class T, class ArgT>
 int VMArrayBase<T, ArgT>::InsertSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn, void* user)
 {
-    return InsertSorted(value, ascending, Key64(&value, keyFn, user), [&](const T* e) { return Key64(e, keyFn, user); });
+    return InsertSorted(value, ascending, Key64(&value, keyFn, user),
+                        [&](const T* e) { return Key64(e, keyFn, user); });
 }
 
 template <class T, class ArgT>
-bool VMArrayBase<T, ArgT>::InsertAllSortedByKey64(const VMArrayBase* other, bool ascending, Key64Fn keyFn,
-                                                  void* user)
+bool VMArrayBase<T, ArgT>::InsertAllSortedByKey64(const VMArrayBase* other, bool ascending, Key64Fn keyFn, void* user)
 {
     return ForEachOf(other, [&](ArgT e) { return InsertSortedByKey64(e, ascending, keyFn, user) >= 0; });
 }
@@ -463,8 +462,8 @@ bool VMArrayBase<T, ArgT>::AddAllUniqueAt(int index, const VMArrayBase* other, M
 }
 
 template <class T, class ArgT>
-int VMArrayBase<T, ArgT>::AddUniqueSortedByHash(ArgT value, bool ascending, HashKeyFn keyFn, void* user,
-                                                MatchFn match, void* matchUser)
+int VMArrayBase<T, ArgT>::AddUniqueSortedByHash(ArgT value, bool ascending, HashKeyFn keyFn, void* user, MatchFn match,
+                                                void* matchUser)
 {
     const int i = Find(value, match, matchUser);
     return i >= 0 ? i : InsertSortedByHash(value, ascending, keyFn, user);
@@ -474,14 +473,13 @@ template <class T, class ArgT>
 bool VMArrayBase<T, ArgT>::AddAllUniqueSortedByHash(const VMArrayBase* other, bool ascending, HashKeyFn keyFn,
                                                     void* user, MatchFn match, void* matchUser)
 {
-    return ForEachOf(other, [&](ArgT e) {
-        return AddUniqueSortedByHash(e, ascending, keyFn, user, match, matchUser) >= 0;
-    });
+    return ForEachOf(other,
+                     [&](ArgT e) { return AddUniqueSortedByHash(e, ascending, keyFn, user, match, matchUser) >= 0; });
 }
 
 template <class T, class ArgT>
-int VMArrayBase<T, ArgT>::AddUniqueSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn, void* user,
-                                                 MatchFn match, void* matchUser)
+int VMArrayBase<T, ArgT>::AddUniqueSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn, void* user, MatchFn match,
+                                                 void* matchUser)
 {
     const int i = Find(value, match, matchUser);
     return i >= 0 ? i : InsertSortedByKey64(value, ascending, keyFn, user);
@@ -491,9 +489,8 @@ template <class T, class ArgT>
 bool VMArrayBase<T, ArgT>::AddAllUniqueSortedByKey64(const VMArrayBase* other, bool ascending, Key64Fn keyFn,
                                                      void* user, MatchFn match, void* matchUser)
 {
-    return ForEachOf(other, [&](ArgT e) {
-        return AddUniqueSortedByKey64(e, ascending, keyFn, user, match, matchUser) >= 0;
-    });
+    return ForEachOf(other,
+                     [&](ArgT e) { return AddUniqueSortedByKey64(e, ascending, keyFn, user, match, matchUser) >= 0; });
 }
 
 template <class T, class ArgT>
@@ -508,9 +505,8 @@ template <class T, class ArgT>
 bool VMArrayBase<T, ArgT>::AddAllUniqueSortedByDouble(const VMArrayBase* other, bool ascending, DoubleKeyFn keyFn,
                                                       void* user, MatchFn match, void* matchUser)
 {
-    return ForEachOf(other, [&](ArgT e) {
-        return AddUniqueSortedByDouble(e, ascending, keyFn, user, match, matchUser) >= 0;
-    });
+    return ForEachOf(other,
+                     [&](ArgT e) { return AddUniqueSortedByDouble(e, ascending, keyFn, user, match, matchUser) >= 0; });
 }
 
 template <class T, class ArgT>
@@ -549,14 +545,13 @@ template <class T, class ArgT>
 bool VMArrayBase<T, ArgT>::SetOrInsertAllSortedByHash(const VMArrayBase* other, bool ascending, HashKeyFn keyFn,
                                                       void* user, MatchFn match, void* matchUser)
 {
-    return ForEachOf(other, [&](ArgT e) {
-        return SetOrInsertSortedByHash(e, ascending, keyFn, user, match, matchUser) >= 0;
-    });
+    return ForEachOf(other,
+                     [&](ArgT e) { return SetOrInsertSortedByHash(e, ascending, keyFn, user, match, matchUser) >= 0; });
 }
 
 template <class T, class ArgT>
-int VMArrayBase<T, ArgT>::SetOrInsertSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn, void* user,
-                                                   MatchFn match, void* matchUser)
+int VMArrayBase<T, ArgT>::SetOrInsertSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn, void* user, MatchFn match,
+                                                   void* matchUser)
 {
     const int i = Find(value, match, matchUser);
     if (i < 0)
@@ -569,9 +564,8 @@ template <class T, class ArgT>
 bool VMArrayBase<T, ArgT>::SetOrInsertAllSortedByKey64(const VMArrayBase* other, bool ascending, Key64Fn keyFn,
                                                        void* user, MatchFn match, void* matchUser)
 {
-    return ForEachOf(other, [&](ArgT e) {
-        return SetOrInsertSortedByKey64(e, ascending, keyFn, user, match, matchUser) >= 0;
-    });
+    return ForEachOf(
+        other, [&](ArgT e) { return SetOrInsertSortedByKey64(e, ascending, keyFn, user, match, matchUser) >= 0; });
 }
 
 template <class T, class ArgT>
@@ -586,12 +580,11 @@ int VMArrayBase<T, ArgT>::SetOrInsertSortedByDouble(ArgT value, bool ascending, 
 }
 
 template <class T, class ArgT>
-bool VMArrayBase<T, ArgT>::SetOrInsertAllSortedByDouble(const VMArrayBase* other, bool ascending,
-                                                        DoubleKeyFn keyFn, void* user, MatchFn match, void* matchUser)
+bool VMArrayBase<T, ArgT>::SetOrInsertAllSortedByDouble(const VMArrayBase* other, bool ascending, DoubleKeyFn keyFn,
+                                                        void* user, MatchFn match, void* matchUser)
 {
-    return ForEachOf(other, [&](ArgT e) {
-        return SetOrInsertSortedByDouble(e, ascending, keyFn, user, match, matchUser) >= 0;
-    });
+    return ForEachOf(
+        other, [&](ArgT e) { return SetOrInsertSortedByDouble(e, ascending, keyFn, user, match, matchUser) >= 0; });
 }
 
 // ---- Moving and removing ------------------------------------------------------------------------
@@ -693,8 +686,7 @@ int VMArrayBase<T, ArgT>::FindSortedByHash(uint32_t key, bool ascending, HashKey
 template <class T, class ArgT>
 int VMArrayBase<T, ArgT>::BinarySearchByHash(uint32_t key, bool ascending, HashKeyFn keyFn, void* user) const
 {
-    return VMSortedSearch::BinarySearch(count, key, ascending,
-                                        [&](int i) { return HashKey(&data[i], keyFn, user); });
+    return VMSortedSearch::BinarySearch(count, key, ascending, [&](int i) { return HashKey(&data[i], keyFn, user); });
 }
 
 template <class T, class ArgT>
@@ -790,8 +782,7 @@ template <class T, class ArgT>
 void VMArrayBase<T, ArgT>::SortByDouble(bool ascending, DoubleKeyFn keyFn, void* user, int first, int last)
 {
     SelectionSort(first, last, [&](int best, int j) {
-        return VMSortedSearch::Before(DoubleKey(&data[j], keyFn, user), DoubleKey(&data[best], keyFn, user),
-                                      ascending);
+        return VMSortedSearch::Before(DoubleKey(&data[j], keyFn, user), DoubleKey(&data[best], keyFn, user), ascending);
     });
 }
 

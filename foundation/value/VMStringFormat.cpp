@@ -119,7 +119,7 @@ Spec ReadSpec(const uint8_t* p, int32_t pos, int32_t end, va_list* args)
 // The block being written; every byte needs room, and the final zero one more.
 class Output {
 public:
-    Output(char* block, int32_t capacity) : block(block), capacity(capacity) {}
+    Output(char* block, int32_t capacity) : block(block), capacity(capacity) { }
 
     bool Put(const char* bytes, int32_t n)
     {
@@ -322,8 +322,8 @@ int32_t VMString::FormatInto(char* block, int32_t capacity, const char* fmt, va_
         } else if (kind == Kind::String) {
             const char* s = va_arg(args, const char*);
             text = s ? s : "";
-            textLength = static_cast<int32_t>(
-                spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision)) : std::strlen(text));
+            textLength = static_cast<int32_t>(spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision))
+                                                                  : std::strlen(text));
         } else {
             character = static_cast<char>(va_arg(args, int));
             text = &character;
@@ -337,7 +337,7 @@ int32_t VMString::FormatInto(char* block, int32_t capacity, const char* fmt, va_
         if (!spec.minus)
             ok = out.Fill(' ', static_cast<int32_t>(pad));
         ok = ok && (!sign || out.Put(&sign, 1)) && out.Fill('0', zeros) && out.Put(text, textLength) &&
-             out.Put(suffix, static_cast<int32_t>(std::strlen(suffix)));
+            out.Put(suffix, static_cast<int32_t>(std::strlen(suffix)));
         if (ok && spec.minus)
             ok = out.Fill(' ', static_cast<int32_t>(pad));
         if (!ok)

@@ -97,8 +97,7 @@ int VMString::ReadTruncated(double low, double highExclusive, double* value)
 }
 
 // The magnitude may reach readLimit, one more for a negative number; then the form's own range.
-int VMString::ParseSigned(int maxDigits, uint64_t readLimit, int64_t low, int64_t high, bool allowFloat,
-                          int64_t* value)
+int VMString::ParseSigned(int maxDigits, uint64_t readLimit, int64_t low, int64_t high, bool allowFloat, int64_t* value)
 {
     bool negative;
     uint64_t m;
@@ -225,7 +224,7 @@ double VMString::ToDouble(double def, int32_t* error)
 // ---- Path pieces --------------------------------------------------------------------------------
 
 // The last '.' or separator, found in whole characters: the second byte of a double-byte
-// character can be 0x5C and must not pass for a '\\'.
+// character can be 0x5C and must not pass for a backslash.
 int32_t VMString::FindPathBreak(bool slash, bool* isDot) const
 {
     const int32_t c = FindLastAny(slash ? "./" : ".\\", -1);

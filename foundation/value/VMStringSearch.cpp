@@ -385,8 +385,8 @@ int32_t MatchAt(const uint8_t* text, int32_t length, int32_t at, const uint8_t* 
 // Matches begin only at character starts, so no match takes the second byte of a double-byte
 // character for a character of its own. The end reported with returnEnd is where the matched
 // text ends, which differs from position + pattern length when '?' took a double-byte character.
-int32_t FindPattern(const uint8_t* text, int32_t length, const uint8_t* pattern, int32_t n, bool returnEnd, int64_t start,
-                    bool noCase)
+int32_t FindPattern(const uint8_t* text, int32_t length, const uint8_t* pattern, int32_t n, bool returnEnd,
+                    int64_t start, bool noCase)
 {
     if (!text || !pattern || n <= 0 || start < 0 || start >= length || length - start < n)
         return -1;

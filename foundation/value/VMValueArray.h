@@ -73,14 +73,13 @@ public:
     virtual int32_t InsertUnique(int32_t index, VMValue* v, int32_t n = 1, EqualFn eqFn = nullptr,
                                  void* user = nullptr);
     virtual bool InsertUniqueAll(int32_t index, const VMValueArray* src, EqualFn eqFn = nullptr, void* user = nullptr);
-    virtual int32_t AddSortedUnique(VMValue* v, bool ascending, KeyFn keyFn, void* keyUser, EqualFn eqFn,
-                                    void* eqUser);
+    virtual int32_t AddSortedUnique(VMValue* v, bool ascending, KeyFn keyFn, void* keyUser, EqualFn eqFn, void* eqUser);
     virtual bool AddSortedUniqueAll(const VMValueArray* src, bool ascending, KeyFn keyFn, void* keyUser, EqualFn eqFn,
                                     void* eqUser);
-    virtual int32_t AddSortedByDoubleUnique(VMValue* v, bool ascending, DoubleKeyFn keyFn, void* keyUser,
+    virtual int32_t AddSortedByDoubleUnique(VMValue* v, bool ascending, DoubleKeyFn keyFn, void* keyUser, EqualFn eqFn,
+                                            void* eqUser);
+    virtual bool AddSortedByDoubleUniqueAll(const VMValueArray* src, bool ascending, DoubleKeyFn keyFn, void* keyUser,
                                             EqualFn eqFn, void* eqUser);
-    virtual bool AddSortedByDoubleUniqueAll(const VMValueArray* src, bool ascending, DoubleKeyFn keyFn,
-                                            void* keyUser, EqualFn eqFn, void* eqUser);
     virtual int32_t InsertOrReplace(int32_t index, VMValue* v, int32_t n = 1, EqualFn eqFn = nullptr,
                                     void* user = nullptr);
     virtual bool InsertOrReplaceAll(int32_t index, const VMValueArray* src, EqualFn eqFn = nullptr,
@@ -137,7 +136,7 @@ public:
     VMValue* const* GetItems() const { return items; }
 
 protected:
-    explicit VMValueArray(Factory factory = nullptr) : factory(factory) {}
+    explicit VMValueArray(Factory factory = nullptr) : factory(factory) { }
     ~VMValueArray() override;
 
     bool ResizeStorage(int32_t newCapacity);

@@ -122,8 +122,7 @@ int32_t VMValueArray::FindKeySorted(uint32_t key, bool ascending, KeyFn keyFn, v
 
 int32_t VMValueArray::FindKeyBinary(uint32_t key, bool ascending, KeyFn keyFn, void* user) const
 {
-    return VMSortedSearch::BinarySearch(count, key, ascending,
-                                        [&](int32_t i) { return KeyOf(items[i], keyFn, user); });
+    return VMSortedSearch::BinarySearch(count, key, ascending, [&](int32_t i) { return KeyOf(items[i], keyFn, user); });
 }
 
 int32_t VMValueArray::FindDouble(double x, DoubleKeyFn keyFn, void* user) const
@@ -220,8 +219,8 @@ int32_t VMValueArray::AddSortedByDouble(VMValue* v, bool ascending, DoubleKeyFn 
 // after that element comes back; nothing in the program relies on either reading of that case.
 int32_t VMValueArray::InsertKeySlot(uint32_t key, bool ascending, KeyFn keyFn, void* user)
 {
-    const VMSortedSearch::Place place = VMSortedSearch::FindInsertPlace(
-        count, key, ascending, [&](int32_t i) { return KeyOf(items[i], keyFn, user); });
+    const VMSortedSearch::Place place =
+        VMSortedSearch::FindInsertPlace(count, key, ascending, [&](int32_t i) { return KeyOf(items[i], keyFn, user); });
     if (place.append)
         return Grow(1);
     if (place.lastEqual)
@@ -274,11 +273,10 @@ int32_t VMValueArray::AddSortedUnique(VMValue* v, bool ascending, KeyFn keyFn, v
     return i >= 0 ? Found(i, v) : AddSorted(v, ascending, keyFn, keyUser);
 }
 
-bool VMValueArray::AddSortedUniqueAll(const VMValueArray* src, bool ascending, KeyFn keyFn, void* keyUser,
-                                      EqualFn eqFn, void* eqUser)
+bool VMValueArray::AddSortedUniqueAll(const VMValueArray* src, bool ascending, KeyFn keyFn, void* keyUser, EqualFn eqFn,
+                                      void* eqUser)
 {
-    return ForEachOf(src,
-                     [&](VMValue* e) { return AddSortedUnique(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0; });
+    return ForEachOf(src, [&](VMValue* e) { return AddSortedUnique(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0; });
 }
 
 int32_t VMValueArray::AddSortedByDoubleUnique(VMValue* v, bool ascending, DoubleKeyFn keyFn, void* keyUser,
@@ -288,12 +286,11 @@ int32_t VMValueArray::AddSortedByDoubleUnique(VMValue* v, bool ascending, Double
     return i >= 0 ? Found(i, v) : AddSortedByDouble(v, ascending, keyFn, keyUser);
 }
 
-bool VMValueArray::AddSortedByDoubleUniqueAll(const VMValueArray* src, bool ascending, DoubleKeyFn keyFn,
-                                              void* keyUser, EqualFn eqFn, void* eqUser)
+bool VMValueArray::AddSortedByDoubleUniqueAll(const VMValueArray* src, bool ascending, DoubleKeyFn keyFn, void* keyUser,
+                                              EqualFn eqFn, void* eqUser)
 {
-    return ForEachOf(src, [&](VMValue* e) {
-        return AddSortedByDoubleUnique(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0;
-    });
+    return ForEachOf(
+        src, [&](VMValue* e) { return AddSortedByDoubleUnique(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0; });
 }
 
 int32_t VMValueArray::InsertOrReplace(int32_t index, VMValue* v, int32_t n, EqualFn eqFn, void* user)
@@ -333,9 +330,8 @@ int32_t VMValueArray::AddSortedOrReplace(VMValue* v, bool ascending, KeyFn keyFn
 bool VMValueArray::AddSortedOrReplaceAll(const VMValueArray* src, bool ascending, KeyFn keyFn, void* keyUser,
                                          EqualFn eqFn, void* eqUser)
 {
-    return ForEachOf(src, [&](VMValue* e) {
-        return AddSortedOrReplace(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0;
-    });
+    return ForEachOf(src,
+                     [&](VMValue* e) { return AddSortedOrReplace(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0; });
 }
 
 int32_t VMValueArray::AddSortedByDoubleOrReplace(VMValue* v, bool ascending, DoubleKeyFn keyFn, void* keyUser,
@@ -351,9 +347,8 @@ int32_t VMValueArray::AddSortedByDoubleOrReplace(VMValue* v, bool ascending, Dou
 bool VMValueArray::AddSortedByDoubleOrReplaceAll(const VMValueArray* src, bool ascending, DoubleKeyFn keyFn,
                                                  void* keyUser, EqualFn eqFn, void* eqUser)
 {
-    return ForEachOf(src, [&](VMValue* e) {
-        return AddSortedByDoubleOrReplace(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0;
-    });
+    return ForEachOf(
+        src, [&](VMValue* e) { return AddSortedByDoubleOrReplace(e, ascending, keyFn, keyUser, eqFn, eqUser) >= 0; });
 }
 
 // ---- Sorting ------------------------------------------------------------------------------------
@@ -427,7 +422,7 @@ int32_t VMObjectArray::FindByNameNoCase(const VMString* name, int32_t after) con
                             [name](const VMString* own) { return CompareName(own, name, true) == 0; });
 }
 
-VMStringArray::VMStringArray() : VMValueArray(&VMStringArray::NewString) {}
+VMStringArray::VMStringArray() : VMValueArray(&VMStringArray::NewString) { }
 
 VMValue* VMStringArray::NewString()
 {

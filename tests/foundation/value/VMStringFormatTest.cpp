@@ -9,6 +9,9 @@
 
 namespace {
 
+// A double-byte character whose second byte is 0x5C, the byte of a backslash.
+#define DB5C "\x95\x5C"
+
 const char* const kNull = "<null>";
 
 // The formatted text, or kNull when the format left the string null.
@@ -95,18 +98,14 @@ TEST(VMStringFormatTest, DiffersFromTheCLibraryWhereTheProgramNeedsIt)
         {"double percent", Formatted("100%%"), "100%"},
         {"trailing percent dropped", Formatted("50%"), "50"},
         // A double-byte character whose second byte is 0x5C escapes nothing.
-        {"double-byte character", Formatted("\x95\x5C%d", 1), "\x95\x5C"
-                                                               "1"},
+        {"double-byte character", Formatted(DB5C "%d", 1), DB5C "1"},
         {"plain text", Formatted("abc"), "abc"},
         {"empty format", Formatted(""), ""},
         // Invalid formats leave the string null.
         {"no conversion letter", Formatted("%5"), kNull},
         {"unknown letters only", Formatted("%y"), kNull},
-        {"double-byte inside a conversion", Formatted("%\x95\x5C"
-                                                      "d",
-                                                      1),
-         kNull},
-        {"double-byte after a backslash", Formatted("\\\x95\x5C"), kNull},
+        {"double-byte inside a conversion", Formatted("%" DB5C "d", 1), kNull},
+        {"double-byte after a backslash", Formatted("\\" DB5C), kNull},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -227,9 +227,9 @@ TEST(VMStringParseTest, TagsAndPrefixedNumbers)
         int32_t expected;
     };
     const Row rows[] = {
-        {"id42", "id", 42},         {"id-7", "id", -7}, {"id", "id", 0},   {"ID42", "id", 0},
-        {"idx", "id", 0},           {"id+3", "id", 3},  {"12", "", 12},    {"id2147483648", "id", 0},
-        {"id-2147483648", "id", INT32_MIN},
+        {"id42", "id", 42}, {"id-7", "id", -7},        {"id", "id", 0},
+        {"ID42", "id", 0},  {"idx", "id", 0},          {"id+3", "id", 3},
+        {"12", "", 12},     {"id2147483648", "id", 0}, {"id-2147483648", "id", INT32_MIN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -9,7 +9,7 @@
 
 namespace {
 
-// A double-byte character whose second byte is 0x5C, the byte of '\\'.
+// A double-byte character whose second byte is 0x5C, the byte of a backslash.
 #define DB5C "\x95\x5C"
 // Two different double-byte characters whose second bytes are the letters 'a' and 'A'.
 #define DBA_LOWER "\x82\x61"
@@ -149,8 +149,8 @@ TEST(VMStringSearchTest, CompareNLimitsBothSides)
         int expected, noCase;
     };
     const Row rows[] = {
-        {"cdx", 2, 2, 0, 0},   {"cdx", 3, 2, -3, -3}, {"cd", 10, 2, 3, 3},  {"CD", 2, 2, 1, 0},
-        {"abcdef", 99, 0, 0, 0}, {"z", 1, -1, -1, -1}, {"z", 1, 6, -1, -1}, {"x", 0, 1, 0, 0},
+        {"cdx", 2, 2, 0, 0},     {"cdx", 3, 2, -3, -3}, {"cd", 10, 2, 3, 3}, {"CD", 2, 2, 1, 0},
+        {"abcdef", 99, 0, 0, 0}, {"z", 1, -1, -1, -1},  {"z", 1, 6, -1, -1}, {"x", 0, 1, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.text << " max " << row.maxLen << " from " << row.from);
@@ -242,11 +242,7 @@ TEST(VMStringSearchTest, FindTextNoCaseFoldsSingleByteLetters)
         int32_t expected;
     };
     const Row rows[] = {
-        {"XABCX", "a?C", 1},
-        {"xabcx", "ABC", 1},
-        {"x[y", "[Y", 1},
-        {DBA_UPPER, DBA_LOWER, -1},
-        {DB5C "abc", "\\A", -1},
+        {"XABCX", "a?C", 1}, {"xabcx", "ABC", 1}, {"x[y", "[Y", 1}, {DBA_UPPER, DBA_LOWER, -1}, {DB5C "abc", "\\A", -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.text << " / " << row.pattern);

@@ -18,7 +18,10 @@ constexpr uint32_t kTallyId = VMClassIdOf("Tally");
 // record of its key, and a shared counter of destroyed tallies.
 class Tally : public VMValue {
 public:
-    explicit Tally(int32_t key, int32_t tag = 0, int* destroyed = nullptr) : key(key), tag(tag), destroyed(destroyed) {}
+    explicit Tally(int32_t key, int32_t tag = 0, int* destroyed = nullptr)
+        : key(key),
+          tag(tag),
+          destroyed(destroyed) { }
 
     uint32_t GetClassId() const override { return kTallyId; }
     bool IsKindOf(uint32_t classId) const override { return classId == kTallyId; }
@@ -59,7 +62,7 @@ private:
 // A value array whose factory makes tallies with key -1.
 class TallyArray : public VMValueArray {
 public:
-    TallyArray() : VMValueArray(&NewTally) {}
+    TallyArray() : VMValueArray(&NewTally) { }
     static VMValue* NewTally() { return new Tally(-1); }
 
 protected:
@@ -207,7 +210,7 @@ TEST(VMValueArrayTest, RemoveAtRanges)
         std::vector<int32_t> expected;
     };
     const Row rows[] = {
-        {1, 5, {0, 1, 2, 3}}, {1, -1, {0}}, {-1, 1, {0, 1, 2}}, {-1, 2, {0, 1, 2, 3}},
+        {1, 5, {0, 1, 2, 3}}, {1, -1, {0}},   {-1, 1, {0, 1, 2}},   {-1, 2, {0, 1, 2, 3}},
         {0, 0, {0, 1, 2, 3}}, {1, 2, {0, 3}}, {4, 1, {0, 1, 2, 3}},
     };
     for (const Row& row : rows) {
@@ -311,10 +314,9 @@ TEST(VMValueArrayTest, SortedInsertionMatchesAStableSort)
             seed = seed * 1103515245u + 12345u;
             const int32_t key = static_cast<int32_t>((seed >> 16) % 50);
             Tally* t = new Tally(key, tag);
-            const int32_t at = byDouble ? a->AddSortedByDouble(t, ascending, [](VMValue* e, void*) {
-                return T(e)->GetVector();
-            })
-                                        : a->AddSorted(t, ascending);
+            const int32_t at = byDouble
+                ? a->AddSortedByDouble(t, ascending, [](VMValue* e, void*) { return T(e)->GetVector(); })
+                : a->AddSorted(t, ascending);
             EXPECT_EQ(a->GetAt(at), t);
             t->Release();
             reference.push_back({key, tag});
