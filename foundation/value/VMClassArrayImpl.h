@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/core/KRFile.h"
+#include "foundation/value/VMBase.h"
 #include "foundation/value/VMClassArray.h"
 #include "foundation/value/VMSortedSearch.h"
 
@@ -794,15 +795,9 @@ void VMArrayBase<T, ArgT>::SortByDouble(bool ascending, DoubleKeyFn keyFn, void*
 template <class T, class ArgT>
 void VMArrayBase<T, ArgT>::Read(KRFile* file)
 {
-    if (!file || !file->ok)
+    const int32_t n = VMReadCount(file);
+    if (n < 0)
         return;
-    const int32_t n = file->ReadInt32(0);
-    if (!file->ok)
-        return;
-    if (n < 0) {
-        file->ok = 0;
-        return;
-    }
     if (n == 0) {
         SetCount(0);
         return;
@@ -812,8 +807,7 @@ void VMArrayBase<T, ArgT>::Read(KRFile* file)
     int built = 0;
     while (built < n) {
         if (built == room) {
-            const int64_t wanted = room < 8 ? 16 : 2 * static_cast<int64_t>(room);
-            const int next = static_cast<int>(wanted < n ? wanted : n);
+            const int next = VMNextReadRoom(room, n);
             T* grown = NewBlock(next, block, built);
             if (!grown) {
                 file->ok = 0;

@@ -110,14 +110,14 @@ int VMObject::Reserved38()
     return -1;
 }
 
-void VMObject::Reserved39() { }
+void VMObject::Reserved39() {}
 
 int VMObject::Reserved40()
 {
     return -1;
 }
 
-void VMObject::Reserved41() { }
+void VMObject::Reserved41() {}
 
 VMBitmapObject::~VMBitmapObject() = default;
 
@@ -141,7 +141,7 @@ void VMBitmapObject::SetBitmap(KRBitmap* value)
 // KRBitmap is only declared to the value model so far, so no bitmap can be made and handed over
 // yet: bitmap is always null here. Deleting one needs the complete type, which the imaging layer
 // brings together with the bitmap itself.
-void VMBitmapObject::DeleteBitmap(KRBitmap*) { }
+void VMBitmapObject::DeleteBitmap(KRBitmap*) {}
 
 void VMBitmapObject::SetAttachment(VMValue* value)
 {

@@ -48,7 +48,7 @@ protected:
 // A named holder of one decoded bitmap of a texture layer and of one further value.
 class VMBitmapObject : public VMObject {
 public:
-    explicit VMBitmapObject(const VMString* name = nullptr) : VMObject(name) { }
+    explicit VMBitmapObject(const VMString* name = nullptr) : VMObject(name) {}
 
     uint32_t GetClassId() const override;
     bool IsKindOf(uint32_t classId) const override;

@@ -119,7 +119,7 @@ Spec ReadSpec(const uint8_t* p, int32_t pos, int32_t end, va_list* args)
 // The block being written; every byte needs room, and the final zero one more.
 class Output {
 public:
-    Output(char* block, int32_t capacity) : block(block), capacity(capacity) { }
+    Output(char* block, int32_t capacity) : block(block), capacity(capacity) {}
 
     bool Put(const char* bytes, int32_t n)
     {

@@ -13,6 +13,17 @@ constexpr int32_t kSlot = static_cast<int32_t>(sizeof(VMValue*));
 // Slots whose block size still fits the 32-bit byte count that Alloc takes.
 constexpr int32_t kMaxSlots = INT32_MAX / kSlot;
 
+// The new reference is taken before the old one is given up: v may be the element it replaces.
+void StoreRef(VMValue** slot, VMValue* v)
+{
+    if (v)
+        v->AddRef();
+    VMValue* old = *slot;
+    *slot = v;
+    if (old)
+        old->Release();
+}
+
 } // namespace
 
 VMValueArray::~VMValueArray()
@@ -81,13 +92,9 @@ void VMValueArray::Read(KRFile* file)
         SetSize(0);
         return;
     }
-    const int32_t n = file->ReadInt32(0);
-    if (!file->ok)
+    const int32_t n = VMReadCount(file);
+    if (n < 0)
         return;
-    if (n < 0) {
-        file->ok = 0;
-        return;
-    }
     if (n == 0) {
         SetSize(0);
         return;
@@ -98,8 +105,7 @@ void VMValueArray::Read(KRFile* file)
     bool failed = false;
     while (built < n && !failed) {
         if (built == room) {
-            const int64_t wanted = room < 8 ? 16 : 2 * static_cast<int64_t>(room);
-            const int32_t next = static_cast<int32_t>(wanted < n ? wanted : n);
+            const int32_t next = VMNextReadRoom(room, n);
             VMValue** grown = next <= kMaxSlots ? static_cast<VMValue**>(Alloc(next * kSlot)) : nullptr;
             if (!grown) {
                 file->ok = 0;
@@ -425,15 +431,9 @@ VMValue* VMValueArray::GetAt(int32_t i) const
     return (i >= 0 && i < count) ? items[i] : nullptr;
 }
 
-// The new reference is taken before the old one is given up: v may be the element it replaces.
 void VMValueArray::SetAtFast(int32_t i, VMValue* v)
 {
-    if (v)
-        v->AddRef();
-    VMValue* old = items[i];
-    items[i] = v;
-    if (old)
-        old->Release();
+    StoreRef(items + i, v);
 }
 
 // The slot that receives v is grown without a factory element; only the gap before it gets them.
@@ -613,15 +613,8 @@ void VMValueArray::ReleaseElements(VMValue** slots, int32_t index, int32_t n)
 
 void VMValueArray::CopyRefs(VMValue** dst, int32_t di, VMValue* const* src, int32_t si, int32_t n)
 {
-    for (int32_t k = 0; k < n; k++) {
-        VMValue* v = src[si + k];
-        if (v)
-            v->AddRef();
-        VMValue* old = dst[di + k];
-        dst[di + k] = v;
-        if (old)
-            old->Release();
-    }
+    for (int32_t k = 0; k < n; k++)
+        StoreRef(dst + di + k, src[si + k]);
 }
 
 void VMValueArray::MoveRefs(VMValue** dst, int32_t di, VMValue* const* src, int32_t si, int32_t n)
@@ -630,15 +623,8 @@ void VMValueArray::MoveRefs(VMValue** dst, int32_t di, VMValue* const* src, int3
         CopyRefs(dst, di, src, si, n);
         return;
     }
-    for (int32_t k = n - 1; k >= 0; k--) {
-        VMValue* v = src[si + k];
-        if (v)
-            v->AddRef();
-        VMValue* old = dst[di + k];
-        dst[di + k] = v;
-        if (old)
-            old->Release();
-    }
+    for (int32_t k = n - 1; k >= 0; k--)
+        StoreRef(dst + di + k, src[si + k]);
 }
 
 // A clone comes with the one reference the array keeps.

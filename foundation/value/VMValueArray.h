@@ -136,7 +136,7 @@ public:
     VMValue* const* GetItems() const { return items; }
 
 protected:
-    explicit VMValueArray(Factory factory = nullptr) : factory(factory) { }
+    explicit VMValueArray(Factory factory = nullptr) : factory(factory) {}
     ~VMValueArray() override;
 
     bool ResizeStorage(int32_t newCapacity);

@@ -422,7 +422,7 @@ int32_t VMObjectArray::FindByNameNoCase(const VMString* name, int32_t after) con
                             [name](const VMString* own) { return CompareName(own, name, true) == 0; });
 }
 
-VMStringArray::VMStringArray() : VMValueArray(&VMStringArray::NewString) { }
+VMStringArray::VMStringArray() : VMValueArray(&VMStringArray::NewString) {}
 
 VMValue* VMStringArray::NewString()
 {

@@ -18,7 +18,7 @@ using XY = std::pair<int32_t, int32_t>;
 class KeyedPoint : public VMPoint {
 public:
     KeyedPoint() = default;
-    KeyedPoint(int32_t x, int32_t y) : VMPoint(x, y) { }
+    KeyedPoint(int32_t x, int32_t y) : VMPoint(x, y) {}
 
     uint32_t GetHash() const override { return static_cast<uint32_t>(x); }
     int Reserved9() override { return y; }

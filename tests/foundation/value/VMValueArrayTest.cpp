@@ -18,10 +18,7 @@ constexpr uint32_t kTallyId = VMClassIdOf("Tally");
 // record of its key, and a shared counter of destroyed tallies.
 class Tally : public VMValue {
 public:
-    explicit Tally(int32_t key, int32_t tag = 0, int* destroyed = nullptr)
-        : key(key),
-          tag(tag),
-          destroyed(destroyed) { }
+    explicit Tally(int32_t key, int32_t tag = 0, int* destroyed = nullptr) : key(key), tag(tag), destroyed(destroyed) {}
 
     uint32_t GetClassId() const override { return kTallyId; }
     bool IsKindOf(uint32_t classId) const override { return classId == kTallyId; }
@@ -62,7 +59,7 @@ private:
 // A value array whose factory makes tallies with key -1.
 class TallyArray : public VMValueArray {
 public:
-    TallyArray() : VMValueArray(&NewTally) { }
+    TallyArray() : VMValueArray(&NewTally) {}
     static VMValue* NewTally() { return new Tally(-1); }
 
 protected:
