@@ -622,6 +622,16 @@ TEST(VMValueArrayTest, StreamRoundTripsAndBoundedCounts)
     ASSERT_TRUE(again.Attach(one, 0, 8));
     objects->Read(&again);
     EXPECT_EQ(again.ok, 0) << "no factory: no element to read into";
+    KRMemoryFile objectsOut;
+    ASSERT_TRUE(objectsOut.Create(16, false));
+    EXPECT_TRUE(objects->Write(&objectsOut));
+    EXPECT_EQ(objectsOut.GetSize(), 4);
+    AddNew(objects, new VMObject);
+    EXPECT_FALSE(objects->Write(&objectsOut)) << "an object has no record";
+    ASSERT_TRUE(objectsOut.Rewind());
+    objects->Read(&objectsOut);
+    EXPECT_EQ(objectsOut.ok, 1);
+    EXPECT_EQ(objects->GetCount(), 0) << "the empty record reads back empty";
     PlainArray* holes = new PlainArray;
     holes->Add(nullptr);
     EXPECT_FALSE(holes->Write(&out));
