@@ -114,6 +114,7 @@ TEST(KRInflate, ReadsBodiesOfOtherEncodersAndFlagForms)
         ASSERT_EQ(r.copy.size(), data.size() + 12);
         ASSERT_EQ(r.opened, 1);
         EXPECT_TRUE(r.ReadAll(5000) == data);
+        EXPECT_EQ(r.inflate.GetBodyConsumed(), static_cast<int64_t>(data.size())) << "a stored body has positions";
         EXPECT_TRUE(r.inflate.Close());
         Reader bad(Container(2, static_cast<uint32_t>(data.size()), Crc(data) ^ 1, data));
         ASSERT_EQ(bad.opened, 1);
@@ -144,6 +145,7 @@ TEST(KRInflate, ReadsBodiesOfOtherEncodersAndFlagForms)
         Reader r(Container(3, 10001, Crc(plain), body, check), "stored");
         ASSERT_EQ(r.opened, 1);
         EXPECT_TRUE(r.ReadAll(3000) == plain) << "padding is never delivered";
+        EXPECT_EQ(r.inflate.GetBodyConsumed(), 0) << "block-enciphered bodies report no position";
         EXPECT_TRUE(r.inflate.Close());
     }
 }
