@@ -1,7 +1,9 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -63,6 +65,17 @@ public:
     }
 
 protected:
+    // True when p points at one of this array's elements: such a value is copied out before a
+    // growth frees it or a move shifts it.
+    bool HoldsElement(const T* p) const
+    {
+        if (!storage || !storage->data)
+            return false;
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        const auto begin = reinterpret_cast<uintptr_t>(storage->data);
+        return at >= begin && at - begin < static_cast<uintptr_t>(storage->count) * sizeof(T);
+    }
+
     static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
 
     ArrayStorage* storage = nullptr;
@@ -76,7 +89,9 @@ inline bool KRArrayElementsEqual(const T& a, const T& b)
     return a == b;
 }
 
-// A KRArray keeps its storage record inside itself.
+// A KRArray keeps its storage record inside itself. Its destructor releases through the base
+// forms of the element operations and Free (a destructor cannot reach a subclass's overrides), so a
+// subclass that overrides them calls Release in its own destructor.
 template <class T, class ArgT = const T&>
 class KRArray : public KRArrayBase<T, ArgT> {
 public:
@@ -253,11 +268,15 @@ int KRArrayBase<T, ArgT>::Add(ArgT value)
     const int c = GetCount();
     if (c == INT_MAX)
         return -1;
-    // The value may be an element of this array: keep a copy across a reallocation.
-    T copy(value);
+    if constexpr (std::is_reference_v<ArgT>) {
+        if (HoldsElement(std::addressof(value))) {
+            const T copy(value);
+            return Add(copy);
+        }
+    }
     if (!SetSize(c + 1))
         return -1;
-    storage->data[c] = copy;
+    storage->data[c] = value;
     return storage->count - 1;
 }
 
@@ -272,8 +291,13 @@ int KRArrayBase<T, ArgT>::InsertAt(int index, ArgT value, int n)
 {
     if (n <= 0 || index < 0)
         return -1;
+    if constexpr (std::is_reference_v<ArgT>) {
+        if (HoldsElement(std::addressof(value))) {
+            const T copy(value);
+            return InsertAt(index, copy, n);
+        }
+    }
     const int c = GetCount();
-    T copy(value);
     if (index < c) {
         if (c > INT_MAX - n || !SetSize(c + n))
             return -1;
@@ -283,7 +307,7 @@ int KRArrayBase<T, ArgT>::InsertAt(int index, ArgT value, int n)
             return -1;
     }
     for (int i = 0; i < n; i++)
-        storage->data[index + i] = copy;
+        storage->data[index + i] = value;
     return index;
 }
 

@@ -12,7 +12,7 @@ public:
     KRHeap() = default;
 
     virtual int64_t GetLimit();
-    // Stores the limit unconditionally; false when it is non-zero and below what is in use.
+    // Stores the limit unconditionally; false when it is a limit (above 0) below what is in use.
     virtual bool SetLimit(int64_t limit);
     virtual int64_t GetUsed();
     virtual void* Alloc(int bytes);

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "foundation/core/KRArray.h"
+#include "foundation/core/KRObject.h"
 
 // An array of plain pointers (P is the pointer type) whose stores, inserts, removals, moves and
 // swaps are virtual, so that a subclass can hold references instead. The array neither owns nor

@@ -17,6 +17,9 @@ struct KRStringBuffer {
     uint8_t unterminated = 1;
     KRHeap* heap = nullptr; // null: new[] / delete[]
 
+    // The longest text whose capacity still fits a 32-bit size; longer requests fail as out of memory.
+    static constexpr int32_t kMaxLength = INT32_MAX - 17;
+
     // Capacity for a text of n bytes: (n + 17) rounded down to 16, that itself from 1024 on,
     // else the next power of two from 16. Always at least n + 2.
     static int32_t CapacityFor(int32_t n);
@@ -25,7 +28,11 @@ struct KRStringBuffer {
     bool IsPrivate() const { return refcount <= 1 && bytes && !IsForeign(); }
 
     void AddRef() { refcount++; }
-    void Release();
+    void Release()
+    {
+        if (--refcount <= 0)
+            Destroy();
+    }
     void Assign(const char* text);
     void Set(const void* data, int32_t length, int32_t capacity, KRHeap* heap);
     void Resize(int32_t n, int32_t capacity);
@@ -34,6 +41,11 @@ struct KRStringBuffer {
 
     uint8_t* AllocateBytes(int32_t size);
     void FreeBytes();
+    // Frees a block through the heap that allocated it (null: delete[]).
+    static void FreeBlock(uint8_t* block, KRHeap* heap);
+
+private:
+    void Destroy();
 };
 
 // The 8-bit string of the system: a view (data, length) into a shared buffer, copied on write.
@@ -42,9 +54,22 @@ class KRString {
 public:
     KRString() = default;
     KRString(const char* text, KRHeap* heap = nullptr);
-    KRString(const KRString& other);
-    KRString(KRString&& other) noexcept;
-    virtual ~KRString();
+    KRString(const KRString& other) : data(other.data), length(other.length), buffer(other.buffer)
+    {
+        if (buffer)
+            buffer->refcount++;
+    }
+    KRString(KRString&& other) noexcept : data(other.data), length(other.length), buffer(other.buffer)
+    {
+        other.data = nullptr;
+        other.length = 0;
+        other.buffer = nullptr;
+    }
+    virtual ~KRString()
+    {
+        if (buffer)
+            buffer->Release();
+    }
 
     KRString& operator=(const KRString& other) { return Assign(other); }
     KRString& operator=(KRString&& other) noexcept;
@@ -59,7 +84,19 @@ public:
 
     void Empty();
     KRString& Assign(const char* text, KRHeap* heap = nullptr);
-    KRString& Assign(const KRString& other);
+    KRString& Assign(const KRString& other)
+    {
+        // Take the new share before dropping the old one: other may be a view of the same buffer.
+        if (other.buffer)
+            other.buffer->refcount++;
+        KRStringBuffer* old = buffer;
+        data = other.data;
+        length = other.length;
+        buffer = other.buffer;
+        if (old)
+            old->Release();
+        return *this;
+    }
     // Takes ownership of a new[] block; capacity 0 means equal to the length.
     KRString& Attach(char* block, int32_t length, int32_t capacity);
     // Sets the length to n keeping the content; capacity 0 applies the capacity rule.
@@ -77,6 +114,9 @@ public:
     KRString Format(const char* format, ...);
 
 protected:
+    // Replaces the buffer by a new private one (same heap) of n bytes holding the view's first bytes.
+    void ReplaceWithCopy(int32_t n, int32_t capacity);
+
     char* data = nullptr;
     int32_t length = 0;
     KRStringBuffer* buffer = nullptr;
@@ -86,15 +126,19 @@ KRString operator+(const KRString& a, const KRString& b);
 KRString operator+(const KRString& a, const char* b);
 
 // Comparison results: 0 equal, otherwise +-(position of the decision + 1), the sign from the raw
-// bytes at the difference (only 'A'-'Z' are folded in the no-case forms).
+// bytes at the difference (only 'A'-'Z' are folded in the no-case forms). A null pointer or a
+// negative length counts as empty text.
 int KRCompareNoCase(const char* a, int32_t aLength, const char* b, int32_t bLength);
 bool KREqualNoCase(KRString a, KRString b);
 // First match of pattern in text; '?' matches any byte, ASCII letters fold. Null when none.
 const char* KRFindNoCase(const char* text, int32_t textLength, const char* pattern, int32_t patternLength);
 KRString KRFormatString(const char* format, ...);
 KRString KRVector3ToString(double x, double y, double z);
+// Every item followed by a zero byte, then one more zero byte (the file-dialog filter form).
 KRString KRJoinMultiString(const KRArray<KRString, KRString>& items);
+// Up to 8 hexadecimal digits; anything else gives 0.
 int KRHexToInt(KRString text);
+// The signed decimal number that is all of text after prefix, else 0.
 int KRParseIntAfterPrefix(KRString text, KRString prefix);
 KRString KRReadStringFromFile(KRFile* file);
 

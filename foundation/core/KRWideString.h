@@ -9,11 +9,17 @@
 // it always covers the whole buffer, whose length counts bytes.
 class KRWideString {
 public:
+    // The code page of every 8-bit text the program converts, whatever the process code page is.
+    static constexpr unsigned kCodePage = 932;
+    // The largest formatted text, in bytes; a longer result formats as an empty string.
+    static constexpr int32_t kMaxFormatBytes = 1 << 20;
+
     KRWideString() = default;
     KRWideString(const wchar_t* text);
     KRWideString(const KRWideString& other);
     KRWideString(KRWideString&& other) noexcept;
-    // Program text is code page 932 whatever the process code page is.
+    // Program text is code page 932 whatever the process code page is. A negative length means
+    // zero-terminated.
     KRWideString(const char* text, int32_t length);
     ~KRWideString();
 
@@ -29,6 +35,7 @@ public:
 
     void Empty();
     KRWideString& Assign(const wchar_t* text);
+    // Windows conventions: %s takes a wide string. Results over kMaxFormatBytes give "".
     KRWideString FormatV(const wchar_t* format, va_list args);
     KRWideString Mid(int32_t pos, int32_t count) const;
     void Insert(int32_t pos, const KRWideString& other);
@@ -39,6 +46,10 @@ public:
     int AdvanceIndex(int32_t index, int32_t n) const;
 
 private:
+    // A record of the general allocator sized for units code units.
+    static KRStringBuffer* NewRecord(int32_t units);
+    void TakeRecord(KRStringBuffer* record);
+
     wchar_t* data = nullptr;
     KRStringBuffer* buffer = nullptr;
 };
