@@ -10,7 +10,7 @@ export ORVIK2_WINE_LOCALE=ja_JP.UTF-8
 export WINEPREFIX="$BUILD_DIR/wineprefix"
 export WINEARCH=win64
 # No prompts for the Mono and Gecko installers when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 orvik2_xvfb_pid=
 orvik2_wine_started=

@@ -57,6 +57,9 @@ public:
     bool Copy(const KRArrayBase& other);
     int Find(ArgT value, Comparator comparator = nullptr) const;
     int AddUnique(ArgT value);
+    // For an ascending array of integers: inserts value after the elements not greater than it,
+    // starting from an interpolated guess. The index, or -1 when memory fails.
+    int InsertSorted(ArgT value);
 
     KRArrayBase& operator=(const KRArrayBase& other)
     {
@@ -398,4 +401,37 @@ int KRArrayBase<T, ArgT>::AddUnique(ArgT value)
             return i;
     }
     return Add(value);
+}
+
+template <class T, class ArgT>
+int KRArrayBase<T, ArgT>::InsertSorted(ArgT value)
+{
+    static_assert(std::is_integral_v<T>, "InsertSorted keys on the integer element itself");
+    const int c = GetCount();
+    if (c == 0 || value >= storage->data[c - 1])
+        return Add(value);
+    const T* data = storage->data;
+    if (value < data[0])
+        return InsertAt(0, value);
+    if (c == 2)
+        return InsertAt(1, value);
+    // Evenly spread keys land on their place at once; the scans below settle the rest.
+    long long span = static_cast<long long>(data[c - 1]) - static_cast<long long>(data[0]) + 1;
+    if (span <= 0)
+        span = 1;
+    long long guess = static_cast<long long>(c) * (static_cast<long long>(value) - data[0]) / span;
+    int i = guess < 1 ? 1 : (guess > c - 1 ? c - 1 : static_cast<int>(guess));
+    int position;
+    if (value >= data[i]) {
+        int j = i + 1;
+        while (j < c - 1 && value >= data[j])
+            j++;
+        position = j;
+    } else {
+        int j = i - 1;
+        while (j > 0 && value < data[j])
+            j--;
+        position = j + 1;
+    }
+    return InsertAt(position, value);
 }

@@ -213,7 +213,7 @@ TEST_F(DiskFileTest, ReadsGoThroughWholeBuffersAndShortSeeksStayInside)
     for (int32_t got; (got = f.Read(chunk, 0, sizeof(chunk))) > 0;)
         total += got;
     EXPECT_EQ(total, 20000);
-    EXPECT_EQ(f.reads - readsBefore, 3 + 1) << "three buffers and the end";
+    EXPECT_EQ(f.reads - readsBefore, 3 + 2) << "three buffers, and each read at the end asks once more";
     EXPECT_EQ(f.Read(chunk, 0, 1), 0);
 }
 
@@ -323,7 +323,7 @@ TEST_F(DiskFileTest, ARangeLimitsReadingAndShiftsPositions)
     const std::string path = Path("range.bin");
     const std::string content = Pattern(30000);
     ASSERT_TRUE(TempFolder::WriteAll(path, content));
-    std::unique_ptr<KRWin32File> f(KRWin32OpenFile(path.c_str(), 0));
+    std::unique_ptr<KRWin32File> f(KRWin32OpenFile(path.c_str(), KRFileModeShareRead));
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->Skip(100));
     ASSERT_TRUE(f->SetRange(900, 10000));
@@ -342,13 +342,15 @@ TEST_F(DiskFileTest, ARangeLimitsReadingAndShiftsPositions)
     EXPECT_EQ(f->Read(buf, 0, 8), 4);
 
     // A short range inside bytes that are already buffered.
-    std::unique_ptr<KRWin32File> g(KRWin32OpenFile(path.c_str(), 0));
+    std::unique_ptr<KRWin32File> g(KRWin32OpenFile(path.c_str(), KRFileModeShareRead));
+    ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->Skip(10));
     ASSERT_TRUE(g->SetRange(0, 3));
     EXPECT_EQ(g->Read(buf, 0, 8), 3);
     EXPECT_EQ(std::string(buf, 3), content.substr(10, 3));
 
     std::unique_ptr<KRWin32File> w(KRWin32OpenFile(Path("w.bin").c_str(), KRFileModeWrite));
+    ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->SetRange(0, 1)) << "no range on a file being written";
 }
 

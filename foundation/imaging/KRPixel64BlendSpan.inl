@@ -1,0 +1,348 @@
+// The blend-span kernels, written once (GCC vectors for the arithmetic, intrinsics for moving pixels in and out)
+// and compiled once per instruction set: the file that includes this defines KR_BLEND_SPAN_TABLE and, for a
+// wider set, switches the target first. Everything here has internal linkage so the two compilations never
+// share a function.
+//
+// Pixels go through in steps of two (SSE2) or four (AVX2), one double lane per pixel and one vector per
+// channel. Each lane computes exactly the scalar formula in the same order of operations; nothing is fused
+// or reassociated (neither target has FMA), which keeps every result bit-identical to the plain reference.
+// The includer defines KR_BLEND_SPAN_AVX2 to 1 for the wide build and has included <immintrin.h>.
+
+#ifndef KR_BLEND_SPAN_TABLE
+#error "define KR_BLEND_SPAN_TABLE before including KRPixel64BlendSpan.inl"
+#endif
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+#define KR_SPAN_INLINE inline __attribute__((always_inline))
+
+#if KR_BLEND_SPAN_AVX2
+
+// Four pixels per step: one 256-bit vector of doubles per channel.
+constexpr int kKRSpanLanes = 4;
+typedef double KRSpanD __attribute__((vector_size(32)));
+typedef int64_t KRSpanM __attribute__((vector_size(32)));
+
+KR_SPAN_INLINE __m256i KRSpanLoad(const KRPixel64* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+KR_SPAN_INLINE void KRSpanStore(KRPixel64* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// A 16-bit channel widened to a double without a conversion instruction: placed under the exponent of 2^52,
+// its bits are the double 2^52 + c, and subtracting 2^52 leaves c exactly.
+KR_SPAN_INLINE KRSpanD KRSpanWord0(__m256i v)
+{
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
+    __m256d biased = _mm256_castsi256_pd(_mm256_blend_epi16(exponent, v, 0x11));
+    return (KRSpanD)_mm256_sub_pd(biased, _mm256_set1_pd(0x1p52));
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m256i v)
+{
+    __m256i biased = _mm256_or_si256(_mm256_srli_epi64(v, 48), _mm256_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm256_sub_pd(_mm256_castsi256_pd(biased), _mm256_set1_pd(0x1p52));
+}
+
+KR_SPAN_INLINE void KRSpanColours(__m256i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
+{
+    r = KRSpanWord0(v);
+    g = KRSpanWord0(_mm256_srli_epi64(v, 16));
+    b = KRSpanWord0(_mm256_srli_epi64(v, 32));
+}
+
+// Truncation toward zero of the scaled alphas (below 2^24, where it equals the trip through an int).
+KR_SPAN_INLINE KRSpanD KRSpanTrunc(KRSpanD v)
+{
+    return (KRSpanD)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// The truncated value's low 16 bits in the low word of each lane: added to 1.5 × 2^52 the integer sits in the
+// low mantissa bits in two's complement, as the truncating conversion to int would give it. The two differ only
+// for magnitudes of 2^31 and more, which no 16-bit input can produce; an infinity gives 0 in both.
+KR_SPAN_INLINE __m256i KRSpanTruncBits(KRSpanD v)
+{
+    __m256d t = _mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm256_castpd_si256(_mm256_add_pd(t, _mm256_set1_pd(0x1.8p52)));
+}
+
+KR_SPAN_INLINE __m256i KRSpanPack(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    __m256i p = KRSpanTruncBits(r);
+    p = _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(g), 16), 0x22);
+    p = _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(b), 32), 0x44);
+    return _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(a), 48), 0x88);
+}
+
+// Lanes of `keep` (all ones or all zeros) take `kept`, the others `computed`.
+KR_SPAN_INLINE KRSpanD KRSpanSelect(KRSpanM keep, KRSpanD kept, KRSpanD computed)
+{
+    return (KRSpanD)_mm256_blendv_pd((__m256d)computed, (__m256d)kept, (__m256d)keep);
+}
+
+KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
+{
+    return _mm256_movemask_pd((__m256d)m);
+}
+constexpr int kKRSpanAllBits = 0xF;
+
+KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
+{
+    int32_t bytes;
+    __builtin_memcpy(&bytes, mask, sizeof bytes);
+    return (KRSpanD)_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
+
+
+#else
+
+// Two pixels per step: one 128-bit vector of doubles per channel (SSE2 only).
+constexpr int kKRSpanLanes = 2;
+typedef double KRSpanD __attribute__((vector_size(16)));
+typedef int64_t KRSpanM __attribute__((vector_size(16)));
+
+KR_SPAN_INLINE __m128i KRSpanLoad(const KRPixel64* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+KR_SPAN_INLINE void KRSpanStore(KRPixel64* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// A 16-bit field widened to a double without a conversion instruction, as in the AVX2 build: under the
+// exponent of 2^52 its bits are the double 2^52 + c.
+KR_SPAN_INLINE KRSpanD KRSpanField(__m128i v)
+{
+    __m128i biased = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x(0xFFFF)), _mm_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(0x1p52));
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m128i v)
+{
+    __m128i biased = _mm_or_si128(_mm_srli_epi64(v, 48), _mm_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(0x1p52));
+}
+
+KR_SPAN_INLINE void KRSpanColours(__m128i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
+{
+    r = KRSpanField(v);
+    g = KRSpanField(_mm_srli_epi64(v, 16));
+    b = KRSpanField(_mm_srli_epi64(v, 32));
+}
+
+KR_SPAN_INLINE __m128i KRSpanToInt(KRSpanD v)
+{
+    return _mm_cvttpd_epi32((__m128d)v);
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanTrunc(KRSpanD v)
+{
+    return (KRSpanD)_mm_cvtepi32_pd(KRSpanToInt(v));
+}
+
+KR_SPAN_INLINE __m128i KRSpanPack(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    // Each result in the low two dwords; keep the low 16 bits and move them into words without the
+    // signed saturation of the SSE2 pack (bias by 0x8000 before and after).
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i bias32 = _mm_set1_epi32(0x8000);
+    const __m128i bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i rg = _mm_unpacklo_epi64(KRSpanToInt(r), KRSpanToInt(g)); // R0 R1 G0 G1
+    __m128i ba = _mm_unpacklo_epi64(KRSpanToInt(b), KRSpanToInt(a)); // B0 B1 A0 A1
+    rg = _mm_sub_epi32(_mm_and_si128(rg, low16), bias32);
+    ba = _mm_sub_epi32(_mm_and_si128(ba, low16), bias32);
+    __m128i words = _mm_xor_si128(_mm_packs_epi32(rg, ba), bias16); // R0 R1 G0 G1 B0 B1 A0 A1
+    __m128i rb = _mm_unpacklo_epi16(words, _mm_unpackhi_epi64(words, words)); // R0 B0 R1 B1 G0 A0 G1 A1
+    return _mm_unpacklo_epi16(rb, _mm_unpackhi_epi64(rb, rb));                  // R0 G0 B0 A0 R1 G1 B1 A1
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
+{
+    return (KRSpanD)_mm_cvtepi32_pd(_mm_setr_epi32(mask[0], mask[1], 0, 0));
+}
+
+KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
+{
+    return _mm_movemask_pd((__m128d)m);
+}
+constexpr int kKRSpanAllBits = 0x3;
+
+KR_SPAN_INLINE KRSpanD KRSpanSelect(KRSpanM keep, KRSpanD kept, KRSpanD computed)
+{
+    __m128d k = (__m128d)keep;
+    return (KRSpanD)_mm_or_pd(_mm_and_pd(k, (__m128d)kept), _mm_andnot_pd(k, (__m128d)computed));
+}
+
+#endif
+
+// The per-call state of a general span, as lane masks and doubles.
+struct KRSpanState {
+    KRSpanM keepAlpha;
+    KRSpanM keepColour;
+    bool keepAny;
+    double opacity;
+    bool scaleOpacity;
+};
+
+// x / 65280 for an integer 0 <= x <= 65535, correctly rounded like the division but without the divider.
+// 1/65280 is 0x1.010101...p-16; its first 25 bits and the next 33 give two products that are exact for a 16-bit
+// x, and their one rounded sum is the correctly rounded quotient: the quotient's binary expansion repeats with
+// period 8, so it never lies within the sum's 2^-80 error of a rounding midpoint. (Checked for every x.)
+KR_SPAN_INLINE KRSpanD KRSpanFraction(KRSpanD x)
+{
+    return x * 0x1.010101p-16 + x * 0x1.01010102p-48;
+}
+
+// One channel of modes 1 to 12: fractions, premultiplied values, X, then X × (65280 / a).
+template <int Mode>
+KR_SPAN_INLINE KRSpanD KRSpanModeChannel(KRSpanD cs, KRSpanD cd, const KRBlendAlpha<KRSpanD>& k, KRSpanD scale)
+{
+    KRSpanD s = cs * kKRBlendUnit;
+    KRSpanD d = cd * kKRBlendUnit;
+    return KRBlendChannel<Mode, KRSpanD>(s, s * k.sa, d * k.da, k) * scale;
+}
+
+// One step of a span. The source alpha after opacity and mask is E; lanes with E = 0 keep the destination
+// exactly (their arithmetic may give NaN, which the final select discards). A plain span has no opacity, mask
+// or kept values; a general one takes them from the state.
+template <int Mode, bool Plain>
+KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint8_t* mask, const KRSpanState& st)
+{
+    auto sv = KRSpanLoad(src);
+    KRSpanD e = KRSpanAlpha(sv);
+    if constexpr (!Plain) {
+        // Floors of (E × opacity) / 100 and (E × k) / 255 in doubles: the products are exact and the bias
+        // (half a step of the divisor) keeps the truncation on the integer quotient for every 16-bit E.
+        if (st.scaleOpacity)
+            e = KRSpanTrunc(e * st.opacity * 0.01 + 0.005);
+        if (mask)
+            e = KRSpanTrunc(e * KRSpanMaskBytes(mask) * (1.0 / 255.0) + 0.5 / 255.0);
+    }
+    KRSpanM skip = e == 0.0;
+    const int skipBits = KRSpanBits(skip);
+    if (skipBits == kKRSpanAllBits)
+        return;
+
+    auto dv = KRSpanLoad(dst);
+    KRSpanD da16 = KRSpanAlpha(dv);
+    if constexpr (Mode == kKRBlendNormal && Plain) {
+        // An opaque source (Sa = 1 exactly) makes the weight of the destination colour 0 and each channel
+        // trunc(c_s × (1 / a)) with a = (Da + 1) - Da; over an opaque destination a is 1 exactly and the result
+        // is the source pixel itself. Painted layers are mostly like this.
+        if (KRSpanBits(e == 65280.0) == kKRSpanAllBits) {
+            if (KRSpanBits(da16 == 65280.0) == kKRSpanAllBits) {
+                KRSpanStore(dst, sv);
+                return;
+            }
+            KRSpanD da = KRSpanFraction(da16);
+            KRSpanD sum = (da + 1.0) - da;
+            KRSpanD inv = 1.0 / sum;
+            KRSpanD sr, sg, sb;
+            KRSpanColours(sv, sr, sg, sb);
+            KRSpanStore(dst, KRSpanPack(sr * inv, sg * inv, sb * inv, sum * 65280.0));
+            return;
+        }
+    }
+
+    KRSpanD sa = KRSpanFraction(e);
+    KRSpanD da = KRSpanFraction(da16);
+    KRSpanD dr, dg, db;
+    KRSpanColours(dv, dr, dg, db);
+    KRSpanD r = dr, g = dg, b = db, a;
+    // Lanes that keep their destination values: skipped pixels, plus what the flags keep. Mostly none, so
+    // the selects are passed over as a whole.
+    bool selects = skipBits != 0;
+    if constexpr (!Plain)
+        selects = selects || st.keepAny;
+
+    if constexpr (Mode == kKRBlendErase) {
+        a = (1.0 - sa) * da * 65280.0;
+        if (skipBits != 0)
+            a = KRSpanSelect(skip, da16, a);
+    } else {
+        KRSpanD sum = (da + sa) - da * sa;
+        a = sum * 65280.0;
+        KRSpanM keepColour = skip, keepAlpha = skip;
+        if constexpr (!Plain) {
+            keepColour |= st.keepColour;
+            keepAlpha |= st.keepAlpha;
+        }
+        if constexpr (Mode < kKRBlendErase) {
+            KRSpanD sr, sg, sb;
+            KRSpanColours(sv, sr, sg, sb);
+            if constexpr (Mode == kKRBlendNormal) {
+                KRSpanD weight = (1.0 - sa) * da;
+                KRSpanD inv = 1.0 / sum;
+                r = (dr * weight + sr * sa) * inv;
+                g = (dg * weight + sg * sa) * inv;
+                b = (db * weight + sb * sa) * inv;
+            } else {
+                KRBlendAlpha<KRSpanD> k = KRBlendMakeAlpha<KRSpanD>(sa, da);
+                KRSpanD scale = 65280.0 / sum;
+                r = KRSpanModeChannel<Mode>(sr, dr, k, scale);
+                g = KRSpanModeChannel<Mode>(sg, dg, k, scale);
+                b = KRSpanModeChannel<Mode>(sb, db, k, scale);
+            }
+            if (selects) {
+                r = KRSpanSelect(keepColour, dr, r);
+                g = KRSpanSelect(keepColour, dg, g);
+                b = KRSpanSelect(keepColour, db, b);
+            }
+        }
+        if (selects)
+            a = KRSpanSelect(keepAlpha, da16, a);
+    }
+    KRSpanStore(dst, KRSpanPack(r, g, b, a));
+}
+
+template <int Mode, bool Plain>
+void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendSpanArgs& args)
+{
+    KRSpanState st;
+    st.keepAlpha = KRSpanM{} - (args.keepDstAlpha ? 1 : 0);
+    st.keepColour = KRSpanM{} - (args.keepDstColour ? 1 : 0);
+    st.keepAny = args.keepDstAlpha || args.keepDstColour;
+    st.opacity = args.opacity;
+    st.scaleOpacity = args.opacity != 100;
+    const uint8_t* mask = Plain ? nullptr : args.mask;
+
+    int i = 0;
+    for (; i + kKRSpanLanes <= count; i += kKRSpanLanes)
+        KRBlendStep<Mode, Plain>(dst + i, src + i, mask ? mask + i : nullptr, st);
+    if (i < count) {
+        // The last pixels go through a padded step whose extra lanes have alpha 0.
+        KRPixel64 d[kKRSpanLanes] = {}, s[kKRSpanLanes] = {};
+        uint8_t m[kKRSpanLanes] = {};
+        int n = count - i;
+        __builtin_memcpy(d, dst + i, n * sizeof(KRPixel64));
+        __builtin_memcpy(s, src + i, n * sizeof(KRPixel64));
+        if (mask)
+            __builtin_memcpy(m, mask + i, n);
+        KRBlendStep<Mode, Plain>(d, s, mask ? m : nullptr, st);
+        __builtin_memcpy(dst + i, d, n * sizeof(KRPixel64));
+    }
+}
+
+} // namespace
+
+#define KR_BLEND_SPAN_ROW(mode) {&KRBlendSpan<mode, true>, &KRBlendSpan<mode, false>}
+
+extern const KRBlendSpanFn KR_BLEND_SPAN_TABLE[kKRBlendSpanModes][2] = {
+    KR_BLEND_SPAN_ROW(0),  KR_BLEND_SPAN_ROW(1),  KR_BLEND_SPAN_ROW(2),  KR_BLEND_SPAN_ROW(3),  KR_BLEND_SPAN_ROW(4),
+    KR_BLEND_SPAN_ROW(5),  KR_BLEND_SPAN_ROW(6),  KR_BLEND_SPAN_ROW(7),  KR_BLEND_SPAN_ROW(8),  KR_BLEND_SPAN_ROW(9),
+    KR_BLEND_SPAN_ROW(10), KR_BLEND_SPAN_ROW(11), KR_BLEND_SPAN_ROW(12), KR_BLEND_SPAN_ROW(13), KR_BLEND_SPAN_ROW(14),
+};
+
+#undef KR_BLEND_SPAN_ROW
+#undef KR_SPAN_INLINE
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,258 @@
+#include "foundation/imaging/KRPixel64Composite.h"
+
+#include <cstddef>
+
+#include "foundation/imaging/KRBlendMode.h"
+#include "foundation/imaging/KRPixel64BlendSpan.h"
+#include "foundation/value/VMIntSeq.h"
+
+namespace {
+
+// Pixels per chunk of the paths that prepare a working copy of the source: small enough for the stack,
+// large enough that the per-chunk overhead vanishes.
+constexpr int kChunk = 256;
+
+// Everything a composite decides once, before its rows.
+struct CompositeJob {
+    KRPixel64Transfer transfer;
+    KRBlendSpanFn span;
+    KRBlendSpanArgs spanArgs;
+    // Mask coordinates: the plane size and the position of the rectangle's first pixel.
+    int maskWidth;
+    int maskHeight;
+    int maskX;
+    int maskY;
+    const uint8_t* mask;
+    int boundsLeft; // inclusive on all four sides
+    int boundsTop;
+    int boundsRight;
+    int boundsBottom;
+    const KRPixel64* overlay;
+    bool overlayErases;
+    bool keepSourceAlpha;
+    int opacity;
+    uint8_t* clearPlane;       // record plane 1, or null
+    uint8_t* alphaPlane;       // record plane 2 written by the source alpha, or null
+    const uint8_t* scalePlane; // record plane 2 scaling the source alpha, or null
+};
+
+// Where the pixels of one source row come from: a KRPixel64 row as it is, an ARGB32 row through an exact
+// conversion into the caller's scratch chunk.
+inline const KRPixel64* SourcePixels(const KRPixel64* row, int, KRPixel64*)
+{
+    return row;
+}
+
+inline const KRPixel64* SourcePixels(const uint32_t* row, int count, KRPixel64* scratch)
+{
+    for (int j = 0; j < count; j++)
+        scratch[j] = KRPixel64FromColor(row[j]);
+    return scratch;
+}
+
+// Everything before the blend, for the paths with an overlay or a record: mask coverage, the overlay laid over
+// (or erasing) the source, opacity, the record planes and the coverage again. The working copy of each source
+// pixel gets its final alpha E (0 when the pixel is skipped), ready for the blend kernel.
+void PrepareWorking(const CompositeJob& job, const KRPixel64* src, int count, int mx0, int my, KRPixel64* work)
+{
+    const bool rowInBounds = my >= job.boundsTop && my <= job.boundsBottom;
+    const ptrdiff_t rowIndex = static_cast<ptrdiff_t>(my) * job.maskWidth;
+    for (int j = 0; j < count; j++) {
+        const int mx = mx0 + j;
+        const ptrdiff_t index = rowIndex + mx;
+        KRPixel64 w = src[j];
+        int k = 255;
+        bool skip = false;
+        if (job.mask) {
+            if (rowInBounds && mx >= job.boundsLeft && mx <= job.boundsRight) {
+                k = job.mask[index];
+                skip = k == 0;
+            } else {
+                skip = job.overlay == nullptr;
+            }
+        }
+        if (!skip) {
+            int e = w.a;
+            if (job.overlay) {
+                const KRPixel64& v = job.overlay[index];
+                if (job.overlayErases) {
+                    if (v.a != 0)
+                        e = KRPixel64Trunc((1.0 - v.a / 65280.0) * e);
+                } else if (k == 255) {
+                    w.Blend(v, job.keepSourceAlpha);
+                    e = w.a;
+                } else {
+                    // The mask's coverage goes into the overlay instead of the source: a stroke drawn inside
+                    // a selection shows through at the selection's strength.
+                    int coverage = k * v.a / 255;
+                    if (coverage != 0) {
+                        double g = coverage / 65280.0;
+                        double h = e / 65280.0;
+                        double wd = (1.0 - g) * h;
+                        double a = (g + h) - g * h;
+                        double inv = 1.0 / a;
+                        w.r = KRPixel64Trunc((v.r * g + w.r * wd) * inv);
+                        w.g = KRPixel64Trunc((v.g * g + w.g * wd) * inv);
+                        w.b = KRPixel64Trunc((v.b * g + w.b * wd) * inv);
+                        if (!job.keepSourceAlpha)
+                            e = KRPixel64Trunc(a * 65280.0);
+                    }
+                    k = 255;
+                }
+            }
+            if (job.opacity != 100)
+                e = e * job.opacity / 100;
+            if (job.alphaPlane)
+                job.alphaPlane[index] = static_cast<uint8_t>((e + 127) >> 8);
+            if (job.scalePlane)
+                e = e * job.scalePlane[index] / 255;
+            if (k != 255)
+                e = e * k / 255;
+            w.a = static_cast<uint16_t>(e);
+        } else {
+            w.a = 0;
+        }
+        if (job.clearPlane)
+            job.clearPlane[index] = 0;
+        work[j] = w;
+    }
+}
+
+// One row of the general path: chunks of prepared working pixels through the plain kernel.
+template <class Source>
+void CompositeRowGeneral(const CompositeJob& job, KRPixel64* dst, const Source* src, int mx0, int my)
+{
+    KRPixel64 scratch[kChunk];
+    KRPixel64 work[kChunk];
+    for (int j = 0; j < job.transfer.width; j += kChunk) {
+        int n = job.transfer.width - j < kChunk ? job.transfer.width - j : kChunk;
+        PrepareWorking(job, SourcePixels(src + j, n, scratch), n, mx0 + j, my, work);
+        job.span(dst + j, work, n, job.spanArgs);
+    }
+}
+
+// One row straight through a kernel (no mask, or a mask without overlay or record): only the columns
+// inside the mask bounds are passed, with their mask bytes.
+template <class Source>
+void CompositeRowDirect(const CompositeJob& job, KRPixel64* dst, const Source* src, int mx0, int my)
+{
+    int first = 0;
+    int end = job.transfer.width;
+    KRBlendSpanArgs args = job.spanArgs;
+    if (job.mask) {
+        if (my < job.boundsTop || my > job.boundsBottom)
+            return;
+        if (job.boundsLeft - mx0 > first)
+            first = job.boundsLeft - mx0;
+        if (job.boundsRight - mx0 + 1 < end)
+            end = job.boundsRight - mx0 + 1;
+        if (end <= first)
+            return;
+        args.mask = job.mask + static_cast<ptrdiff_t>(my) * job.maskWidth + mx0;
+    }
+    if constexpr (sizeof(Source) == sizeof(KRPixel64)) {
+        if (args.mask)
+            args.mask += first;
+        job.span(dst + first, src + first, end - first, args);
+    } else {
+        KRPixel64 scratch[kChunk];
+        const uint8_t* maskRow = args.mask;
+        for (int j = first; j < end; j += kChunk) {
+            int n = end - j < kChunk ? end - j : kChunk;
+            if (maskRow)
+                args.mask = maskRow + j;
+            job.span(dst + j, SourcePixels(src + j, n, scratch), n, args);
+        }
+    }
+}
+
+template <class Source>
+void Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const Source* src, int srcWidth,
+               int srcHeight, int srcX, int srcY, int mode, bool maskInDestination, const KRPixel64* overlay,
+               bool overlayErases, const uint8_t* mask, const VMRect& maskBounds, int width, int height, int opacity,
+               uint8_t* record, uint8_t flags, uint8_t flags2, const VMPointSize* placement)
+{
+    if (!dst || !src)
+        return;
+    CompositeJob job = {};
+    job.transfer = KRPixel64Transfer{dstX, dstY, srcX, srcY, width, height};
+    if (!KRPixel64ClipTransfer(job.transfer, dstWidth, dstHeight, srcWidth, srcHeight))
+        return;
+    const KRPixel64Transfer& t = job.transfer;
+
+    if (placement) {
+        job.maskWidth = placement->width;
+        job.maskHeight = placement->height;
+        job.maskX = placement->x + (maskInDestination ? t.dstX : t.srcX);
+        job.maskY = placement->y + (maskInDestination ? t.dstY : t.srcY);
+    } else if (maskInDestination) {
+        job.maskWidth = dstWidth;
+        job.maskHeight = dstHeight;
+        job.maskX = t.dstX;
+        job.maskY = t.dstY;
+    } else {
+        job.maskWidth = srcWidth;
+        job.maskHeight = srcHeight;
+        job.maskX = t.srcX;
+        job.maskY = t.srcY;
+    }
+    job.mask = mask;
+    job.boundsLeft = maskBounds.left;
+    job.boundsTop = maskBounds.top;
+    job.boundsRight = maskBounds.right;
+    job.boundsBottom = maskBounds.bottom;
+    job.overlay = overlay;
+    job.overlayErases = overlayErases;
+    job.keepSourceAlpha = (flags & kKRCompositeKeepSourceAlpha) != 0;
+    // An opacity outside 0 ... 100 would carry the alpha past 16 bits and wrap it.
+    job.opacity = opacity < 0 ? 0 : opacity > 100 ? 100 : opacity;
+    if (record) {
+        uint8_t* plane2 = record + static_cast<ptrdiff_t>(job.maskWidth) * job.maskHeight;
+        job.clearPlane = (flags & kKRCompositeClearRecord) ? record : nullptr;
+        job.alphaPlane = (flags & kKRCompositeRecordAlpha) ? plane2 : nullptr;
+        job.scalePlane = (flags2 & kKRComposite2RecordScalesAlpha) ? plane2 : nullptr;
+    }
+    job.spanArgs.keepDstAlpha = (flags & kKRCompositeKeepDstAlpha) != 0;
+    job.spanArgs.keepDstColour = (flags & kKRCompositeKeepDstColour) != 0;
+
+    // The working copy is needed only when an overlay or the record takes part; otherwise the opacity and
+    // the mask are folded into the kernel and the rows go straight through.
+    const bool general = overlay || job.clearPlane || job.alphaPlane || job.scalePlane;
+    KRBlendSpanArgs kernelArgs = job.spanArgs;
+    if (!general) {
+        job.spanArgs.opacity = job.opacity;
+        kernelArgs.opacity = job.opacity;
+        kernelArgs.mask = mask;
+    }
+    job.span = KRGetBlendSpan(mode, kernelArgs);
+
+    for (int i = 0; i < t.height; i++) {
+        KRPixel64* dstRow = dst + static_cast<ptrdiff_t>(t.dstY + i) * dstWidth + t.dstX;
+        const Source* srcRow = src + static_cast<ptrdiff_t>(t.srcY + i) * srcWidth + t.srcX;
+        if (general)
+            CompositeRowGeneral(job, dstRow, srcRow, job.maskX, job.maskY + i);
+        else
+            CompositeRowDirect(job, dstRow, srcRow, job.maskX, job.maskY + i);
+    }
+}
+
+} // namespace
+
+void KRPixel64Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const KRPixel64* src,
+                        int srcWidth, int srcHeight, int srcX, int srcY, int mode, bool maskInDestination,
+                        const KRPixel64* overlay, bool overlayErases, const uint8_t* mask, const VMRect& maskBounds,
+                        int width, int height, int opacity, uint8_t* record, uint8_t flags, uint8_t flags2,
+                        const VMPointSize* placement)
+{
+    Composite(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, mode, maskInDestination,
+              overlay, overlayErases, mask, maskBounds, width, height, opacity, record, flags, flags2, placement);
+}
+
+void KRPixel64CompositeARGB32(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const uint32_t* src,
+                              int srcWidth, int srcHeight, int srcX, int srcY, int mode, bool, const KRPixel64* overlay,
+                              bool overlayErases, const uint8_t* mask, const VMRect& maskBounds, int width, int height,
+                              int opacity, uint8_t* record, uint8_t flags, uint8_t flags2, const VMPointSize*)
+{
+    Composite(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, mode, true, overlay,
+              overlayErases, mask, maskBounds, width, height, opacity, record, flags, flags2, nullptr);
+}

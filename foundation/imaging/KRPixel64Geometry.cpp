@@ -1,0 +1,490 @@
+#include "foundation/imaging/KRPixel64Geometry.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "foundation/value/KRMatrix.h"
+#include "foundation/value/KRVector.h"
+#include "foundation/value/VMIntSeq.h"
+
+namespace {
+
+inline ptrdiff_t Offset(int x, int y, int width)
+{
+    return static_cast<ptrdiff_t>(y) * width + x;
+}
+
+// A rectangle with exclusive right and bottom, cut to 0 ... width x 0 ... height.
+struct Box {
+    int left, top, right, bottom;
+
+    void Intersect(int width, int height)
+    {
+        left = left > 0 ? left : 0;
+        top = top > 0 ? top : 0;
+        right = right < width ? right : width;
+        bottom = bottom < height ? bottom : height;
+    }
+    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+Box BoxOf(const VMRect* rect, int width, int height)
+{
+    return rect ? Box{rect->left, rect->top, rect->right, rect->bottom} : Box{0, 0, width, height};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Quadrilateral mapping.
+
+struct Vec {
+    double x, y;
+};
+
+inline Vec operator+(Vec a, Vec b)
+{
+    return Vec{a.x + b.x, a.y + b.y};
+}
+inline Vec operator-(Vec a, Vec b)
+{
+    return Vec{a.x - b.x, a.y - b.y};
+}
+inline Vec operator*(Vec a, double s)
+{
+    return Vec{a.x * s, a.y * s};
+}
+
+Vec Unit(Vec v)
+{
+    double length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length < 1e-6 ? Vec{0.0, 0.0} : Vec{v.x / length, v.y / length};
+}
+
+inline bool InRange(double t)
+{
+    return t > -1e-6 && t < 1.000001;
+}
+
+// The patch O + E1·u + E3·v + K·u·v and its inversion.
+struct Patch {
+    Vec origin, e1, e3, k;
+    double a2;      // 2A of the quadratic in u
+    double cross13; // E1 × E3
+    bool quadratic;
+
+    // v for a root u, from the better conditioned of the two coordinates; false when its denominator vanishes.
+    bool SolveV(double u, double px, double py, double& v) const
+    {
+        double dx = k.x * u + e3.x, dy = k.y * u + e3.y;
+        if (std::fabs(dx) >= std::fabs(dy)) {
+            if (std::fabs(dx) < 1e-6)
+                return false;
+            v = (px - e1.x * u) / dx;
+        } else {
+            if (std::fabs(dy) < 1e-6)
+                return false;
+            v = (py - e1.y * u) / dy;
+        }
+        return true;
+    }
+
+    // The patch parameters (u, v) of a destination sample; false when it misses the patch.
+    bool Invert(double sx, double sy, double& u, double& v) const
+    {
+        double px = sx - origin.x, py = sy - origin.y;
+        double b = py * k.x - px * k.y + cross13;
+        double c = py * e3.x - px * e3.y;
+        if (!quadratic) {
+            if (std::fabs(b) < 1e-6)
+                return false;
+            u = -c / b;
+            return SolveV(u, px, py, v) && InRange(u) && InRange(v);
+        }
+        double disc = b * b - 2.0 * a2 * c;
+        if (disc < 0.0)
+            return false;
+        double root = std::sqrt(disc);
+        double u1 = (root - b) / a2, u2 = (-b - root) / a2;
+        bool in1 = InRange(u1), in2 = InRange(u2);
+        if (in1 && in2) {
+            double v1 = 0.0, v2 = 0.0;
+            bool ok1 = SolveV(u1, px, py, v1) && InRange(v1);
+            bool ok2 = SolveV(u2, px, py, v2) && InRange(v2);
+            if (ok1 && ok2) {
+                // Both roots hit the patch (a folded quad): the one nearer the patch origin wins, the first on a tie.
+                double l1 = std::sqrt(u1 * u1 + v1 * v1), l2 = std::sqrt(u2 * u2 + v2 * v2);
+                l1 = l1 < 1e-6 ? 0.0 : l1;
+                l2 = l2 < 1e-6 ? 0.0 : l2;
+                if (l2 < l1)
+                    u = u2, v = v2;
+                else
+                    u = u1, v = v1;
+                return true;
+            }
+            if (ok1 || ok2) {
+                u = ok1 ? u1 : u2;
+                v = ok1 ? v1 : v2;
+                return true;
+            }
+            return false;
+        }
+        if (!in1 && !in2)
+            return false;
+        u = in1 ? u1 : u2;
+        return SolveV(u, px, py, v) && InRange(v);
+    }
+};
+
+// Positive modulo: the offset of t from `start` wrapped into 0 ... size - 1.
+inline int Wrap(int t, int start, int size)
+{
+    int m = (t - start) % size;
+    return start + (m < 0 ? m + size : m);
+}
+
+// Sums of one destination pixel's samples.
+struct Accumulator {
+    double alpha = 0.0;
+    double colour[3] = {0.0, 0.0, 0.0};
+    double inside = 0.0;
+};
+
+// A tap position as an int; positions beyond any buffer are pinned far outside so the edge rules still see them
+// outside, and NaN misses.
+inline bool TapPosition(double v, int& out)
+{
+    if (!(v == v))
+        return false;
+    out = v < -1e9 ? -1000000000 : v > 1e9 ? 1000000000 : int(v);
+    return true;
+}
+
+struct QuadSampler {
+    const KRPixel64* src;
+    int srcWidth;
+    Box sampling;
+    int rule;
+
+    void Tap(Accumulator& acc, int tx, int ty, double weight) const
+    {
+        if (sampling.Contains(tx, ty)) {
+            acc.inside += weight;
+        } else if (rule == kKRQuadEdgeClamp) {
+            tx = tx < sampling.left ? sampling.left : tx >= sampling.right ? sampling.right - 1 : tx;
+            ty = ty < sampling.top ? sampling.top : ty >= sampling.bottom ? sampling.bottom - 1 : ty;
+        } else if (rule == kKRQuadEdgeWrap) {
+            tx = Wrap(tx, sampling.left, sampling.right - sampling.left);
+            ty = Wrap(ty, sampling.top, sampling.bottom - sampling.top);
+        } else {
+            return;
+        }
+        const KRPixel64& p = src[Offset(tx, ty, srcWidth)];
+        if (p.a == 0)
+            return;
+        double covered = p.a * weight / 65280.0;
+        double scale = covered / 65280.0;
+        acc.alpha += covered;
+        acc.colour[0] += p.r * scale;
+        acc.colour[1] += p.g * scale;
+        acc.colour[2] += p.b * scale;
+    }
+};
+
+// Clips a line to the buffer, ordering its ends by y first; the phases (when given) follow their ends and move in
+// proportion with every clipped coordinate. False when nothing of the line is inside. The arithmetic is that of
+// ints with truncating division, carried in 64 bits so that far-away end points cannot overflow.
+// a × b / c with the product in 128 bits: coordinate differences reach 2^32 and their products 2^63.
+inline long long MulDiv(long long a, long long b, long long c)
+{
+    return static_cast<long long>(static_cast<__int128>(a) * b / c);
+}
+
+bool ClipLine(int width, int height, int& outX1, int& outY1, int& outX2, int& outY2, double* phase1, double* phase2)
+{
+    long long x1 = outX1, y1 = outY1, x2 = outX2, y2 = outY2;
+    const long long w = width, h = height;
+    auto move = [&](double* from, const double* toward, long long part, long long whole) {
+        if (from)
+            *from += (*toward - *from) * (double(part) / double(whole));
+    };
+    if (y1 > y2) {
+        long long t = x1;
+        x1 = x2, x2 = t;
+        t = y1;
+        y1 = y2, y2 = t;
+        if (phase1) {
+            double p = *phase1;
+            *phase1 = *phase2, *phase2 = p;
+        }
+    }
+    if (y1 >= h || y2 < 0)
+        return false;
+    if (y1 < 0) {
+        move(phase1, phase2, -y1, y2 - y1);
+        x1 -= MulDiv(y1, x2 - x1, y2 - y1);
+        y1 = 0;
+    }
+    if (y2 >= h) {
+        move(phase2, phase1, y2 - h + 1, y2 - y1);
+        x2 += MulDiv(y2 - h + 1, x1 - x2, y2 - y1);
+        y2 = h - 1;
+    }
+    if ((x1 < 0 && x2 < 0) || (x1 >= w && x2 >= w))
+        return false;
+    if (x1 < 0) {
+        move(phase1, phase2, -x1, x2 - x1);
+        y1 -= MulDiv(y2 - y1, x1, x2 - x1);
+        x1 = 0;
+    }
+    if (x1 >= w) {
+        move(phase1, phase2, x1 - w + 1, x1 - x2);
+        y1 += MulDiv(x1 - w + 1, y2 - y1, x1 - x2);
+        x1 = w - 1;
+    }
+    if (x2 < 0) {
+        move(phase2, phase1, -x2, x1 - x2);
+        y2 -= MulDiv(y1 - y2, x2, x1 - x2);
+        x2 = 0;
+    }
+    if (x2 >= w) {
+        move(phase2, phase1, x2 - w + 1, x2 - x1);
+        y2 += MulDiv(x2 - w + 1, y1 - y2, x2 - x1);
+        x2 = w - 1;
+    }
+    outX1 = int(x1), outY1 = int(y1), outX2 = int(x2), outY2 = int(y2);
+    return true;
+}
+
+inline int MajorSteps(int x1, int y1, int x2, int y2)
+{
+    int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    return dx < dy ? dy : dx;
+}
+
+// Bresenham from (x1, y1) to (x2, y2), both included; plot(pixel) is called for each.
+template <class Plot>
+void Bresenham(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2, Plot plot)
+{
+    int dx = x2 - x1, dy = y2 - y1;
+    int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    dx = dx < 0 ? -dx : dx;
+    dy = dy < 0 ? -dy : dy;
+    const bool yMajor = dx < dy;
+    const int major = yMajor ? dy : dx, minor = yMajor ? dx : dy;
+    int e = -major;
+    int x = x1, y = y1;
+    for (int i = 0; i <= major; i++) {
+        // The clipped ends lie inside, so every pixel does; the test only guards memory against a mistake.
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            plot(buffer[Offset(x, y, width)]);
+        if (yMajor)
+            y += sy;
+        else
+            x += sx;
+        e += 2 * minor;
+        if (e >= 0) {
+            if (yMajor)
+                x += sx;
+            else
+                y += sy;
+            e -= 2 * major;
+        }
+    }
+}
+
+// The selection outline's cycle: black to white and back over 8 pixels.
+const uint32_t kDashColours[8] = {0xFF000000, 0xFF404040, 0xFFC0C0C0, 0xFFFFFFFF,
+                                  0xFFFFFFFF, 0xFFC0C0C0, 0xFF404040, 0xFF000000};
+
+// Draws a clipped line cycling through `count` colours, one per unit of phase. The phase position is kept in
+// 16.16 fixed point and wrapped into the period; a negative phase is taken modulo the period (it would index
+// before the table), and an empty pattern draws nothing.
+double DrawPatternLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2, double phase,
+                       const uint32_t* colours, int count)
+{
+    long long dx = x2 - static_cast<long long>(x1), dy = y2 - static_cast<long long>(y1);
+    const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    const double result = length + phase;
+    if (!buffer || count <= 0 || !std::isfinite(phase))
+        return result;
+    double first = phase, second = phase + length;
+    if (!ClipLine(width, height, x1, y1, x2, y2, &first, &second))
+        return result;
+
+    const int period = count << 16;
+    double start = std::fmod(first, double(count));
+    if (start < 0.0)
+        start += count;
+    int p = static_cast<int>(start * 65536.0);
+    p = p >= period ? p - period : p;
+    const int steps = MajorSteps(x1, y1, x2, y2);
+    const int step = steps == 0 ? 0 : static_cast<int>((second - first) * 65536.0 / steps);
+    Bresenham(buffer, width, height, x1, y1, x2, y2, [&](KRPixel64& pixel) {
+        pixel = KRPixel64FromColor(colours[p >> 16]);
+        p += step;
+        if (p < 0)
+            p += period;
+        else if (p >= period)
+            p -= period;
+    });
+    return result;
+}
+
+} // namespace
+
+void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x, int y, const KRPixel64* src,
+                              int srcWidth, int srcHeight, const KRMatrix3Int& matrix, int width, int height,
+                              const VMRect* sourceClip)
+{
+    if (!dst || !src)
+        return;
+    if (x < 0) {
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        y = 0;
+    }
+    width = width < dstWidth - x ? width : dstWidth - x;
+    height = height < dstHeight - y ? height : dstHeight - y;
+    if (width <= 0 || height <= 0)
+        return;
+    // A clip reaching past the source buffer must not read outside it.
+    Box clip = BoxOf(sourceClip, srcWidth, srcHeight);
+    clip.Intersect(srcWidth, srcHeight);
+    const int32_t* m = matrix.m;
+    for (int dy = y; dy < y + height; dy++) {
+        KRPixel64* row = dst + Offset(0, dy, dstWidth);
+        for (int dx = x; dx < x + width; dx++) {
+            long long sx = static_cast<long long>(dx) * m[0] + static_cast<long long>(dy) * m[3] + m[6];
+            long long sy = static_cast<long long>(dx) * m[1] + static_cast<long long>(dy) * m[4] + m[7];
+            if (sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom)
+                row[dx] = src[Offset(static_cast<int>(sx), static_cast<int>(sy), srcWidth)];
+        }
+    }
+}
+
+void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
+                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder, uint8_t quality,
+                       bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
+                       const VMRect* mappingRect)
+{
+    if (!dst || !src || !dstQuad || !srcQuad || srcWidth <= 0 || srcHeight <= 0)
+        return;
+    static const int kOrders[3][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {3, 0, 2, 1}};
+    if (cornerOrder < 0 || cornerOrder > 2)
+        return;
+    for (int i = 0; i < 4; i++) {
+        if (!std::isfinite(dstQuad[i].x) || !std::isfinite(dstQuad[i].y))
+            return;
+    }
+
+    // Destination box from the floors of the corners.
+    double minX = dstQuad[0].x, maxX = minX, minY = dstQuad[0].y, maxY = minY;
+    for (int i = 1; i < 4; i++) {
+        minX = dstQuad[i].x < minX ? dstQuad[i].x : minX;
+        maxX = dstQuad[i].x > maxX ? dstQuad[i].x : maxX;
+        minY = dstQuad[i].y < minY ? dstQuad[i].y : minY;
+        maxY = dstQuad[i].y > maxY ? dstQuad[i].y : maxY;
+    }
+    const double fx0 = std::floor(minX), fx1 = std::floor(maxX) + 1, fy0 = std::floor(minY), fy1 = std::floor(maxY) + 1;
+    const int left = fx0 > 0 ? int(fx0 < dstWidth ? fx0 : dstWidth) : 0;
+    const int right = fx1 < dstWidth ? int(fx1 > 0 ? fx1 : 0) : dstWidth;
+    const int top = fy0 > 0 ? int(fy0 < dstHeight ? fy0 : dstHeight) : 0;
+    const int bottom = fy1 < dstHeight ? int(fy1 > 0 ? fy1 : 0) : dstHeight;
+    if (right <= left || bottom <= top)
+        return;
+
+    // The sampling rectangle is also cut to the source buffer: a rectangle reaching past it would read outside.
+    Box sampling = BoxOf(samplingRect, srcWidth, srcHeight);
+    const Box mapping = BoxOf(mappingRect, srcWidth, srcHeight);
+    if (sampling.right - sampling.left < 1 || sampling.bottom - sampling.top < 1 || mapping.right - mapping.left < 1 ||
+        mapping.bottom - mapping.top < 1)
+        return;
+    sampling.Intersect(srcWidth, srcHeight);
+    if (sampling.right - sampling.left < 1 || sampling.bottom - sampling.top < 1)
+        return;
+
+    const int* order = kOrders[cornerOrder];
+    const Vec c00{dstQuad[order[0]].x, dstQuad[order[0]].y}, c10{dstQuad[order[1]].x, dstQuad[order[1]].y};
+    const Vec c11{dstQuad[order[2]].x, dstQuad[order[2]].y}, c01{dstQuad[order[3]].x, dstQuad[order[3]].y};
+    const Vec s00{srcQuad[order[0]].x, srcQuad[order[0]].y}, s10{srcQuad[order[1]].x, srcQuad[order[1]].y};
+    const Vec s11{srcQuad[order[2]].x, srcQuad[order[2]].y}, s01{srcQuad[order[3]].x, srcQuad[order[3]].y};
+
+    // Each edge is lengthened by one pixel so that the far pixel centres of a w × h quad still map inside.
+    const Vec e1 = c10 - c00, e3 = c01 - c00, e2 = c11 - c10;
+    const Vec u1 = Unit(e1), u3 = Unit(e3), u2 = Unit(e2);
+    Patch patch;
+    patch.e1 = e1 + u1;
+    patch.e3 = e3 + u3;
+    const Vec wideE2 = e2 + u2;
+    patch.k = wideE2 - patch.e3;
+    patch.origin = c00 - (u1 + u3) * 0.5;
+    patch.a2 = 2.0 * (patch.e1.x * patch.k.y - patch.e1.y * patch.k.x);
+    patch.quadratic = std::fabs(patch.a2) >= 1e-6;
+    patch.cross13 = patch.e1.x * patch.e3.y - patch.e1.y * patch.e3.x;
+
+    const int q = quality < kKRQuadMaxQuality ? quality : kKRQuadMaxQuality;
+    const int n = 2 * q + 1;
+    const double weight = 1.0 / (double(n) * n);
+    const int rule =
+        edgeRule >= kKRQuadEdgeTransparent && edgeRule <= kKRQuadEdgeWrap ? edgeRule : kKRQuadEdgeTransparent;
+    const QuadSampler sampler{src, srcWidth, sampling, rule};
+    const double mapWidth = mapping.right - mapping.left, mapHeight = mapping.bottom - mapping.top;
+    const Vec du = s10 - s00, dv = s01 - s00, duv = s11 - s10 - s01 + s00;
+
+    for (int y = top; y < bottom; y++) {
+        KRPixel64* row = dst + Offset(0, y, dstWidth);
+        for (int x = left; x < right; x++) {
+            Accumulator acc;
+            for (int j = -q; j <= q; j++) {
+                const double sy = y + double(j) / n;
+                for (int i = -q; i <= q; i++) {
+                    double u, v;
+                    if (!patch.Invert(x + double(i) / n, sy, u, v))
+                        continue;
+                    const double px = (s00.x + du.x * u + dv.x * v + duv.x * u * v) * mapWidth + mapping.left;
+                    const double py = (s00.y + du.y * u + dv.y * v + duv.y * u * v) * mapHeight + mapping.top;
+                    int tx, ty;
+                    if (!bilinear) {
+                        if (TapPosition(std::floor(px), tx) && TapPosition(std::floor(py), ty))
+                            sampler.Tap(acc, tx, ty, weight);
+                        continue;
+                    }
+                    const double bx = std::floor(px + 0.5), by = std::floor(py + 0.5);
+                    const double fx = px - bx + 0.5, fy = py - by + 0.5;
+                    if (!TapPosition(bx, tx) || !TapPosition(by, ty))
+                        continue;
+                    sampler.Tap(acc, tx - 1, ty - 1, weight * (1.0 - fx) * (1.0 - fy));
+                    sampler.Tap(acc, tx, ty - 1, weight * fx * (1.0 - fy));
+                    sampler.Tap(acc, tx - 1, ty, weight * (1.0 - fx) * fy);
+                    sampler.Tap(acc, tx, ty, weight * fx * fy);
+                }
+            }
+            if (!(acc.alpha > 0.0) || (rule != kKRQuadEdgeTransparent && !(acc.inside > 0.0)))
+                continue;
+            const double unit = 65280.0 / acc.alpha;
+            KRPixel64& out = row[x];
+            out.r = KRPixel64Trunc(unit * acc.colour[0]);
+            out.g = KRPixel64Trunc(unit * acc.colour[1]);
+            out.b = KRPixel64Trunc(unit * acc.colour[2]);
+            if (fadeEdges && rule != kKRQuadEdgeTransparent && acc.inside < 0.85)
+                out.a = KRPixel64Trunc(acc.alpha * 65280.0 * acc.inside / 0.85);
+            else
+                out.a = KRPixel64Trunc(acc.alpha * 65280.0);
+        }
+    }
+}
+
+void KRPixel64DrawLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2)
+{
+    if (!buffer || !ClipLine(width, height, x1, y1, x2, y2, nullptr, nullptr))
+        return;
+    const KRPixel64 black{0, 0, 0, kKRPixel64Full};
+    Bresenham(buffer, width, height, x1, y1, x2, y2, [&](KRPixel64& pixel) { pixel = black; });
+}
+
+double KRPixel64DrawDashedLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2, double phase)
+{
+    return DrawPatternLine(buffer, width, height, x1, y1, x2, y2, phase, kDashColours, 8);
+}
