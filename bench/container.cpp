@@ -152,8 +152,8 @@ double MBps(size_t bytes, double seconds)
 
 void Line(const char* what, double ours, double theirs, const char* goal)
 {
-    std::printf("%-22s %9.1f MB/s   bare zlib %9.1f MB/s   ratio %.3f  (goal %s)\n", what, ours, theirs,
-                ours / theirs, goal);
+    std::printf("%-22s %9.1f MB/s   bare zlib %9.1f MB/s   ratio %.3f  (goal %s)\n", what, ours, theirs, ours / theirs,
+                goal);
 }
 
 } // namespace

@@ -78,7 +78,8 @@ int KRInflate::Open(KRFile* source, const char* password, const char* name)
     uint8_t header[KRContainerCipherHeaderSize] = {};
     int32_t headerSize = 0;
     bool isContainer = file->Read(header, 0, KRContainerShortHeaderSize) == KRContainerShortHeaderSize &&
-                       (header[0] | (header[1] << 8)) == signature && (header[2] | (header[3] << 8)) < KRContainerFlagLimit;
+                       (header[0] | (header[1] << 8)) == signature &&
+                       (header[2] | (header[3] << 8)) < KRContainerFlagLimit;
     uint32_t check = 0;
     if (isContainer) {
         flags = static_cast<uint16_t>(header[2] | (header[3] << 8));
@@ -452,8 +453,8 @@ void* KRInflateMemory(const void* data, int32_t size, int32_t* plainSize)
 {
     int32_t ignored = 0;
     int32_t& out = plainSize ? *plainSize : ignored;
-    KRMemoryFile* source = (data && size >= 0) ? KROpenMemoryFile(const_cast<void*>(data), static_cast<uint32_t>(size))
-                                                : nullptr;
+    KRMemoryFile* source =
+        (data && size >= 0) ? KROpenMemoryFile(const_cast<void*>(data), static_cast<uint32_t>(size)) : nullptr;
     KRInflate reader(KRContainerSignature);
     if (!source || reader.Open(source, nullptr, nullptr) == 0 || reader.GetPlainSize() > INT32_MAX) {
         out = -1;

@@ -71,8 +71,8 @@ TEST(KRInflate, RoundTripsAroundBufferBoundaries)
             for (int32_t step : {1000003, 4093, 1}) {
                 if (step == 1 && size > 70000)
                     continue;
-                SCOPED_TRACE(testing::Message() << "size " << size << " step " << step << " password "
-                                                << (password ? "yes" : "no"));
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << " step " << step << " password " << (password ? "yes" : "no"));
                 Reader r(container, password);
                 ASSERT_EQ(r.opened, 1);
                 EXPECT_EQ(r.inflate.GetPlainSize(), static_cast<int64_t>(size));
@@ -96,13 +96,17 @@ TEST(KRInflate, ReadsBodiesOfOtherEncodersAndFlagForms)
         int level;
         int strategy;
     } rows[] = {
-        {"level 0 stored blocks", 0, Z_DEFAULT_STRATEGY}, {"level 1", 1, Z_DEFAULT_STRATEGY},
-        {"level 9 filtered", 9, Z_FILTERED},              {"Huffman only", 6, Z_HUFFMAN_ONLY},
-        {"fixed codes", 6, Z_FIXED},                      {"run-length", 6, Z_RLE},
+        {"level 0 stored blocks", 0, Z_DEFAULT_STRATEGY},
+        {"level 1", 1, Z_DEFAULT_STRATEGY},
+        {"level 9 filtered", 9, Z_FILTERED},
+        {"Huffman only", 6, Z_HUFFMAN_ONLY},
+        {"fixed codes", 6, Z_FIXED},
+        {"run-length", 6, Z_RLE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Reader r(Container(0, static_cast<uint32_t>(data.size()), Crc(data), RawDeflate(data, row.level, row.strategy)));
+        Reader r(
+            Container(0, static_cast<uint32_t>(data.size()), Crc(data), RawDeflate(data, row.level, row.strategy)));
         ASSERT_EQ(r.opened, 1);
         EXPECT_TRUE(r.ReadAll(30000) == data);
         EXPECT_TRUE(r.inflate.Close());
@@ -443,9 +447,9 @@ TEST(KRInflate, ReadsContainerInsideContainer)
         SCOPED_TRACE(password ? "enciphered inner" : "plain inner");
         Bytes outer = Deflated(Deflated(data, password), nullptr);
         KRInflate* outerReader = new KRInflate();
-        ASSERT_EQ(outerReader->Open(KROpenMemoryFile(outer.data(), static_cast<uint32_t>(outer.size())), nullptr,
-                                    nullptr),
-                  1);
+        ASSERT_EQ(
+            outerReader->Open(KROpenMemoryFile(outer.data(), static_cast<uint32_t>(outer.size())), nullptr, nullptr),
+            1);
         KRInflateFile* view = new KRInflateFile();
         ASSERT_TRUE(view->Attach(outerReader, true));
         KRInflate inner;
