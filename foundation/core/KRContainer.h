@@ -12,8 +12,8 @@ constexpr uint16_t KRContainerTextureSignature = 0x7441;
 
 // Header flag bits; a flags word of 8 or more means the stream is not a container.
 enum : uint16_t {
-    KRContainerEnciphered = 0x01,  // body enciphered (obfuscated) with the password
-    KRContainerRawBody = 0x02,     // body is the data itself, no DEFLATE
+    KRContainerEnciphered = 0x01,   // body enciphered (obfuscated) with the password
+    KRContainerRawBody = 0x02,      // body is the data itself, no DEFLATE
     KRContainerStreamCipher = 0x04, // KRRandomCrypt instead of KRBlowfish (with bit 0 only)
     KRContainerFlagLimit = 0x08,
 };

@@ -17,8 +17,7 @@ void KRCrypt::Decrypt(uint8_t*, int32_t, int32_t) {}
 
 // ---------------------------------------------------------------------------------------------
 
-KRBlowfish::KRBlowfish(bool bigEndian, bool keyLimit)
-    : bigEndian(bigEndian ? 1 : 0), keyLimit(keyLimit ? 1 : 0)
+KRBlowfish::KRBlowfish(bool bigEndian, bool keyLimit) : bigEndian(bigEndian ? 1 : 0), keyLimit(keyLimit ? 1 : 0)
 {
     // Unkeyed until SetKey: an all-zero schedule rather than leftover memory.
     SecureZeroMemory(p, sizeof(p));
