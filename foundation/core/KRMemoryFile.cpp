@@ -94,8 +94,13 @@ bool KRMemoryFile::Grow(int32_t n)
     if (n <= 0)
         return true;
     const int64_t step = reserve > 0 ? reserve : kDefaultGrowth;
-    const int64_t added = (static_cast<int64_t>(n) + step - 1) / step * step;
-    const int64_t grown = static_cast<int64_t>(bufferSize) + added;
+    const int64_t needed = (static_cast<int64_t>(n) + step - 1) / step * step;
+    // Whole steps, but at least half the block again: a container written into a small step would
+    // otherwise reallocate and copy the whole block for every step, quadratic in the document size.
+    const int64_t half = (static_cast<int64_t>(bufferSize) / 2 + step - 1) / step * step;
+    int64_t grown = static_cast<int64_t>(bufferSize) + (half > needed ? half : needed);
+    if (grown > INT32_MAX)
+        grown = static_cast<int64_t>(bufferSize) + needed;
     if (grown > INT32_MAX)
         return false;
     const int64_t offset = cursor && buffer ? cursor - buffer : 0;

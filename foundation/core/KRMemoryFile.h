@@ -30,7 +30,7 @@ public:
     // Writable over an owned zeroed block of n bytes, n also being the growth step; counted makes
     // the block's bytes the content.
     virtual bool Create(int32_t n, bool counted);
-    // Enlarges the owned block by n rounded up to whole growth steps.
+    // Enlarges the owned block by n, or by half its size when that is more, in whole growth steps.
     virtual bool Grow(int32_t n);
     virtual bool SaveToFile(const char* path);
 

@@ -45,6 +45,28 @@ TEST(MemoryFile, GrowsInWholeStepsAndKeepsEverything)
     EXPECT_EQ(g->GetSize(), 1051);
 }
 
+// Growing by one fixed step at a time copied the whole block on every step: writing a large
+// container into an 8 KB step took minutes. The block stays a whole number of steps.
+TEST(MemoryFile, ManySmallWritesGrowTheBlockGeometrically)
+{
+    std::unique_ptr<KRMemoryFile> f(KRCreateMemoryFile(8192));
+    ASSERT_NE(f, nullptr);
+    const std::string chunk(100, 'k');
+    int growths = 0;
+    int32_t last = f->GetBufferSize();
+    for (int i = 0; i < 80000; i++) {
+        ASSERT_TRUE(f->Write(chunk.data(), 0, 100));
+        if (f->GetBufferSize() != last) {
+            growths++;
+            last = f->GetBufferSize();
+            EXPECT_EQ(last % 8192, 0);
+        }
+    }
+    EXPECT_EQ(f->GetSize(), 8000000);
+    EXPECT_LE(growths, 30);
+    EXPECT_LT(f->GetBufferSize(), 2 * 8000000);
+}
+
 TEST(MemoryFile, OverwritingInsideKeepsTheSize)
 {
     std::unique_ptr<KRMemoryFile> f(KRCreateMemoryFile(16));
