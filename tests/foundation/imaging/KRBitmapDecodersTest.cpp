@@ -24,7 +24,8 @@ struct BmpBuilder {
 
     std::vector<uint8_t> Dib() const
     {
-        std::vector<uint8_t> out(headerSize, 0);
+        // A header size too large to be real is only declared, not filled.
+        std::vector<uint8_t> out(headerSize <= 4096 ? headerSize : 40, 0);
         BITMAPINFOHEADER h = {};
         h.biSize = headerSize;
         h.biWidth = width;
