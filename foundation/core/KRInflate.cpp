@@ -21,7 +21,8 @@ uint32_t LoadU32(const uint8_t* p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-constexpr int32_t kHistory = 4;
+// Output is decoded in pieces of this size so that each piece is still in cache for the CRC.
+constexpr int32_t kOutputPiece = 0x20000;
 
 } // namespace
 
@@ -114,12 +115,15 @@ int KRInflate::Open(KRFile* source, const char* password, const char* name)
     // The plain size sizes callers' buffers: a body that cannot expand to it is damaged.
     uint64_t body = bodySize > 0 ? static_cast<uint64_t>(bodySize) : 0;
     uint64_t limit = (flags & KRContainerRawBody) ? body : body * kMaxExpansion + kMaxExpansion;
-    if (bodySize < 0 || static_cast<uint64_t>(plainSize) > limit || !file->Seek(headerSize, 0)) {
+    if (bodySize < 0 || static_cast<uint64_t>(plainSize) > limit) {
         theTraceLog.Write("[KRInflate]ファイルが破損している - %s\n", displayName);
         return Fail();
     }
+    // The header was read from the first byte, so a stream that cannot seek (a container inside
+    // a container's content) already stands at the body.
+    file->Seek(headerSize, 0);
 
-    if (!work.Allocate(kWorkSize, kHistory + kInputSize)) {
+    if (!work.Allocate(kWorkSize, kInputSize)) {
         theTraceLog.Write("[KRInflate]ワークが作成できない - %s\n", displayName);
         return Fail();
     }
@@ -142,18 +146,19 @@ int KRInflate::Open(KRFile* source, const char* password, const char* name)
         }
         cipher->SetKey(password);
         int32_t count = bodySize < KRContainerCheckBytes ? static_cast<int32_t>(bodySize) : KRContainerCheckBytes;
-        if (file->Read(input + kHistory, 0, count) != count) {
+        if (file->Read(input, 0, count) != count) {
             theTraceLog.Write("[KRInflate]ファイルが破損している - %s\n", displayName);
             return Fail();
         }
-        cipher->Decrypt(input + kHistory, 0, count);
-        if (~KRCrc32Update(0xFFFFFFFFu, input + kHistory, static_cast<size_t>(count)) != check) {
+        cipher->Decrypt(input, 0, count);
+        if (~KRCrc32Update(0xFFFFFFFFu, input, static_cast<size_t>(count)) != check) {
             theTraceLog.Write("[KRInflate]パスワードが間違っている - %s\n", displayName);
             return Fail();
         }
         // The deciphered bytes stay as the start of the body.
         bodyRead = inputFill = count;
     }
+    std::memset(recent, 0, sizeof(recent));
 
     if (!(flags & KRContainerRawBody)) {
         stream = {};
@@ -163,8 +168,6 @@ int KRInflate::Open(KRFile* source, const char* password, const char* name)
             return Fail();
         }
         streamReady = true;
-        stream.next_in = input + kHistory;
-        stream.avail_in = static_cast<uInt>(inputFill);
     }
     runningCrc = 0xFFFFFFFFu;
     return 1;
@@ -229,16 +232,15 @@ int32_t KRInflate::Read(void* buf, int32_t offset, int32_t n)
 }
 
 // Takes the next piece of body into the input buffer, deciphered: its size, 0 at the end of the
-// body, -1 on a read error. The last four bytes consumed move to the history in front.
+// body, -1 on a read error.
 int32_t KRInflate::Refill()
 {
-    std::memmove(input, input + inputFill, kHistory);
     inputFill = inputPos = 0;
     int64_t left = bodySize - bodyRead;
     int32_t want = left < kInputSize ? static_cast<int32_t>(left) : kInputSize;
     if (want <= 0)
         return 0;
-    int32_t got = file->Read(input + kHistory, 0, want);
+    int32_t got = file->Read(input, 0, want);
     if (got < 0)
         return -1;
     // A source shorter than its reported size ends the body here.
@@ -246,9 +248,42 @@ int32_t KRInflate::Refill()
         bodySize = bodyRead + got;
     bodyRead += got;
     if (cipher)
-        cipher->Decrypt(input + kHistory, 0, got);
+        cipher->Decrypt(input, 0, got);
     inputFill = got;
     return got;
+}
+
+// Without a cipher the decoder reads the source's own buffer in place (for a memory file, the
+// whole body at once), never past the body's end: its length, 0 at the end, -1 when the source
+// has no buffer to lend (a stream without one, or a read error) and must be read by copying.
+int32_t KRInflate::PeekSource(const uint8_t*& start)
+{
+    int64_t left = bodySize - bodyRead;
+    if (left <= 0)
+        return 0;
+    if (file->GetBufferCount() <= 0) {
+        int32_t filled = file->FillBuffer();
+        if (filled < 0)
+            return -1;
+        if (filled == 0 || file->GetBufferCount() <= 0) {
+            bodySize = bodyRead;
+            return 0;
+        }
+    }
+    start = file->GetBufferPointer();
+    int32_t count = file->GetBufferCount();
+    return left < count ? static_cast<int32_t>(left) : count;
+}
+
+// Keeps the last four body bytes the decoder took, for the report of a bad stored block length.
+void KRInflate::Remember(const uint8_t* start, int32_t consumed)
+{
+    if (consumed >= 4) {
+        std::memcpy(recent, start + consumed - 4, 4);
+    } else if (consumed > 0) {
+        std::memmove(recent, recent + consumed, static_cast<size_t>(4 - consumed));
+        std::memcpy(recent + 4 - consumed, start, static_cast<size_t>(consumed));
+    }
 }
 
 // The running CRC covers every byte handed on, also bytes skipped with a null buffer, so that
@@ -275,7 +310,7 @@ int32_t KRInflate::ReadStored(uint8_t* out, int32_t n)
         int32_t k = inputFill - inputPos;
         if (k > n - done)
             k = n - done;
-        const uint8_t* from = input + kHistory + inputPos;
+        const uint8_t* from = input + inputPos;
         if (out)
             std::memcpy(out + done, from, static_cast<size_t>(k));
         Deliver(from, k);
@@ -291,23 +326,41 @@ int32_t KRInflate::ReadDeflated(uint8_t* out, int32_t n)
     uint8_t scratch[8192];
     int32_t done = 0;
     while (done < n) {
-        if (stream.avail_in == 0) {
-            int32_t got = Refill();
-            if (got < 0) {
-                theTraceLog.Write("[KRInflate]ファイル読み込みエラー - %s\n", displayName);
-                return -1;
+        const uint8_t* start = input + inputPos;
+        int32_t avail = inputFill - inputPos;
+        bool direct = false;
+        if (avail == 0) {
+            if (!cipher)
+                avail = PeekSource(start);
+            direct = avail >= 0 && !cipher;
+            if (!direct) {
+                if (Refill() < 0) {
+                    theTraceLog.Write("[KRInflate]ファイル読み込みエラー - %s\n", displayName);
+                    return -1;
+                }
+                start = input;
+                avail = inputFill;
             }
-            stream.next_in = input + kHistory;
-            stream.avail_in = static_cast<uInt>(got);
         }
         uint8_t* dst = out ? out + done : scratch;
         int32_t room = n - done;
-        if (!out && room > static_cast<int32_t>(sizeof(scratch)))
-            room = sizeof(scratch);
+        int32_t piece = out ? kOutputPiece : static_cast<int32_t>(sizeof(scratch));
+        if (room > piece)
+            room = piece;
+        stream.next_in = const_cast<Bytef*>(start);
+        stream.avail_in = static_cast<uInt>(avail);
         stream.next_out = dst;
         stream.avail_out = static_cast<uInt>(room);
         int result = inflate(&stream, Z_NO_FLUSH);
-        inputPos = static_cast<int32_t>(stream.next_in - (input + kHistory));
+
+        int32_t consumed = static_cast<int32_t>(stream.next_in - start);
+        Remember(start, consumed);
+        if (!direct) {
+            inputPos += consumed;
+        } else if (consumed > 0) {
+            file->Skip(consumed);
+            bodyRead += consumed;
+        }
         int32_t produced = room - static_cast<int32_t>(stream.avail_out);
         Deliver(dst, produced);
         done += produced;
@@ -320,7 +373,7 @@ int32_t KRInflate::ReadDeflated(uint8_t* out, int32_t n)
             ReportZlibError();
             return -1;
         }
-        if (produced == 0 && stream.avail_in == 0 && bodyRead >= bodySize) {
+        if (produced == 0 && avail == 0) {
             theTraceLog.Write("[KRInflate]データが足りない - %s\n", displayName);
             return -1;
         }
@@ -338,7 +391,7 @@ void KRInflate::ReportZlibError()
         theTraceLog.Write("[KRInflate]不正なブロックタイプ - %s\n", displayName);
     } else if (is("invalid stored block lengths")) {
         // The four length bytes are the last four consumed (a stored header starts on a byte).
-        const uint8_t* p = stream.next_in - kHistory;
+        const uint8_t* p = recent;
         theTraceLog.Write("[KRInflate]ブロックサイズが異常(len:0x%04x, xlen:0x%04x) - %s\n", p[0] | (p[1] << 8),
                           p[2] | (p[3] << 8), displayName);
     } else if (is("invalid code lengths set")) {

@@ -53,6 +53,8 @@ private:
 
     int Fail();
     int32_t Refill();
+    int32_t PeekSource(const uint8_t*& start);
+    void Remember(const uint8_t* start, int32_t consumed);
     int32_t ReadStored(uint8_t* out, int32_t n);
     int32_t ReadDeflated(uint8_t* out, int32_t n);
     void ReportZlibError();
@@ -73,13 +75,14 @@ private:
     int64_t bodyRead = 0;
     KRCrypt* cipher = nullptr;
     KRContainerWork work;
-    // Four bytes of history before the input proper, so that the last four bytes consumed are
-    // always at hand for a stored block's length report.
+    // Deciphered body (enciphered containers and stored bodies); the decoder of a plain DEFLATE
+    // body reads the source's buffer in place.
     uint8_t* input = nullptr;
     int32_t inputFill = 0;
     int32_t inputPos = 0;
     z_stream stream = {};
     bool streamReady = false;
+    uint8_t recent[4] = {}; // the last four body bytes the decoder took
 };
 
 // The plain data of a 0xFA41 container (or the bytes themselves when they are not one) in a new

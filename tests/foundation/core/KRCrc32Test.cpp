@@ -40,6 +40,8 @@ uint32_t Crc(const char* text)
 TEST(KRCrc32, StandardCheckValue)
 {
     EXPECT_EQ(Crc("123456789"), 0xCBF43926u);
+    EXPECT_EQ(KRCrc32(KRString("123456789")), 0xCBF43926u);
+    EXPECT_EQ(KRCrc32(KRString()), 0u);
     EXPECT_EQ(~KRCrc32Update(0xFFFFFFFFu, "", 0), 0u);
     EXPECT_EQ(KRCrc32Update(0x1234u, nullptr, 10), 0x1234u);
 }
