@@ -331,6 +331,17 @@ void KRBitmap::CopyTo(KRBitmap* target)
     }
 }
 
+int64_t KRBitmapDibRowSize(int bits, int32_t width)
+{
+    switch (bits) {
+    case 4: return ((width + 1LL) / 2 + 3) & ~3LL;
+    case 8: return (width + 3LL) & ~3LL;
+    case 16: return (2LL * width + 3) & ~3LL;
+    case 24: return (3LL * width + 3) & ~3LL;
+    default: return 4LL * width;
+    }
+}
+
 bool KRBitmap::CanDraw()
 {
     return !IsKept() && imageWidth > 0 && imageHeight > 0 && ReadPixels() != nullptr;
@@ -463,6 +474,9 @@ void KRBitmap::DrawFitted(uint32_t* buffer, int32_t bw, int32_t bh, int32_t boxW
 
 namespace {
 
+// Pseudo mode for mode numbers outside the table.
+constexpr int kAlphaOnly = -1;
+
 // One destination pixel of the bitmap composite on the 255 scale; Mode is fixed per call.
 template <int Mode>
 inline void CompositePixel(uint32_t& dst, uint32_t src, int r)
@@ -481,15 +495,18 @@ inline void CompositePixel(uint32_t& dst, uint32_t src, int r)
             double cd = (dst >> shift) & 0xFF, cs = (src >> shift) & 0xFF;
             out |= uint32_t((cd * wd + cs * t) * inv) << shift;
         }
-    } else if constexpr (Mode >= kKRBlendMultiply && Mode <= kKRBlendDifference) {
+    } else if constexpr (Mode == kAlphaOnly) {
+        // Mode numbers without a formula change only the alpha, as the 64-bit compositor does.
+        (void)src;
+    } else {
         KRBlendAlpha<double> k = KRBlendMakeAlpha<double>(t, u);
         double scale = 255.0 / a;
         out = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
             double s = ((src >> shift) & 0xFF) / 255.0, d = ((dst >> shift) & 0xFF) / 255.0;
             double x = KRBlendChannel<Mode, double>(s, s * t, d * u, k);
-            uint32_t v = uint32_t(x * scale);
-            out |= (v > 255 ? 255 : v) << shift;
+            double v = x * scale;
+            out |= (v <= 0.0 ? 0u : v >= 255.0 ? 255u : uint32_t(v)) << shift;
         }
     }
     dst = out | uint32_t(a * 255.0) << 24;
@@ -527,30 +544,6 @@ void CompositeRows(const CompositeJob& j)
             if (r <= 0)
                 continue;
             CompositePixel<Mode>(j.buffer[at], c, r);
-        }
-    }
-}
-
-template <int Mode>
-void CompositeOther(const CompositeJob& j)
-{
-    // Mode numbers without a formula change only the alpha, as the 64-bit compositor does.
-    for (int32_t ty = j.y0; ty < j.y1; ty++) {
-        for (int32_t tx = j.x0; tx < j.x1; tx++) {
-            int64_t sy = ty - j.y, sx = tx - j.x;
-            uint32_t c = j.paletted ? j.pixels[j.indices[sy * j.stride + sx]] : j.pixels[sy * j.stride + sx];
-            int r = int(c >> 24);
-            if (!j.paletted && j.opacity != 100)
-                r = j.opacity * r / 100;
-            int64_t at = int64_t(ty) * j.bw + tx;
-            if (j.store)
-                j.record[at] = uint8_t(r);
-            if (j.multiply)
-                r = r * j.record[at] / 255;
-            if (r <= 0)
-                continue;
-            double t = r / 255.0, u = (j.buffer[at] >> 24) / 255.0;
-            j.buffer[at] = (j.buffer[at] & 0x00FFFFFFu) | uint32_t(((u + t) - u * t) * 255.0) << 24;
         }
     }
 }
@@ -594,7 +587,7 @@ void KRBitmap::Composite(uint32_t* buffer, int32_t bw, int32_t bh, int32_t x, in
     case kKRBlendDarken: CompositeRows<kKRBlendDarken>(j); break;
     case kKRBlendDifference: CompositeRows<kKRBlendDifference>(j); break;
     case kKRBlendErase: CompositeRows<kKRBlendErase>(j); break;
-    default: CompositeOther<0>(j); break;
+    default: CompositeRows<kAlphaOnly>(j); break;
     }
 }
 

@@ -23,17 +23,6 @@ int KeptBitCount(int32_t format)
     return 0;
 }
 
-int64_t DibRowSize(int bits, int32_t width)
-{
-    switch (bits) {
-    case 4: return ((width + 1LL) / 2 + 3) & ~3LL;
-    case 8: return (width + 3LL) & ~3LL;
-    case 16: return (2LL * width + 3) & ~3LL;
-    case 24: return (3LL * width + 3) & ~3LL;
-    default: return 4LL * width;
-    }
-}
-
 bool WriteInfoHeader(KRFile* stream, int32_t width, int32_t height, int bits, uint32_t compression,
                      uint32_t imageSize, uint32_t coloursUsed)
 {
@@ -60,7 +49,7 @@ bool KRBitmap::WriteDIB(KRFile* stream)
         int bits = KeptBitCount(format);
         if (!bits || !pixels)
             return false;
-        int64_t row = DibRowSize(bits, bufferWidth);
+        int64_t row = KRBitmapDibRowSize(bits, bufferWidth);
         int64_t imageSize = row * bufferHeight;
         int32_t palette = bits <= 8 ? (paletteCount < 0 ? 0 : paletteCount > 256 ? 256 : paletteCount) : 0;
         if (imageSize > INT32_MAX)

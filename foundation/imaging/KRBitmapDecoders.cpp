@@ -72,17 +72,6 @@ inline uint32_t Expand4(uint32_t v) { return (v * 255 + 7) / 15; }
 
 enum class Kind { Palette, Rgb555A, Rgb565, Argb4444, Fields16, Bgr24, Fields24, Bgra32, Fields32 };
 
-int64_t RowBytes(int bits, int32_t width)
-{
-    switch (bits) {
-    case 4: return ((width + 1LL) / 2 + 3) & ~3LL;
-    case 8: return (width + 3LL) & ~3LL;
-    case 16: return (2LL * width + 3) & ~3LL;
-    case 24: return (3LL * width + 3) & ~3LL;
-    default: return 4LL * width;
-    }
-}
-
 // Smallest power of two not below n, or -1 when it does not fit an int.
 int32_t PowerOfTwoAtLeast(int32_t n)
 {
@@ -303,7 +292,7 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
     int32_t bh = bufferH == 0 ? ih : bufferH < 0 ? PowerOfTwoAtLeast(ih) : bufferH;
     if (bw <= 0 || bh <= 0 || int64_t(bw) * bh * 4 > INT32_MAX)
         return false;
-    int64_t rowBytes = RowBytes(bits, iw);
+    int64_t rowBytes = KRBitmapDibRowSize(bits, iw);
     if (rowBytes > INT32_MAX || rowBytes * ih > INT64_MAX / 2)
         return false;
     if (alignment < 0 || alignment > 8)
@@ -364,10 +353,8 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
 
 namespace {
 
-KRBitmapDecoder* DecoderFor(uint32_t compression, int bitCount)
+KRBitmapDecoder* DecoderForBits(int bitCount)
 {
-    if (compression != BI_RGB && !(compression == BI_BITFIELDS && bitCount >= 16))
-        return nullptr;
     switch (bitCount) {
     case 4: return new KRBitmap04();
     case 8: return new KRBitmap08();
@@ -378,7 +365,41 @@ KRBitmapDecoder* DecoderFor(uint32_t compression, int bitCount)
     }
 }
 
+KRBitmapDecoder* DecoderFor(uint32_t compression, int bitCount)
+{
+    if (compression != BI_RGB && !(compression == BI_BITFIELDS && bitCount >= 16))
+        return nullptr;
+    return DecoderForBits(bitCount);
+}
+
 constexpr uint32_t kNoKey = 0xFFFF00FF;
+
+// Runs the decoder over the file through the container reader (plain files pass unchanged), which
+// owns the file from here on. A BMP file's 14-byte header is checked and its pixel offset kept.
+KRBitmap* RunDecoder(KRBitmapDecoder* decoder, KRFile* file, int alphaMode, bool fileHeader)
+{
+    KRInflate inflate;
+    if (inflate.Open(file, nullptr, "bitmap") == 0) {
+        delete decoder;
+        return nullptr;
+    }
+    if (fileHeader) {
+        uint8_t head[14];
+        int64_t consumed = 0;
+        if (!ReadExact(&inflate, head, 14, &consumed) || head[0] != 'B' || head[1] != 'M') {
+            inflate.Close();
+            delete decoder;
+            return nullptr;
+        }
+        uint32_t offset = uint32_t(head[10] | head[11] << 8 | head[12] << 16 | uint32_t(head[13]) << 24);
+        decoder->pixelOffset = offset > 14 ? int64_t(offset) - 14 : -1;
+    }
+    if (!decoder->LoadPixels(&inflate, nullptr, alphaMode, 0, 0, 0, false, kNoKey, true, 0)) {
+        delete decoder;
+        return nullptr;
+    }
+    return decoder;
+}
 
 } // namespace
 
@@ -402,25 +423,7 @@ KRBitmap* KRBitmap::Load(KRFile* file)
         delete file;
         return nullptr;
     }
-    KRInflate inflate;
-    if (inflate.Open(file, nullptr, "bitmap") == 0) {
-        delete decoder;
-        return nullptr;
-    }
-    uint8_t fileHeader[14];
-    int64_t consumed = 0;
-    if (!ReadExact(&inflate, fileHeader, 14, &consumed) || fileHeader[0] != 'B' || fileHeader[1] != 'M') {
-        inflate.Close();
-        delete decoder;
-        return nullptr;
-    }
-    uint32_t offset = uint32_t(fileHeader[10] | fileHeader[11] << 8 | fileHeader[12] << 16 | uint32_t(fileHeader[13]) << 24);
-    decoder->pixelOffset = offset > 14 ? int64_t(offset) - 14 : -1;
-    if (!decoder->LoadPixels(&inflate, nullptr, 1, 0, 0, 0, false, kNoKey, true, 0)) {
-        delete decoder;
-        return nullptr;
-    }
-    return decoder;
+    return RunDecoder(decoder, file, 1, true);
 }
 
 KRBitmap* KRBitmap::LoadDIB(KRFile* file, int alphaMode)
@@ -430,31 +433,12 @@ KRBitmap* KRBitmap::LoadDIB(KRFile* file, int alphaMode)
     BITMAPINFOHEADER h = {};
     int32_t got = file->Read(&h, 0, 40);
     file->Rewind();
-    KRBitmapDecoder* decoder = nullptr;
-    if (got > 0) {
-        switch (h.biBitCount) {
-        case 4: decoder = new KRBitmap04(); break;
-        case 8: decoder = new KRBitmap08(); break;
-        case 16: decoder = new KRBitmap16(); break;
-        case 24: decoder = new KRBitmap24(); break;
-        case 32: decoder = new KRBitmap32(); break;
-        default: break;
-        }
-    }
+    KRBitmapDecoder* decoder = got > 0 ? DecoderForBits(h.biBitCount) : nullptr;
     if (!decoder) {
         delete file;
         return nullptr;
     }
-    KRInflate inflate;
-    if (inflate.Open(file, nullptr, "bitmap") == 0) {
-        delete decoder;
-        return nullptr;
-    }
-    if (!decoder->LoadPixels(&inflate, nullptr, alphaMode, 0, 0, 0, false, kNoKey, true, 0)) {
-        delete decoder;
-        return nullptr;
-    }
-    return decoder;
+    return RunDecoder(decoder, file, alphaMode, false);
 }
 
 KRBitmap* KRBitmap::LoadDIBFromMemory(const void* data, uint32_t size, int alphaMode)

@@ -43,13 +43,13 @@ struct BmpBuilder {
     std::vector<uint8_t> File() const
     {
         std::vector<uint8_t> dib = Dib();
-        std::vector<uint8_t> out(14, 0);
+        std::vector<uint8_t> out(14 + dib.size(), 0);
         out[0] = 'B';
         out[1] = 'M';
         uint32_t size = uint32_t(14 + dib.size()), offset = uint32_t(14 + headerSize + extra.size() + gap);
         memcpy(&out[2], &size, 4);
         memcpy(&out[10], &offset, 4);
-        out.insert(out.end(), dib.begin(), dib.end());
+        memcpy(out.data() + 14, dib.data(), dib.size());
         return out;
     }
 };
