@@ -208,6 +208,24 @@ TEST(KRBitmapDecoders, SixteenBitLayouts)
     }
 }
 
+// With stored alpha ignored, 16-bit layouts that carry alpha used to come out fully transparent.
+TEST(KRBitmapDecoders, SixteenBitIgnoringAlphaIsOpaque)
+{
+    BmpBuilder b;
+    b.bits = 16;
+    b.width = 2;
+    b.height = 1;
+    b.compression = BI_BITFIELDS;
+    for (uint32_t m : {0x0F00u, 0x00F0u, 0x000Fu})
+        Put32(b.extra, m);
+    b.rows = {0x00, 0x0F, 0xF0, 0x00};
+    std::vector<uint8_t> dib = b.Dib();
+    std::unique_ptr<KRBitmap> bmp(KRBitmap::LoadDIBFromMemory(dib.data(), uint32_t(dib.size()), 0));
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(bmp.get(), 1, 0), 0xFF00FF00u);
+}
+
 TEST(KRBitmapDecoders, BitFields24And32)
 {
     BmpBuilder b;

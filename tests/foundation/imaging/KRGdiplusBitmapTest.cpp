@@ -228,3 +228,17 @@ TEST(KRWin32FileStream, AccessRules)
     EXPECT_EQ(writer->Release(), 0u);
     EXPECT_EQ(target->GetSize(), 3); // not owned: still alive
 }
+
+// The platform's own BMP output is what the loader decodes on the conversion path; it must come
+// back exactly, alpha included.
+TEST_F(GdiplusBridge, PlatformBmpDecodesExactly)
+{
+    std::unique_ptr<KRBitmap> src = Opaque4x3();
+    std::unique_ptr<KRMemoryFile> out(NewWritable());
+    ASSERT_TRUE(KRGdiplusSaveBitmap(src.get(), out.get(), kEncoderBmp));
+    std::unique_ptr<KRBitmap> back(KRBitmap::Load(KROpenMemoryFile(out->GetBuffer(), uint32_t(out->GetSize()))));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetWidth(), 4);
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(back->ReadPixels()[i], src->ReadPixels()[i]) << i;
+}
