@@ -280,10 +280,42 @@ inline uint32_t Premultiplied(uint32_t c)
 
 } // namespace
 
+// Rows of a kept layout are resampled into a target of the same depth, pixel by pixel in their own
+// encoding (4-bit indices nibble by nibble, high nibble first).
+static void CopyKeptRows(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t tw, int32_t th, int bits)
+{
+    int64_t ss = KRBitmapDibRowSize(bits, sw), ts = KRBitmapDibRowSize(bits, tw);
+    int32_t stepX = ScaleStep(sw, tw), stepY = ScaleStep(sh, th);
+    int bytes = bits / 8;
+    for (int32_t y = 0; y < th; y++) {
+        const uint8_t* s = src + ScalePos(y, stepY) * ss;
+        uint8_t* d = dst + y * ts;
+        for (int32_t x = 0; x < tw; x++) {
+            int32_t sx = ScalePos(x, stepX);
+            if (bits == 4) {
+                uint8_t v = uint8_t((s[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0x0F);
+                d[x >> 1] = uint8_t((x & 1) ? (d[x >> 1] & 0xF0) | v : (d[x >> 1] & 0x0F) | v << 4);
+            } else {
+                memcpy(d + int64_t(x) * bytes, s + int64_t(sx) * bytes, size_t(bytes));
+            }
+        }
+    }
+}
+
 void KRBitmap::CopyTo(KRBitmap* target)
 {
-    if (!target || target == this || IsKept() || target->IsKept())
+    if (!target || target == this)
         return;
+    if (IsKept() || target->IsKept()) {
+        int bits = KRBitmapKeptBitCount(format);
+        if (!IsKept() || !target->IsKept() || !pixels || !target->pixels || !bits ||
+            bits != KRBitmapKeptBitCount(target->format))
+            return;
+        int32_t sp = bits <= 8 ? paletteCount : 0, tp = bits <= 8 ? target->paletteCount : 0;
+        CopyKeptRows(pixels + sp * 4, imageWidth, imageHeight, target->pixels + tp * 4, target->bufferWidth,
+                     target->bufferHeight, bits);
+        return;
+    }
     bool srcPal = paletteCount > 0;
     bool dstPal = target->paletteCount > 0;
     if (!srcPal && dstPal)
@@ -329,6 +361,21 @@ void KRBitmap::CopyTo(KRBitmap* target)
         for (int32_t x = 0; x < tw; x++)
             d[x] = s[ScalePos(x, stepX)];
     }
+}
+
+int KRBitmapKeptBitCount(int32_t format)
+{
+    if (format >= kKRBitmap4Bit && format < kKRBitmap8Bit)
+        return 4;
+    if (format >= kKRBitmap8Bit && format < kKRBitmap555)
+        return 8;
+    if (format >= kKRBitmap555 && format <= kKRBitmap4444)
+        return 16;
+    if (format == kKRBitmap24)
+        return 24;
+    if (format == kKRBitmap32)
+        return 32;
+    return 0;
 }
 
 int64_t KRBitmapDibRowSize(int bits, int32_t width)

@@ -129,6 +129,9 @@ protected:
 // Bytes of one DIB row of the given width and bit count (4, 8, 16, 24 or 32), rows padded to 4 bytes.
 int64_t KRBitmapDibRowSize(int bits, int32_t width);
 
+// Bits per pixel of a kept BMP layout, or 0 for a code that has none.
+int KRBitmapKeptBitCount(int32_t format);
+
 // Four-character tag as the little-endian u32 the bitmaps answer.
 constexpr uint32_t KRBitmapTag(char a, char b, char c, char d)
 {

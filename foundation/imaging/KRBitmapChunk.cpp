@@ -7,22 +7,6 @@ namespace {
 
 constexpr uint32_t kChunkTag = KRBitmapTag('K', 'R', 'c', 'b');
 
-// Bits per pixel and the DIB row size of a kept layout, or 0 for a layout that has no DIB form.
-int KeptBitCount(int32_t format)
-{
-    if (format >= kKRBitmap4Bit && format < kKRBitmap8Bit)
-        return 4;
-    if (format >= kKRBitmap8Bit && format < kKRBitmap555)
-        return 8;
-    if (format >= kKRBitmap555 && format <= kKRBitmap4444)
-        return 16;
-    if (format == kKRBitmap24)
-        return 24;
-    if (format == kKRBitmap32)
-        return 32;
-    return 0;
-}
-
 bool WriteInfoHeader(KRFile* stream, int32_t width, int32_t height, int bits, uint32_t compression,
                      uint32_t imageSize, uint32_t coloursUsed)
 {
@@ -46,7 +30,7 @@ bool KRBitmap::WriteDIB(KRFile* stream)
     if (!stream || bufferWidth <= 0 || bufferHeight <= 0)
         return false;
     if (IsKept()) {
-        int bits = KeptBitCount(format);
+        int bits = KRBitmapKeptBitCount(format);
         if (!bits || !pixels)
             return false;
         int64_t row = KRBitmapDibRowSize(bits, bufferWidth);

@@ -204,11 +204,14 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
     Field f[4];
     std::unique_ptr<uint8_t[]> tables;
     Kind kind = Kind::Palette;
+    uint32_t count = 0;
+    int alphaClass = 0; // palette alphas: 0 all opaque, 1 only 0 and 255, 2 other values
+    bool topBitMasks = false;
     bool storedAlpha = alphaMode != 0;
     bool autoAlpha = alphaMode > 0;
     if (bits <= 8) {
         uint32_t limit = 1u << bits;
-        uint32_t count = h.biClrUsed ? h.biClrUsed : limit;
+        count = h.biClrUsed ? h.biClrUsed : limit;
         if (count > limit)
             return false;
         uint8_t raw[256 * 4];
@@ -221,6 +224,7 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
             full |= a == 255;
             partial |= a != 0 && a != 255;
         }
+        alphaClass = partial ? 2 : zero && full ? 1 : 0;
         bool useAlpha = alphaMode < 0 || (alphaMode > 0 && (partial || (zero && full)));
         for (uint32_t i = 0; i < count; i++) {
             uint32_t a = useAlpha ? raw[i * 4 + 3] : 255;
@@ -245,8 +249,10 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
         }
         if (bits == 16) {
             if ((!extension && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F) ||
-                (masks[0] == 0xFC00 && masks[1] == 0x83E0 && masks[2] == 0x801F))
+                (masks[0] == 0xFC00 && masks[1] == 0x83E0 && masks[2] == 0x801F)) {
                 kind = Kind::Rgb555A;
+                topBitMasks = masks[0] == 0xFC00;
+            }
             else if (!extension && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F)
                 kind = Kind::Rgb565;
             else if (!extension && masks[0] == 0x0F00 && masks[1] == 0x00F0 && masks[2] == 0x000F)
@@ -286,6 +292,20 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
     // Ignoring stored alpha means opaque pixels for every layout.
     if (alphaMode == 0)
         storedAlpha = false;
+
+    if (layoutMode != 0 && (layoutMode < 0 || bits <= 8)) {
+        int32_t kept = -1;
+        switch (kind) {
+        case Kind::Palette: kept = (bits == 4 ? kKRBitmap4Bit : kKRBitmap8Bit) + alphaClass; break;
+        case Kind::Rgb555A: kept = topBitMasks ? kKRBitmap1555 : kKRBitmap555; break;
+        case Kind::Rgb565: kept = kKRBitmap565; break;
+        case Kind::Argb4444: kept = kKRBitmap4444; break;
+        case Kind::Bgr24: kept = kKRBitmap24; break;
+        case Kind::Bgra32: kept = kKRBitmap32; break;
+        default: break;
+        }
+        return DecodeLayout(s, iw, ih, topDown, kept, palette, int32_t(count), consumed);
+    }
 
     // Buffer and placement.
     int32_t bw = bufferW == 0 ? iw : bufferW < 0 ? PowerOfTwoAtLeast(iw) : bufferW;
@@ -347,6 +367,50 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
         int64_t count = int64_t(bw) * bh;
         for (int64_t i = 0; i < count; i++)
             out[i] |= 0xFF000000u;
+    }
+    return true;
+}
+
+// Kept rows (layout below 0) or native index rows (above 0) at the picture's own size: these
+// layouts are handed on as they are, so the buffer and placement arguments do not apply.
+bool KRBitmapDecoder::DecodeLayout(KRInflate* s, int32_t iw, int32_t ih, bool topDown, int32_t keptFormat,
+                                   const uint32_t* palette, int32_t count, int64_t consumed)
+{
+    bool native = layoutMode > 0;
+    if (!native && keptFormat < 0)
+        return false; // bit fields of no known layout have no kept form
+    int64_t fileRow = KRBitmapDibRowSize(bits, iw);
+    int64_t stride = native ? (iw + 3LL) & ~3LL : fileRow;
+    int64_t head = native ? kKRBitmapPaletteBytes : int64_t(count) * 4;
+    int64_t bytes = head + stride * ih;
+    if (fileRow > INT32_MAX || bytes > INT32_MAX)
+        return false;
+    Release();
+    if (!AllocatePixels(bytes))
+        return false;
+    bufferWidth = imageWidth = areaWidth = iw;
+    bufferHeight = imageHeight = areaHeight = ih;
+    format = native ? kKRBitmapNative : keptFormat;
+    paletteCount = bits <= 8 ? count : 0;
+    indices = native ? pixels + kKRBitmapPaletteBytes : nullptr;
+    valid = 1;
+    memcpy(pixels, palette, size_t(paletteCount) * 4);
+    if (pixelOffset > consumed && !ReadExact(s, nullptr, pixelOffset - consumed, &consumed))
+        return false;
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(fileRow)]);
+    if (!row)
+        return false;
+    for (int32_t r = 0; r < ih; r++) {
+        int64_t y = topDown ? r : ih - 1 - r;
+        if (!ReadExact(s, row.get(), fileRow, &consumed))
+            return false;
+        uint8_t* dst = pixels + head + y * stride;
+        if (native && bits == 4) {
+            for (int32_t x = 0; x < iw; x++)
+                dst[x] = uint8_t((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
+        } else {
+            memcpy(dst, row.get(), size_t(native ? iw : fileRow));
+        }
     }
     return true;
 }

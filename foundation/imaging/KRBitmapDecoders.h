@@ -13,7 +13,8 @@ public:
     bool LoadPixels(KRInflate* stream, const BITMAPINFOHEADER* header, int alphaMode, int bufferW, int bufferH,
                     int alignment, bool keyOn, uint32_t key, bool close, uint8_t extension) override;
 
-    // 0 decodes into 32-bit ARGB, the only layout the loaders ask for.
+    // 0 decodes into 32-bit ARGB, the only layout the loaders ask for; below 0 keeps the file's
+    // rows (see KRBitmapFormat); above 0 turns 4-bit and 8-bit files into native paletted bitmaps.
     int32_t layoutMode = 0;
     // Bytes from the start of the header to the first row as the file header gives them, or -1
     // when the rows follow the palette or masks directly.
@@ -25,6 +26,8 @@ public:
 private:
     bool Decode(KRInflate* stream, const BITMAPINFOHEADER* header, int alphaMode, int bufferW, int bufferH,
                 int alignment, bool keyOn, uint32_t key, uint8_t extension);
+    bool DecodeLayout(KRInflate* stream, int32_t width, int32_t height, bool topDown, int32_t keptFormat,
+                      const uint32_t* palette, int32_t count, int64_t consumed);
     int bits;
 };
 

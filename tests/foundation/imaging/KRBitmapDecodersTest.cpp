@@ -387,3 +387,102 @@ TEST(KRBitmapDecoders, CreateFromStreamAndObject)
     EXPECT_STREQ(object->GetName().GetData(), "texture");
     object->Release(); // deletes the object and its bitmap
 }
+
+namespace {
+
+// Decodes a packed DIB with the given layout mode.
+template <class Decoder>
+std::unique_ptr<Decoder> DecodeLayout(const std::vector<uint8_t>& dib, int layout)
+{
+    KRMemoryFile* file = KROpenMemoryFile(const_cast<uint8_t*>(dib.data()), uint32_t(dib.size()));
+    KRInflate inflate;
+    if (inflate.Open(file, nullptr, "dib") == 0)
+        return nullptr;
+    std::unique_ptr<Decoder> out(new Decoder());
+    out->layoutMode = layout;
+    if (!out->LoadPixels(&inflate, nullptr, 1, 0, 0, 0, false, 0, true, 0))
+        return nullptr;
+    return out;
+}
+
+} // namespace
+
+// Kept layouts hand the file's rows on unchanged: written out again they give the same bytes.
+TEST(KRBitmapDecoders, KeptLayoutsWriteBackTheirRows)
+{
+    BmpBuilder p;
+    p.bits = 8;
+    p.width = 3;
+    p.height = 2;
+    p.coloursUsed = 2;
+    p.extra = {1, 2, 3, 0xFF, 4, 5, 6, 0xFF};
+    p.rows = {0, 1, 0, 0, 1, 1, 0, 0};
+    BmpBuilder m;
+    m.bits = 16;
+    m.width = 1;
+    m.height = 2;
+    m.compression = BI_BITFIELDS;
+    for (uint32_t x : {0xF800u, 0x07E0u, 0x001Fu})
+        Put32(m.extra, x);
+    m.rows = {0x1F, 0x00, 0, 0, 0xE0, 0x07, 0, 0};
+    struct Row {
+        const char* what;
+        BmpBuilder b;
+        int32_t format;
+        std::unique_ptr<KRBitmap> bitmap;
+    } rows[] = {
+        {"8-bit", p, kKRBitmap8Bit, DecodeLayout<KRBitmap08>(p.Dib(), -1)},
+        {"5-6-5", m, kKRBitmap565, DecodeLayout<KRBitmap16>(m.Dib(), -1)},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(r.bitmap);
+        EXPECT_EQ(r.bitmap->GetFormat(), r.format);
+        EXPECT_EQ(r.bitmap->GetCRC(), 0u);
+        std::unique_ptr<KRMemoryFile> out(new KRMemoryFile());
+        out->Create(256, false);
+        ASSERT_TRUE(r.bitmap->WriteDIB(out.get()));
+        std::vector<uint8_t> want = r.b.Dib();
+        ASSERT_EQ(out->GetSize(), int64_t(want.size()));
+        EXPECT_EQ(memcmp(out->GetBuffer() + 40, want.data() + 40, want.size() - 40), 0);
+        BITMAPINFOHEADER h;
+        memcpy(&h, out->GetBuffer(), 40);
+        EXPECT_EQ(h.biCompression, r.b.compression);
+        EXPECT_EQ(h.biClrUsed, r.b.coloursUsed);
+        EXPECT_EQ(h.biSizeImage, r.b.rows.size());
+    }
+}
+
+TEST(KRBitmapDecoders, KeptAndPalettedLayouts)
+{
+    BmpBuilder b;
+    b.bits = 4;
+    b.width = 2;
+    b.height = 1;
+    for (int i = 0; i < 16; i++)
+        Put32(b.extra, 0xFF000000u | uint32_t(i));
+    b.rows = {0x12, 0, 0, 0};
+    BmpBuilder wide = b;
+    wide.width = 4;
+    wide.rows = {0, 0, 0, 0};
+    std::unique_ptr<KRBitmap04> src = DecodeLayout<KRBitmap04>(b.Dib(), -1);
+    std::unique_ptr<KRBitmap04> dst = DecodeLayout<KRBitmap04>(wide.Dib(), -1);
+    ASSERT_TRUE(src && dst);
+    src->CopyTo(dst.get());
+    std::unique_ptr<KRMemoryFile> out(new KRMemoryFile());
+    out->Create(256, false);
+    ASSERT_TRUE(dst->WriteDIB(out.get()));
+    EXPECT_EQ(out->GetBuffer()[40 + 64], 0x11); // nibbles resampled, high nibble first
+    EXPECT_EQ(out->GetBuffer()[40 + 65], 0x22);
+    KRBitmap native(4, 1);
+    src->CopyTo(&native); // a kept layout copies only into another kept layout
+    EXPECT_EQ(native.ReadPixels()[0], 0u);
+
+    std::unique_ptr<KRBitmap04> paletted = DecodeLayout<KRBitmap04>(b.Dib(), 1);
+    ASSERT_TRUE(paletted);
+    EXPECT_EQ(paletted->GetFormat(), kKRBitmapNative);
+    EXPECT_EQ(paletted->GetPaletteCount(), 16);
+    EXPECT_EQ(paletted->ReadIndexRow(0)[0], 1);
+    EXPECT_EQ(paletted->ReadIndexRow(0)[1], 2);
+    EXPECT_EQ(paletted->ReadPalette()[2], 0xFF000002u);
+}
