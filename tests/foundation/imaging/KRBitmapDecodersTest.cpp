@@ -13,6 +13,12 @@ namespace {
 
 // Builds BMP files byte by byte, so each case shows exactly what the file holds.
 struct BmpBuilder {
+    BmpBuilder() = default;
+    BmpBuilder(uint16_t bits, int32_t width, int32_t height, uint32_t compression = BI_RGB)
+        : width(width), height(height), bits(bits), compression(compression)
+    {
+    }
+
     int32_t width = 2, height = 2;
     uint16_t bits = 24;
     uint32_t compression = BI_RGB;
@@ -106,10 +112,7 @@ TEST(KRBitmapDecoders, Rgb24BottomUpAndTopDown)
 
 TEST(KRBitmapDecoders, Rgba32AlphaRules)
 {
-    BmpBuilder b;
-    b.bits = 32;
-    b.width = 2;
-    b.height = 1;
+    BmpBuilder b(32, 2, 1);
     b.rows = {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00};
     std::unique_ptr<KRBitmap> opaque = Load(b.File());
     ASSERT_TRUE(opaque);
@@ -143,10 +146,7 @@ TEST(KRBitmapDecoders, PaletteAlphaRules)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.a0 * 1000 + r.a1);
-        BmpBuilder b;
-        b.bits = 8;
-        b.width = 2;
-        b.height = 1;
+        BmpBuilder b(8, 2, 1);
         b.coloursUsed = 2;
         b.extra = {0x03, 0x02, 0x01, r.a0, 0x06, 0x05, 0x04, r.a1};
         b.rows = {1, 0, 0, 0};
@@ -160,10 +160,7 @@ TEST(KRBitmapDecoders, PaletteAlphaRules)
 
 TEST(KRBitmapDecoders, FourBitReadsSixteenEntriesWhenCountIsZero)
 {
-    BmpBuilder b;
-    b.bits = 4;
-    b.width = 3;
-    b.height = 1;
+    BmpBuilder b(4, 3, 1);
     for (int i = 0; i < 16; i++)
         Put32(b.extra, 0xFF000000u | uint32_t(i) * 0x10101);
     b.rows = {0xF1, 0xA0, 0, 0}; // high nibble first
@@ -193,11 +190,7 @@ TEST(KRBitmapDecoders, SixteenBitLayouts)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.p0);
-        BmpBuilder b;
-        b.bits = 16;
-        b.width = 2;
-        b.height = 1;
-        b.compression = r.compression;
+        BmpBuilder b(16, 2, 1, r.compression);
         for (uint32_t m : r.masks)
             Put32(b.extra, m);
         b.rows = {uint8_t(r.p0), uint8_t(r.p0 >> 8), uint8_t(r.p1), uint8_t(r.p1 >> 8)};
@@ -211,11 +204,7 @@ TEST(KRBitmapDecoders, SixteenBitLayouts)
 // With stored alpha ignored, 16-bit layouts that carry alpha used to come out fully transparent.
 TEST(KRBitmapDecoders, SixteenBitIgnoringAlphaIsOpaque)
 {
-    BmpBuilder b;
-    b.bits = 16;
-    b.width = 2;
-    b.height = 1;
-    b.compression = BI_BITFIELDS;
+    BmpBuilder b(16, 2, 1, BI_BITFIELDS);
     for (uint32_t m : {0x0F00u, 0x00F0u, 0x000Fu})
         Put32(b.extra, m);
     b.rows = {0x00, 0x0F, 0xF0, 0x00};
@@ -228,11 +217,7 @@ TEST(KRBitmapDecoders, SixteenBitIgnoringAlphaIsOpaque)
 
 TEST(KRBitmapDecoders, BitFields24And32)
 {
-    BmpBuilder b;
-    b.bits = 32;
-    b.width = 1;
-    b.height = 1;
-    b.compression = BI_BITFIELDS;
+    BmpBuilder b(32, 1, 1, BI_BITFIELDS);
     for (uint32_t m : {0x000000FFu, 0x0000FF00u, 0x00FF0000u})
         Put32(b.extra, m);
     b.rows = {0x11, 0x22, 0x33, 0x44};
@@ -240,11 +225,7 @@ TEST(KRBitmapDecoders, BitFields24And32)
     ASSERT_TRUE(bmp);
     EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0x44112233u);
 
-    BmpBuilder c;
-    c.bits = 24;
-    c.width = 1;
-    c.height = 1;
-    c.compression = BI_BITFIELDS;
+    BmpBuilder c(24, 1, 1, BI_BITFIELDS);
     for (uint32_t m : {0x00F800u, 0x0007E0u, 0x00001Fu, 0xFF0000u})
         Put32(c.extra, m);
     c.rows = {0xFF, 0xFF, 0x80, 0};
@@ -264,11 +245,7 @@ TEST(KRBitmapDecoders, LongHeadersAndPixelOffset)
     EXPECT_EQ(Pixel(v5.get(), 0, 0), 0xFF131211u);
     EXPECT_EQ(Pixel(v5.get(), 1, 1), 0xFF060504u);
 
-    BmpBuilder m;
-    m.bits = 32;
-    m.width = 1;
-    m.height = 1;
-    m.compression = BI_BITFIELDS;
+    BmpBuilder m(32, 1, 1, BI_BITFIELDS);
     m.headerSize = 124;
     m.rows = {0x11, 0x22, 0x33, 0x44};
     std::vector<uint8_t> file = m.File();
@@ -332,10 +309,7 @@ TEST(KRBitmapDecoders, PlacementAndKeyColour)
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 100; x++)
             rows.insert(rows.end(), {0x00, 0x00, 0xFF, 0xFF});
-    BmpBuilder b;
-    b.bits = 32;
-    b.width = 100;
-    b.height = 2;
+    BmpBuilder b(32, 100, 2);
     b.rows = rows;
     std::vector<uint8_t> dib = b.Dib();
     KRMemoryFile* file = KROpenMemoryFile(dib.data(), uint32_t(dib.size()));
@@ -410,18 +384,11 @@ std::unique_ptr<Decoder> DecodeLayout(const std::vector<uint8_t>& dib, int layou
 // Kept layouts hand the file's rows on unchanged: written out again they give the same bytes.
 TEST(KRBitmapDecoders, KeptLayoutsWriteBackTheirRows)
 {
-    BmpBuilder p;
-    p.bits = 8;
-    p.width = 3;
-    p.height = 2;
+    BmpBuilder p(8, 3, 2);
     p.coloursUsed = 2;
     p.extra = {1, 2, 3, 0xFF, 4, 5, 6, 0xFF};
     p.rows = {0, 1, 0, 0, 1, 1, 0, 0};
-    BmpBuilder m;
-    m.bits = 16;
-    m.width = 1;
-    m.height = 2;
-    m.compression = BI_BITFIELDS;
+    BmpBuilder m(16, 1, 2, BI_BITFIELDS);
     for (uint32_t x : {0xF800u, 0x07E0u, 0x001Fu})
         Put32(m.extra, x);
     m.rows = {0x1F, 0x00, 0, 0, 0xE0, 0x07, 0, 0};
@@ -455,10 +422,7 @@ TEST(KRBitmapDecoders, KeptLayoutsWriteBackTheirRows)
 
 TEST(KRBitmapDecoders, KeptAndPalettedLayouts)
 {
-    BmpBuilder b;
-    b.bits = 4;
-    b.width = 2;
-    b.height = 1;
+    BmpBuilder b(4, 2, 1);
     for (int i = 0; i < 16; i++)
         Put32(b.extra, 0xFF000000u | uint32_t(i));
     b.rows = {0x12, 0, 0, 0};
