@@ -278,11 +278,46 @@ inline uint32_t Premultiplied(uint32_t c)
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
+// Reads image pixel (x, y) of a 32-bit bitmap.
+struct DirectPixels {
+    const uint32_t* pixels;
+    int32_t stride;
+    uint32_t operator()(int64_t x, int64_t y) const { return pixels[y * stride + x]; }
+};
+
+// Reads image pixel (x, y) of a paletted bitmap as its palette entry.
+struct PalettePixels {
+    const uint32_t* palette;
+    const uint8_t* indices;
+    int32_t stride;
+    uint32_t operator()(int64_t x, int64_t y) const { return palette[indices[y * stride + x]]; }
+};
+
+// Source position of quarter-pixel sample k of box pixel i, in quarter pixels about the centre;
+// both divisions truncate toward zero.
+inline int32_t FitSample(int64_t extent, int64_t i, int64_t box, int k, int64_t m, int64_t f)
+{
+    return int32_t((2 * extent + (4 * i - 2 * box + k) * m / f) / 4);
+}
+
 } // namespace
+
+// Runs body once with the pixel reader of this bitmap's layout, so that the drawing loops are
+// compiled per layout and never branch on it per pixel.
+template <class Body>
+void KRBitmap::WithSource(Body&& body)
+{
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels);
+    if (paletteCount > 0)
+        body(PalettePixels{px, indices, GetIndexStride()});
+    else
+        body(DirectPixels{px, bufferWidth});
+}
 
 // Rows of a kept layout are resampled into a target of the same depth, pixel by pixel in their own
 // encoding (4-bit indices nibble by nibble, high nibble first).
-static void CopyKeptRows(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t tw, int32_t th, int bits)
+static void CopyKeptRows(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t tw, int32_t th,
+                         int bits)
 {
     int64_t ss = KRBitmapDibRowSize(bits, sw), ts = KRBitmapDibRowSize(bits, tw);
     int32_t stepX = ScaleStep(sw, tw), stepY = ScaleStep(sh, th);
@@ -409,18 +444,16 @@ void KRBitmap::DrawTo(uint32_t* buffer, int32_t bw, int32_t bh, int32_t x, int32
     int32_t x0 = x > left ? x : left, y0 = y > top ? y : top;
     int32_t x1 = int32_t(int64_t(x) + imageWidth < right ? x + imageWidth : right);
     int32_t y1 = int32_t(int64_t(y) + imageHeight < bottom ? y + imageHeight : bottom);
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels);
-    bool pal = paletteCount > 0;
-    int32_t stride = GetIndexStride();
-    for (int32_t ty = y0; ty < y1; ty++) {
-        uint32_t* d = buffer + int64_t(ty) * bw;
-        int32_t sy = ty - y;
-        for (int32_t tx = x0; tx < x1; tx++) {
-            uint32_t c = pal ? px[indices[int64_t(sy) * stride + (tx - x)]] : px[int64_t(sy) * bufferWidth + (tx - x)];
-            if (c >> 24)
-                d[tx] = Premultiplied(c);
+    WithSource([&](auto source) {
+        for (int32_t ty = y0; ty < y1; ty++) {
+            uint32_t* d = buffer + int64_t(ty) * bw;
+            for (int32_t tx = x0; tx < x1; tx++) {
+                uint32_t c = source(tx - x, ty - y);
+                if (c >> 24)
+                    d[tx] = Premultiplied(c);
+            }
         }
-    }
+    });
 }
 
 void KRBitmap::DrawTo16(uint16_t* buffer, int32_t bw, int32_t bh, int32_t x, int32_t y)
@@ -458,22 +491,21 @@ void KRBitmap::DrawTiled(uint32_t* buffer, int32_t bw, int32_t bh, int32_t width
         sx0 += imageWidth;
     if (sy < 0)
         sy += imageHeight;
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels);
-    bool pal = paletteCount > 0;
-    int32_t stride = GetIndexStride();
-    for (int32_t ty = 0; ty < h; ty++) {
-        uint32_t* d = buffer + int64_t(ty) * bw;
-        int32_t sx = sx0;
-        for (int32_t tx = 0; tx < w; tx++) {
-            uint32_t c = pal ? px[indices[int64_t(sy) * stride + sx]] : px[int64_t(sy) * bufferWidth + sx];
-            if (c >> 24)
-                d[tx] = Premultiplied(c);
-            if (++sx == imageWidth)
-                sx = 0;
+    WithSource([&](auto source) {
+        for (int32_t ty = 0; ty < h; ty++) {
+            uint32_t* d = buffer + int64_t(ty) * bw;
+            int32_t sx = sx0;
+            for (int32_t tx = 0; tx < w; tx++) {
+                uint32_t c = source(sx, sy);
+                if (c >> 24)
+                    d[tx] = Premultiplied(c);
+                if (++sx == imageWidth)
+                    sx = 0;
+            }
+            if (++sy == imageHeight)
+                sy = 0;
         }
-        if (++sy == imageHeight)
-            sy = 0;
-    }
+    });
 }
 
 // Each box pixel averages a 4 x 4 grid of quarter-pixel samples, so a large picture shrinks without
@@ -487,36 +519,35 @@ void KRBitmap::DrawFitted(uint32_t* buffer, int32_t bw, int32_t bh, int32_t boxW
     int64_t f = imageHeight > imageWidth ? boxH : boxW;
     if (f <= 0)
         return;
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels);
-    bool pal = paletteCount > 0;
-    int32_t stride = GetIndexStride();
-    for (int32_t j = 0; j < h; j++) {
-        int32_t sy[4];
-        for (int k = -2; k <= 1; k++)
-            sy[k + 2] = int32_t((2 * int64_t(imageHeight) + (4 * int64_t(j) - 2 * int64_t(boxH) + k) * m / f) / 4);
-        for (int32_t i = 0; i < w; i++) {
-            int32_t sx[4];
+    WithSource([&](auto source) {
+        for (int32_t j = 0; j < h; j++) {
+            int32_t sy[4];
             for (int k = -2; k <= 1; k++)
-                sx[k + 2] = int32_t((2 * int64_t(imageWidth) + (4 * int64_t(i) - 2 * int64_t(boxW) + k) * m / f) / 4);
-            uint32_t r = 0, g = 0, b = 0, n = 0;
-            for (int a = 0; a < 4; a++) {
-                if (sy[a] < 0 || sy[a] >= imageHeight)
-                    continue;
-                for (int c = 0; c < 4; c++) {
-                    if (sx[c] < 0 || sx[c] >= imageWidth)
+                sy[k + 2] = FitSample(imageHeight, j, boxH, k, m, f);
+            for (int32_t i = 0; i < w; i++) {
+                int32_t sx[4];
+                for (int k = -2; k <= 1; k++)
+                    sx[k + 2] = FitSample(imageWidth, i, boxW, k, m, f);
+                uint32_t r = 0, g = 0, b = 0, n = 0;
+                for (int a = 0; a < 4; a++) {
+                    if (sy[a] < 0 || sy[a] >= imageHeight)
                         continue;
-                    uint32_t p = pal ? px[indices[int64_t(sy[a]) * stride + sx[c]]] : px[int64_t(sy[a]) * bufferWidth + sx[c]];
-                    uint32_t al = p >> 24;
-                    r += ((p >> 16) & 0xFF) * al / 256;
-                    g += ((p >> 8) & 0xFF) * al / 256;
-                    b += (p & 0xFF) * al / 256;
-                    n++;
+                    for (int c = 0; c < 4; c++) {
+                        if (sx[c] < 0 || sx[c] >= imageWidth)
+                            continue;
+                        uint32_t p = source(sx[c], sy[a]);
+                        uint32_t al = p >> 24;
+                        r += ((p >> 16) & 0xFF) * al / 256;
+                        g += ((p >> 8) & 0xFF) * al / 256;
+                        b += (p & 0xFF) * al / 256;
+                        n++;
+                    }
                 }
+                if (n)
+                    buffer[int64_t(j) * bw + i] = 0xFF000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
             }
-            if (n)
-                buffer[int64_t(j) * bw + i] = 0xFF000000u | (r / n) << 16 | (g / n) << 8 | (b / n);
         }
-    }
+    });
 }
 
 namespace {
@@ -562,26 +593,21 @@ inline void CompositePixel(uint32_t& dst, uint32_t src, int r)
 struct CompositeJob {
     uint32_t* buffer;
     int32_t bw;
-    const uint32_t* pixels;
-    const uint8_t* indices;
-    int32_t stride;   // pixels per row, or index bytes per row
-    bool paletted;
-    int32_t x, y;     // image origin in the buffer
+    int32_t x, y; // image origin in the buffer
     int32_t x0, y0, x1, y1;
-    int opacity;
+    int opacity; // 100 for paletted bitmaps, which composite at their own alpha
     uint8_t* record;
     bool store, multiply;
 };
 
-template <int Mode>
-void CompositeRows(const CompositeJob& j)
+template <int Mode, class Source>
+void CompositeRows(const CompositeJob& j, Source source)
 {
     for (int32_t ty = j.y0; ty < j.y1; ty++) {
         for (int32_t tx = j.x0; tx < j.x1; tx++) {
-            int64_t sy = ty - j.y, sx = tx - j.x;
-            uint32_t c = j.paletted ? j.pixels[j.indices[sy * j.stride + sx]] : j.pixels[sy * j.stride + sx];
+            uint32_t c = source(tx - j.x, ty - j.y);
             int r = int(c >> 24);
-            if (!j.paletted && j.opacity != 100)
+            if (j.opacity != 100)
                 r = j.opacity * r / 100;
             int64_t at = int64_t(ty) * j.bw + tx;
             if (j.store)
@@ -605,37 +631,35 @@ void KRBitmap::Composite(uint32_t* buffer, int32_t bw, int32_t bh, int32_t x, in
     CompositeJob j;
     j.buffer = buffer;
     j.bw = bw;
-    j.pixels = reinterpret_cast<const uint32_t*>(pixels);
-    j.indices = indices;
-    j.paletted = paletteCount > 0;
-    j.stride = j.paletted ? GetIndexStride() : bufferWidth;
     j.x = x;
     j.y = y;
     j.x0 = x > 0 ? x : 0;
     j.y0 = y > 0 ? y : 0;
     j.x1 = int32_t(int64_t(x) + imageWidth < bw ? x + imageWidth : bw);
     j.y1 = int32_t(int64_t(y) + imageHeight < bh ? y + imageHeight : bh);
-    j.opacity = opacity;
+    j.opacity = paletteCount > 0 ? 100 : opacity;
     j.record = record;
     j.store = storeAlpha;
     j.multiply = multiplyAlpha;
-    switch (mode) {
-    case kKRBlendNormal: CompositeRows<kKRBlendNormal>(j); break;
-    case kKRBlendMultiply: CompositeRows<kKRBlendMultiply>(j); break;
-    case kKRBlendAdd: CompositeRows<kKRBlendAdd>(j); break;
-    case kKRBlendSubtract: CompositeRows<kKRBlendSubtract>(j); break;
-    case kKRBlendScreen: CompositeRows<kKRBlendScreen>(j); break;
-    case kKRBlendOverlay: CompositeRows<kKRBlendOverlay>(j); break;
-    case kKRBlendSoftLight: CompositeRows<kKRBlendSoftLight>(j); break;
-    case kKRBlendHardLight: CompositeRows<kKRBlendHardLight>(j); break;
-    case kKRBlendDodge: CompositeRows<kKRBlendDodge>(j); break;
-    case kKRBlendBurn: CompositeRows<kKRBlendBurn>(j); break;
-    case kKRBlendLighten: CompositeRows<kKRBlendLighten>(j); break;
-    case kKRBlendDarken: CompositeRows<kKRBlendDarken>(j); break;
-    case kKRBlendDifference: CompositeRows<kKRBlendDifference>(j); break;
-    case kKRBlendErase: CompositeRows<kKRBlendErase>(j); break;
-    default: CompositeRows<kAlphaOnly>(j); break;
-    }
+    WithSource([&](auto source) {
+        switch (mode) {
+        case kKRBlendNormal: CompositeRows<kKRBlendNormal>(j, source); break;
+        case kKRBlendMultiply: CompositeRows<kKRBlendMultiply>(j, source); break;
+        case kKRBlendAdd: CompositeRows<kKRBlendAdd>(j, source); break;
+        case kKRBlendSubtract: CompositeRows<kKRBlendSubtract>(j, source); break;
+        case kKRBlendScreen: CompositeRows<kKRBlendScreen>(j, source); break;
+        case kKRBlendOverlay: CompositeRows<kKRBlendOverlay>(j, source); break;
+        case kKRBlendSoftLight: CompositeRows<kKRBlendSoftLight>(j, source); break;
+        case kKRBlendHardLight: CompositeRows<kKRBlendHardLight>(j, source); break;
+        case kKRBlendDodge: CompositeRows<kKRBlendDodge>(j, source); break;
+        case kKRBlendBurn: CompositeRows<kKRBlendBurn>(j, source); break;
+        case kKRBlendLighten: CompositeRows<kKRBlendLighten>(j, source); break;
+        case kKRBlendDarken: CompositeRows<kKRBlendDarken>(j, source); break;
+        case kKRBlendDifference: CompositeRows<kKRBlendDifference>(j, source); break;
+        case kKRBlendErase: CompositeRows<kKRBlendErase>(j, source); break;
+        default: CompositeRows<kAlphaOnly>(j, source); break;
+        }
+    });
 }
 
 KRBitmap* KRBitmap::CreateGrayscale()

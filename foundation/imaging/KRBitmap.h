@@ -107,6 +107,8 @@ protected:
     bool AllocatePixels(int64_t bytes);
     bool IsKept() const { return format >= 0; }
     bool CanDraw();
+    template <class Body>
+    void WithSource(Body&& body);
 
     int32_t bufferWidth = 0;
     int32_t bufferHeight = 0;
