@@ -171,8 +171,11 @@ bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex)
     if (!(paletted ? FillPaletted(bitmap, image.bitmap, width, height) : FillArgb(bitmap, image.bitmap, width, height)))
         return false;
 
+    // Room for the uncompressed pixels, which bounds what the encoders write, so that a large image
+    // is not copied over and over as the block grows.
+    int64_t room = int64_t(width) * height * 4 + 0x10000;
     std::unique_ptr<KRMemoryFile> memory(new (std::nothrow) KRMemoryFile());
-    if (!memory || !memory->Create(0x10000, false))
+    if (!memory || !memory->Create(int32_t(room < 0x7FFF0000 ? room : 0x7FFF0000), false))
         return false;
     StreamOwner out{new (std::nothrow) KRWin32FileStream(memory.get(), false)};
     if (!out.stream)

@@ -196,6 +196,13 @@ TEST(KRBitmap, CompositeModes)
         b->Composite(&d, 1, 1, 0, 0, r.mode, r.opacity, nullptr, false, false);
         EXPECT_EQ(d, r.want);
     }
+    // A paletted bitmap composites at its own alpha: the opacity does not apply.
+    KRBitmap p;
+    ASSERT_TRUE(p.CreatePalette(1, 1));
+    p.GetPalette()[0] = 0xFFFF0000;
+    uint32_t under = 0xFF0000FF;
+    p.Composite(&under, 1, 1, 0, 0, 0, 10, nullptr, false, false);
+    EXPECT_EQ(under, 0xFFFF0000u);
     // Stored alpha goes to the record; multiply scales by it.
     std::unique_ptr<KRBitmap> b(MakeBitmap(1, 1, {0xFFFF0000}));
     uint8_t record = 0;
