@@ -354,10 +354,6 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
         uint32_t* dst = out + (y + offY) * bw + (cx0 + offX);
         ConvertRow(kind, row.get(), int32_t(cx0), int32_t(cx1), dst, palette, bits, f, storedAlpha);
         int64_t n = cx1 - cx0;
-        if (keyOn && kind != Kind::Palette)
-            for (int64_t i = 0; i < n; i++)
-                if (dst[i] == key)
-                    dst[i] = 0;
         if (autoAlpha && kind != Kind::Palette && !anyAlpha)
             for (int64_t i = 0; i < n && !anyAlpha; i++)
                 anyAlpha = (dst[i] >> 24) != 0;
@@ -367,6 +363,15 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
         int64_t count = int64_t(bw) * bh;
         for (int64_t i = 0; i < count; i++)
             out[i] |= 0xFF000000u;
+    }
+    // The key is matched against the final pixels, after alpha has been decided.
+    if (keyOn && kind != Kind::Palette) {
+        for (int64_t y = cy0; y < cy1; y++) {
+            uint32_t* p = out + (y + offY) * bw + (cx0 + offX);
+            for (int64_t i = 0; i < cx1 - cx0; i++)
+                if (p[i] == key)
+                    p[i] = 0;
+        }
     }
     return true;
 }

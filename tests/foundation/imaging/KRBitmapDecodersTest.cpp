@@ -325,6 +325,17 @@ TEST(KRBitmapDecoders, PlacementAndKeyColour)
     EXPECT_EQ(p[2 * 128 + 14], 0u);
     EXPECT_FALSE(inflate.IsOpen());
 
+    // Pixels made opaque by the automatic alpha rule can still be keyed out.
+    BmpBuilder k(32, 2, 1);
+    k.rows = {0xFF, 0x00, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x00};
+    std::vector<uint8_t> kd = k.Dib();
+    KRInflate keyed;
+    ASSERT_NE(keyed.Open(KROpenMemoryFile(kd.data(), uint32_t(kd.size())), nullptr, "dib"), 0);
+    KRBitmap32 magenta;
+    ASSERT_TRUE(magenta.LoadPixels(&keyed, nullptr, 1, 0, 0, 0, true, 0xFFFF00FF, true, 0));
+    EXPECT_EQ(magenta.ReadPixels()[0], 0u);
+    EXPECT_EQ(magenta.ReadPixels()[1], 0xFF030201u);
+
     // A picture wider than its buffer is cropped, never read past.
     KRMemoryFile* again = KROpenMemoryFile(dib.data(), uint32_t(dib.size()));
     KRInflate second;
