@@ -236,7 +236,9 @@ TEST_F(GdiplusBridge, PlatformBmpDecodesExactly)
     std::unique_ptr<KRBitmap> src = Opaque4x3();
     std::unique_ptr<KRMemoryFile> out(NewWritable());
     ASSERT_TRUE(KRGdiplusSaveBitmap(src.get(), out.get(), kEncoderBmp));
-    std::unique_ptr<KRBitmap> back(KRBitmap::Load(KROpenMemoryFile(out->GetBuffer(), uint32_t(out->GetSize()))));
+    // The written memory file itself is handed over, as the conversion path does.
+    ASSERT_TRUE(out->Rewind());
+    std::unique_ptr<KRBitmap> back(KRBitmap::Load(out.release()));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->GetWidth(), 4);
     for (int i = 0; i < 12; i++)
