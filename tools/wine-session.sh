@@ -61,4 +61,7 @@ orvik2_session_start() {
         # the first test instead, they would inherit CTest's output pipe and hold the run open.
         env LC_ALL="$ORVIK2_WINE_LOCALE" wineboot >/dev/null 2>&1
     fi
+    # Xvfb runs no window manager: Wine's managed windows then wait about two seconds on every
+    # destruction for a manager that never answers. Unmanaged windows behave the same otherwise.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 }

@@ -69,3 +69,21 @@ bool VMBase::Write(KRFile*) const
 {
     return false;
 }
+
+int32_t VMReadCount(KRFile* file)
+{
+    if (!file || !file->ok)
+        return -1;
+    const int32_t n = file->ReadInt32(0);
+    if (!file->ok)
+        return -1;
+    if (n < 0)
+        file->ok = 0;
+    return n < 0 ? -1 : n;
+}
+
+int32_t VMNextReadRoom(int32_t room, int32_t n)
+{
+    const int64_t wanted = room < 8 ? 16 : 2 * static_cast<int64_t>(room);
+    return static_cast<int32_t>(wanted < n ? wanted : n);
+}

@@ -72,3 +72,11 @@ public:
     virtual void Read(KRFile* file);
     virtual bool Write(KRFile* file) const;
 };
+
+// The i32 element count that opens an array record; -1 when the stream fails. A negative stored
+// count fails the stream, so a reader stops there.
+int32_t VMReadCount(KRFile* file);
+
+// The next size of a buffer that grows as the elements of a record arrive: doubling from 16 and
+// never past the stored count n, so a count the data does not back up costs only what arrives.
+int32_t VMNextReadRoom(int32_t room, int32_t n);

@@ -1,49 +1,170 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <new>
 
-// Dynamic array whose elements are value-model values held by value: each element is built in
-// place, assigned through its Copy operation and destroyed through its destructor. Memory failure
-// leaves the array as it was.
+class KRFile;
+
+// The dynamic array of value-class elements held by value: each element is a whole value with its
+// own virtual table, built in place, assigned through its Copy operation and destroyed through its
+// destructor, so elements move one by one and never as raw memory. The base holds the storage and
+// every algorithm; the element operations and accessors come from VMClassArray. Memory is the only
+// failure: an operation that cannot grow returns false or -1 and leaves the array as it was.
+//
+// Keys: the hash key is the element's GetHash (unsigned), the 64-bit key its Reserved9 (signed),
+// the floating key its GetVector; a key function given to an operation replaces the element's
+// own key. Matches: a match function's positive result is a match, a negative one ends the search
+// as not found; without one, the value's Equals decides.
 template <class T, class ArgT = const T&>
 class VMArrayBase {
 public:
+    using TestFn = int (*)(const T* element, void* user);
+    using MatchFn = int (*)(const T* value, const T* element, void* user);
+    using CompareFn = int (*)(const T* a, const T* b, void* user);
+    using HashKeyFn = uint32_t (*)(const T* element, void* user);
+    using Key64Fn = int64_t (*)(const T* element, void* user);
+    using DoubleKeyFn = double (*)(const T* element, void* user);
+
     VMArrayBase() = default;
     VMArrayBase(const VMArrayBase&) = delete;
     VMArrayBase& operator=(const VMArrayBase&) = delete;
     virtual ~VMArrayBase() = default;
 
-    virtual bool SetCount(int n, int growBy = -1) = 0;
-    virtual void RemoveAll() = 0;
-    virtual int Add(ArgT value) = 0;
-    virtual bool SetAt(int i, ArgT value) = 0;
-    virtual void CopyWithin(int dst, int src, int n) = 0;
+    // n < 0 empties the array keeping room for -n elements.
+    virtual bool SetCount(int n, int growBy = -1);
+    virtual int AddCount(int n, int growBy = -1);
+    // The n elements at index keep the values they had: copies of the ones moved up.
+    virtual int InsertCount(int index, int n, int growBy = -1);
+    virtual int GetUpperBound() const;
+    virtual bool IsValidIndex(int i) const;
+    virtual bool Contains(ArgT value) const;
+    // Ranges: last < 0 or past other's end means other's last, first < 0 means 0.
+    virtual int AppendRange(const VMArrayBase* other, int first = 0, int last = -1);
+    virtual bool CopyRange(const VMArrayBase* other, int first = 0, int last = -1);
+    // As CopyRange, then the range leaves other; an inverted range takes the one element at last.
+    virtual bool TakeRange(VMArrayBase* other, int first, int last);
+    virtual bool FreeExtra();
+    // Frees the buffer too; growStep stays.
+    virtual void RemoveAll();
+    virtual int Add(ArgT value);
+    virtual int AddUnique(ArgT value, MatchFn match = nullptr, void* user = nullptr);
+    virtual int RemoveValue(ArgT value);
+    // No range test: the caller keeps 0 <= i < count.
+    virtual void SetElement(int i, ArgT value);
+    // i < 0 appends; i past the end grows the array with default elements up to i.
+    virtual bool SetAt(int i, ArgT value);
+    virtual bool EnsureIndex(int i);
+    virtual int InsertSlotSortedByHash(uint32_t key, bool ascending, HashKeyFn keyFn = nullptr, void* user = nullptr);
+    virtual int InsertAt(int index, ArgT value, int n = 1);
+    virtual bool InsertValues(int index, const T* values, int n);
+    virtual bool InsertArray(int index, const VMArrayBase* other);
+    // Into an array kept in key order (ascending: smaller keys first), after the equal keys.
+    virtual int InsertSortedByHash(ArgT value, bool ascending, HashKeyFn keyFn = nullptr, void* user = nullptr);
+    virtual bool InsertAllSortedByHash(const VMArrayBase* other, bool ascending, HashKeyFn keyFn = nullptr,
+                                       void* user = nullptr);
+    virtual int InsertSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn = nullptr, void* user = nullptr);
+    virtual bool InsertAllSortedByKey64(const VMArrayBase* other, bool ascending, Key64Fn keyFn = nullptr,
+                                        void* user = nullptr);
+    virtual int InsertSortedByDouble(ArgT value, bool ascending, DoubleKeyFn keyFn = nullptr, void* user = nullptr);
+    virtual bool InsertAllSortedByDouble(const VMArrayBase* other, bool ascending, DoubleKeyFn keyFn = nullptr,
+                                         void* user = nullptr);
+    virtual int AddUniqueAt(int index, ArgT value, int n = 1, MatchFn match = nullptr, void* user = nullptr);
+    virtual bool AddAllUniqueAt(int index, const VMArrayBase* other, MatchFn match = nullptr, void* user = nullptr);
+    virtual int AddUniqueSortedByHash(ArgT value, bool ascending, HashKeyFn keyFn, void* user, MatchFn match,
+                                      void* matchUser);
+    virtual bool AddAllUniqueSortedByHash(const VMArrayBase* other, bool ascending, HashKeyFn keyFn, void* user,
+                                          MatchFn match, void* matchUser);
+    virtual int AddUniqueSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn, void* user, MatchFn match,
+                                       void* matchUser);
+    virtual bool AddAllUniqueSortedByKey64(const VMArrayBase* other, bool ascending, Key64Fn keyFn, void* user,
+                                           MatchFn match, void* matchUser);
+    virtual int AddUniqueSortedByDouble(ArgT value, bool ascending, DoubleKeyFn keyFn, void* user, MatchFn match,
+                                        void* matchUser);
+    virtual bool AddAllUniqueSortedByDouble(const VMArrayBase* other, bool ascending, DoubleKeyFn keyFn, void* user,
+                                            MatchFn match, void* matchUser);
+    virtual int SetOrInsertAt(int index, ArgT value, int n = 1, MatchFn match = nullptr, void* user = nullptr);
+    virtual bool SetOrInsertAllAt(int index, const VMArrayBase* other, MatchFn match = nullptr, void* user = nullptr);
+    virtual int SetOrInsertSortedByHash(ArgT value, bool ascending, HashKeyFn keyFn, void* user, MatchFn match,
+                                        void* matchUser);
+    virtual bool SetOrInsertAllSortedByHash(const VMArrayBase* other, bool ascending, HashKeyFn keyFn, void* user,
+                                            MatchFn match, void* matchUser);
+    virtual int SetOrInsertSortedByKey64(ArgT value, bool ascending, Key64Fn keyFn, void* user, MatchFn match,
+                                         void* matchUser);
+    virtual bool SetOrInsertAllSortedByKey64(const VMArrayBase* other, bool ascending, Key64Fn keyFn, void* user,
+                                             MatchFn match, void* matchUser);
+    virtual int SetOrInsertSortedByDouble(ArgT value, bool ascending, DoubleKeyFn keyFn, void* user, MatchFn match,
+                                          void* matchUser);
+    virtual bool SetOrInsertAllSortedByDouble(const VMArrayBase* other, bool ascending, DoubleKeyFn keyFn, void* user,
+                                              MatchFn match, void* matchUser);
+    virtual void CopyWithin(int dst, int src, int n);
+    // index < 0 means count - n (or count - 1 when n < 0); n < 0 means to the end.
+    virtual void RemoveAt(int index, int n = 1);
+    virtual void MoveTo(int dst, int src);
+    virtual void Swap(int i, int j);
+    virtual int FindFirstWhere(TestFn test, void* user) const;
+    virtual int FindLastWhere(TestFn test, void* user) const;
+    virtual int FindByHash(uint32_t key, HashKeyFn keyFn = nullptr, void* user = nullptr, int after = -1) const;
+    virtual int FindSortedByHash(uint32_t key, bool ascending, HashKeyFn keyFn = nullptr, void* user = nullptr) const;
+    virtual int BinarySearchByHash(uint32_t key, bool ascending, HashKeyFn keyFn = nullptr, void* user = nullptr) const;
+    virtual int FindByKey64(int64_t key, Key64Fn keyFn = nullptr, void* user = nullptr) const;
+    virtual int FindByDouble(double key, DoubleKeyFn keyFn = nullptr, void* user = nullptr) const;
+    virtual int FindCompareEqual(ArgT value, CompareFn compareFn = nullptr, void* user = nullptr) const;
+    virtual int Find(ArgT value, MatchFn match = nullptr, void* user = nullptr) const;
+    virtual T* GetByHash(uint32_t key, HashKeyFn keyFn = nullptr, void* user = nullptr) const;
+    // Selection sorts of first..last (last < 0: the last element); not stable.
+    virtual void SortByCompare(bool ascending, CompareFn compareFn = nullptr, void* user = nullptr, int first = 0,
+                               int last = -1);
+    virtual void SortByHash(bool ascending, HashKeyFn keyFn = nullptr, void* user = nullptr, int first = 0,
+                            int last = -1);
+    virtual void SortByKey64(bool ascending, Key64Fn keyFn = nullptr, void* user = nullptr, int first = 0,
+                             int last = -1);
+    virtual void SortByDouble(bool ascending, DoubleKeyFn keyFn = nullptr, void* user = nullptr, int first = 0,
+                              int last = -1);
+    // An i32 count, then each element's own record. A count the data does not hold, or a negative
+    // one, clears the file's ok flag and leaves the array as it was.
+    virtual void Read(KRFile* file);
+    virtual bool Write(KRFile* file) const;
     virtual void ConstructElements(T* p, int index, int n) = 0;
     virtual void DestructElements(T* p, int index, int n) = 0;
     virtual void AssignElements(T* dst, int dstIndex, const T* src, int srcIndex, int n) = 0;
+    // Safe for overlapping ranges of one buffer.
     virtual void CopyElements(T* dst, int dstIndex, const T* src, int srcIndex, int n) = 0;
-    virtual void* Alloc(int bytes) = 0;
-    virtual void Free(void* p) = 0;
+    virtual void* Alloc(int bytes);
+    virtual void Free(void* p);
+    // No range test.
+    virtual T* GetAt(int i) const = 0;
+    virtual T* GetData() const = 0;
+    virtual T* GetLast() const = 0;
 
     T* data = nullptr;
     int count = 0;
     int capacity = 0;
     int growStep = 0; // 0: automatic rule
+
+protected:
+    uint32_t HashKey(const T* e, HashKeyFn keyFn, void* user) const;
+    int64_t Key64(const T* e, Key64Fn keyFn, void* user) const;
+    double DoubleKey(const T* e, DoubleKeyFn keyFn, void* user) const;
+    bool Holds(const T* p) const;
+    T* NewBlock(int n, const T* src, int built);
+    void DeleteBlock(T* block, int built);
+    bool Replace(T* block, int newCount, int newCapacity);
+    template <class K, class KeyOf>
+    int InsertSorted(ArgT value, bool ascending, K key, KeyOf keyOf);
+    template <class Fn>
+    bool ForEachOf(const VMArrayBase* other, Fn fn);
+    template <class Replaces>
+    void SelectionSort(int first, int last, Replaces replaces);
 };
 
-// The array of one value class, for example the point lists of the outline generators.
+// The array of one value class: VMClassArray<VMPoint> for point lists and VMClassArray<VMSize>
+// for the size list of a bitmap. Elements need a default state, Copy and a destructor.
 template <class T, class ArgT = const T&>
 class VMClassArray : public VMArrayBase<T, ArgT> {
 public:
     VMClassArray() = default;
-    ~VMClassArray() override { RemoveAll(); }
-
-    bool SetCount(int n, int growBy = -1) override;
-    void RemoveAll() override;
-    int Add(ArgT value) override;
-    bool SetAt(int i, ArgT value) override;
-    void CopyWithin(int dst, int src, int n) override;
+    ~VMClassArray() override { this->RemoveAll(); }
 
     void ConstructElements(T* p, int index, int n) override
     {
@@ -60,8 +181,7 @@ public:
         for (int i = 0; i < n; i++)
             dst[dstIndex + i].Copy(&src[srcIndex + i]);
     }
-    // From the last element down when the source lies below the destination, so overlapping
-    // ranges in one buffer are safe.
+    // From the last element down when the source lies below the destination.
     void CopyElements(T* dst, int dstIndex, const T* src, int srcIndex, int n) override
     {
         if (src + srcIndex < dst + dstIndex) {
@@ -71,120 +191,9 @@ public:
             AssignElements(dst, dstIndex, src, srcIndex, n);
         }
     }
-    void* Alloc(int bytes) override
-    {
-        return bytes < 0 ? nullptr : ::operator new[](static_cast<size_t>(bytes), std::nothrow);
-    }
-    void Free(void* p) override { ::operator delete[](p); }
-
-    // No bounds test: the caller keeps 0 <= i < count.
-    T* GetAt(int i) const { return this->data + i; }
-    T* GetData() const { return this->data; }
-    T* GetLast() const { return this->data + this->count - 1; }
+    T* GetAt(int i) const override { return this->data + i; }
+    T* GetData() const override { return this->data; }
+    T* GetLast() const override { return this->data + this->count - 1; }
 };
 
-// Growth steps by growStep, or by count / 8 clamped to 4 .. 1024. A negative n finally empties
-// the array keeping the capacity reached. A failed allocation changes nothing.
-template <class T, class ArgT>
-bool VMClassArray<T, ArgT>::SetCount(int n, int growBy)
-{
-    if (growBy >= 0)
-        this->growStep = growBy;
-    if (n == INT_MIN)
-        return false;
-    const int m = n < 0 ? -n : n;
-    if (m == 0) {
-        DestructElements(this->data, 0, this->count);
-        this->count = 0;
-    } else if (!this->data) {
-        if (static_cast<long long>(m) * static_cast<long long>(sizeof(T)) > INT_MAX)
-            return false;
-        T* buffer = static_cast<T*>(Alloc(static_cast<int>(m * sizeof(T))));
-        if (!buffer)
-            return false;
-        ConstructElements(buffer, 0, m);
-        this->data = buffer;
-        this->capacity = m;
-        this->count = m;
-    } else if (m <= this->capacity) {
-        if (m > this->count)
-            ConstructElements(this->data, this->count, m - this->count);
-        else if (m < this->count)
-            DestructElements(this->data, m, this->count - m);
-        this->count = m;
-    } else {
-        int step = this->growStep;
-        if (step == 0) {
-            step = this->count / 8;
-            step = step < 4 ? 4 : (step > 1024 ? 1024 : step);
-        }
-        long long newCapacity = static_cast<long long>(this->capacity) + step;
-        if (newCapacity < m)
-            newCapacity = m;
-        if (newCapacity * static_cast<long long>(sizeof(T)) > INT_MAX) {
-            newCapacity = m;
-            if (newCapacity * static_cast<long long>(sizeof(T)) > INT_MAX)
-                return false;
-        }
-        T* buffer = static_cast<T*>(Alloc(static_cast<int>(newCapacity * sizeof(T))));
-        if (!buffer)
-            return false;
-        ConstructElements(buffer, 0, m);
-        AssignElements(buffer, 0, this->data, 0, this->count);
-        DestructElements(this->data, 0, this->count);
-        Free(this->data);
-        this->data = buffer;
-        this->capacity = static_cast<int>(newCapacity);
-        this->count = m;
-    }
-    if (n < 0) {
-        DestructElements(this->data, 0, this->count);
-        this->count = 0;
-    }
-    return true;
-}
-
-template <class T, class ArgT>
-void VMClassArray<T, ArgT>::RemoveAll()
-{
-    if (this->data) {
-        DestructElements(this->data, 0, this->count);
-        Free(this->data);
-    }
-    this->data = nullptr;
-    this->count = 0;
-    this->capacity = 0;
-}
-
-template <class T, class ArgT>
-int VMClassArray<T, ArgT>::Add(ArgT value)
-{
-    return SetAt(-1, value) ? this->count - 1 : -1;
-}
-
-// i < 0 appends; i past the end grows the array with default elements up to i. The value is
-// copied first, since it may be an element of this array that a growth moves.
-template <class T, class ArgT>
-bool VMClassArray<T, ArgT>::SetAt(int i, ArgT value)
-{
-    if (i >= 0 && i < this->count) {
-        this->data[i].Copy(&value);
-        return true;
-    }
-    T copy;
-    copy.Copy(&value);
-    const int index = i < 0 ? this->count : i;
-    if (index == INT_MAX || !SetCount(index + 1))
-        return false;
-    this->data[index].Copy(&copy);
-    return true;
-}
-
-template <class T, class ArgT>
-void VMClassArray<T, ArgT>::CopyWithin(int dst, int src, int n)
-{
-    if (n <= 0 || dst == src || dst < 0 || dst >= this->count || src < 0 || src > this->count - n)
-        return;
-    const int m = n < this->count - dst ? n : this->count - dst;
-    CopyElements(this->data, dst, this->data, src, m);
-}
+#include "foundation/value/VMClassArrayImpl.h"

@@ -1,7 +1,5 @@
 #include "foundation/value/VMObject.h"
 
-#include <cstdio>
-
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/value/VMString.h"
 
@@ -81,11 +79,8 @@ VMString* VMObject::GetDisplayName()
         return name;
     }
     VMString* text = new VMString;
-    if (nameHash != 0) {
-        char hex[16];
-        std::snprintf(hex, sizeof(hex), "0x%08x", nameHash);
-        text->Assign(hex);
-    }
+    if (nameHash != 0)
+        text->Format("0x%08x", nameHash);
     return text;
 }
 

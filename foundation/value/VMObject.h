@@ -34,6 +34,9 @@ public:
     virtual int Reserved40();
     virtual void Reserved41();
 
+    // The name string itself, without a reference; null only after Destroy.
+    const VMString* GetName() const { return name; }
+
 protected:
     ~VMObject() override;
     void ReleaseMembers();

@@ -408,40 +408,7 @@ void VMString::CopyTo(char* dst, int32_t size) const
     dst[n] = 0;
 }
 
-// ---- Comparison, lines and hash ---------------------------------------------------------------
-
-// 0 when equal; otherwise +-(index of the decision + 1), negative when this string is lower. A null
-// string equals a null or empty other and is lower than anything longer.
-int VMString::Compare(const uint8_t* data, int32_t n, int32_t dataStart) const
-{
-    const uint8_t* other = data ? data + dataStart : nullptr;
-    if (n < 0)
-        n = 0;
-    if (IsNull())
-        return (other && n > 0) ? -1 : 0;
-    if (!other)
-        return length > 0 ? 1 : 0;
-    int32_t common = length < n ? length : n;
-    for (int32_t i = 0; i < common; i++) {
-        if (cur[i] != other[i])
-            return cur[i] < other[i] ? -(i + 1) : i + 1;
-    }
-    if (length == n)
-        return 0;
-    return length < n ? -(common + 1) : common + 1;
-}
-
-int VMString::Compare(const char* text) const
-{
-    return Compare(reinterpret_cast<const uint8_t*>(text), TextLength(text), 0);
-}
-
-int VMString::Compare(const VMString* s) const
-{
-    if (!s || s->IsNull())
-        return Compare(static_cast<const uint8_t*>(nullptr), 0, 0);
-    return Compare(s->cur, s->length, 0);
-}
+// ---- Lines and hash ----------------------------------------------------------------------------
 
 // CR, LF and CR LF each count as one break. Neither byte can be the second half of a double-byte
 // character, so the walk needs no character steps.
