@@ -137,6 +137,15 @@ TEST(KRBitmap, DrawToPremultipliesOntoBlack)
     EXPECT_EQ(clipped[0], 0u);
     EXPECT_EQ(clipped[1], 0xFFFEFEFEu);
     EXPECT_EQ(clipped[2], 0u);
+    // A paletted bitmap draws its palette entries the same way.
+    KRBitmap pal;
+    ASSERT_TRUE(pal.CreatePalette(2, 1));
+    pal.GetPalette()[3] = 0x80FF0000;
+    pal.GetIndexRow(0)[1] = 3;
+    uint32_t pbuf[2] = {5, 5};
+    pal.DrawTo(pbuf, 2, 1, 0, 0, nullptr);
+    EXPECT_EQ(pbuf[0], 5u); // entry 0 is transparent
+    EXPECT_EQ(pbuf[1], 0xFF7F0000u);
     // Off the left edge.
     uint32_t left[2] = {};
     std::unique_ptr<KRBitmap> lr(MakeBitmap(2, 1, {0xFF000001, 0xFF000002}));
@@ -186,6 +195,8 @@ TEST(KRBitmap, CompositeModes)
         {0, 100, 0x80FF0000, 0x00000000, 0x80FF0000},
         {0, 50, 0xFFFF0000, 0xFF000000, 0xFF7F0000}, // opacity 50: r = 127
         {1, 100, 0xFF808080, 0xFF808080, 0xFF404040},
+        {4, 100, 0xFF808080, 0xFF808080, 0xFFBFBFBF},
+        {12, 100, 0xFF20FF80, 0xFF80FF20, 0xFF600060},
         {13, 100, 0xFF000000, 0xFF123456, 0x00123456},
         {0, 100, 0x00FF0000, 0xFF0000FF, 0xFF0000FF}, // r = 0 skips
     };
