@@ -1,5 +1,6 @@
 #include "foundation/value/VMObject.h"
 
+#include "foundation/imaging/KRBitmap.h"
 #include "foundation/value/VMString.h"
 
 VMObject::VMObject(const VMString* text) : name(new VMString)
@@ -138,10 +139,10 @@ void VMBitmapObject::SetBitmap(KRBitmap* value)
     bitmap = value;
 }
 
-// KRBitmap is only declared to the value model so far, so no bitmap can be made and handed over
-// yet: bitmap is always null here. Deleting one needs the complete type, which the imaging layer
-// brings together with the bitmap itself.
-void VMBitmapObject::DeleteBitmap(KRBitmap*) {}
+void VMBitmapObject::DeleteBitmap(KRBitmap* value)
+{
+    delete value;
+}
 
 void VMBitmapObject::SetAttachment(VMValue* value)
 {

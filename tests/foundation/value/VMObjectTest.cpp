@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/imaging/KRBitmap.h"
 #include "foundation/value/VMObject.h"
 #include "foundation/value/VMString.h"
 
@@ -15,6 +16,16 @@ protected:
 
 private:
     bool* deleted;
+};
+
+// A bitmap that reports its own deletion.
+class WatchedBitmap : public KRBitmap {
+public:
+    explicit WatchedBitmap(int* deleted) : KRBitmap(1, 1), deleted(deleted) {}
+    ~WatchedBitmap() override { ++*deleted; }
+
+private:
+    int* deleted;
 };
 
 class WatchedBitmapObject : public VMBitmapObject {
@@ -199,4 +210,19 @@ TEST(VMBitmapObjectTest, DestroyReleasesTheAttachment)
     holder->Release();
     EXPECT_TRUE(objectDeleted);
     EXPECT_TRUE(attachmentDeleted);
+}
+
+// Deleting the held bitmap used to do nothing, so every texture bitmap leaked with its holder.
+TEST(VMBitmapObjectTest, DeletesItsBitmap)
+{
+    int first = 0, second = 0;
+    VMBitmapObject* holder = new VMBitmapObject();
+    WatchedBitmap* a = new WatchedBitmap(&first);
+    holder->SetBitmap(a);
+    holder->SetBitmap(a);
+    EXPECT_EQ(first, 0) << "setting the same bitmap again keeps it";
+    holder->SetBitmap(new WatchedBitmap(&second));
+    EXPECT_EQ(first, 1);
+    holder->Release();
+    EXPECT_EQ(second, 1);
 }

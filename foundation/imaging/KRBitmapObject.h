@@ -1,0 +1,18 @@
+#pragma once
+
+#include "foundation/core/KRObject.h"
+
+class KRBitmap;
+
+// A named, reference-counted holder of one bitmap, which it owns and deletes.
+class KRBitmapObject : public KRObject {
+public:
+    explicit KRBitmapObject(KRBitmap* value = nullptr, const char* name = nullptr) : KRObject(name), bitmap(value) {}
+    ~KRBitmapObject() override;
+
+    KRBitmap* GetBitmap() const { return bitmap; }
+    // Takes ownership; a bitmap held before is deleted.
+    void SetBitmap(KRBitmap* value);
+
+    KRBitmap* bitmap = nullptr;
+};

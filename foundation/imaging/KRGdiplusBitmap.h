@@ -1,0 +1,12 @@
+#pragma once
+
+class KRBitmap;
+class KRFile;
+
+// Decodes any image format the imaging platform reads from the file's current position into a
+// 32-bit bitmap; null when the platform is not started or cannot decode it. The file stays the
+// caller's.
+KRBitmap* KRGdiplusLoadBitmap(KRFile* file);
+// Encodes the bitmap with the encoder of the given slot (see KRImageEncoderSlot) and writes it at
+// the file's current position. Nothing is written unless the whole image was encoded.
+bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex);

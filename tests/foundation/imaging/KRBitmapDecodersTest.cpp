@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/core/KRInflate.h"
+#include "foundation/core/KRMemoryFile.h"
+#include "foundation/imaging/KRBitmapDecoders.h"
+#include "foundation/imaging/KRBitmapObject.h"
+
+namespace {
+
+// Builds BMP files byte by byte, so each case shows exactly what the file holds.
+struct BmpBuilder {
+    BmpBuilder() = default;
+    BmpBuilder(uint16_t bits, int32_t width, int32_t height, uint32_t compression = BI_RGB)
+        : width(width), height(height), bits(bits), compression(compression)
+    {
+    }
+
+    int32_t width = 2, height = 2;
+    uint16_t bits = 24;
+    uint32_t compression = BI_RGB;
+    uint32_t headerSize = 40;
+    uint32_t coloursUsed = 0;
+    std::vector<uint8_t> extra; // palette or masks after the header
+    std::vector<uint8_t> rows;  // in file order
+    uint32_t gap = 0;           // bytes between the extra data and the rows
+
+    std::vector<uint8_t> Dib() const
+    {
+        // A header size too large to be real is only declared, not filled.
+        std::vector<uint8_t> out(headerSize <= 4096 ? headerSize : 40, 0);
+        BITMAPINFOHEADER h = {};
+        h.biSize = headerSize;
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biPlanes = 1;
+        h.biBitCount = bits;
+        h.biCompression = compression;
+        h.biClrUsed = coloursUsed;
+        memcpy(out.data(), &h, 40);
+        out.insert(out.end(), extra.begin(), extra.end());
+        out.insert(out.end(), gap, 0xEE);
+        out.insert(out.end(), rows.begin(), rows.end());
+        return out;
+    }
+    std::vector<uint8_t> File() const
+    {
+        std::vector<uint8_t> dib = Dib();
+        std::vector<uint8_t> out(14 + dib.size(), 0);
+        out[0] = 'B';
+        out[1] = 'M';
+        uint32_t size = uint32_t(14 + dib.size()), offset = uint32_t(14 + headerSize + extra.size() + gap);
+        memcpy(&out[2], &size, 4);
+        memcpy(&out[10], &offset, 4);
+        memcpy(out.data() + 14, dib.data(), dib.size());
+        return out;
+    }
+};
+
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; i++)
+        v.push_back(uint8_t(x >> (8 * i)));
+}
+
+KRMemoryFile* CopyToMemory(const std::vector<uint8_t>& bytes)
+{
+    auto* f = new KRMemoryFile();
+    f->Create(int32_t(bytes.size()) + 16, false);
+    f->Write(bytes.data(), 0, int32_t(bytes.size()));
+    f->Rewind();
+    return f;
+}
+
+std::unique_ptr<KRBitmap> Load(const std::vector<uint8_t>& bytes)
+{
+    return std::unique_ptr<KRBitmap>(KRBitmap::Load(CopyToMemory(bytes)));
+}
+
+uint32_t Pixel(KRBitmap* b, int x, int y)
+{
+    return b->ReadPixels()[y * b->GetWidth() + x];
+}
+
+// Two rows of two 24-bit pixels with padding to four bytes.
+BmpBuilder TwoByTwo24()
+{
+    BmpBuilder b;
+    b.rows = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0, 0};
+    return b;
+}
+
+} // namespace
+
+TEST(KRBitmapDecoders, Rgb24BottomUpAndTopDown)
+{
+    BmpBuilder b = TwoByTwo24();
+    std::unique_ptr<KRBitmap> up = Load(b.File());
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->GetType(), KRBitmapTag('B', 'M', '2', '4'));
+    EXPECT_EQ(Pixel(up.get(), 0, 0), 0xFF131211u); // the file's last row comes first
+    EXPECT_EQ(Pixel(up.get(), 1, 1), 0xFF060504u);
+    b.height = -2;
+    std::unique_ptr<KRBitmap> down = Load(b.File());
+    ASSERT_TRUE(down);
+    EXPECT_EQ(Pixel(down.get(), 0, 0), 0xFF030201u);
+    EXPECT_EQ(Pixel(down.get(), 1, 1), 0xFF161514u);
+}
+
+TEST(KRBitmapDecoders, Rgba32AlphaRules)
+{
+    BmpBuilder b(32, 2, 1);
+    b.rows = {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00};
+    std::unique_ptr<KRBitmap> opaque = Load(b.File());
+    ASSERT_TRUE(opaque);
+    EXPECT_EQ(Pixel(opaque.get(), 0, 0), 0xFF302010u);
+    EXPECT_EQ(Pixel(opaque.get(), 1, 0), 0xFF605040u);
+    b.rows[3] = 0x80;
+    std::unique_ptr<KRBitmap> varying = Load(b.File());
+    ASSERT_TRUE(varying);
+    EXPECT_EQ(Pixel(varying.get(), 0, 0), 0x80302010u);
+    EXPECT_EQ(Pixel(varying.get(), 1, 0), 0x00605040u);
+    // Packed DIBs with alpha ignored (0) and kept as stored (-1).
+    std::vector<uint8_t> dib = b.Dib();
+    std::unique_ptr<KRBitmap> ignored(KRBitmap::LoadDIBFromMemory(dib.data(), uint32_t(dib.size()), 0));
+    ASSERT_TRUE(ignored);
+    EXPECT_EQ(Pixel(ignored.get(), 0, 0), 0xFF302010u);
+    std::unique_ptr<KRBitmap> kept(KRBitmap::LoadDIBFromMemory(dib.data(), uint32_t(dib.size()), -1));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(Pixel(kept.get(), 1, 0), 0x00605040u);
+}
+
+TEST(KRBitmapDecoders, PaletteAlphaRules)
+{
+    struct Row {
+        uint8_t a0, a1;
+        uint32_t want0, want1;
+    } rows[] = {
+        {0, 255, 0x00010203, 0xFF040506},    // both 0 and 255 occur: kept
+        {0, 0, 0xFF010203, 0xFF040506},      // all 0: opaque
+        {255, 255, 0xFF010203, 0xFF040506},  // all 255: opaque
+        {0x40, 255, 0x40010203, 0xFF040506}, // a partial value: kept
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.a0 * 1000 + r.a1);
+        BmpBuilder b(8, 2, 1);
+        b.coloursUsed = 2;
+        b.extra = {0x03, 0x02, 0x01, r.a0, 0x06, 0x05, 0x04, r.a1};
+        b.rows = {1, 0, 0, 0};
+        std::unique_ptr<KRBitmap> bmp = Load(b.File());
+        ASSERT_TRUE(bmp);
+        EXPECT_EQ(bmp->GetType(), KRBitmapTag('B', 'M', '0', '8'));
+        EXPECT_EQ(Pixel(bmp.get(), 0, 0), r.want1);
+        EXPECT_EQ(Pixel(bmp.get(), 1, 0), r.want0);
+    }
+}
+
+TEST(KRBitmapDecoders, FourBitReadsSixteenEntriesWhenCountIsZero)
+{
+    BmpBuilder b(4, 3, 1);
+    for (int i = 0; i < 16; i++)
+        Put32(b.extra, 0xFF000000u | uint32_t(i) * 0x10101);
+    b.rows = {0xF1, 0xA0, 0, 0}; // high nibble first
+    std::unique_ptr<KRBitmap> bmp = Load(b.File());
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0xFF0F0F0Fu);
+    EXPECT_EQ(Pixel(bmp.get(), 1, 0), 0xFF010101u);
+    EXPECT_EQ(Pixel(bmp.get(), 2, 0), 0xFF0A0A0Au);
+}
+
+TEST(KRBitmapDecoders, SixteenBitLayouts)
+{
+    struct Row {
+        uint32_t compression;
+        std::vector<uint32_t> masks;
+        uint16_t p0, p1;
+        uint32_t want0, want1;
+    } rows[] = {
+        {BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0xFFFF, 0x0000, 0xFFFFFFFF, 0xFF000000},
+        {BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0xF800, 0x07E0, 0xFFFF0000, 0xFF00FF00},
+        {BI_RGB, {}, 0xFC00, 0x801F, 0xFFFF0000, 0xFF0000FF},        // 5-5-5 with bit 15 as alpha
+        {BI_RGB, {}, 0x7C00, 0x001F, 0xFFFF0000, 0xFF0000FF},        // no alpha anywhere: opaque
+        {BI_BITFIELDS, {0x0F00, 0x00F0, 0x000F}, 0xFF00, 0x80F0, 0xFFFF0000, 0x8800FF00},
+        {BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, 0x7FFF, 0x0000, 0xFFFFFFFF, 0xFF000000},
+        // Masks covering all 16 bits leave a zero-width alpha field, which is opaque.
+        {BI_BITFIELDS, {0xFC00, 0x03E0, 0x001F}, 0xFC00, 0x001F, 0xFFFF0000, 0xFF0000FF},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.p0);
+        BmpBuilder b(16, 2, 1, r.compression);
+        for (uint32_t m : r.masks)
+            Put32(b.extra, m);
+        b.rows = {uint8_t(r.p0), uint8_t(r.p0 >> 8), uint8_t(r.p1), uint8_t(r.p1 >> 8)};
+        std::unique_ptr<KRBitmap> bmp = Load(b.File());
+        ASSERT_TRUE(bmp);
+        EXPECT_EQ(Pixel(bmp.get(), 0, 0), r.want0);
+        EXPECT_EQ(Pixel(bmp.get(), 1, 0), r.want1);
+    }
+}
+
+// With stored alpha ignored, 16-bit layouts that carry alpha used to come out fully transparent.
+TEST(KRBitmapDecoders, SixteenBitIgnoringAlphaIsOpaque)
+{
+    BmpBuilder b(16, 2, 1, BI_BITFIELDS);
+    for (uint32_t m : {0x0F00u, 0x00F0u, 0x000Fu})
+        Put32(b.extra, m);
+    b.rows = {0x00, 0x0F, 0xF0, 0x00};
+    std::vector<uint8_t> dib = b.Dib();
+    std::unique_ptr<KRBitmap> bmp(KRBitmap::LoadDIBFromMemory(dib.data(), uint32_t(dib.size()), 0));
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(bmp.get(), 1, 0), 0xFF00FF00u);
+}
+
+TEST(KRBitmapDecoders, BitFields24And32)
+{
+    BmpBuilder b(32, 1, 1, BI_BITFIELDS);
+    for (uint32_t m : {0x000000FFu, 0x0000FF00u, 0x00FF0000u})
+        Put32(b.extra, m);
+    b.rows = {0x11, 0x22, 0x33, 0x44};
+    std::unique_ptr<KRBitmap> bmp = Load(b.File());
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0x44112233u);
+
+    BmpBuilder c(24, 1, 1, BI_BITFIELDS);
+    for (uint32_t m : {0x00F800u, 0x0007E0u, 0x00001Fu, 0xFF0000u})
+        Put32(c.extra, m);
+    c.rows = {0xFF, 0xFF, 0x80, 0};
+    std::unique_ptr<KRBitmap> rgb = Load(c.File());
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(Pixel(rgb.get(), 0, 0), 0x80FFFFFFu);
+}
+
+// A V5 header used to be read as 40 bytes with the rest taken as pixels; its masks live inside it.
+TEST(KRBitmapDecoders, LongHeadersAndPixelOffset)
+{
+    BmpBuilder b = TwoByTwo24();
+    b.headerSize = 124;
+    b.gap = 6;
+    std::unique_ptr<KRBitmap> v5 = Load(b.File());
+    ASSERT_TRUE(v5);
+    EXPECT_EQ(Pixel(v5.get(), 0, 0), 0xFF131211u);
+    EXPECT_EQ(Pixel(v5.get(), 1, 1), 0xFF060504u);
+
+    BmpBuilder m(32, 1, 1, BI_BITFIELDS);
+    m.headerSize = 124;
+    m.rows = {0x11, 0x22, 0x33, 0x44};
+    std::vector<uint8_t> file = m.File();
+    const uint32_t masks[3] = {0x0000FF00, 0x00FF0000, 0x000000FF};
+    memcpy(&file[14 + 40], masks, 12);
+    std::unique_ptr<KRBitmap> fields = Load(file);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(Pixel(fields.get(), 0, 0), 0x44223311u);
+}
+
+TEST(KRBitmapDecoders, MalformedFilesAreRefused)
+{
+    struct Row {
+        const char* what;
+        BmpBuilder b;
+    };
+    std::vector<Row> rows;
+    auto add = [&](const char* what, auto change) {
+        BmpBuilder b = TwoByTwo24();
+        change(b);
+        rows.push_back({what, b});
+    };
+    add("header shorter than 40", [](BmpBuilder& b) { b.headerSize = 12; });
+    add("header absurdly long", [](BmpBuilder& b) { b.headerSize = 0x7FFFFFFF; });
+    add("width 0", [](BmpBuilder& b) { b.width = 0; });
+    add("negative width", [](BmpBuilder& b) { b.width = -2; });
+    add("height 0", [](BmpBuilder& b) { b.height = 0; });
+    add("rows cut short", [](BmpBuilder& b) { b.rows.resize(10); });
+    add("size overflows", [](BmpBuilder& b) { b.width = 0x40000000; b.height = 0x40000000; });
+    add("run-length compression", [](BmpBuilder& b) { b.compression = BI_RLE8; b.bits = 8; });
+    add("bit count 1", [](BmpBuilder& b) { b.bits = 1; });
+    add("colours used above 2^bits", [](BmpBuilder& b) {
+        b.bits = 4;
+        b.coloursUsed = 17;
+        b.extra.assign(17 * 4, 0);
+    });
+    add("colours used above 256", [](BmpBuilder& b) {
+        b.bits = 8;
+        b.coloursUsed = 0x10000;
+        b.extra.assign(1024, 0);
+    });
+    add("palette cut short", [](BmpBuilder& b) {
+        b.bits = 8;
+        b.coloursUsed = 0;
+        b.extra.assign(100, 0);
+        b.rows.clear();
+    });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(Load(r.b.File()), nullptr);
+    }
+    EXPECT_EQ(Load({'X', 'M', 0, 0}), nullptr);
+    std::vector<uint8_t> notBm = TwoByTwo24().File();
+    notBm[0] = 'P';
+    EXPECT_EQ(Load(notBm), nullptr);
+}
+
+TEST(KRBitmapDecoders, PlacementAndKeyColour)
+{
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 100; x++)
+            rows.insert(rows.end(), {0x00, 0x00, 0xFF, 0xFF});
+    BmpBuilder b(32, 100, 2);
+    b.rows = rows;
+    std::vector<uint8_t> dib = b.Dib();
+    KRMemoryFile* file = KROpenMemoryFile(dib.data(), uint32_t(dib.size()));
+    KRInflate inflate;
+    ASSERT_NE(inflate.Open(file, nullptr, "dib"), 0);
+    KRBitmap32 bmp;
+    ASSERT_TRUE(bmp.LoadPixels(&inflate, nullptr, -1, -1, 8, 4, true, 0xFFFF0000, true, 0));
+    EXPECT_EQ(bmp.GetWidth(), 128);
+    EXPECT_EQ(bmp.GetHeight(), 8);
+    const uint32_t* p = bmp.ReadPixels();
+    EXPECT_EQ(p[3 * 128 + 13], 0u);
+    EXPECT_EQ(p[3 * 128 + 14], 0u); // keyed out to transparent black
+    EXPECT_EQ(p[2 * 128 + 14], 0u);
+    EXPECT_FALSE(inflate.IsOpen());
+
+    // Pixels made opaque by the automatic alpha rule can still be keyed out.
+    BmpBuilder k(32, 2, 1);
+    k.rows = {0xFF, 0x00, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x00};
+    std::vector<uint8_t> kd = k.Dib();
+    KRInflate keyed;
+    ASSERT_NE(keyed.Open(KROpenMemoryFile(kd.data(), uint32_t(kd.size())), nullptr, "dib"), 0);
+    KRBitmap32 magenta;
+    ASSERT_TRUE(magenta.LoadPixels(&keyed, nullptr, 1, 0, 0, 0, true, 0xFFFF00FF, true, 0));
+    EXPECT_EQ(magenta.ReadPixels()[0], 0u);
+    EXPECT_EQ(magenta.ReadPixels()[1], 0xFF030201u);
+
+    // A picture wider than its buffer is cropped, never read past.
+    KRMemoryFile* again = KROpenMemoryFile(dib.data(), uint32_t(dib.size()));
+    KRInflate second;
+    ASSERT_NE(second.Open(again, nullptr, "dib"), 0);
+    KRBitmap32 crop;
+    ASSERT_TRUE(crop.LoadPixels(&second, nullptr, -1, 10, 2, 4, false, 0, true, 0));
+    EXPECT_EQ(crop.GetImageWidth(), 10);
+    EXPECT_EQ(crop.ReadPixels()[0], 0xFFFF0000u);
+}
+
+TEST(KRBitmapDecoders, CreateFromStreamAndObject)
+{
+    BmpBuilder b = TwoByTwo24();
+    std::vector<uint8_t> rowsOnly = b.rows;
+    KRMemoryFile* file = KROpenMemoryFile(rowsOnly.data(), uint32_t(rowsOnly.size()));
+    KRInflate inflate;
+    ASSERT_NE(inflate.Open(file, nullptr, "rows"), 0);
+    BITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = 2;
+    h.biHeight = 2;
+    h.biBitCount = 24;
+    KRBitmap* bmp = KRBitmap::CreateFromStream(&inflate, &h, 0);
+    ASSERT_TRUE(bmp);
+    EXPECT_TRUE(inflate.IsOpen()); // the caller's stream stays open
+    EXPECT_EQ(Pixel(bmp, 0, 0), 0xFF131211u);
+    h.biBitCount = 1;
+    EXPECT_EQ(KRBitmap::CreateFromStream(&inflate, &h, 0), nullptr);
+    inflate.Close();
+
+    KRBitmapObject* object = new KRBitmapObject(bmp, "texture");
+    object->AddRef();
+    EXPECT_EQ(object->GetBitmap(), bmp);
+    EXPECT_STREQ(object->GetName().GetData(), "texture");
+    object->Release(); // deletes the object and its bitmap
+}
+
+namespace {
+
+// Decodes a packed DIB with the given layout mode.
+template <class Decoder>
+std::unique_ptr<Decoder> DecodeLayout(const std::vector<uint8_t>& dib, int layout)
+{
+    KRMemoryFile* file = KROpenMemoryFile(const_cast<uint8_t*>(dib.data()), uint32_t(dib.size()));
+    KRInflate inflate;
+    if (inflate.Open(file, nullptr, "dib") == 0)
+        return nullptr;
+    std::unique_ptr<Decoder> out(new Decoder());
+    out->layoutMode = layout;
+    if (!out->LoadPixels(&inflate, nullptr, 1, 0, 0, 0, false, 0, true, 0))
+        return nullptr;
+    return out;
+}
+
+} // namespace
+
+// Kept layouts hand the file's rows on unchanged: written out again they give the same bytes.
+TEST(KRBitmapDecoders, KeptLayoutsWriteBackTheirRows)
+{
+    BmpBuilder p(8, 3, 2);
+    p.coloursUsed = 2;
+    p.extra = {1, 2, 3, 0xFF, 4, 5, 6, 0xFF};
+    p.rows = {0, 1, 0, 0, 1, 1, 0, 0};
+    BmpBuilder m(16, 1, 2, BI_BITFIELDS);
+    for (uint32_t x : {0xF800u, 0x07E0u, 0x001Fu})
+        Put32(m.extra, x);
+    m.rows = {0x1F, 0x00, 0, 0, 0xE0, 0x07, 0, 0};
+    struct Row {
+        const char* what;
+        BmpBuilder b;
+        int32_t format;
+        std::unique_ptr<KRBitmap> bitmap;
+    } rows[] = {
+        {"8-bit", p, kKRBitmap8Bit, DecodeLayout<KRBitmap08>(p.Dib(), -1)},
+        {"5-6-5", m, kKRBitmap565, DecodeLayout<KRBitmap16>(m.Dib(), -1)},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(r.bitmap);
+        EXPECT_EQ(r.bitmap->GetFormat(), r.format);
+        EXPECT_EQ(r.bitmap->GetCRC(), 0u);
+        std::unique_ptr<KRMemoryFile> out(new KRMemoryFile());
+        out->Create(256, false);
+        ASSERT_TRUE(r.bitmap->WriteDIB(out.get()));
+        std::vector<uint8_t> want = r.b.Dib();
+        ASSERT_EQ(out->GetSize(), int64_t(want.size()));
+        EXPECT_EQ(memcmp(out->GetBuffer() + 40, want.data() + 40, want.size() - 40), 0);
+        BITMAPINFOHEADER h;
+        memcpy(&h, out->GetBuffer(), 40);
+        EXPECT_EQ(h.biCompression, r.b.compression);
+        EXPECT_EQ(h.biClrUsed, r.b.coloursUsed);
+        EXPECT_EQ(h.biSizeImage, r.b.rows.size());
+    }
+}
+
+TEST(KRBitmapDecoders, KeptAndPalettedLayouts)
+{
+    BmpBuilder b(4, 2, 1);
+    for (int i = 0; i < 16; i++)
+        Put32(b.extra, 0xFF000000u | uint32_t(i));
+    b.rows = {0x12, 0, 0, 0};
+    BmpBuilder wide = b;
+    wide.width = 4;
+    wide.rows = {0, 0, 0, 0};
+    std::unique_ptr<KRBitmap04> src = DecodeLayout<KRBitmap04>(b.Dib(), -1);
+    std::unique_ptr<KRBitmap04> dst = DecodeLayout<KRBitmap04>(wide.Dib(), -1);
+    ASSERT_TRUE(src && dst);
+    src->CopyTo(dst.get());
+    std::unique_ptr<KRMemoryFile> out(new KRMemoryFile());
+    out->Create(256, false);
+    ASSERT_TRUE(dst->WriteDIB(out.get()));
+    EXPECT_EQ(out->GetBuffer()[40 + 64], 0x11); // nibbles resampled, high nibble first
+    EXPECT_EQ(out->GetBuffer()[40 + 65], 0x22);
+    KRBitmap native(4, 1);
+    src->CopyTo(&native); // a kept layout copies only into another kept layout
+    EXPECT_EQ(native.ReadPixels()[0], 0u);
+
+    std::unique_ptr<KRBitmap04> paletted = DecodeLayout<KRBitmap04>(b.Dib(), 1);
+    ASSERT_TRUE(paletted);
+    EXPECT_EQ(paletted->GetFormat(), kKRBitmapNative);
+    EXPECT_EQ(paletted->GetPaletteCount(), 16);
+    EXPECT_EQ(paletted->ReadIndexRow(0)[0], 1);
+    EXPECT_EQ(paletted->ReadIndexRow(0)[1], 2);
+    EXPECT_EQ(paletted->ReadPalette()[2], 0xFF000002u);
+}
