@@ -16,6 +16,8 @@
 #include "foundation/core/KRInflate.h"
 #include "foundation/core/KRMemoryFile.h"
 
+#include "BenchClock.h"
+
 namespace {
 
 constexpr int kWidth = 2048;
@@ -23,25 +25,13 @@ constexpr int kHeight = 2048;
 constexpr size_t kLayerBytes = size_t(kWidth) * kHeight * 8; // four 16-bit channels
 constexpr char kPassword[] = "bench password";
 
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(frequency.QuadPart);
-}
-
 double Best(int runs, const std::function<void()>& work)
 {
     double best = 1e30;
     for (int i = 0; i < runs; i++) {
-        double start = Now();
+        double start = BenchSeconds();
         work();
-        double elapsed = Now() - start;
+        double elapsed = BenchSeconds() - start;
         if (elapsed < best)
             best = elapsed;
     }

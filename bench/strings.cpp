@@ -6,16 +6,9 @@
 
 #include "foundation/core/KRString.h"
 
-namespace {
+#include "BenchClock.h"
 
-double Seconds()
-{
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+namespace {
 
 template <class Work>
 void Measure(const char* name, int operations, Work work)
@@ -23,9 +16,9 @@ void Measure(const char* name, int operations, Work work)
     double best = 1e30;
     volatile int sink = 0;
     for (int run = 0; run < 7; run++) {
-        const double start = Seconds();
+        const double start = BenchSeconds();
         sink = sink + work();
-        const double elapsed = Seconds() - start;
+        const double elapsed = BenchSeconds() - start;
         if (elapsed < best)
             best = elapsed;
     }

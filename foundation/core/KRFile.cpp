@@ -95,13 +95,18 @@ bool KRFile::Close(bool force)
         flushed = Flush();
     if (!flushed && !force)
         return false;
+    ResetOpenState();
+    return flushed;
+}
+
+void KRFile::ResetOpenState()
+{
     mode = 0;
     size = 0;
     position = 0;
     cursor = nullptr;
     available = 0;
     reserve = 0;
-    return flushed;
 }
 
 bool KRFile::IsOpen() const

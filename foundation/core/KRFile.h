@@ -122,6 +122,8 @@ public:
     uint8_t ok = 1;
 
 protected:
+    // Forgets the open state (mode, size, position, cursor, available, reserve) after a close.
+    void ResetOpenState();
     // Reads up to n bytes into a private string, growing it only as bytes arrive, so that a
     // count taken from the stream cannot make it allocate more than the stream really holds.
     int32_t ReadInto(KRString& text, int32_t n);

@@ -112,12 +112,7 @@ bool KRWin32File::Close(bool force)
         flushed = Flush();
     if (!flushed && !force)
         return false;
-    mode = 0;
-    size = 0;
-    position = 0;
-    cursor = nullptr;
-    available = 0;
-    reserve = 0;
+    ResetOpenState();
     rangeStart = -1;
     rangeEnd = -1;
     if (handle != INVALID_HANDLE_VALUE) {
