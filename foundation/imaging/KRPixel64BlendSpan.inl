@@ -36,13 +36,16 @@ KR_SPAN_INLINE void KRSpanStore(KRPixel64* p, __m256i v)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// A 16-bit channel widened to a double without a conversion instruction: placed under the exponent of 2^52,
-// its bits are the double 2^52 + c, and subtracting 2^52 leaves c exactly.
-KR_SPAN_INLINE KRSpanD KRSpanWord0(__m256i v)
+// A 16-bit channel widened to a double without a conversion instruction or a shift: word w of each lane, left
+// in place under the exponent of 2^(52 - 16w) with the other mantissa bits clear, makes the double
+// 2^(52 - 16w) + c, and subtracting the power leaves c exactly.
+template <int Word>
+KR_SPAN_INLINE KRSpanD KRSpanWord(__m256i v)
 {
-    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
-    __m256d biased = _mm256_castsi256_pd(_mm256_blend_epi16(exponent, v, 0x11));
-    return (KRSpanD)_mm256_sub_pd(biased, _mm256_set1_pd(0x1p52));
+    constexpr int64_t exponent = int64_t(1075 - 16 * Word) << 52;
+    constexpr double power = double(int64_t(1) << (52 - 16 * Word));
+    __m256d biased = _mm256_castsi256_pd(_mm256_blend_epi16(_mm256_set1_epi64x(exponent), v, 0x11 << Word));
+    return (KRSpanD)_mm256_sub_pd(biased, _mm256_set1_pd(power));
 }
 
 KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m256i v)
@@ -53,9 +56,9 @@ KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m256i v)
 
 KR_SPAN_INLINE void KRSpanColours(__m256i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
 {
-    r = KRSpanWord0(v);
-    g = KRSpanWord0(_mm256_srli_epi64(v, 16));
-    b = KRSpanWord0(_mm256_srli_epi64(v, 32));
+    r = KRSpanWord<0>(v);
+    g = KRSpanWord<1>(v);
+    b = KRSpanWord<2>(v);
 }
 
 // Truncation toward zero of the scaled alphas (below 2^24, where it equals the trip through an int).
@@ -64,21 +67,15 @@ KR_SPAN_INLINE KRSpanD KRSpanTrunc(KRSpanD v)
     return (KRSpanD)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-// The truncated value's low 16 bits in the low word of each lane: added to 1.5 × 2^52 the integer sits in the
-// low mantissa bits in two's complement, as the truncating conversion to int would give it. The two differ only
-// for magnitudes of 2^31 and more, which no 16-bit input can produce; an infinity gives 0 in both.
-KR_SPAN_INLINE __m256i KRSpanTruncBits(KRSpanD v)
-{
-    __m256d t = _mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    return _mm256_castpd_si256(_mm256_add_pd(t, _mm256_set1_pd(0x1.8p52)));
-}
-
+// Each channel truncated by the conversion to int itself (the reference's own trip), then the four results
+// interleaved into pixels: the low words of R and B with G and A shifted over them give one dword per pixel
+// pair (R G in the low half, B A in the high), and one cross-lane permute puts every pixel's two dwords together.
 KR_SPAN_INLINE __m256i KRSpanPack(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
 {
-    __m256i p = KRSpanTruncBits(r);
-    p = _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(g), 16), 0x22);
-    p = _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(b), 32), 0x44);
-    return _mm256_blend_epi16(p, _mm256_slli_epi64(KRSpanTruncBits(a), 48), 0x88);
+    __m256i rb = _mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)b), _mm256_cvttpd_epi32((__m256d)r));
+    __m256i ga = _mm256_set_m128i(_mm256_cvttpd_epi32((__m256d)a), _mm256_cvttpd_epi32((__m256d)g));
+    __m256i pairs = _mm256_blend_epi16(rb, _mm256_slli_epi32(ga, 16), 0xAA);
+    return _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // Lanes of `keep` (all ones or all zeros) take `kept`, the others `computed`.
@@ -316,8 +313,13 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
     const uint8_t* mask = Plain ? nullptr : args.mask;
 
     int i = 0;
-    for (; i + kKRSpanLanes <= count; i += kKRSpanLanes)
+    for (; i + kKRSpanLanes <= count; i += kKRSpanLanes) {
+        // Both rows are asked for 1 KB ahead: where the arithmetic is light (transparent or opaque areas) the
+        // kernel otherwise waits on memory the hardware prefetcher brings in too late.
+        _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
         KRBlendStep<Mode, Plain>(dst + i, src + i, mask ? mask + i : nullptr, st);
+    }
     if (i < count) {
         // The last pixels go through a padded step whose extra lanes have alpha 0.
         KRPixel64 d[kKRSpanLanes] = {}, s[kKRSpanLanes] = {};
