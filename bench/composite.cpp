@@ -16,6 +16,8 @@
 #include "foundation/imaging/KRPixel64Composite.h"
 #include "foundation/value/VMIntSeq.h"
 
+#include "BenchClock.h"
+
 namespace {
 
 constexpr int kSide = 4096;
@@ -26,18 +28,6 @@ constexpr int kRuns = 5;
 const char* const kModeNames[kKRBlendModeCount] = {"normal",  "multiply", "add",  "subtract", "screen",
                                                    "overlay", "soft",     "hard", "dodge",    "burn",
                                                    "lighten", "darken",   "diff", "erase"};
-
-double Seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
 
 uint64_t state = 0x2545F4914F6CDD1Dull;
 uint32_t Next()
@@ -88,9 +78,9 @@ double MemcpyBytesPerSecond()
     std::memset(b, 2, kCopyBytes);
     double best = 1e30;
     for (int run = 0; run < 5; run++) {
-        double t0 = Seconds();
+        double t0 = BenchSeconds();
         std::memcpy(b, a, kCopyBytes);
-        double t = Seconds() - t0;
+        double t = BenchSeconds() - t0;
         best = t < best ? t : best;
     }
     volatile char sink = b[kCopyBytes / 2];
@@ -114,10 +104,10 @@ double MeasureMpixels(const Buffers& b, int mode, int opacity, bool masked)
     double best = 1e30;
     for (int run = 0; run < kRuns; run++) {
         std::memcpy(b.dst, b.pristine, kPixels * sizeof(KRPixel64));
-        double t0 = Seconds();
+        double t0 = BenchSeconds();
         KRPixel64Composite(b.dst, kSide, kSide, 0, 0, b.src, kSide, kSide, 0, 0, mode, true, nullptr, false,
                            masked ? b.mask : nullptr, bounds, -1, -1, opacity, nullptr, 0, 0, nullptr);
-        double t = Seconds() - t0;
+        double t = BenchSeconds() - t0;
         best = t < best ? t : best;
     }
     return double(kPixels) / best / 1e6;
