@@ -35,8 +35,8 @@ Kind KindOf(uint8_t b)
     return Kind::None;
 }
 
-// A conversion's specification between the '%' and its letter.
-struct Spec {
+// A conversion's flags, width and precision between the '%' and its letter.
+struct Conversion {
     bool minus = false;
     bool zero = false;
     bool plus = false;
@@ -74,46 +74,46 @@ bool SelectsWide(const uint8_t* modifier, int32_t n)
     return (n <= 2 && std::memcmp(modifier, "ll", n) == 0) || (n <= 3 && std::memcmp(modifier, "I64", n) == 0);
 }
 
-Spec ReadSpec(const uint8_t* p, int32_t pos, int32_t end, va_list* args)
+Conversion ReadConversion(const uint8_t* p, int32_t pos, int32_t end, va_list* args)
 {
-    Spec spec;
+    Conversion conv;
     for (; pos < end; pos++) {
         const uint8_t b = p[pos];
         if (b == '-')
-            spec.minus = true;
+            conv.minus = true;
         else if (b == '0')
-            spec.zero = true;
+            conv.zero = true;
         else if (b == '+')
-            spec.plus = true;
+            conv.plus = true;
         else if (b == '#')
-            spec.alt = true;
+            conv.alt = true;
         else if (b != ' ')
             break;
     }
     if (pos < end && p[pos] == '*') {
-        spec.width = va_arg(*args, int);
+        conv.width = va_arg(*args, int);
         pos++;
     } else {
-        spec.width = ReadNumber(p, &pos, end);
+        conv.width = ReadNumber(p, &pos, end);
     }
     if (pos < end && p[pos] == '.') {
         pos++;
         if (pos < end && p[pos] == '*') {
-            spec.precision = va_arg(*args, int);
+            conv.precision = va_arg(*args, int);
             pos++;
         } else {
-            spec.precision = ReadNumber(p, &pos, end);
+            conv.precision = ReadNumber(p, &pos, end);
         }
-        if (spec.precision < 0)
-            spec.precision = -1;
+        if (conv.precision < 0)
+            conv.precision = -1;
     }
     const int32_t modifier = pos;
     while (pos < end && IsAsciiAlnum(p[pos]))
         pos++;
-    spec.wide = SelectsWide(p + modifier, pos - modifier);
-    if (spec.minus)
-        spec.zero = false;
-    return spec;
+    conv.wide = SelectsWide(p + modifier, pos - modifier);
+    if (conv.minus)
+        conv.zero = false;
+    return conv;
 }
 
 // The block being written; every byte needs room, and the final zero one more.
@@ -168,13 +168,13 @@ int32_t WriteDigits(uint64_t magnitude, int base, bool upper, char* bufEnd)
 // The text of one floating conversion without its sign, from the C library's forms.
 class FloatText {
 public:
-    bool Build(uint8_t letter, const Spec& spec, double magnitude)
+    bool Build(uint8_t letter, const Conversion& conv, double magnitude)
     {
         const bool upper = letter == 'E' || letter == 'F' || letter == 'G' || letter == 'A';
         char form[8] = "%";
         char* f = form + 1;
         const bool gForm = letter == 'g' || letter == 'G';
-        if (spec.alt && !gForm)
+        if (conv.alt && !gForm)
             *f++ = '#';
         *f++ = '.';
         *f++ = '*';
@@ -185,7 +185,7 @@ public:
         else
             *f++ = upper ? 'F' : 'f';
         *f = 0;
-        const int precision = spec.precision < 0 ? 6 : spec.precision;
+        const int precision = conv.precision < 0 ? 6 : conv.precision;
         int n = std::snprintf(local, sizeof(local), form, precision, magnitude);
         if (n < 0)
             return false;
@@ -199,7 +199,7 @@ public:
         }
         length = n;
         // The alternate g form marks a whole number as floating by appending ".0".
-        if (gForm && spec.alt && !std::memchr(text, '.', length))
+        if (gForm && conv.alt && !std::memchr(text, '.', length))
             suffix = ".0";
         return true;
     }
@@ -275,7 +275,7 @@ int32_t VMString::FormatInto(char* block, int32_t capacity, const char* fmt, va_
             break;
         }
         const uint8_t letter = p[letterAt];
-        const Spec spec = ReadSpec(p, i + 1, letterAt, &args);
+        const Conversion conv = ReadConversion(p, i + 1, letterAt, &args);
         i = letterAt + 1;
         if (kind == Kind::Nothing)
             continue;
@@ -292,27 +292,27 @@ int32_t VMString::FormatInto(char* block, int32_t capacity, const char* fmt, va_
         if (kind == Kind::Integer) {
             uint64_t magnitude;
             const bool isSigned = letter == 'd' || letter == 'i';
-            if (spec.wide) {
+            if (conv.wide) {
                 const long long v = va_arg(args, long long);
                 magnitude = isSigned && v < 0 ? 0ull - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
                 if (isSigned)
-                    sign = v < 0 ? '-' : (spec.plus && v > 0 ? '+' : 0);
+                    sign = v < 0 ? '-' : (conv.plus && v > 0 ? '+' : 0);
             } else {
                 const int v = va_arg(args, int);
                 magnitude = isSigned && v < 0 ? 0ull - static_cast<uint64_t>(static_cast<int64_t>(v))
                                               : static_cast<uint64_t>(static_cast<unsigned>(v));
                 if (isSigned)
-                    sign = v < 0 ? '-' : (spec.plus && v > 0 ? '+' : 0);
+                    sign = v < 0 ? '-' : (conv.plus && v > 0 ? '+' : 0);
             }
             const int base = letter == 'o' ? 8 : ((letter == 'x' || letter == 'X') ? 16 : 10);
             textLength = WriteDigits(magnitude, base, letter == 'X', digitsEnd);
             text = digitsEnd - textLength;
-            const int32_t target = spec.precision >= 0 ? spec.precision : (spec.zero ? spec.width : 0);
+            const int32_t target = conv.precision >= 0 ? conv.precision : (conv.zero ? conv.width : 0);
             zeros = target > textLength ? target - textLength : 0;
         } else if (kind == Kind::Floating) {
             const double v = va_arg(args, double);
-            sign = v < 0 ? '-' : (spec.plus && v > 0 ? '+' : 0);
-            if (!floating.Build(letter, spec, std::fabs(v))) {
+            sign = v < 0 ? '-' : (conv.plus && v > 0 ? '+' : 0);
+            if (!floating.Build(letter, conv, std::fabs(v))) {
                 result = kBadFormat; // the C library could not render it: no retry would help
                 break;
             }
@@ -322,7 +322,7 @@ int32_t VMString::FormatInto(char* block, int32_t capacity, const char* fmt, va_
         } else if (kind == Kind::String) {
             const char* s = va_arg(args, const char*);
             text = s ? s : "";
-            textLength = static_cast<int32_t>(spec.precision >= 0 ? strnlen(text, static_cast<size_t>(spec.precision))
+            textLength = static_cast<int32_t>(conv.precision >= 0 ? strnlen(text, static_cast<size_t>(conv.precision))
                                                                   : std::strlen(text));
         } else {
             character = static_cast<char>(va_arg(args, int));
@@ -332,13 +332,13 @@ int32_t VMString::FormatInto(char* block, int32_t capacity, const char* fmt, va_
 
         // The sign stands outside the width: only the text, its zeros and suffix are measured.
         const int64_t measured = static_cast<int64_t>(textLength) + zeros + static_cast<int64_t>(std::strlen(suffix));
-        const int64_t pad = spec.width > measured ? spec.width - measured : 0;
+        const int64_t pad = conv.width > measured ? conv.width - measured : 0;
         bool ok = true;
-        if (!spec.minus)
+        if (!conv.minus)
             ok = out.Fill(' ', static_cast<int32_t>(pad));
         ok = ok && (!sign || out.Put(&sign, 1)) && out.Fill('0', zeros) && out.Put(text, textLength) &&
             out.Put(suffix, static_cast<int32_t>(std::strlen(suffix)));
-        if (ok && spec.minus)
+        if (ok && conv.minus)
             ok = out.Fill(' ', static_cast<int32_t>(pad));
         if (!ok)
             result = kNoRoom;
