@@ -1,5 +1,6 @@
 #include "foundation/imaging/KRPixel64BlendSpan.h"
 
+#include <cpuid.h>
 #include <emmintrin.h>
 
 #include "foundation/imaging/KRBlendMode.h"
@@ -21,7 +22,33 @@ bool SupportsAVX2()
     return supported;
 }
 
+// AVX-512 F, DQ, BW and VL from cpuid, and the system's consent from XCR0: the kernels touch the SSE, AVX
+// and all three AVX-512 register states (bits 1, 2, 5, 6, 7), and a system that does not save them on a
+// thread switch would corrupt them.
+bool SupportsAVX512()
+{
+    static const bool supported = [] {
+        unsigned eax, ebx, ecx, edx;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+            return false;
+        const unsigned osxsave = 1u << 27, avx = 1u << 28;
+        if ((ecx & (osxsave | avx)) != (osxsave | avx))
+            return false;
+        if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+            return false;
+        const unsigned needed = (1u << 5) | (1u << 16) | (1u << 17) | (1u << 30) | (1u << 31); // AVX2 F DQ BW VL
+        if ((ebx & needed) != needed)
+            return false;
+        unsigned xcr0Low, xcr0High;
+        __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+        const unsigned states = 0xE6;
+        return (xcr0Low & states) == states;
+    }();
+    return supported;
+}
+
 bool avx2Enabled = true;
+bool avx512Enabled = true;
 
 } // namespace
 
@@ -37,10 +64,24 @@ bool KRSetBlendSpanAVX2(bool enabled)
     return old;
 }
 
+bool KRHasBlendSpanAVX512()
+{
+    return SupportsAVX512();
+}
+
+bool KRSetBlendSpanAVX512(bool enabled)
+{
+    bool old = avx512Enabled;
+    avx512Enabled = enabled;
+    return old;
+}
+
 KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args)
 {
     int slot = mode >= 0 && mode < kKRBlendModeCount ? mode : kKRBlendModeCount;
     bool plain = args.opacity == 100 && !args.mask && !args.keepDstAlpha && !args.keepDstColour;
+    if (slot == kKRBlendNormal && plain && avx2Enabled && avx512Enabled && SupportsAVX512())
+        return kKRBlendSpanNormalAVX512;
     const KRBlendSpanFn(*table)[2] = avx2Enabled && SupportsAVX2() ? kKRBlendSpansAVX2 : kKRBlendSpansSSE2;
     return table[slot][plain ? 0 : 1];
 }

@@ -1,15 +1,16 @@
 // The blend-span kernels, written once (GCC vectors for the arithmetic, intrinsics for moving pixels in and out)
-// and compiled once per instruction set: the file that includes this defines KR_BLEND_SPAN_TABLE and, for a
-// wider set, switches the target first. Everything here has internal linkage so the two compilations never
-// share a function.
+// and compiled once per instruction set: the file that includes this defines KR_BLEND_SPAN_TABLE (every
+// kernel) or KR_BLEND_SPAN_NORMAL_PLAIN (only the plain normal one) and, for a wider set, switches the target
+// first. Everything here has internal linkage so the compilations never share a function.
 //
-// Pixels go through in steps of two (SSE2) or four (AVX2), one double lane per pixel and one vector per
-// channel. Each lane computes exactly the scalar formula in the same order of operations; nothing is fused
-// or reassociated (neither target has FMA), which keeps every result bit-identical to the plain reference.
-// The includer defines KR_BLEND_SPAN_AVX2 to 1 for the wide build and has included <immintrin.h>.
+// Pixels go through in steps of two (SSE2), four (AVX2) or eight (AVX-512), one double lane per pixel and one
+// vector per channel. Each lane computes exactly the scalar formula in the same order of operations; nothing
+// is fused or reassociated (no target here has FMA, and the AVX-512 file, whose instruction set has it, is
+// compiled without contraction), which keeps every result bit-identical to the plain reference. The includer
+// defines KR_BLEND_SPAN_AVX2 or KR_BLEND_SPAN_AVX512 to 1 for a wide build and has included <immintrin.h>.
 
-#ifndef KR_BLEND_SPAN_TABLE
-#error "define KR_BLEND_SPAN_TABLE before including KRPixel64BlendSpan.inl"
+#if !defined(KR_BLEND_SPAN_TABLE) && !defined(KR_BLEND_SPAN_NORMAL_PLAIN)
+#error "define KR_BLEND_SPAN_TABLE or KR_BLEND_SPAN_NORMAL_PLAIN before including KRPixel64BlendSpan.inl"
 #endif
 
 #pragma GCC diagnostic push
@@ -19,7 +20,82 @@ namespace {
 
 #define KR_SPAN_INLINE inline __attribute__((always_inline))
 
-#if KR_BLEND_SPAN_AVX2
+#if KR_BLEND_SPAN_AVX512
+
+// Eight pixels per step: one 512-bit vector of doubles per channel. Everything stays in registers (there are
+// 32 of them): a 64-byte spill slot is not guaranteed its alignment on this system's 16-byte-aligned stack.
+constexpr int kKRSpanLanes = 8;
+typedef double KRSpanD __attribute__((vector_size(64)));
+typedef int64_t KRSpanM __attribute__((vector_size(64)));
+
+KR_SPAN_INLINE __m512i KRSpanLoad(const KRPixel64* p)
+{
+    return _mm512_loadu_si512(p);
+}
+
+KR_SPAN_INLINE void KRSpanStore(KRPixel64* p, __m512i v)
+{
+    _mm512_storeu_si512(p, v);
+}
+
+// Word w of each lane left in place under the exponent of 2^(52 - 16w), as in the AVX2 build.
+template <int Word>
+KR_SPAN_INLINE KRSpanD KRSpanWord(__m512i v)
+{
+    constexpr int64_t exponent = int64_t(1075 - 16 * Word) << 52;
+    constexpr double power = double(int64_t(1) << (52 - 16 * Word));
+    constexpr __mmask32 words = __mmask32(0x11111111u << Word);
+    __m512d biased = _mm512_castsi512_pd(_mm512_mask_blend_epi16(words, _mm512_set1_epi64(exponent), v));
+    return (KRSpanD)_mm512_sub_pd(biased, _mm512_set1_pd(power));
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m512i v)
+{
+    __m512i biased = _mm512_or_si512(_mm512_srli_epi64(v, 48), _mm512_set1_epi64(0x4330000000000000));
+    return (KRSpanD)_mm512_sub_pd(_mm512_castsi512_pd(biased), _mm512_set1_pd(0x1p52));
+}
+
+KR_SPAN_INLINE void KRSpanColours(__m512i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
+{
+    r = KRSpanWord<0>(v);
+    g = KRSpanWord<1>(v);
+    b = KRSpanWord<2>(v);
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanTrunc(KRSpanD v)
+{
+    return (KRSpanD)_mm512_roundscale_pd((__m512d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// Each channel truncated by the conversion to int, then interleaved as in the AVX2 build: R G dwords in the
+// low half, B A in the high, and one permute puts every pixel's two dwords together.
+KR_SPAN_INLINE __m512i KRSpanPack(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    __m512i rb = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32((__m512d)r)),
+                                    _mm512_cvttpd_epi32((__m512d)b), 1);
+    __m512i ga = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32((__m512d)g)),
+                                    _mm512_cvttpd_epi32((__m512d)a), 1);
+    __m512i pairs = _mm512_mask_blend_epi16(__mmask32(0xAAAAAAAAu), rb, _mm512_slli_epi32(ga, 16));
+    return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15), pairs);
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanSelect(KRSpanM keep, KRSpanD kept, KRSpanD computed)
+{
+    return (KRSpanD)_mm512_mask_blend_pd(_mm512_movepi64_mask((__m512i)keep), (__m512d)computed, (__m512d)kept);
+}
+
+KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
+{
+    return _mm512_movepi64_mask((__m512i)m);
+}
+constexpr int kKRSpanAllBits = 0xFF;
+
+KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
+{
+    return (KRSpanD)_mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask))));
+}
+
+#elif KR_BLEND_SPAN_AVX2
 
 // Four pixels per step: one 256-bit vector of doubles per channel.
 constexpr int kKRSpanLanes = 4;
@@ -336,6 +412,8 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
 
 } // namespace
 
+#ifdef KR_BLEND_SPAN_TABLE
+
 #define KR_BLEND_SPAN_ROW(mode) {&KRBlendSpan<mode, true>, &KRBlendSpan<mode, false>}
 
 extern const KRBlendSpanFn KR_BLEND_SPAN_TABLE[kKRBlendSpanModes][2] = {
@@ -345,6 +423,12 @@ extern const KRBlendSpanFn KR_BLEND_SPAN_TABLE[kKRBlendSpanModes][2] = {
 };
 
 #undef KR_BLEND_SPAN_ROW
+
+#endif
+
+#ifdef KR_BLEND_SPAN_NORMAL_PLAIN
+extern const KRBlendSpanFn KR_BLEND_SPAN_NORMAL_PLAIN = &KRBlendSpan<kKRBlendNormal, true>;
+#endif
 #undef KR_SPAN_INLINE
 
 #pragma GCC diagnostic pop

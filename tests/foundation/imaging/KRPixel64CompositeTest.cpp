@@ -285,12 +285,13 @@ bool SamePixels(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b
     return true;
 }
 
-// Runs every kernel set the processor has (SSE2 always, AVX2 when present) and restores the choice.
+// Runs every kernel set the processor has (SSE2 always, AVX2 and AVX-512 when present) and restores the choice.
 template <class F>
 void ForEachKernelSet(F body)
 {
     bool hasAvx2 = KRHasBlendSpanAVX2();
     bool old = KRSetBlendSpanAVX2(false);
+    bool old512 = KRSetBlendSpanAVX512(false);
     {
         SCOPED_TRACE("SSE2 kernels");
         body();
@@ -300,6 +301,12 @@ void ForEachKernelSet(F body)
         SCOPED_TRACE("AVX2 kernels");
         body();
     }
+    if (hasAvx2 && KRHasBlendSpanAVX512()) {
+        KRSetBlendSpanAVX512(true);
+        SCOPED_TRACE("AVX-512 kernels");
+        body();
+    }
+    KRSetBlendSpanAVX512(old512);
     KRSetBlendSpanAVX2(old);
 }
 
@@ -366,6 +373,32 @@ TEST(KRPixel64Composite, MatchesReferenceBitForBit)
             }
         }
     });
+}
+
+// The AVX-512 kernel takes only plain normal composites, which the mixed cases above reach now and then; here
+// every case is one, on rows long enough for several eight-pixel steps and a padded tail.
+TEST(KRPixel64Composite, AVX512NormalKernelMatchesReferenceBitForBit)
+{
+    if (!KRHasBlendSpanAVX2() || !KRHasBlendSpanAVX512())
+        GTEST_SKIP() << "no AVX-512 on this processor or system";
+    ASSERT_TRUE(KRGetBlendSpan(kKRBlendNormal, KRBlendSpanArgs{}) == kKRBlendSpanNormalAVX512);
+    Random rng(4242);
+    for (int round = 0; round < 600; round++) {
+        Composite c;
+        c.srcWidth = c.dstWidth = rng.Range(1, 70);
+        c.srcHeight = c.dstHeight = rng.Range(1, 6);
+        c.src = rng.Pixels(size_t(c.srcWidth) * c.srcHeight);
+        c.dst = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
+        c.srcX = rng.Range(0, 9), c.dstX = rng.Range(0, 9);
+        Composite ref = c;
+        c.Run();
+        ref.RunReference();
+        size_t at = 0;
+        ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at))
+            << "round " << round << " pixel " << at << ": got " << c.dst[at].r << "," << c.dst[at].g << ","
+            << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r << "," << ref.dst[at].g << ","
+            << ref.dst[at].b << "," << ref.dst[at].a;
+    }
 }
 
 // The kernels fold the opacity and the mask into the alpha with double arithmetic; the integer floors must
