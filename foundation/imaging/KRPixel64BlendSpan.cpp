@@ -80,8 +80,8 @@ KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args)
 {
     int slot = mode >= 0 && mode < kKRBlendModeCount ? mode : kKRBlendModeCount;
     bool plain = args.opacity == 100 && !args.mask && !args.keepDstAlpha && !args.keepDstColour;
-    if (slot == kKRBlendNormal && plain && avx2Enabled && avx512Enabled && SupportsAVX512())
-        return kKRBlendSpanNormalAVX512;
-    const KRBlendSpanFn(*table)[2] = avx2Enabled && SupportsAVX2() ? kKRBlendSpansAVX2 : kKRBlendSpansSSE2;
+    const KRBlendSpanFn(*table)[2] = kKRBlendSpansSSE2;
+    if (avx2Enabled && SupportsAVX2())
+        table = avx512Enabled && SupportsAVX512() ? kKRBlendSpansAVX512 : kKRBlendSpansAVX2;
     return table[slot][plain ? 0 : 1];
 }

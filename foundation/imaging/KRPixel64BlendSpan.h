@@ -27,8 +27,7 @@ constexpr int kKRBlendSpanModes = 15;
 // one applies the opacity and the mask to the source alpha first and keeps what the arguments say.
 extern const KRBlendSpanFn kKRBlendSpansSSE2[kKRBlendSpanModes][2];
 extern const KRBlendSpanFn kKRBlendSpansAVX2[kKRBlendSpanModes][2];
-// The AVX-512 plain normal-mode kernel; the other slots fall back to the AVX2 table.
-extern const KRBlendSpanFn kKRBlendSpanNormalAVX512;
+extern const KRBlendSpanFn kKRBlendSpansAVX512[kKRBlendSpanModes][2];
 
 // The kernel for a mode and these arguments on this processor (AVX-512 or AVX2 when present unless switched
 // off): the plain one when the arguments ask for nothing beyond the blend.
@@ -39,7 +38,7 @@ KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args);
 bool KRSetBlendSpanAVX2(bool enabled);
 bool KRHasBlendSpanAVX2();
 
-// Switches the AVX-512 kernel off or back on (off leaves the AVX2 ones); returns the old state. It is used only
+// Switches the AVX-512 kernels off or back on (off leaves the AVX2 ones); returns the old state. It is used only
 // when the processor has AVX-512 F, DQ, BW and VL and the system saves the 512-bit registers.
 bool KRSetBlendSpanAVX512(bool enabled);
 bool KRHasBlendSpanAVX512();

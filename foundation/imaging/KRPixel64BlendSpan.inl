@@ -1,7 +1,6 @@
 // The blend-span kernels, written once (GCC vectors for the arithmetic, intrinsics for moving pixels in and out)
-// and compiled once per instruction set: the file that includes this defines KR_BLEND_SPAN_TABLE (every
-// kernel) or KR_BLEND_SPAN_NORMAL_PLAIN (only the plain normal one) and, for a wider set, switches the target
-// first. Everything here has internal linkage so the compilations never share a function.
+// and compiled once per instruction set: the file that includes this defines KR_BLEND_SPAN_TABLE (the name of
+// its kernel table) and, for a wider set, switches the target first. Everything here has internal linkage so the compilations never share a function.
 //
 // Pixels go through in steps of two (SSE2), four (AVX2) or eight (AVX-512), one double lane per pixel and one
 // vector per channel. Each lane computes exactly the scalar formula in the same order of operations; nothing
@@ -9,8 +8,8 @@
 // compiled without contraction), which keeps every result bit-identical to the plain reference. The includer
 // defines KR_BLEND_SPAN_AVX2 or KR_BLEND_SPAN_AVX512 to 1 for a wide build and has included <immintrin.h>.
 
-#if !defined(KR_BLEND_SPAN_TABLE) && !defined(KR_BLEND_SPAN_NORMAL_PLAIN)
-#error "define KR_BLEND_SPAN_TABLE or KR_BLEND_SPAN_NORMAL_PLAIN before including KRPixel64BlendSpan.inl"
+#ifndef KR_BLEND_SPAN_TABLE
+#error "define KR_BLEND_SPAN_TABLE before including KRPixel64BlendSpan.inl"
 #endif
 
 #pragma GCC diagnostic push
@@ -426,9 +425,6 @@ extern const KRBlendSpanFn KR_BLEND_SPAN_TABLE[kKRBlendSpanModes][2] = {
 
 #endif
 
-#ifdef KR_BLEND_SPAN_NORMAL_PLAIN
-extern const KRBlendSpanFn KR_BLEND_SPAN_NORMAL_PLAIN = &KRBlendSpan<kKRBlendNormal, true>;
-#endif
 #undef KR_SPAN_INLINE
 
 #pragma GCC diagnostic pop

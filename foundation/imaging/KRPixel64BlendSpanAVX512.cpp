@@ -1,5 +1,4 @@
-// The AVX-512 build of the plain normal-mode kernel, the one that compositing a painted layer spends its time
-// in; every other kernel stays on the AVX2 table. Chosen at run time when the processor and the system support
+// The AVX-512 build of the blend-span kernels, chosen at run time when the processor and the system support
 // it. Every header is included before the target switch so that no shared inline function is compiled for
 // AVX-512 here. The build compiles this file with -ffp-contract=off: AVX-512 carries fused multiply-adds, and
 // a fused a * b + c rounds once where the reference rounds twice.
@@ -15,5 +14,5 @@
 #include "foundation/imaging/KRBlendMode.h"
 
 #define KR_BLEND_SPAN_AVX512 1
-#define KR_BLEND_SPAN_NORMAL_PLAIN kKRBlendSpanNormalAVX512
+#define KR_BLEND_SPAN_TABLE kKRBlendSpansAVX512
 #include "foundation/imaging/KRPixel64BlendSpan.inl"

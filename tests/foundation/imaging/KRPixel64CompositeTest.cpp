@@ -375,13 +375,13 @@ TEST(KRPixel64Composite, MatchesReferenceBitForBit)
     });
 }
 
-// The AVX-512 kernel takes only plain normal composites, which the mixed cases above reach now and then; here
-// every case is one, on rows long enough for several eight-pixel steps and a padded tail.
+// Plain normal composites are the hot case and the mixed cases above reach them only now and then; here every
+// case is one, on rows long enough for several eight-pixel steps and a padded tail.
 TEST(KRPixel64Composite, AVX512NormalKernelMatchesReferenceBitForBit)
 {
     if (!KRHasBlendSpanAVX2() || !KRHasBlendSpanAVX512())
         GTEST_SKIP() << "no AVX-512 on this processor or system";
-    ASSERT_TRUE(KRGetBlendSpan(kKRBlendNormal, KRBlendSpanArgs{}) == kKRBlendSpanNormalAVX512);
+    ASSERT_TRUE(KRGetBlendSpan(kKRBlendNormal, KRBlendSpanArgs{}) == kKRBlendSpansAVX512[kKRBlendNormal][0]);
     Random rng(4242);
     for (int round = 0; round < 600; round++) {
         Composite c;
