@@ -157,6 +157,9 @@ protected:
     ~VMObjectLayer() override;
     // Releases the link target and the child list; Destroy then releases the name and deletes.
     void ReleaseTree();
+    int32_t FillIndexPath(VMIndexList* path, bool mapped);
+    int32_t WalkTreeIndex(const VMObjectLayer* stop, bool ofClass, uint32_t classId);
+    VMObjectLayer* WalkToTreeIndex(int32_t index, int32_t* counter, bool ofClass, uint32_t classId);
 
     VMObjectLayer* parent = nullptr;
     VMObjectLayer* linkTarget = nullptr;

@@ -128,6 +128,18 @@ int32_t VMObjectLayer::CountNodes()
 // gives -1 at the root instead of walking on past it.
 int32_t VMObjectLayer::GetTreeIndex(const VMObjectLayer* stop)
 {
+    return WalkTreeIndex(stop, false, 0);
+}
+
+VMObjectLayer* VMObjectLayer::GetNodeByTreeIndex(int32_t index, int32_t* counter)
+{
+    return WalkToTreeIndex(index, counter, false, 0);
+}
+
+// Shared by the tree indexes over every node and over the nodes of one class (ofClass): the
+// latter count only children of the class and give -1 below an ancestor of another class.
+int32_t VMObjectLayer::WalkTreeIndex(const VMObjectLayer* stop, bool ofClass, uint32_t classId)
+{
     int32_t sum = 0;
     VMObjectLayer* node = this;
     for (;;) {
@@ -142,14 +154,19 @@ int32_t VMObjectLayer::GetTreeIndex(const VMObjectLayer* stop)
         if (k < 0)
             return -1;
         for (int32_t i = 0; i < k; i++) {
-            if (VMObjectLayer* c = p->GetTreeChild(i))
-                sum += c->CountNodes();
+            VMObjectLayer* c = ofClass ? p->GetTreeChildOfClass(classId, i) : p->GetTreeChild(i);
+            if (c)
+                sum += ofClass ? c->CountNodesOfClass(classId) : c->CountNodes();
         }
+        if (ofClass && p->GetClassId() != classId)
+            return -1;
         node = p;
     }
 }
 
-VMObjectLayer* VMObjectLayer::GetNodeByTreeIndex(int32_t index, int32_t* counter)
+// A null counter starts from 0. Each child is asked through the public operation, so a subclass
+// that overrides it takes part.
+VMObjectLayer* VMObjectLayer::WalkToTreeIndex(int32_t index, int32_t* counter, bool ofClass, uint32_t classId)
 {
     int32_t own = 0;
     int32_t& at = counter ? *counter : own;
@@ -158,16 +175,24 @@ VMObjectLayer* VMObjectLayer::GetNodeByTreeIndex(int32_t index, int32_t* counter
     at++;
     const int32_t n = GetTreeChildCount();
     for (int32_t i = 0; i < n; i++) {
-        VMObjectLayer* c = GetTreeChild(i);
+        VMObjectLayer* c = ofClass ? GetTreeChildOfClass(classId, i) : GetTreeChild(i);
         if (!c)
             continue;
-        if (VMObjectLayer* found = c->GetNodeByTreeIndex(index, &at))
+        VMObjectLayer* found =
+            ofClass ? c->GetNodeByTreeIndexOfClass(classId, index, &at) : c->GetNodeByTreeIndex(index, &at);
+        if (found)
             return found;
     }
     return nullptr;
 }
 
 int32_t VMObjectLayer::GetIndexPath(VMIndexList* path)
+{
+    return FillIndexPath(path, false);
+}
+
+// One entry per ancestor, filled from this node upward into the entries root side first.
+int32_t VMObjectLayer::FillIndexPath(VMIndexList* path, bool mapped)
 {
     if (!path)
         return 0;
@@ -178,7 +203,7 @@ int32_t VMObjectLayer::GetIndexPath(VMIndexList* path)
         return 0;
     int32_t k = depth;
     for (VMObjectLayer* node = this; node->parent; node = node->parent)
-        path->SetAt(--k, node->parent->IndexOfChild(node));
+        path->SetAt(--k, mapped ? node->parent->IndexOfMappedChild(node) : node->parent->IndexOfChild(node));
     return depth;
 }
 
@@ -199,47 +224,12 @@ int32_t VMObjectLayer::CountNodesOfClass(uint32_t classId)
 // has no place in the class's own pre-order.
 int32_t VMObjectLayer::GetTreeIndexOfClass(uint32_t classId)
 {
-    if (GetClassId() != classId)
-        return -1;
-    int32_t sum = 0;
-    VMObjectLayer* node = this;
-    for (;;) {
-        if (node != this)
-            sum++;
-        VMObjectLayer* p = node->parent;
-        if (!p)
-            return sum;
-        const int32_t k = p->IndexOfChild(node);
-        if (k < 0)
-            return -1;
-        for (int32_t i = 0; i < k; i++) {
-            if (VMObjectLayer* c = p->GetTreeChildOfClass(classId, i))
-                sum += c->CountNodesOfClass(classId);
-        }
-        if (p->GetClassId() != classId)
-            return -1;
-        node = p;
-    }
+    return GetClassId() == classId ? WalkTreeIndex(nullptr, true, classId) : -1;
 }
 
 VMObjectLayer* VMObjectLayer::GetNodeByTreeIndexOfClass(uint32_t classId, int32_t index, int32_t* counter)
 {
-    if (GetClassId() != classId)
-        return nullptr;
-    int32_t own = 0;
-    int32_t& at = counter ? *counter : own;
-    if (index == at)
-        return this;
-    at++;
-    const int32_t n = GetTreeChildCount();
-    for (int32_t i = 0; i < n; i++) {
-        VMObjectLayer* c = GetTreeChildOfClass(classId, i);
-        if (!c)
-            continue;
-        if (VMObjectLayer* found = c->GetNodeByTreeIndexOfClass(classId, index, &at))
-            return found;
-    }
-    return nullptr;
+    return GetClassId() == classId ? WalkToTreeIndex(index, counter, true, classId) : nullptr;
 }
 
 int32_t VMObjectLayer::GetTreeChildCount() const
@@ -308,17 +298,7 @@ int32_t VMObjectLayer::IndexOfMappedChild(const VMObjectLayer* child) const
 
 int32_t VMObjectLayer::GetMappedIndexPath(VMIndexList* path)
 {
-    if (!path)
-        return 0;
-    int32_t depth = 0;
-    for (const VMObjectLayer* p = parent; p; p = p->parent)
-        depth++;
-    if (!path->SetCount(depth))
-        return 0;
-    int32_t k = depth;
-    for (VMObjectLayer* node = this; node->parent; node = node->parent)
-        path->SetAt(--k, node->parent->IndexOfMappedChild(node));
-    return depth;
+    return FillIndexPath(path, true);
 }
 
 int32_t VMObjectLayer::GetMappedSiblingCount() const
