@@ -89,7 +89,7 @@ void KRRasterRect(P* bits, int32_t W, int32_t H, int32_t x, int32_t y, int32_t w
         return;
     P* row = bits + y0 * W + x0;
     for (int64_t j = 0; j < h; j++, row += W)
-        mode.Row(row, w);
+        mode.Row(row, w, W);
 }
 
 // One run of a row, x from x1 to x2 inclusive, cut to the buffer.
@@ -103,7 +103,7 @@ void KRRasterRowRun(P* bits, int32_t W, int32_t H, int64_t y, int64_t x1, int64_
     if (x2 > W - 1)
         x2 = W - 1;
     if (x1 <= x2)
-        mode.Row(bits + y * W + x1, x2 - x1 + 1);
+        mode.Row(bits + y * W + x1, x2 - x1 + 1, 0);
 }
 
 // One run of a column, y from y1 to y2 inclusive, cut to the buffer.
@@ -314,7 +314,7 @@ void KRRasterTriangle(P* bits, int32_t W, int32_t H, KRRasterVertex a, KRRasterV
         if (x2 > W)
             x2 = W;
         if (x1 < x2)
-            mode.Row(bits + y * W + x1, x2 - x1);
+            mode.Row(bits + y * W + x1, x2 - x1, W);
     };
     const int64_t longSlope = slope(top, bottom);
     int64_t longX = int64_t(top.x) * 65536;
