@@ -88,15 +88,9 @@ struct KRRaster16Traits {
     static void Circle(uint16_t* bits, int32_t W, int32_t H, int32_t cx, int32_t cy, int32_t diameter,
                        const VMRect* clip, const Mode& mode)
     {
-        VMRect window(0, 0, W, H);
-        if (clip) {
-            window.left = clip->left > 0 ? clip->left : 0;
-            window.top = clip->top > 0 ? clip->top : 0;
-            window.right = clip->right < W ? clip->right : W;
-            window.bottom = clip->bottom < H ? clip->bottom : H;
-            if (window.right <= window.left || window.bottom <= window.top)
-                return;
-        }
+        const VMRect window = KRRasterWindow(W, H, clip);
+        if (window.right <= window.left || window.bottom <= window.top)
+            return;
         VMClassArray<VMPoint> list;
         KRAddCirclePoints(&list, cx, cy, diameter, &window);
         KRRasterPoints(bits, W, H, list, mode);

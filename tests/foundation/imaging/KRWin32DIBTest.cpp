@@ -10,6 +10,7 @@
 
 #include "../core/TempFolder.h"
 #include "DIBTestSupport.h"
+#include "GdiplusTestSupport.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRGdiplusBitmap.h"
@@ -165,27 +166,14 @@ TEST(KRWin32DIB, InvertPolygonTwiceRestoresTheBuffer)
                                        "................"}));
 }
 
-// Starts the imaging platform and fills the encoder table the way the shell does at start-up.
-class DIBSave : public ::testing::Test {
+// Saving a buffer of known pixels through the imaging platform.
+class DIBSave : public GdiplusSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-            theGdiplusStarted = true;
-            KRLoadImageEncoders();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        KRFreeImageEncoders();
-        if (theGdiplusStarted)
-            Gdiplus::GdiplusShutdown(token);
-        theGdiplusStarted = false;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(theGdiplusStarted);
+        GdiplusSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(folder.IsValid());
         ASSERT_TRUE(dib.Create(6, 3)); // stored 8 wide
         uint32_t* p = dib.GetPixels();
@@ -200,12 +188,9 @@ protected:
         return w == 8 && h == 3 && pixels == std::vector<uint32_t>(dib.GetPixels(), dib.GetPixels() + 24);
     }
 
-    static ULONG_PTR token;
     TempFolder folder;
     KRWin32DIB32 dib;
 };
-
-ULONG_PTR DIBSave::token = 0;
 
 TEST_F(DIBSave, TheExtensionChoosesTheEncoder)
 {
