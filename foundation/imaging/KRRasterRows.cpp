@@ -44,33 +44,14 @@ inline void ForEachVector(T* row, int64_t count, ptrdiff_t ahead, Op op, Tail ta
         row[i] = tail(row[i]);
 }
 
-// The same for a fill, which reads nothing.
-template <class T>
-inline void FillVectors(T* row, int64_t count, ptrdiff_t ahead, __m128i v, T value)
-{
-    constexpr int64_t perVector = 16 / sizeof(T);
-    constexpr int64_t perLine = 4 * perVector;
-    const ptrdiff_t aheadBytes = ahead * ptrdiff_t(sizeof(T));
-    int64_t i = 0;
-    for (; i + perLine <= count; i += perLine) {
-        FetchAhead(row + i, aheadBytes);
-        __m128i* p = reinterpret_cast<__m128i*>(row + i);
-        _mm_storeu_si128(p, v);
-        _mm_storeu_si128(p + 1, v);
-        _mm_storeu_si128(p + 2, v);
-        _mm_storeu_si128(p + 3, v);
-    }
-    for (; i + perVector <= count; i += perVector)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
-    for (; i < count; i++)
-        row[i] = value;
-}
-
 } // namespace
 
 void KRFillRow32(uint32_t* row, int64_t count, uint32_t colour, ptrdiff_t ahead)
 {
-    FillVectors(row, count, ahead, _mm_set1_epi32(static_cast<int>(colour)), colour);
+    const __m128i v = _mm_set1_epi32(static_cast<int>(colour));
+    // The loads of a fill are never used, so the compiler leaves them out.
+    ForEachVector(
+        row, count, ahead, [v](__m128i) { return v; }, [colour](uint32_t) { return colour; });
 }
 
 void KRAddRow32(uint32_t* row, int64_t count, uint32_t addend, ptrdiff_t ahead)
@@ -90,7 +71,9 @@ void KRXorRow32(uint32_t* row, int64_t count, uint32_t mask, ptrdiff_t ahead)
 
 void KRFillRow16(uint16_t* row, int64_t count, uint16_t colour, ptrdiff_t ahead)
 {
-    FillVectors(row, count, ahead, _mm_set1_epi16(static_cast<short>(colour)), colour);
+    const __m128i v = _mm_set1_epi16(static_cast<short>(colour));
+    ForEachVector(
+        row, count, ahead, [v](__m128i) { return v; }, [colour](uint16_t) { return colour; });
 }
 
 // Each field is added in place and masked back to its own bits, so a sum above 31 loses its carry

@@ -41,15 +41,25 @@ inline std::string Rows(std::initializer_list<const char*> rows)
     return out;
 }
 
+// A seeded generator of test values.
+struct TestRandom {
+    uint32_t seed;
+    uint32_t Next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    }
+    // A value from 0 to n - 1.
+    int32_t Below(int32_t n) { return int32_t((Next() >> 8) % uint32_t(n)); }
+};
+
 // Fills every pixel from a seeded generator, alpha included.
 inline void FillNoise(KRWin32DIB32& dib, uint32_t seed)
 {
-    uint32_t s = seed;
+    TestRandom random{seed};
     uint32_t* p = dib.GetPixels();
-    for (int32_t i = 0; i < dib.GetWidth() * dib.GetHeight(); i++) {
-        s = s * 1664525u + 1013904223u;
-        p[i] = s;
-    }
+    for (int32_t i = 0; i < dib.GetWidth() * dib.GetHeight(); i++)
+        p[i] = random.Next();
 }
 
 // Rectangles and points as text, so assertions show their values.

@@ -204,11 +204,8 @@ TEST_F(DIB32, FixedPointSegmentsOnWholePixelsMatchPlainSegments)
     Make(32, 24);
     KRWin32DIB32 plain;
     ASSERT_TRUE(plain.Create(32, 24));
-    uint32_t seed = 99;
-    auto next = [&](int32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int32_t((seed >> 8) % uint32_t(n));
-    };
+    TestRandom random{99u};
+    auto next = [&](int32_t n) { return random.Below(n); };
     for (int i = 0; i < 300; i++) {
         const int32_t x1 = next(32), y1 = next(24), x2 = next(32), y2 = next(24);
         const int32_t shift = next(8);
@@ -286,11 +283,8 @@ TEST_F(DIB32, LineThroughContainsTheSegmentAndClipNamesItsEnds)
     Make(24, 16);
     KRWin32DIB32 segment;
     ASSERT_TRUE(segment.Create(24, 16));
-    uint32_t seed = 5;
-    auto next = [&](int32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int32_t((seed >> 8) % uint32_t(n));
-    };
+    TestRandom random{5u};
+    auto next = [&](int32_t n) { return random.Below(n); };
     for (int i = 0; i < 300; i++) {
         const int32_t x1 = next(24), y1 = next(16), x2 = next(24), y2 = next(16);
         if (x1 == x2 && y1 == y2)
