@@ -200,7 +200,7 @@ void KRRasterSegment(P* bits, int32_t W, int32_t H, int32_t x1, int32_t y1, int3
     };
     if (!includeLast) {
         count--;
-        if (exchanged && count >= 0)
+        if (exchanged)
             advance();
     }
     for (; count > 0; count--) {

@@ -276,6 +276,32 @@ TEST_F(DIB32, LineThroughRunsEdgeToEdge)
     EXPECT_EQ(big.GetPixels()[9 * 100 + 50], 0u);
 }
 
+// Fixed-point lines through two points start at the first point's pixel and step with the deltas
+// of the fixed-point coordinates; the shift is taken modulo 64 (modulo 32 for segments).
+TEST_F(DIB32, FixedPointLineThroughUsesTheFractionalSlope)
+{
+    Make(8, 4);
+    const std::string halfSlope = Rows({"#.......", ".##.....", "...##...", ".....##."});
+    for (int32_t shift : {1, 65}) {
+        SCOPED_TRACE(shift);
+        dib.Clear(0);
+        // (0.5, 0.5) and (1.5, 1): a slope of one half from pixel (0, 0).
+        dib.DrawLineThroughFixed(shift, 1, 1, 3, 2, 1, nullptr);
+        EXPECT_EQ(Picture(), halfSlope);
+    }
+    dib.Clear(0);
+    dib.DrawLineFixed(33, 1, 1, 7, 4, 1, nullptr);
+    EXPECT_EQ(Picture(), Rows({"#.......", ".##.....", "...#....", "........"}));
+    VMPoint first, last;
+    dib.ClipLineThrough(&first, &last, 3, 0, 2, 1, nullptr);
+    EXPECT_EQ(Text(first), "3,0");
+    EXPECT_EQ(Text(last), "0,3");
+    const VMRect clip(1, 0, 3, 4);
+    dib.ClipLineThrough(&first, &last, 3, 0, 2, 1, &clip);
+    EXPECT_EQ(Text(first), "2,1");
+    EXPECT_EQ(Text(last), "1,2");
+}
+
 // The whole line through two points passes through every pixel of the segment between them, and
 // ClipLineThrough names the first and last pixel it draws.
 TEST_F(DIB32, LineThroughContainsTheSegmentAndClipNamesItsEnds)
