@@ -6,8 +6,8 @@
 #include "foundation/imaging/KRRasterKernels.h"
 #include "foundation/value/VMIntSeq.h"
 
-// A pixel counts as drawn when its alpha is not 0, or by colour when red + green + blue >= 3 (the
-// overlays draw on a black, transparent buffer, and a faint colour below 3 counts as background).
+// A pixel counts as drawn when its alpha is not 0, or, by colour, when red + green + blue reach 3
+// whatever its alpha. Rows are scanned whole; the rectangle is cut to the buffer first.
 void KRWin32DIB32::GetDrawnBounds(VMRect* result, int32_t x, int32_t y, int32_t w, int32_t h, bool byColour)
 {
     if (!result)
