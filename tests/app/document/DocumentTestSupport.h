@@ -28,8 +28,13 @@ protected:
         window.heap = nullptr;
         delete heap;
     }
-    // Lets exactly `bytes` more be allocated from now on.
-    void LimitHeapTo(int64_t bytes) { heap->SetLimit(heap->GetUsed() + bytes); }
+    // Lets exactly `bytes` more be allocated from now on. A limit of 0 would mean none, so an empty
+    // heap that may give nothing keeps a limit of one byte.
+    void LimitHeapTo(int64_t bytes)
+    {
+        const int64_t limit = heap->GetUsed() + bytes;
+        heap->SetLimit(limit > 0 ? limit : 1);
+    }
 
     MainWindow window;
     MainHeap* heap = nullptr;
