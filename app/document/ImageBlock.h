@@ -86,6 +86,13 @@ inline bool RectContains(const VMRect& outer, const VMRect& inner)
            outer.bottom >= inner.bottom;
 }
 
+// The smallest rectangle holding both (neither may be empty).
+inline VMRect RectUnion(const VMRect& a, const VMRect& b)
+{
+    return VMRect(a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                  a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom);
+}
+
 // The common part of two rectangles; its width or height is 0 or less when they do not overlap.
 inline VMRect RectIntersection(const VMRect& a, const VMRect& b)
 {

@@ -224,8 +224,7 @@ int LayerObjectDraw::GetBlock(const VMRect& rect)
         if (RectContains(r, rect))
             return i;
         if (RectsOverlap(r, rect)) {
-            u = VMRect(u.left < r.left ? u.left : r.left, u.top < r.top ? u.top : r.top,
-                       u.right > r.right ? u.right : r.right, u.bottom > r.bottom ? u.bottom : r.bottom);
+            u = RectUnion(u, r);
             merged = true;
         }
     }
@@ -234,8 +233,7 @@ int LayerObjectDraw::GetBlock(const VMRect& rect)
         for (int i = 0; i < tiles.GetCount(); i++) {
             const VMRect& r = tiles[i]->rect;
             if (!RectContains(u, r) && RectsOverlap(r, u)) {
-                u = VMRect(u.left < r.left ? u.left : r.left, u.top < r.top ? u.top : r.top,
-                           u.right > r.right ? u.right : r.right, u.bottom > r.bottom ? u.bottom : r.bottom);
+                u = RectUnion(u, r);
                 grew = true;
             }
         }

@@ -19,12 +19,17 @@ const KRPixel64 kTransparentPixel = {0, 0, 0, 0};
 // Adds one rectangle to bounds: an unset bounds (left greater than right) takes it whole.
 void AddBounds(VMRect& bounds, const VMRect& r)
 {
-    if (bounds.left > bounds.right) {
-        bounds = r;
-        return;
+    bounds = bounds.left > bounds.right ? r : RectUnion(bounds, r);
+}
+
+// Calls op(tile) for every tile that shares a pixel with rect, in list order.
+template <class Op>
+void ForTilesOverlapping(const KRArray<ImageBlock*>& tiles, const VMRect& rect, Op op)
+{
+    for (int i = 0; i < tiles.GetCount(); i++) {
+        if (RectsOverlap(tiles[i]->rect, rect))
+            op(tiles[i]);
     }
-    bounds = VMRect(r.left < bounds.left ? r.left : bounds.left, r.top < bounds.top ? r.top : bounds.top,
-                    r.right > bounds.right ? r.right : bounds.right, r.bottom > bounds.bottom ? r.bottom : bounds.bottom);
 }
 
 } // namespace
@@ -41,10 +46,7 @@ void LayerObjectDraw::ClearRect(const VMRect& rect, uint32_t colour)
 {
     if (!SwapIn(false))
         return;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->ClearRect(rect, colour);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) { tile->ClearRect(rect, colour); });
     UpdateThumbnail(rect);
 }
 
@@ -52,30 +54,25 @@ void LayerObjectDraw::RenderARGB32(uint32_t* dst, const VMRect& dstRect, const V
 {
     if (!SwapIn(false))
         return;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, clip))
-            tiles[i]->RenderARGB32(dst, dstRect, clip, over);
-    }
+    ForTilesOverlapping(tiles, clip, [&](ImageBlock* tile) { tile->RenderARGB32(dst, dstRect, clip, over); });
 }
 
 void LayerObjectDraw::CopyPixels(KRPixel64* dst, const VMRect& dstRect, const VMRect& clip)
 {
     if (!SwapIn(false))
         return;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, clip))
-            tiles[i]->DrawTo(dst, dstRect, clip, -1, 100, nullptr, 0, 0, 0, 0);
-    }
+    ForTilesOverlapping(tiles, clip, [&](ImageBlock* tile) {
+        tile->DrawTo(dst, dstRect, clip, -1, 100, nullptr, 0, 0, 0, 0);
+    });
 }
 
 void LayerObjectDraw::CopyToBlock(ImageBlock* target, const VMRect& clip)
 {
     if (!target || !target->pixels || !SwapIn(false))
         return;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, target->rect))
-            tiles[i]->DrawTo(target->pixels, target->rect, clip, -1, 100, nullptr, 0, 0, 0, 0);
-    }
+    ForTilesOverlapping(tiles, target->rect, [&](ImageBlock* tile) {
+        tile->DrawTo(target->pixels, target->rect, clip, -1, 100, nullptr, 0, 0, 0, 0);
+    });
 }
 
 // The mask is a record plane pair of this layer's canvas size (flags bit 1 writes alpha into its second
@@ -90,10 +87,9 @@ bool LayerObjectDraw::CompositeToLayer(LayerObjectDraw* target, const VMRect& re
         return false;
     ImageBlock* block = target->tiles[index];
     const int mode = ownBlendMode ? blendMode : 0;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->DrawTo(block->pixels, block->rect, rect, mode, opacity, mask, flags, maskFlags, width, height);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) {
+        tile->DrawTo(block->pixels, block->rect, rect, mode, opacity, mask, flags, maskFlags, width, height);
+    });
     target->UpdateThumbnail(rect);
     return true;
 }
@@ -107,11 +103,10 @@ bool LayerObjectDraw::PastePixels(const KRPixel64* src, int w, int h, const VMRe
     if (GetBlock(rect) < 0)
         return false;
     const bool keepAlpha = protect && IsPixelEditable() && protectOpacity;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->Paste(src, w, h, rect, erase ? kKRBlendErase : kKRBlendNormal, nullptr, false, limitMask,
-                            limitRect, keepAlpha);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) {
+        tile->Paste(src, w, h, rect, erase ? kKRBlendErase : kKRBlendNormal, nullptr, false, limitMask, limitRect,
+                    keepAlpha);
+    });
     UpdateThumbnail(rect);
     return true;
 }
@@ -152,8 +147,8 @@ void LayerObjectDraw::Composite(KRPixel64* dst, int w, int h, const VMRect& clip
             ImageBlock* tile = tiles[i];
             if (!RectsOverlap(tile->rect, area))
                 continue;
-            tile->Composite(dst, w, h, area, blendMode, layerOpacity, overlay, overlayErases, limitMask, limitRect, mask,
-                            tileFlags, maskFlags);
+            tile->Composite(dst, w, h, area, blendMode, layerOpacity, overlay, overlayErases, limitMask, limitRect,
+                            mask, tileFlags, maskFlags);
             covered = covered || RectContains(tile->rect, area);
         }
         if (covered)
@@ -178,10 +173,7 @@ bool LayerObjectDraw::SetFromARGB32(const uint32_t* src, int w, int h, const VMR
 {
     if (GetBlock(rect) < 0)
         return false;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->SetFromARGB32(src, w, h);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) { tile->SetFromARGB32(src, w, h); });
     UpdateThumbnail(rect);
     return true;
 }
@@ -190,10 +182,7 @@ bool LayerObjectDraw::CopyFromBuffer(const KRPixel64* src, const VMRect& srcRect
 {
     if (GetBlock(rect) < 0)
         return false;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->CopyFromBuffer(src, srcRect, rect);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) { tile->CopyFromBuffer(src, srcRect, rect); });
     UpdateThumbnail(rect);
     return true;
 }
@@ -202,10 +191,7 @@ void LayerObjectDraw::GetChannel(int channel, uint8_t* dst, int stride, int h, c
 {
     if (!SwapIn(false))
         return;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->GetChannel(channel, dst, stride, h, rect);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) { tile->GetChannel(channel, dst, stride, h, rect); });
 }
 
 // Only alpha can be set on a layer: the channel asked for is not used.
@@ -213,10 +199,7 @@ bool LayerObjectDraw::SetChannel(int, const uint8_t* src, int stride, int h, con
 {
     if (GetBlock(rect) < 0)
         return false;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->SetChannel(3, src, stride, h, rect);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) { tile->SetChannel(3, src, stride, h, rect); });
     UpdateThumbnail(rect);
     return true;
 }
@@ -225,10 +208,7 @@ void LayerObjectDraw::EraseByMask(const uint8_t* mask, int stride, int h, const 
 {
     if (!SwapIn(false))
         return;
-    for (int i = 0; i < tiles.GetCount(); i++) {
-        if (RectsOverlap(tiles[i]->rect, rect))
-            tiles[i]->EraseByMask(mask, stride, h, rect);
-    }
+    ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) { tile->EraseByMask(mask, stride, h, rect); });
     UpdateThumbnail(rect);
 }
 

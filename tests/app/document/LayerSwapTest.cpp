@@ -40,7 +40,8 @@ bool Exists(const std::string& path)
 
 int32_t Int32At(const std::vector<uint8_t>& bytes, size_t offset)
 {
-    return int32_t(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | uint32_t(bytes[offset + 3]) << 24);
+    return int32_t(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+                   uint32_t(bytes[offset + 3]) << 24);
 }
 
 // A work folder of its own under the temporary folder, removed with whatever is left in it.
