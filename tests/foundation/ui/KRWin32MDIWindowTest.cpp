@@ -382,3 +382,24 @@ TEST_F(KRWin32MDIWindowTest, FailuresWriteTheirTraceLines)
     EXPECT_EQ(frame.CreateDocument(info), nullptr);
     EXPECT_EQ(capture.Text(), "[KRWin32MDIWindow::CreateDocument]ウィンドウオブジェクトが設定されてません。\n");
 }
+
+// A modal dialog's nested run leaves the menus; the outermost run ends the program and takes them.
+TEST_F(KRWin32MDIWindowTest, OnlyTheOutermostRunDestroysTheMenus)
+{
+    Frame frame;
+    CreateFrame(frame);
+    EXPECT_TRUE(frame.EnableMDISysAccel(false));
+    EXPECT_FALSE(frame.EnableMDISysAccel(true));
+
+    PostQuitMessage(2);
+    EXPECT_EQ(frame.Run(true), 2);
+    EXPECT_TRUE(IsMenu(frameMenu));
+    EXPECT_TRUE(IsMenu(documentMenu));
+    EXPECT_EQ(frame.GetFrameMenu(), frameMenu);
+
+    PostQuitMessage(0);
+    EXPECT_EQ(frame.Run(false), 0);
+    EXPECT_FALSE(IsMenu(documentMenu));
+    EXPECT_EQ(frame.GetFrameMenu(), nullptr);
+    EXPECT_EQ(frame.GetDocumentMenu(), nullptr);
+}
