@@ -141,25 +141,6 @@ LOGCONTEXTA DefaultContext()
     return c;
 }
 
-class TraceCapture {
-public:
-    TraceCapture()
-    {
-        theTraceLog.used = 0;
-        theTraceLog.buffered = 1;
-        theTraceLog.active = 1;
-        theTraceLog.enabled = 1;
-    }
-    ~TraceCapture()
-    {
-        theTraceLog.enabled = 0;
-        theTraceLog.active = 0;
-        theTraceLog.buffered = 0;
-        theTraceLog.used = 0;
-    }
-    std::string Text() const { return std::string(theTraceLog.buffer, static_cast<size_t>(theTraceLog.used)); }
-};
-
 // The main window: it answers the window-under-the-pen question with whatever the test says.
 class OwnerWindow : public ProbeWindow {
 public:
