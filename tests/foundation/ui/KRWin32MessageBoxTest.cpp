@@ -48,7 +48,8 @@ int RunBox(std::vector<std::function<void(HWND)>> steps, KRWin32Window* owner, b
     script.steps = std::move(steps);
     theScript = &script;
     const UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
-    const int result = ShowMessageBox(owner, disableOwner, text, "Caption", count, defaultButton, labels, ids, escapeId);
+    const int result =
+        ShowMessageBox(owner, disableOwner, text, "Caption", count, defaultButton, labels, ids, escapeId);
     KillTimer(nullptr, timer);
     theScript = nullptr;
     EXPECT_EQ(script.next, script.steps.size()) << "the box closed before every step ran";
@@ -199,7 +200,8 @@ TEST_F(MessageBoxTest, KeysMoveTheFocusRoundTheRow)
         SetKeyboardState(keys);
     };
     auto key = [](WPARAM vk) { return [vk](HWND box) { PostMessageW(FocusButton(box), WM_KEYDOWN, vk, 1); }; };
-    const int result = RunBox({look, key(VK_LEFT), look, [](HWND box) { Char(FocusButton(box), VK_TAB); }, look, shiftTab,
+    auto tab = [](HWND box) { Char(FocusButton(box), VK_TAB); };
+    const int result = RunBox({look, key(VK_LEFT), look, tab, look, shiftTab,
                                releaseShift, look, key(VK_DOWN), look, key(VK_RIGHT), look, key(VK_UP), look,
                                [](HWND box) { Char(FocusButton(box), VK_RETURN); }},
                               nullptr, false, "上書きしますか？", kKRMsgBoxYesAllNoAllCancel, 5);
@@ -211,7 +213,7 @@ TEST_F(MessageBoxTest, KeysMoveTheFocusRoundTheRow)
 
     // Tab from the last button wraps to the first, Shift+Tab from the first back to the last.
     seen.clear();
-    RunBox({look, [](HWND box) { Char(FocusButton(box), VK_TAB); }, look, shiftTab, releaseShift, look}, nullptr, false, "?",
+    RunBox({look, tab, look, shiftTab, releaseShift, look}, nullptr, false, "?",
            kKRMsgBoxYesAllNoAllCancel, 5);
     EXPECT_EQ(seen, (std::vector<std::string>{"ｷｬﾝｾﾙ", "はい", "ｷｬﾝｾﾙ"}));
 }
@@ -230,7 +232,8 @@ TEST_F(MessageBoxTest, DefaultButtonNumberOutsideTheRowStartsOnTheFirst)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.defaultButton);
         std::string focus;
-        RunBox({[&](HWND box) { focus = FocusLabel(box); }}, nullptr, false, "?", 2, row.defaultButton, labels, ids, -1);
+        RunBox({[&](HWND box) { focus = FocusLabel(box); }}, nullptr, false, "?", 2, row.defaultButton, labels, ids,
+               -1);
         EXPECT_EQ(focus, row.focus);
     }
 }
