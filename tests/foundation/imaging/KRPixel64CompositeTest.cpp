@@ -393,18 +393,20 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceBitForBit)
     });
 }
 
-// The kernels fold the opacity and the mask into the alpha with double arithmetic; the integer floors must
-// hold for every 16-bit alpha, not only the random ones.
+// The kernels scale the alpha by the opacity in integers ((E × multiplier) >> 23), fold the mask in with double
+// arithmetic and take both alpha fractions without a divider: each must hold for every 16-bit alpha, not only the
+// random ones. Every source alpha meets every opacity; the destination alphas run through every value too (an
+// odd multiplier permutes them), so both fractions see all of them.
 TEST(KRPixel64Composite, OpacityAndMaskFloorsHoldForEveryAlpha)
 {
     const int n = 65536;
     std::vector<KRPixel64> src(n), dst(n);
     for (int i = 0; i < n; i++) {
         src[i] = KRPixel64{0x1234, 0x8000, 0xFF00, uint16_t(i)};
-        dst[i] = KRPixel64{0x4000, 0x0100, 0x2000, 0};
+        dst[i] = KRPixel64{0x4000, 0x0100, 0x2000, uint16_t(i * 40503)};
     }
     ForEachKernelSet([&] {
-        for (int opacity : {0, 1, 3, 33, 50, 67, 99}) {
+        for (int opacity = 0; opacity <= 100; opacity++) {
             Composite c;
             c.src = src, c.dst = dst;
             c.srcWidth = c.dstWidth = n, c.srcHeight = c.dstHeight = 1;
