@@ -149,16 +149,6 @@ double Seconds(const std::function<void()>& work)
     return BenchSeconds() - start;
 }
 
-// Processor time of the whole process (all threads), to show how many cores a case kept busy.
-double ProcessSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return 0.0;
-    auto value = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) * 1e-7; };
-    return value(kernel) + value(user);
-}
-
 double MBps(size_t bytes, double seconds)
 {
     return double(bytes) / (1024.0 * 1024.0) / seconds;
@@ -207,7 +197,6 @@ int main()
     const int threadCounts[] = {1, 2, 4};
     BenchRounds threadRatio[3];
     double threadBest[3] = {1e30, 1e30, 1e30};
-    double threadCores[3] = {};
     size_t threadSize[3] = {};
 
     std::vector<uint8_t> bare, plain, keyed, stepped;
@@ -227,9 +216,7 @@ int main()
         double single = 0.0;
         for (int t = 0; t < 3; t++) {
             std::vector<uint8_t> c;
-            double cpu = ProcessSeconds();
             double seconds = Seconds([&] { c = ContainerWrite(data, nullptr, oneBlock, threadCounts[t]); });
-            threadCores[t] += (ProcessSeconds() - cpu) / seconds / kRounds;
             if (t == 0)
                 single = seconds;
             threadRatio[t].Add(single / seconds);
@@ -276,9 +263,9 @@ int main()
         bool goal = threadRatio[t].Median() >= goals[t] && sizeChange < 1.0;
         if (t > 0)
             met = met && goal;
-        std::printf("  %d thread%s %9.1f MB/s   ratio best %.2f  median %.2f   %zu bytes (%+.3f%%)  %.1f cores busy%s\n",
+        std::printf("  %d thread%s %9.1f MB/s   ratio best %.2f  median %.2f   %zu bytes (%+.3f%%)%s\n",
                     threadCounts[t], t ? "s" : " ", MBps(n, threadBest[t]), threadRatio[t].Best(),
-                    threadRatio[t].Median(), threadSize[t], sizeChange, threadCores[t],
+                    threadRatio[t].Median(), threadSize[t], sizeChange,
                     t == 0 ? "" : goal ? "  goal met" : "  goal missed");
     }
     if (info.dwNumberOfProcessors < 4)
