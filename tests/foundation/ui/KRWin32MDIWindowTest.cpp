@@ -403,3 +403,58 @@ TEST_F(KRWin32MDIWindowTest, OnlyTheOutermostRunDestroysTheMenus)
     EXPECT_EQ(frame.GetFrameMenu(), nullptr);
     EXPECT_EQ(frame.GetDocumentMenu(), nullptr);
 }
+
+namespace {
+
+// Records the activation calls a document gets: (active, other, from frame).
+class ActivationDocument : public KRWin32Window {
+public:
+    ActivationDocument() : KRWin32Window(GetModuleHandleW(nullptr)) {}
+    struct Call {
+        char kind; // 'a' application, 'd' document
+        bool active;
+        int64_t other;
+        bool fromFrame;
+        bool operator==(const Call&) const = default;
+    };
+    void OnActivateDocumentApp(bool active, int64_t other, bool fromFrame) override
+    {
+        calls.push_back({'a', active, other, fromFrame});
+    }
+    void OnActivateDocument(bool active, int64_t other, bool fromFrame) override
+    {
+        calls.push_back({'d', active, other, fromFrame});
+    }
+    std::vector<Call> calls;
+};
+
+} // namespace
+
+TEST_F(KRWin32MDIWindowTest, DocumentsLearnOfTheirActivation)
+{
+    using Call = ActivationDocument::Call;
+    Frame frame;
+    CreateFrame(frame);
+    auto Create = [&]() {
+        KRWin32MDIDocumentCreateInfo* info = new KRWin32MDIDocumentCreateInfo;
+        ActivationDocument* document = new ActivationDocument;
+        info->window = document;
+        EXPECT_EQ(frame.CreateDocument(info), document);
+        return document;
+    };
+    ActivationDocument* first = Create();
+    EXPECT_EQ(first->calls, (std::vector<Call>{{'a', true, 0, false}, {'d', true, 0, false}}));
+
+    first->calls.clear();
+    ActivationDocument* second = Create();
+    const int64_t secondHandle = reinterpret_cast<int64_t>(second->GetHandle());
+    EXPECT_EQ(first->calls, (std::vector<Call>{{'a', false, secondHandle, false}, {'d', false, secondHandle, false}}));
+
+    second->calls.clear();
+    first->calls.clear();
+    SendMessageW(frame.GetHandle(), WM_ACTIVATEAPP, FALSE, 77);
+    SendMessageW(frame.GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(second->calls, (std::vector<Call>{{'a', false, 77, true}, {'d', true, 0, true}}));
+    EXPECT_TRUE(first->calls.empty()) << "only the active document hears of the frame's activation";
+    EXPECT_TRUE(frame.IsActive());
+}
