@@ -192,8 +192,8 @@ TEST_F(KRWin32MDIWindowTest, DocumentPlaceIsTurnedIntoAWindowRectangle)
 {
     Frame frame;
     CreateFrame(frame);
-    theClientProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        frame.GetControlHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyClient)));
+    theClientProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(frame.GetControlHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyClient)));
     const int cw = CW_USEDEFAULT;
     auto Adjusted = [](RECT r, DWORD style) {
         if (style & WS_HSCROLL)
@@ -216,11 +216,26 @@ TEST_F(KRWin32MDIWindowTest, DocumentPlaceIsTurnedIntoAWindowRectangle)
         {"all left to the client", cw, cw, cw, cw, 0, {cw, cw, cw, cw, 0}},
         {"default width passes everything unchanged", 40, 30, cw, 200, 0, {40, 30, cw, 200, 0}},
         {"default height passes everything unchanged", 40, 30, 300, cw, 0, {40, 30, 300, cw, 0}},
-        {"client area", 40, 30, 300, 200, 0,
+        {"client area",
+         40,
+         30,
+         300,
+         200,
+         0,
          {plain.left, plain.top, plain.right - plain.left, plain.bottom - plain.top, 0}},
-        {"default place, given size", cw, 30, 300, 200, 0,
+        {"default place, given size",
+         cw,
+         30,
+         300,
+         200,
+         0,
          {cw, cw, atOrigin.right - atOrigin.left, atOrigin.bottom - atOrigin.top, 0}},
-        {"client area beside scroll bars", 40, 30, 300, 200, WS_HSCROLL | WS_VSCROLL,
+        {"client area beside scroll bars",
+         40,
+         30,
+         300,
+         200,
+         WS_HSCROLL | WS_VSCROLL,
          {scrolled.left, scrolled.top, scrolled.right - scrolled.left, scrolled.bottom - scrolled.top,
           WS_HSCROLL | WS_VSCROLL}},
     };
