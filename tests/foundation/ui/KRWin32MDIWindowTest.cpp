@@ -361,6 +361,8 @@ TEST_F(KRWin32MDIWindowTest, PointInsideTheFrameFindsItsDocument)
     Frame frame;
     CreateFrame(frame);
     theMainWindow = &frame;
+    // Other test programs share the display: keep their windows from covering the points.
+    SetWindowPos(frame.GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Document* document = NewDocument(frame);
     RECT r = ClientOnScreen(document->GetHandle());
     POINT inside = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
