@@ -180,7 +180,7 @@ int main()
         std::printf("measure each    10,000 chars %9.3f ms\n", best[4] * 1e3);
         std::printf("keystroke 10,000 / 2,000:        best %.2f  median %.2f  (goal <= 6)\n",
                     *std::min_element(keyRatios.begin(), keyRatios.end()), Median(keyRatios));
-        std::printf("UpdateLayout 10,000 / measuring: best %.3f  median %.3f  (goal <= 0.25)\n",
+        std::printf("UpdateLayout 10,000 / measuring: best %.5f  median %.5f  (goal <= 0.25)\n",
                     *std::min_element(layoutRatios.begin(), layoutRatios.end()), Median(layoutRatios));
     }
     font->Release();

@@ -448,14 +448,8 @@ LRESULT KRWin32Ime::OnComposition(LPARAM flags)
     KRWin32ImmContext context(OwnerHandle());
     if (!context)
         return -1;
-    if (composing) {
-        composition.Empty();
-        compositionStyles.RemoveAll();
-    }
-    attributes.RemoveAll();
-    attributeCount = 0;
-    clauses.RemoveAll();
-    compositionCursor = 0;
+    // Each message carries the whole composition, so the previous one goes first.
+    ClearComposition();
     if (flags & GCS_RESULTSTR) {
         const LONG bytes = theImmApi.getCompositionString(context.Get(), GCS_RESULTSTR, nullptr, 0);
         const int units = bytes > 0 ? static_cast<int>(bytes / sizeof(wchar_t)) : 0;
@@ -671,7 +665,7 @@ void KRWin32Ime::Copy(bool cut)
 
 void KRWin32Ime::Paste()
 {
-    if (!owner || !IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(OwnerHandle()))
+    if (!owner || !data || !IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(OwnerHandle()))
         return;
     const KRWideString pasted = KRWin32ReadClipboardText(GetClipboardData(CF_UNICODETEXT));
     CloseClipboard();

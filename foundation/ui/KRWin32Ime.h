@@ -80,8 +80,9 @@ public:
     void PlaceCandidateWindow();
 
     KRWin32ImeData* GetData() const { return data; }
-    // With editing ended; null means the editor's own data.
-    void SetData(KRWin32ImeData* newData) { data = newData ? newData : &ownData; }
+    // With editing ended. While there is none the editor lets every message pass.
+    void SetData(KRWin32ImeData* newData) { data = newData; }
+    KRWin32ImeData* GetOwnData() { return &ownData; }
     void SetFollowFocus(bool follow) { followFocus = follow; }
     void SetOwnerDraws(bool draws) { ownerDraws = draws; }
     bool IsFollowingFocus() const { return followFocus; }
@@ -99,7 +100,14 @@ public:
 private:
     int64_t Request(int code, int64_t a = 0, int64_t b = 0, int64_t c = 0, int64_t d = 0);
     HWND OwnerHandle() const;
-    bool HasSelection() const { return data->anchor >= 0 && data->anchor != data->caret; }
+    bool HasSelection() const { return data && data->anchor >= 0 && data->anchor != data->caret; }
+    // One style record per unit of the text and of the composition: what layout, drawing and hit
+    // testing index by. A text handed in with another count is left alone.
+    bool StylesMatch() const
+    {
+        return data->styles.GetCount() == data->text.GetLength() &&
+               compositionStyles.GetCount() == composition.GetLength();
+    }
 
     LRESULT OnKeyDown(WPARAM key);
     LRESULT OnChar(WPARAM code);
@@ -122,6 +130,8 @@ private:
     int MergedLength() const;
     wchar_t MergedUnit(int i) const;
     KRWin32ImeStatus& MergedStyle(int i);
+    // The code point of the character of count units (1, or 2 for a pair) at i.
+    uint32_t MergedCode(int i, int count) const;
     bool MergedSelected(int i) const;
 
     void DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32ImeClauseLine>& clauseLines);

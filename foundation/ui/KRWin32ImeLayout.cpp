@@ -250,6 +250,14 @@ KRWin32ImeStatus& KRWin32Ime::MergedStyle(int i)
     return data->styles[i - k];
 }
 
+uint32_t KRWin32Ime::MergedCode(int i, int count) const
+{
+    const wchar_t unit = MergedUnit(i);
+    if (count < 2)
+        return unit;
+    return 0x10000u + ((unit - 0xD800u) << 10) + (MergedUnit(i + 1) - 0xDC00u);
+}
+
 bool KRWin32Ime::MergedSelected(int i) const
 {
     if (data->anchor < 0 || data->anchor == data->caret)
@@ -272,10 +280,12 @@ void KRWin32Ime::UpdateLayout()
     if (!owner || !data)
         return;
     KRWin32ImeData& d = *data;
-    if (d.caret > d.text.GetLength())
-        d.caret = d.text.GetLength();
-    if (d.styles.GetCount() != d.text.GetLength() || compositionStyles.GetCount() != composition.GetLength())
-        return; // a broken style list is not laid out rather than read past its end
+    const int textLength = d.text.GetLength();
+    d.caret = d.caret < 0 ? 0 : (d.caret > textLength ? textLength : d.caret);
+    if (d.anchor > textLength)
+        d.anchor = textLength;
+    if (!StylesMatch())
+        return;
     const bool vertical = d.vertical;
     const int length = MergedLength();
     Measurer measurer(OwnerHandle(), vertical);
@@ -313,8 +323,7 @@ void KRWin32Ime::UpdateLayout()
             style.advance = along;
             style.lineExtent = across;
         } else {
-            const uint32_t code =
-                count == 2 ? 0x10000u + ((unit - 0xD800u) << 10) + (MergedUnit(i + 1) - 0xDC00u) : unit;
+            const uint32_t code = MergedCode(i, count);
             KRWin32GlyphMeasure* glyph = entry ? KRWin32ImeMeasureCache::GlyphOf(entry, code) : nullptr;
             if (glyph && !glyph->known) {
                 wchar_t units[2] = {unit, count == 2 ? MergedUnit(i + 1) : wchar_t(0)};
@@ -496,7 +505,7 @@ void KRWin32Ime::Redraw(bool flag, int64_t value)
     dirty.Union(d.lastDrawnArea);
     d.lastDrawnArea = drawn;
 
-    if (haveTarget) {
+    if (haveTarget && StylesMatch()) {
         if (Request(kRequestClear, reinterpret_cast<int64_t>(&dirty)) == 0) {
             uint32_t background = 0xFFFFFFFFu;
             Request(kRequestBackground, reinterpret_cast<int64_t>(&background));
@@ -552,8 +561,7 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
                 haveFont = true;
                 entry = measures.Find(FontOf(style), d.vertical);
             }
-            const uint32_t code =
-                count == 2 ? 0x10000u + ((unit - 0xD800u) << 10) + (MergedUnit(index + 1) - 0xDC00u) : unit;
+            const uint32_t code = MergedCode(index, count);
             const KRWin32GlyphMeasure* glyph = entry ? KRWin32ImeMeasureCache::GlyphOf(entry, code) : nullptr;
             const float drawX = glyph ? glyph->drawX : 0.0f;
             const float drawY = glyph ? glyph->drawY : 0.0f;
@@ -623,7 +631,7 @@ void KRWin32Ime::UpdateCaret()
         before--;
     int x = d.origin.x;
     int y = d.origin.y;
-    if (before >= 0 && d.styles.GetCount() == d.text.GetLength()) {
+    if (before >= 0 && StylesMatch()) {
         const KRWin32ImeStatus& s = MergedStyle(before);
         const bool afterCR = MergedUnit(before) == kCR;
         if (!d.vertical) {
@@ -640,7 +648,7 @@ void KRWin32Ime::UpdateCaret()
 
 bool KRWin32Ime::SetCaretFromPoint(int x, int y, bool extend)
 {
-    if (!owner || !data)
+    if (!owner || !data || !StylesMatch())
         return false;
     KRWin32ImeData& d = *data;
     const int k = composition.GetLength();

@@ -21,7 +21,10 @@ extern const KRWin32ImmApi kSystemImmApi;
 // The input context of a window for the length of a scope.
 class KRWin32ImmContext {
 public:
-    explicit KRWin32ImmContext(HWND window) : window(window), context(window ? theImmApi.getContext(window) : nullptr) {}
+    explicit KRWin32ImmContext(HWND window)
+        : window(window), context(window ? theImmApi.getContext(window) : nullptr)
+    {
+    }
     ~KRWin32ImmContext()
     {
         if (context)

@@ -46,8 +46,8 @@ TEST(KRWin32ImeData, EqualityComparesTextStylesOffsetsAndDirection)
     };
     const Row rows[] = {
         {"identical", [](KRWin32ImeData&, KRWin32FontObject*, KRWin32FontObject*) {}, true},
-        {"offset 0.5 apart", [](KRWin32ImeData& o, KRWin32FontObject*, KRWin32FontObject*) { o.styles[1].offsetX = 0.5f; },
-         false},
+        {"offset 0.5 apart",
+         [](KRWin32ImeData& o, KRWin32FontObject*, KRWin32FontObject*) { o.styles[1].offsetX = 0.5f; }, false},
         {"offset 1e-7 apart",
          [](KRWin32ImeData& o, KRWin32FontObject*, KRWin32FontObject*) { o.styles[1].offsetY = 1e-7f; }, true},
         {"another font object with the same settings",

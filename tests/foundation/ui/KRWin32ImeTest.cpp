@@ -40,6 +40,33 @@ TEST_F(Editing, MessagesPassWhileNotEditing)
     EXPECT_EQ(ime->HookProc(owner.GetHandle(), WM_KEYDOWN, VK_LEFT, 0), -1);
     EXPECT_EQ(ime->HookProc(owner.GetHandle(), WM_IME_STARTCOMPOSITION, 0, 0), -1);
     EXPECT_TRUE(Text().empty());
+    // Nor without data, editing or not.
+    ime->BeginEdit();
+    ime->SetData(nullptr);
+    EXPECT_EQ(ime->HookProc(owner.GetHandle(), WM_CHAR, 'a', 0), -1);
+    EXPECT_EQ(ime->HookProc(owner.GetHandle(), WM_KEYDOWN, VK_BACK, 0), -1);
+    ime->SetData(ime->GetOwnData());
+    ime->EndEdit();
+}
+
+// Another text handed in: edited in place, with the owner's choice of writing direction.
+TEST_F(Editing, EditsTheDataTheOwnerHandsIn)
+{
+    KRWin32ImeData other;
+    other.text = KRWideString(L"xy");
+    other.styles.SetSize(2);
+    other.caret = 9; // out of range: the layout puts it back on the text
+    ime->SetData(&other);
+    ime->UpdateLayout();
+    EXPECT_EQ(other.caret, 2);
+    ime->BeginEdit();
+    Type(L"z");
+    ime->EndEdit();
+    ime->SetData(ime->GetOwnData());
+    EXPECT_STREQ(other.text.GetData(), L"xyz");
+    EXPECT_EQ(other.styles.GetCount(), 3);
+    EXPECT_EQ(other.lines.GetCount(), 1);
+    EXPECT_TRUE(Text().empty());
 }
 
 TEST_F(Editing, TypedTextTakesTheOwnersStyleAtTheEndAndTheNeighboursInside)
