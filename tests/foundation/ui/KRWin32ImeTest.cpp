@@ -393,6 +393,24 @@ TEST_F(Editing, EndEditCancelsARunningComposition)
     EXPECT_EQ(ime->GetData()->lines[0].end, 2);
 }
 
+// The input method ending a composition without a result: the layout still held its units, so the
+// caret stayed behind them until the next key.
+TEST_F(Editing, CompositionEndedWithoutResultLeavesTheLayout)
+{
+    Start(L"ab");
+    const HWND hwnd = owner.GetHandle();
+    const int caretX = owner.caretX;
+    SendMessageW(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    fake.composition = L"\x304B\x304B";
+    fake.cursor = 2;
+    SendMessageW(hwnd, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
+    EXPECT_GT(owner.caretX, caretX);
+    SendMessageW(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+    EXPECT_EQ(Text(), L"ab");
+    EXPECT_EQ(ime->GetData()->lines[0].end, 2);
+    EXPECT_EQ(owner.caretX, caretX);
+}
+
 TEST_F(Editing, CompositionClausesGetUnderlinesByAttribute)
 {
     Start(L"a");
