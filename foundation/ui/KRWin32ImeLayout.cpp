@@ -158,7 +158,9 @@ public:
         // The box is kept relative to the character range's origin, which is where the pen
         // stands; drawing puts the string's origin back by the box's own offset.
         out.x = box.X - rangeBox.X;
-        out.y = box.Y - rangeBox.Y - static_cast<float>(fontMeasure.ascent);
+        // Lines hang from their baseline, so a horizontal box goes up by the ascent; a column
+        // runs from the pen down and takes no such shift.
+        out.y = box.Y - rangeBox.Y - (vertical ? 0.0f : static_cast<float>(fontMeasure.ascent));
         out.width = width;
         out.height = box.Height;
         out.drawX = box.X;
@@ -316,7 +318,7 @@ void KRWin32Ime::UpdateLayout()
         if (unit == kCR || unit == kTab) {
             const float across = static_cast<float>(fm.lineHeight);
             const float along = unit == kCR ? 1.0f : 4.0f * static_cast<float>(fm.averageWidth);
-            style.x = vertical ? -across : 0.0f;
+            style.x = 0.0f;
             style.y = vertical ? 0.0f : static_cast<float>(-fm.ascent);
             style.width = vertical ? across : along;
             style.height = vertical ? along : across;
