@@ -46,6 +46,9 @@ TEST_F(Layout, HorizontalLinesStackDownwardAndRunRightward)
         EXPECT_GT(Style(i).width, 0.0f);
         EXPECT_LE(d.textRect.left, static_cast<int>(Style(i).x));
         EXPECT_GE(d.textRect.bottom, static_cast<int>(Style(i).y + Style(i).height));
+        // The glyph hangs inside its line.
+        EXPECT_GE(Style(i).y, Style(i).rect.top - 1.0f);
+        EXPECT_LE(Style(i).y + Style(i).height, Style(i).rect.bottom + 1.0f);
     }
     EXPECT_EQ(d.bounds.left, d.textRect.left < 0 ? 0 : d.textRect.left);
 }
@@ -63,6 +66,15 @@ TEST_F(Layout, VerticalColumnsRunDownwardAndLeftward)
     EXPECT_EQ(Style(1).rect.top, Style(0).rect.bottom);
     EXPECT_LT(Style(3).x, Style(0).x);
     EXPECT_EQ(Style(3).rect.top, Style(0).rect.top);
+    // Each glyph sits in its own cell along the column and inside the column across it.
+    for (int i : {0, 1, 3, 4}) {
+        SCOPED_TRACE(i);
+        const KRWin32ImeStatus& s = Style(i);
+        EXPECT_GE(s.y, s.rect.top - 2.0f);
+        EXPECT_LT(s.y, static_cast<float>(s.rect.bottom));
+        EXPECT_GE(s.x, s.rect.left - 1.0f);
+        EXPECT_LE(s.x + s.width, s.rect.right + 1.0f);
+    }
 }
 
 TEST_F(Layout, OriginAndCaretPlacement)
