@@ -59,7 +59,10 @@ private:
     int32_t PeekSource(const uint8_t*& start);
     void Remember(const uint8_t* start, int32_t consumed);
     int32_t ReadStored(uint8_t* out, int32_t n);
+    int32_t NextInput(const uint8_t*& start, bool& direct);
+    void TakeInput(const uint8_t* start, int32_t consumed, bool direct);
     int32_t ReadDeflated(uint8_t* out, int32_t n);
+    bool FinishStream();
     void ReportZlibError();
     void Deliver(const uint8_t* bytes, int32_t n);
 
