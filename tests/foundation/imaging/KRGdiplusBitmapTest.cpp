@@ -229,6 +229,92 @@ TEST(KRWin32FileStream, AccessRules)
     EXPECT_EQ(target->GetSize(), 3); // not owned: still alive
 }
 
+// The stream's Seek passed its move as 32 bits: a chunk length of 2 GB or more moved the platform
+// decoder backwards to the start, and it read the file again for ever.
+TEST(KRWin32FileStream, SeekTakesTheWhole64BitMove)
+{
+    uint8_t data[10] = {};
+    KRWin32FileStream* reader = new KRWin32FileStream(KROpenMemoryFile(data, 10), true);
+    struct Row {
+        DWORD origin;
+        int64_t move;
+        HRESULT result;
+        uint64_t position;
+    } rows[] = {
+        {STREAM_SEEK_SET, 4, S_OK, 4},
+        {STREAM_SEEK_SET, 0x100000004LL, STG_E_INVALIDFUNCTION, 4},
+        {STREAM_SEEK_CUR, 0x80000000LL, STG_E_INVALIDFUNCTION, 4},
+        {STREAM_SEEK_CUR, -5, STG_E_INVALIDFUNCTION, 4},
+        {STREAM_SEEK_CUR, 6, S_OK, 10},
+        {STREAM_SEEK_END, -0x100000000LL, STG_E_INVALIDFUNCTION, 10},
+        {STREAM_SEEK_END, -3, S_OK, 7},
+        {STREAM_SEEK_CUR, INT64_MAX, STG_E_INVALIDFUNCTION, 7},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.origin << " " << r.move);
+        LARGE_INTEGER move;
+        move.QuadPart = r.move;
+        ULARGE_INTEGER pos;
+        EXPECT_EQ(reader->Seek(move, r.origin, &pos), r.result);
+        EXPECT_EQ(pos.QuadPart, r.position);
+    }
+    reader->Release();
+}
+
+namespace {
+
+uint32_t BigEndian(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+struct HugeChunkLoad {
+    std::vector<uint8_t> png;
+    KRBitmap* result = nullptr;
+};
+
+DWORD WINAPI LoadHugeChunkPng(void* arg)
+{
+    auto* job = static_cast<HugeChunkLoad*>(arg);
+    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(job->png.data(), uint32_t(job->png.size())));
+    job->result = KRGdiplusLoadBitmap(in.get());
+    return 0;
+}
+
+} // namespace
+
+TEST_F(GdiplusBridge, PngWithAHugeChunkLengthLoadsOrFailsQuickly)
+{
+    std::unique_ptr<KRBitmap> src = Opaque4x3();
+    std::unique_ptr<KRMemoryFile> out(NewWritable());
+    ASSERT_TRUE(KRGdiplusSaveBitmap(src.get(), out.get(), kEncoderPng));
+    const std::vector<uint8_t> png(out->GetBuffer(), out->GetBuffer() + out->GetSize());
+    ASSERT_GE(png.size(), 12u);
+    const size_t iend = png.size() - 12;
+    ASSERT_EQ(memcmp(&png[iend + 4], "IEND", 4), 0);
+    for (uint32_t length : {0x80000000u, 0xFFFFFFF4u}) {
+        SCOPED_TRACE(length);
+        HugeChunkLoad job;
+        job.png.assign(png.begin(), png.begin() + iend);
+        const uint8_t chunk[12] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
+                                   'z', 'z', 'Z', 'z', 0, 0, 0, 0};
+        job.png.insert(job.png.end(), chunk, chunk + 12);
+        job.png.insert(job.png.end(), png.begin() + iend, png.end());
+        ASSERT_EQ(BigEndian(&job.png[iend]), length);
+        HANDLE worker = CreateThread(nullptr, 0, LoadHugeChunkPng, &job, 0, nullptr);
+        ASSERT_NE(worker, nullptr);
+        const DWORD waited = WaitForSingleObject(worker, 1000);
+        EXPECT_EQ(waited, WAIT_OBJECT_0) << "the load did not return";
+        if (waited != WAIT_OBJECT_0) {
+            // The loader is stuck inside the platform decoder: the process ends with it.
+            CloseHandle(worker);
+            return;
+        }
+        CloseHandle(worker);
+        delete job.result;
+    }
+}
+
 // The platform's own BMP output is what the loader decodes on the conversion path; it must come
 // back exactly, alpha included.
 TEST_F(GdiplusBridge, PlatformBmpDecodesExactly)
