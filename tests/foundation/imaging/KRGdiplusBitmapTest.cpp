@@ -115,23 +115,84 @@ TEST_F(GdiplusBridge, JpegLoadsOpaqueAndClose)
     }
 }
 
+namespace {
+
+// The palette of a GIF as the platform decodes it; empty when it cannot be decoded.
+std::vector<uint32_t> DecodedGifPalette(KRMemoryFile* gif)
+{
+    std::vector<uint32_t> entries;
+    KRWin32FileStream* stream =
+        new KRWin32FileStream(KROpenMemoryFile(gif->GetBuffer(), uint32_t(gif->GetSize())), true);
+    Gdiplus::GpBitmap* decoded = nullptr;
+    INT size = 0;
+    if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &decoded) == Gdiplus::Ok &&
+        Gdiplus::DllExports::GdipGetImagePaletteSize(decoded, &size) == Gdiplus::Ok && size > 0) {
+        std::vector<uint8_t> block(size_t(size), 0);
+        auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(block.data());
+        if (Gdiplus::DllExports::GdipGetImagePalette(decoded, palette, size) == Gdiplus::Ok)
+            entries.assign(palette->Entries, palette->Entries + palette->Count);
+    }
+    if (decoded)
+        Gdiplus::DllExports::GdipDisposeImage(decoded);
+    stream->Release();
+    return entries;
+}
+
+// Whether the platform's GIF codec itself keeps a transparent palette entry: a 1 x 1 indexed
+// picture saved straight through GDI+, without the bridge.
+bool PlatformGifKeepsTransparency()
+{
+    Gdiplus::GpBitmap* image = nullptr;
+    if (Gdiplus::DllExports::GdipCreateBitmapFromScan0(1, 1, 0, PixelFormat8bppIndexed, nullptr, &image) !=
+        Gdiplus::Ok)
+        return false;
+    uint8_t block[sizeof(Gdiplus::ColorPalette) + 2 * sizeof(Gdiplus::ARGB)] = {};
+    auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(block);
+    palette->Flags = Gdiplus::PaletteFlagsHasAlpha;
+    palette->Count = 2;
+    palette->Entries[0] = 0x00FF0000;
+    palette->Entries[1] = 0xFF0000FF;
+    std::unique_ptr<KRMemoryFile> out(NewWritable());
+    KRWin32FileStream* stream = new KRWin32FileStream(out.get(), false);
+    bool saved = Gdiplus::DllExports::GdipSetImagePalette(image, palette) == Gdiplus::Ok &&
+                 Gdiplus::DllExports::GdipSaveImageToStream(image, stream, &theImageEncoders[theEncoderIndex[kEncoderGif]].Clsid,
+                                                           nullptr) == Gdiplus::Ok;
+    stream->Release();
+    Gdiplus::DllExports::GdipDisposeImage(image);
+    std::vector<uint32_t> back = saved ? DecodedGifPalette(out.get()) : std::vector<uint32_t>();
+    return !back.empty() && back[0] >> 24 == 0;
+}
+
+} // namespace
+
+// The old form compared the pixels only, which the loader makes opaque whatever the file holds:
+// the alpha of the palette entries was never looked at. The palette is read back as the platform
+// decodes it, alpha included.
 TEST_F(GdiplusBridge, PalettedGifKeepsColours)
 {
     KRBitmap src;
     ASSERT_TRUE(src.CreatePalette(5, 2));
     uint32_t* palette = src.GetPalette();
-    const uint32_t colours[4] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF123456};
+    const uint32_t colours[4] = {0xFF000000, 0x00FF0000, 0xFF00FF00, 0xFF123456};
     for (int i = 0; i < 4; i++)
         palette[i] = colours[i];
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 5; x++)
             src.GetIndexRow(y)[x] = uint8_t((x + y) % 4);
-    std::unique_ptr<KRBitmap> back = RoundTrip(&src, kEncoderGif);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->GetWidth(), 5);
-    for (int y = 0; y < 2; y++)
-        for (int x = 0; x < 5; x++)
-            EXPECT_EQ(back->ReadPixels()[y * 5 + x], colours[(x + y) % 4]) << x << "," << y;
+    std::unique_ptr<KRMemoryFile> out(NewWritable());
+    ASSERT_TRUE(KRGdiplusSaveBitmap(&src, out.get(), kEncoderGif));
+    std::vector<uint32_t> back = DecodedGifPalette(out.get());
+    ASSERT_GE(back.size(), 4u);
+    // A codec that drops transparency (Wine's) is no fault of the bridge: the transparent entry is
+    // then held to its colour alone.
+    const bool transparency = PlatformGifKeepsTransparency();
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        if (colours[i] >> 24 == 0 && !transparency)
+            EXPECT_EQ(back[i] & 0xFFFFFF, colours[i] & 0xFFFFFF);
+        else
+            EXPECT_EQ(back[i], colours[i]);
+    }
 }
 
 TEST_F(GdiplusBridge, MissingEncoderWritesNothing)
