@@ -204,7 +204,8 @@ public:
     int32_t FindText(const uint8_t* pattern, int32_t n, bool returnEnd, int32_t from, int32_t skip) const;
     int32_t FindText(const char* pattern, bool returnEnd = false, int32_t from = 0) const;
     int32_t FindText(const VMString* pattern, bool returnEnd = false, int32_t from = 0) const;
-    // Byte-wise, A to Z folded to a to z on both sides; '?' matches any byte.
+    // As FindText, in whole characters, with A to Z folded to a to z on both sides in single-byte
+    // characters (a double-byte character matches only itself or '?').
     int32_t FindTextNoCase(const uint8_t* pattern, int32_t n, bool returnEnd, int32_t from, int32_t skip) const;
     int32_t FindTextNoCase(const char* pattern, bool returnEnd = false, int32_t from = 0) const;
     int32_t FindTextNoCase(const VMString* pattern, bool returnEnd = false, int32_t from = 0) const;
