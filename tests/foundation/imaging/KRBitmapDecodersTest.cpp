@@ -9,7 +9,7 @@
 #include "foundation/imaging/KRBitmapDecoders.h"
 #include "foundation/imaging/KRBitmapObject.h"
 
-#include "AddressSpacePeak.h"
+#include "../core/AddressSpace.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
 
-#include "AddressSpacePeak.h"
+#include "../core/AddressSpace.h"
 
 namespace {
 
