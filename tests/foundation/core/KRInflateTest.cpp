@@ -525,22 +525,6 @@ private:
     size_t next = 0;
 };
 
-// The raw DEFLATE stream of data without a final block: everything after it is up to the caller.
-Bytes OpenEndedDeflate(const Bytes& data)
-{
-    z_stream s = {};
-    deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&s, static_cast<uLong>(data.size())) + 64);
-    s.next_in = const_cast<Bytef*>(data.data());
-    s.avail_in = static_cast<uInt>(data.size());
-    s.next_out = out.data();
-    s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_SYNC_FLUSH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
-}
-
 // Reads the whole container in pieces of step bytes: true when every read worked and Close agreed.
 bool Verdict(KRFile* source, int32_t step, size_t plainSize)
 {
@@ -570,7 +554,7 @@ bool Verdict(KRFile* source, int32_t step, size_t plainSize)
 TEST(KRInflate, DamageBehindTheDataIsFoundFromEverySource)
 {
     const Bytes data = SampleData(20000, 31);
-    const Bytes head = OpenEndedDeflate(data);
+    const Bytes head = RawDeflate(data, 6, Z_DEFAULT_STRATEGY, Z_SYNC_FLUSH); // no final block
     auto with = [&head](std::initializer_list<uint8_t> tail) {
         Bytes b = head;
         b.insert(b.end(), tail);
