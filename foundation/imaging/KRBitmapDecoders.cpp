@@ -57,8 +57,8 @@ struct Field {
         while (!((m >> shift) & 1))
             shift++;
         uint32_t v = m >> shift;
-        for (; v >> width; width++) {
-        }
+        while (width < 32 && (v >> width))
+            width++;
         return (v & (v + 1)) == 0;
     }
     // Scaled so that the full value of any width gives exactly 255.

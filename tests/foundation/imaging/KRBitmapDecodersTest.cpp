@@ -255,6 +255,7 @@ TEST(KRBitmapDecoders, BitFieldMasks)
         {"16-bit 10 and 6 bits", 16, {0xFFC0, 0x003F, 0}, 0x8000 | 0x003F, 0xFF80FF00},
         {"32-bit 12, 12 and 8 bits", 32, {0xFFF00000, 0x000FFF00, 0x000000FF}, 0x80012345, 0xFF801245},
         {"32-bit single bits", 32, {0x1, 0x2, 0x4}, 0x7, 0xFF808080},
+        {"32-bit red over all 32 bits", 32, {0xFFFFFFFF, 0, 0}, 0x80FFFFFF, 0xFF800000},
         // The alpha mask made of the bits the colours leave has a gap: no alpha, not a refusal.
         {"32-bit split leftover alpha", 32, {0x00FF0000, 0x000000F0, 0x0000000F}, 0x12345678, 0xFF347080},
         {"16-bit red with a gap", 16, {0x8001, 0x03E0, 0x001E}, 0x8001, 0},
