@@ -51,6 +51,7 @@ TEST_F(KRWin32DialogWindowTest, ModalRunReturnsTheEndingCodeAndGivesTheParentBac
         bool parentEnabledInside = true;
         const int code = RunNested([&] {
             parentEnabledInside = IsWindowEnabled(parent.GetHandle()) != FALSE;
+            SetActiveWindow(dialog.GetHandle());
             if (row.control)
                 SendMessageW(DialogControl(dialog, row.control), BM_CLICK, 0, 0);
             else
@@ -61,6 +62,10 @@ TEST_F(KRWin32DialogWindowTest, ModalRunReturnsTheEndingCodeAndGivesTheParentBac
         EXPECT_FALSE(IsWindow(dialog.GetHandle()));
         EXPECT_EQ(IsWindowEnabled(parent.GetHandle()) != FALSE, !row.parentDisabledBefore);
         EXPECT_EQ(parent.GetEnableCount(), row.parentDisabledBefore ? 0 : 1);
+        // The parent was enabled before the dialog went, so the activation could return to it.
+        if (!row.parentDisabledBefore) {
+            EXPECT_EQ(GetActiveWindow(), parent.GetHandle());
+        }
         EXPECT_EQ(main.GetDialogWindows().GetCount(), 0);
         EXPECT_EQ(parent.GetOwnedWindows().GetCount(), 0);
     }
@@ -242,6 +247,9 @@ TEST_F(KRWin32DialogWindowTest, LayoutFollowsTheGrowthFromTheTemplate)
     info->resizable = true;
     info->rect = RECT{100, 100, 110, 110}; // below the minimum: the template layout
     ASSERT_TRUE(Create(dialog, std::move(info)));
+    // A frame below the template size moves nothing left of or above its template place.
+    ExpectRect(ControlRect(moveAndStretch->GetControlHandle()), moveAndStretch->GetTemplateRect());
+    ExpectRect(ControlRect(down->GetControlHandle()), down->GetTemplateRect());
     const SIZE base = dialog.GetDialogSize();
     GrowClient(dialog, base.cx, base.cy);
     const RECT a0 = ControlRect(moveAndStretch->GetControlHandle());
