@@ -3,8 +3,7 @@
 #include "foundation/core/TraceLog.h"
 #include "foundation/ui/KRWin32DialogWindow.h"
 
-KRWin32DialogItemCheckBox::KRWin32DialogItemCheckBox(int controlId, bool checked, int focusReturnMode,
-                                                     int layoutFlags)
+KRWin32DialogItemCheckBox::KRWin32DialogItemCheckBox(int controlId, bool checked, int focusReturnMode, int layoutFlags)
     : KRWin32DialogItem(controlId, layoutFlags, focusReturnMode), checked(checked)
 {
 }
@@ -97,8 +96,8 @@ bool KRWin32DialogItemAutoRadioButton::OnInitDialog(KRWin32DialogWindow* owner, 
             return false;
         }
         if ((GetWindowLongPtrW(button->GetControlHandle(), GWL_STYLE) & BS_AUTORADIOBUTTON) != BS_AUTORADIOBUTTON) {
-            theTraceLog.Write("[KRWin32DialogItemAutoRadioButton::OnInitDialog]アイテムID%dは自動ラジオボタンではありません。\n",
-                              id);
+            theTraceLog.Write(
+                "[KRWin32DialogItemAutoRadioButton::OnInitDialog]アイテムID%dは自動ラジオボタンではありません。\n", id);
             button->OnDestroy();
             delete button;
             return false;
@@ -159,13 +158,26 @@ void KRWin32DialogItemAutoRadioButton::SetSelection(int index)
     selection = -1;
 }
 
+namespace {
+
+// Loads an item's bitmap onto its control; a failure is logged under the item's class.
+bool LoadImageOrLog(KRWin32DialogItemImage& image, KRWin32DialogWindow* owner, HWND control, const char* itemClass)
+{
+    if (image.Load(owner, control))
+        return true;
+    theTraceLog.Write("[%s::OnInitDialog]ビットマップリソース%dが読み込めません。\n", itemClass, image.bitmapId);
+    return false;
+}
+
+} // namespace
+
 // LR_LOADMAP3DCOLORS turns the bitmap's greys into the button face colours.
 bool KRWin32DialogItemImage::Load(KRWin32DialogWindow* owner, HWND control)
 {
     if (!owner)
         return false;
-    bitmap = static_cast<HBITMAP>(LoadImageA(owner->GetInstance(), MAKEINTRESOURCEA(bitmapId & 0xFFFF), IMAGE_BITMAP,
-                                             0, 0, LR_LOADMAP3DCOLORS));
+    bitmap = static_cast<HBITMAP>(
+        LoadImageA(owner->GetInstance(), MAKEINTRESOURCEA(bitmapId & 0xFFFF), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
     if (!bitmap)
         return false;
     if (control)
@@ -200,12 +212,7 @@ bool KRWin32DialogItemBitmapButton::OnInitDialog(KRWin32DialogWindow* owner, HWN
     }
     if (!KRWin32DialogItem::OnInitDialog(owner, dialog, target))
         return false;
-    if (!image.Load(owner, controlHandle)) {
-        theTraceLog.Write("[KRWin32DialogItemBitmapButton::OnInitDialog]ビットマップリソース%dが読み込めません。\n",
-                          image.bitmapId);
-        return false;
-    }
-    return true;
+    return LoadImageOrLog(image, owner, controlHandle, "KRWin32DialogItemBitmapButton");
 }
 
 void KRWin32DialogItemBitmapButton::OnDestroy()
@@ -224,12 +231,7 @@ bool KRWin32DialogItemBitmapCheckBox::OnInitDialog(KRWin32DialogWindow* owner, H
 {
     if (!KRWin32DialogItemCheckBox::OnInitDialog(owner, dialog, target))
         return false;
-    if (!image.Load(owner, controlHandle)) {
-        theTraceLog.Write("[KRWin32DialogItemBitmapCheckBox::OnInitDialog]ビットマップリソース%dが読み込めません。\n",
-                          image.bitmapId);
-        return false;
-    }
-    return true;
+    return LoadImageOrLog(image, owner, controlHandle, "KRWin32DialogItemBitmapCheckBox");
 }
 
 void KRWin32DialogItemBitmapCheckBox::OnDestroy()
@@ -253,17 +255,14 @@ bool KRWin32DialogItemBitmapAutoRadioButton::OnInitDialog(KRWin32DialogWindow* o
     if (!KRWin32DialogItemAutoRadioButton::OnInitDialog(owner, dialog, target))
         return false;
     if (images.GetCount() != buttons.GetCount()) {
-        theTraceLog.Write("[KRWin32DialogItemBitmapAutoRadioButton::OnInitDialog]ボタン数%dと画像数%dが一致しません。\n",
-                          buttons.GetCount(), images.GetCount());
+        theTraceLog.Write(
+            "[KRWin32DialogItemBitmapAutoRadioButton::OnInitDialog]ボタン数%dと画像数%dが一致しません。\n",
+            buttons.GetCount(), images.GetCount());
         return false;
     }
     for (int i = 0; i < images.GetCount(); i++) {
-        if (!images[i].Load(owner, buttons[i]->GetControlHandle())) {
-            theTraceLog.Write(
-                "[KRWin32DialogItemBitmapAutoRadioButton::OnInitDialog]ビットマップリソース%dが読み込めません。\n",
-                images[i].bitmapId);
+        if (!LoadImageOrLog(images[i], owner, buttons[i]->GetControlHandle(), "KRWin32DialogItemBitmapAutoRadioButton"))
             return false;
-        }
     }
     return true;
 }

@@ -255,22 +255,6 @@ int64_t KRWin32DialogItem::OnMessage(HWND, UINT, WPARAM, LPARAM)
     return 0;
 }
 
-// Entries are cleared before the item goes, so a handler reached from OnDestroy never finds a
-// deleted item in the list.
-void KRWin32DialogItem::DeleteAll(KRArray<KRWin32DialogItem*>& items, bool unbind)
-{
-    for (int i = 0; i < items.GetCount(); i++) {
-        KRWin32DialogItem* item = items[i];
-        if (!item)
-            continue;
-        if (unbind)
-            item->OnDestroy();
-        items[i] = nullptr;
-        delete item;
-    }
-    items.RemoveAll();
-}
-
 // The notify target takes it alone; without one the frame is asked, then its parents in turn,
 // until one answers true.
 bool KRWin32DialogItem::Notify(int code, int64_t value1, int64_t value2, int64_t value3)

@@ -99,9 +99,6 @@ public:
     virtual int64_t OnCommand(int id, int code, LPARAM lParam);
     virtual int64_t OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Deletes every item of the list and empties it; with unbind each gets OnDestroy first.
-    static void DeleteAll(KRArray<KRWin32DialogItem*>& items, bool unbind);
-
     // Reports a change to the application; true when someone took it (or notifying is off).
     bool Notify(int code, int64_t value1 = 0, int64_t value2 = 0, int64_t value3 = 0);
 
@@ -114,9 +111,27 @@ public:
 protected:
     void UpdateClientOffset();
 
-    RECT templateRect = {}; // in the dialog's client coordinates, right after binding
-    RECT currentRect = {};  // what Layout applied last
+    RECT templateRect = {};  // in the dialog's client coordinates, right after binding
+    RECT currentRect = {};   // what Layout applied last
     POINT clientOffset = {}; // control's client origin minus the dialog's, on the screen
     int layoutFlags = 0;
     bool notifyEnabled = true;
 };
+
+// Deletes every entry of an owning list of items or sheet pages and empties it; with release each
+// entry's OnDestroy runs first. Entries are cleared before they go, so a handler reached from
+// OnDestroy never finds a deleted entry in the list.
+template <class T>
+void KRWin32DeleteOwned(KRArray<T*>& list, bool release)
+{
+    for (int i = 0; i < list.GetCount(); i++) {
+        T* entry = list[i];
+        if (!entry)
+            continue;
+        if (release)
+            entry->OnDestroy();
+        list[i] = nullptr;
+        delete entry;
+    }
+    list.RemoveAll();
+}

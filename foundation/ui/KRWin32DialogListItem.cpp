@@ -23,7 +23,8 @@ int CutAtCharacter(const char* text, int length, int limit)
 {
     int i = 0;
     while (i < length) {
-        const int step = IsDBCSLeadByteEx(KRWideString::kCodePage, static_cast<BYTE>(text[i])) && i + 1 < length ? 2 : 1;
+        const int step =
+            IsDBCSLeadByteEx(KRWideString::kCodePage, static_cast<BYTE>(text[i])) && i + 1 < length ? 2 : 1;
         if (i + step > limit)
             break;
         i += step;
@@ -242,8 +243,8 @@ KRString* KRWin32DialogItemComboBox::GetItemText(KRString* out, int index)
     if (length <= 0)
         return out;
     out->Resize(length);
-    const int got = static_cast<int>(
-        SendMessageA(controlHandle, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(out->GetData())));
+    const int got = static_cast<int>(SendMessageA(controlHandle, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                                                  reinterpret_cast<LPARAM>(out->GetData())));
     out->Resize(got > 0 ? got : 0, 0, true);
     return out;
 }
@@ -295,6 +296,6 @@ int KRWin32DialogItemComboBox::FindString(const char* text, int start)
 {
     if (!controlHandle)
         return -1;
-    return static_cast<int>(
-        SendMessageA(controlHandle, CB_FINDSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text ? text : "")));
+    return static_cast<int>(SendMessageA(controlHandle, CB_FINDSTRING, static_cast<WPARAM>(start),
+                                         reinterpret_cast<LPARAM>(text ? text : "")));
 }

@@ -11,7 +11,7 @@ KRWin32DialogSheet::KRWin32DialogSheet(int dialogId, int count, KRWin32DialogIte
 
 KRWin32DialogSheet::~KRWin32DialogSheet()
 {
-    KRWin32DialogItem::DeleteAll(items, false);
+    KRWin32DeleteOwned(items, false);
 }
 
 // The page's dialog is a child of the window's frame, so the frame's dialog procedure routes its
@@ -41,7 +41,7 @@ bool KRWin32DialogSheet::OnCreate(KRWin32DialogWindow* window)
 
 void KRWin32DialogSheet::OnDestroy()
 {
-    KRWin32DialogItem::DeleteAll(items, true);
+    KRWin32DeleteOwned(items, true);
     if (dialogHandle)
         KRWin32Window::RemoveDialogHandle(dialogHandle);
 }
@@ -69,14 +69,10 @@ KRWin32DialogItem* KRWin32DialogSheet::FindItem(int controlId)
 
 KRWin32DialogSheetWindowCreateInfo::KRWin32DialogSheetWindowCreateInfo() : KRWin32DialogWindowCreateInfo(0, false) {}
 
+// Pages that no window took over are still the record's.
 KRWin32DialogSheetWindowCreateInfo::~KRWin32DialogSheetWindowCreateInfo()
 {
-    for (int i = 0; i < sheets.GetCount(); i++) {
-        KRWin32DialogSheet* sheet = sheets[i];
-        sheets[i] = nullptr;
-        delete sheet;
-    }
-    sheets.RemoveAll();
+    KRWin32DeleteOwned(sheets, false);
 }
 
 KRWin32DialogSheetWindow::KRWin32DialogSheetWindow(HINSTANCE instance) : KRWin32DialogWindow(instance) {}
@@ -85,21 +81,7 @@ KRWin32DialogSheetWindow::KRWin32DialogSheetWindow(HINSTANCE instance) : KRWin32
 KRWin32DialogSheetWindow::~KRWin32DialogSheetWindow()
 {
     currentSheet = -1;
-    DeleteSheets(sheets, true);
-}
-
-void KRWin32DialogSheetWindow::DeleteSheets(KRArray<KRWin32DialogSheet*>& list, bool destroy)
-{
-    for (int i = 0; i < list.GetCount(); i++) {
-        KRWin32DialogSheet* sheet = list[i];
-        if (!sheet)
-            continue;
-        if (destroy)
-            sheet->OnDestroy();
-        list[i] = nullptr;
-        delete sheet;
-    }
-    list.RemoveAll();
+    KRWin32DeleteOwned(sheets, true);
 }
 
 // The dialog size is the largest page extent, width and height apart; a fixed frame's client area
@@ -133,13 +115,7 @@ bool KRWin32DialogSheetWindow::PostCreate(KRWin32WindowCreateInfo* info)
     currentSheet = 0;
     resizable = sheetInfo->resizable;
     if (!resizable) {
-        RECT frameRect = {};
-        RECT frameClient = {};
-        GetWindowRect(handle, &frameRect);
-        GetClientRect(handle, &frameClient);
-        const int width = (frameRect.right - frameRect.left) - frameClient.right + dialogWidth;
-        const int height = (frameRect.bottom - frameRect.top) - frameClient.bottom + dialogHeight;
-        SetWindowPos(handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitClientTo(dialogWidth, dialogHeight);
         const SIZE size = {dialogWidth, dialogHeight};
         for (int i = 0; i < sheets.GetCount(); i++) {
             if (sheets[i])
@@ -157,7 +133,7 @@ bool KRWin32DialogSheetWindow::PostCreate(KRWin32WindowCreateInfo* info)
 // is left out.
 void KRWin32DialogSheetWindow::PreDestroy()
 {
-    DeleteSheets(sheets, true);
+    KRWin32DeleteOwned(sheets, true);
     currentSheet = -1;
     KRWin32StandardWindow::PreDestroy();
 }

@@ -72,8 +72,6 @@ public:
 
 protected:
     KRWin32DialogSheet* CurrentSheet();
-    // Deletes every page; with destroy each releases its items first.
-    static void DeleteSheets(KRArray<KRWin32DialogSheet*>& list, bool destroy);
 
     int currentSheet = -1;
     KRArray<KRWin32DialogSheet*> sheets; // owned

@@ -20,7 +20,7 @@ public:
 
 protected:
     bool linkStyle = false;
-    KRString text;              // without buffer: keep the template's text
+    KRString text;               // without buffer: keep the template's text
     HFONT createdFont = nullptr; // the underlined copy of the control's font
     HFONT previousFont = nullptr;
 };
@@ -30,8 +30,8 @@ protected:
 class KRWin32DialogItemEditBox : public KRWin32DialogItem {
 public:
     // Minimum and maximum lengths in bytes; -1 means none.
-    explicit KRWin32DialogItemEditBox(int controlId, const char* text = nullptr, int minLength = -1,
-                                      int maxLength = -1, bool selectAllOnSet = false, int layoutFlags = 0);
+    explicit KRWin32DialogItemEditBox(int controlId, const char* text = nullptr, int minLength = -1, int maxLength = -1,
+                                      bool selectAllOnSet = false, int layoutFlags = 0);
 
     using KRWin32DialogItem::GetText;
     using KRWin32DialogItem::SetText;

@@ -17,7 +17,7 @@ KRWin32DialogWindowCreateInfo::KRWin32DialogWindowCreateInfo(int dialogId, bool 
 // Items that no window took over are still the record's.
 KRWin32DialogWindowCreateInfo::~KRWin32DialogWindowCreateInfo()
 {
-    KRWin32DialogItem::DeleteAll(items, false);
+    KRWin32DeleteOwned(items, false);
 }
 
 KRWin32DialogWindow::KRWin32DialogWindow(HINSTANCE instance) : KRWin32StandardWindow(instance) {}
@@ -27,7 +27,7 @@ KRWin32DialogWindow::KRWin32DialogWindow(HINSTANCE instance) : KRWin32StandardWi
 // deleted object, and the bound controls must not keep pointers to deleted items.
 KRWin32DialogWindow::~KRWin32DialogWindow()
 {
-    KRWin32DialogItem::DeleteAll(items, true);
+    KRWin32DeleteOwned(items, true);
     if (theMainWindow) {
         KRArray<KRWin32Window*>& dialogs = theMainWindow->GetDialogWindows();
         const int i = dialogs.Find(this);
@@ -205,8 +205,8 @@ bool KRWin32DialogWindow::PostCreate(KRWin32WindowCreateInfo* info)
         return false;
     }
     JoinOwner(info);
-    dialogHandle = CreateDialogParamA(instance, MAKEINTRESOURCEA(dialogInfo->dialogId & 0xFFFF), handle,
-                                      DialogProcedure, 0);
+    dialogHandle =
+        CreateDialogParamA(instance, MAKEINTRESOURCEA(dialogInfo->dialogId & 0xFFFF), handle, DialogProcedure, 0);
     if (!dialogHandle) {
         theTraceLog.Write("[KRWin32DialogWindow::PostCreate]ダイアログの作成に失敗した。リソースID=%d\n",
                           dialogInfo->dialogId);
@@ -239,16 +239,9 @@ bool KRWin32DialogWindow::PostCreate(KRWin32WindowCreateInfo* info)
         SetSizeLimits(dialogWidth, dialogHeight, -1, -1, 0, 0);
         LayoutItems();
     } else {
-        RECT frameRect = {};
-        RECT frameClient = {};
         RECT dialogRect = {};
-        GetWindowRect(handle, &frameRect);
-        GetClientRect(handle, &frameClient);
         GetWindowRect(dialogHandle, &dialogRect);
-        const int width = (frameRect.right - frameRect.left) + (dialogRect.right - dialogRect.left) - frameClient.right;
-        const int height =
-            (frameRect.bottom - frameRect.top) + (dialogRect.bottom - dialogRect.top) - frameClient.bottom;
-        SetWindowPos(handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitClientTo(dialogRect.right - dialogRect.left, dialogRect.bottom - dialogRect.top);
     }
 
     if (dialogInfo->anchor >= 0) {
@@ -271,6 +264,17 @@ bool KRWin32DialogWindow::PostCreate(KRWin32WindowCreateInfo* info)
     return true;
 }
 
+// Resizes the frame, keeping its position, to a client area of that size.
+void KRWin32DialogWindow::FitClientTo(int width, int height)
+{
+    RECT frame = {};
+    RECT client = {};
+    GetWindowRect(handle, &frame);
+    GetClientRect(handle, &client);
+    SetWindowPos(handle, nullptr, 0, 0, frame.right - frame.left - client.right + width,
+                 frame.bottom - frame.top - client.bottom + height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The parent must be enabled before the dialog goes: Windows activates the next window while
 // the dialog is destroyed, and a disabled parent cannot take the activation.
 bool KRWin32DialogWindow::PreClose()
@@ -291,7 +295,7 @@ void KRWin32DialogWindow::EnableParentAgain()
 // A dialog destroyed without closing (forced, or with its owner) still gives its parent back.
 void KRWin32DialogWindow::PreDestroy()
 {
-    KRWin32DialogItem::DeleteAll(items, true);
+    KRWin32DeleteOwned(items, true);
     EnableParentAgain();
     if (theMainWindow) {
         KRArray<KRWin32Window*>& dialogs = theMainWindow->GetDialogWindows();

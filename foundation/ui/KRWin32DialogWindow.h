@@ -23,7 +23,7 @@ public:
     KRWin32DialogWindowCreateInfo(int dialogId, bool modal, int count = 0, KRWin32DialogItem* const* items = nullptr);
     ~KRWin32DialogWindowCreateInfo() override;
 
-    int dialogId;     // template resource id (its low 16 bits)
+    int dialogId; // template resource id (its low 16 bits)
     bool modal;
     KRArray<KRWin32DialogItem*> items;
     bool resizable = false;
@@ -92,6 +92,8 @@ public:
 protected:
     // Sends the mouse message to the item that holds the capture; FALSE when none does.
     int RouteCapturedMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    // Resizes the frame, keeping its position, to a client area of that size.
+    void FitClientTo(int width, int height);
     // Enables the parent again when this dialog disabled it, once.
     void EnableParentAgain();
     // The result of a handled message for the frame: an MDI child's default procedure still runs.

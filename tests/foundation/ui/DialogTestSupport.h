@@ -78,8 +78,8 @@ inline std::unique_ptr<KRWin32DialogWindowCreateInfo> DialogInfo(int dialogId, b
                                                                  KRWin32Window* parent = nullptr)
 {
     std::vector<KRWin32DialogItem*> list(items);
-    auto info = std::make_unique<KRWin32DialogWindowCreateInfo>(dialogId, modal, static_cast<int>(list.size()),
-                                                                list.data());
+    auto info =
+        std::make_unique<KRWin32DialogWindowCreateInfo>(dialogId, modal, static_cast<int>(list.size()), list.data());
     info->className = UniqueClassName();
     info->style = WS_POPUP | WS_BORDER;
     info->showCommand = SW_SHOWNOACTIVATE;

@@ -34,7 +34,8 @@ bool Checked(KRWin32DialogWindow& dialog, int id)
 // Sends the dialog the notification a control sends its dialog.
 void ControlNotifies(KRWin32DialogWindow& dialog, int id, int code)
 {
-    SendMessageW(dialog.GetDialogHandle(), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Control(dialog, id)));
+    SendMessageW(dialog.GetDialogHandle(), WM_COMMAND, MAKEWPARAM(id, code),
+                 reinterpret_cast<LPARAM>(Control(dialog, id)));
 }
 
 } // namespace
@@ -160,8 +161,8 @@ TEST_F(KRWin32DialogItemTest, RadioGroupOverAnotherControlFails)
 {
     TestDialog dialog;
     TraceCapture capture;
-    EXPECT_FALSE(Create(dialog, DialogInfo(TEST_DIALOG_FIXED, false,
-                                           {new KRWin32DialogItemAutoRadioButton(TEST_CHECK, TEST_PUSH)})));
+    EXPECT_FALSE(Create(
+        dialog, DialogInfo(TEST_DIALOG_FIXED, false, {new KRWin32DialogItemAutoRadioButton(TEST_CHECK, TEST_PUSH)})));
     EXPECT_EQ(capture.Text(),
               "[KRWin32DialogItemAutoRadioButton::OnInitDialog]アイテムID1105は自動ラジオボタンではありません。\n");
 }
@@ -472,8 +473,8 @@ TEST_F(KRWin32DialogItemTest, BitmapItemsShowTheirBitmaps)
     auto* button = new KRWin32DialogItemBitmapButton(TEST_BITMAP_BUTTON, TEST_TOOL_STRIP);
     auto* check = new KRWin32DialogItemBitmapCheckBox(TEST_BITMAP_CHECK, TEST_TOOL_STRIP, true);
     const int bitmaps[] = {TEST_TOOL_STRIP, TEST_TOOL_STRIP, TEST_TOOL_STRIP};
-    auto* radio = new KRWin32DialogItemBitmapAutoRadioButton(TEST_BITMAP_RADIO_FIRST, TEST_BITMAP_RADIO_LAST, 3,
-                                                              bitmaps, 0);
+    auto* radio =
+        new KRWin32DialogItemBitmapAutoRadioButton(TEST_BITMAP_RADIO_FIRST, TEST_BITMAP_RADIO_LAST, 3, bitmaps, 0);
     ASSERT_TRUE(Create(dialog, DialogInfo(TEST_DIALOG_BITMAPS, false, {button, check, radio})));
     const int ids[] = {TEST_BITMAP_BUTTON, TEST_BITMAP_CHECK, 1502, 1503, 1504};
     std::vector<HBITMAP> shown;

@@ -37,8 +37,10 @@ class KRWin32DialogSheetTest : public DialogTest {
 protected:
     void Open(bool resizable = false)
     {
-        wideEdit = new KRWin32DialogItemEditBox(TEST_PAGE_WIDE_EDIT, nullptr, -1, -1, false, KRWin32DialogItem::kMoveDown);
-        tallBottom = new KRWin32DialogItemStaticText(TEST_PAGE_TALL_BOTTOM, nullptr, false, KRWin32DialogItem::kMoveRight);
+        wideEdit =
+            new KRWin32DialogItemEditBox(TEST_PAGE_WIDE_EDIT, nullptr, -1, -1, false, KRWin32DialogItem::kMoveDown);
+        tallBottom =
+            new KRWin32DialogItemStaticText(TEST_PAGE_TALL_BOTTOM, nullptr, false, KRWin32DialogItem::kMoveRight);
         KRWin32DialogItem* wideItems[] = {wideEdit};
         KRWin32DialogItem* tallItems[] = {new KRWin32DialogItemEditBox(TEST_PAGE_TALL_EDIT), tallBottom};
         wide = new KRWin32DialogSheet(TEST_PAGE_WIDE, 1, wideItems);

@@ -26,7 +26,7 @@ TEST_F(KRWin32DialogWindowTest, ModalRunReturnsTheEndingCodeAndGivesTheParentBac
 {
     struct Row {
         const char* name;
-        int control;  // button clicked, 0: closed from the title bar
+        int control; // button clicked, 0: closed from the title bar
         bool parentDisabledBefore;
         int expected;
     };
@@ -239,8 +239,8 @@ void GrowClient(KRWin32DialogWindow& dialog, int width, int height)
 TEST_F(KRWin32DialogWindowTest, LayoutFollowsTheGrowthFromTheTemplate)
 {
     TestDialog dialog;
-    auto* moveAndStretch = new KRWin32DialogItem(TEST_LAYOUT_A, KRWin32DialogItem::kMoveRight |
-                                                                   KRWin32DialogItem::kStretchWidth);
+    auto* moveAndStretch =
+        new KRWin32DialogItem(TEST_LAYOUT_A, KRWin32DialogItem::kMoveRight | KRWin32DialogItem::kStretchWidth);
     auto* held = new KRWin32DialogItem(TEST_LAYOUT_B, 0x15);
     auto* down = new KRWin32DialogItem(TEST_LAYOUT_C, KRWin32DialogItem::kMoveDown | KRWin32DialogItem::kStretchHeight);
     auto info = DialogInfo(TEST_DIALOG_RESIZABLE, false, {moveAndStretch, held, down});
@@ -346,7 +346,8 @@ TEST_F(KRWin32DialogWindowTest, DestroyReleasesTheItemsAndTheirSubclasses)
     auto* item = new KRWin32DialogItem(TEST_PUSH, 0, KRWin32DialogBaseItem::kFocusToFrame);
     ASSERT_TRUE(Create(dialog, DialogInfo(TEST_DIALOG_FIXED, false, {item})));
     HWND push = DialogControl(dialog, TEST_PUSH);
-    EXPECT_EQ(GetWindowLongPtrW(push, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(KRWin32DialogBaseItem::ControlProcedure));
+    EXPECT_EQ(GetWindowLongPtrW(push, GWLP_WNDPROC),
+              reinterpret_cast<LONG_PTR>(KRWin32DialogBaseItem::ControlProcedure));
 
     // Watching the control's procedure through the window's destruction: it must be the
     // control's own again by the time the control is destroyed.
