@@ -17,6 +17,12 @@ HWND DialogControl(KRWin32DialogWindow& dialog, int id)
     return GetDlgItem(dialog.GetDialogHandle(), id);
 }
 
+// Sends the dialog the command a control with that id sends.
+void ControlNotifies(KRWin32DialogWindow& dialog, int id, int code)
+{
+    SendMessageW(dialog.GetDialogHandle(), WM_COMMAND, MAKEWPARAM(id, code), 0);
+}
+
 } // namespace
 
 // OK and cancel end the run with their codes, the title bar's close with the code the dialog had.
@@ -422,9 +428,83 @@ TEST_F(KRWin32DialogWindowTest, CommandsGoToItemsThenToTheStandardCommands)
     EXPECT_EQ(item->seen[0], TEST_PUSH * 1000 + BN_CLICKED);
     EXPECT_EQ(dialog.OnCommand(dialog.GetHandle(), 4711, 0), 1);
 
+    // 104 opens the about box (a timer inside its modal loop closes it), 105 closes the frame.
     HWND frame = dialog.GetHandle();
+    static HWND aboutBox = nullptr;
+    static HWND aboutOwner = nullptr;
+    aboutBox = nullptr;
+    aboutOwner = frame;
+    struct About {
+        static BOOL CALLBACK Find(HWND hwnd, LPARAM)
+        {
+            if (GetWindow(hwnd, GW_OWNER) != aboutOwner || !GetDlgItem(hwnd, KRWin32StandardWindow::kAboutVersionItem))
+                return TRUE;
+            aboutBox = hwnd;
+            return FALSE;
+        }
+        static void CALLBACK Close(HWND, UINT, UINT_PTR timer, DWORD)
+        {
+            KillTimer(nullptr, timer);
+            EnumThreadWindows(GetCurrentThreadId(), Find, 0);
+            if (aboutBox)
+                PostMessageW(aboutBox, WM_COMMAND, IDOK, 0);
+        }
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, About::Close);
+    ControlNotifies(dialog, KRWin32StandardWindow::kCommandAbout, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_NE(aboutBox, nullptr);
+
     SendMessageW(frame, WM_COMMAND, KRWin32StandardWindow::kCommandClose, 0);
     EXPECT_FALSE(IsWindow(frame));
+}
+
+namespace {
+
+// Records the messages the dialog routes to it and claims the mouse capture when told to.
+class RoutedItem : public KRWin32DialogItem {
+public:
+    RoutedItem() : KRWin32DialogItem(TEST_PUSH) {}
+    bool HasCapture() override { return capturing; }
+    void OnDrawItem(int id, DRAWITEMSTRUCT*) override { messages.push_back(WM_DRAWITEM + id); }
+    int64_t OnMessage(HWND hwnd, UINT message, WPARAM, LPARAM) override
+    {
+        if (hwnd == controlHandle)
+            messages.push_back(message);
+        return 0;
+    }
+    std::vector<UINT> messages;
+    bool capturing = false;
+};
+
+} // namespace
+
+// Notifications, drawing, scroll messages of a control and the mouse while an item holds the
+// capture reach the item the control belongs to.
+TEST_F(KRWin32DialogWindowTest, ControlMessagesReachTheirItems)
+{
+    TestDialog dialog;
+    auto* item = new RoutedItem;
+    ASSERT_TRUE(Create(dialog, DialogInfo(TEST_DIALOG_FIXED, false, {item})));
+    HWND dialogHandle = dialog.GetDialogHandle();
+    HWND push = DialogControl(dialog, TEST_PUSH);
+    NMHDR header = {push, TEST_PUSH, NM_CLICK};
+    SendMessageW(dialogHandle, WM_NOTIFY, TEST_PUSH, reinterpret_cast<LPARAM>(&header));
+    DRAWITEMSTRUCT draw = {};
+    draw.CtlID = TEST_PUSH;
+    SendMessageW(dialogHandle, WM_DRAWITEM, TEST_PUSH, reinterpret_cast<LPARAM>(&draw));
+    SendMessageW(dialogHandle, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(push));
+    SendMessageW(dialogHandle, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(push));
+    SendMessageW(dialogHandle, WM_MOUSEMOVE, 0, 0); // nobody holds the capture
+    SetCapture(push);
+    SendMessageW(dialogHandle, WM_MOUSEMOVE, 0, 0); // the item does not claim it
+    item->capturing = true;
+    SendMessageW(dialogHandle, WM_MOUSEMOVE, 0, 0);
+    SendMessageW(dialogHandle, WM_LBUTTONUP, 0, 0);
+    ReleaseCapture();
+    const std::vector<UINT> expected = {WM_NOTIFY,   WM_DRAWITEM + TEST_PUSH, WM_HSCROLL, WM_VSCROLL, WM_MOUSEMOVE,
+                                        WM_LBUTTONUP};
+    EXPECT_EQ(item->messages, expected);
 }
 
 TEST_F(KRWin32DialogWindowTest, CreationFailuresAreLogged)
