@@ -161,6 +161,24 @@ TEST_F(KRWin32MDIWindowTest, WindowSubmenuComesFromThePositionOrTheItemCount)
     }
 }
 
+// Each frame registers a document class of its own; deleting the frame must give the name back,
+// or a later frame of the same class could not register its documents.
+TEST_F(KRWin32MDIWindowTest, DeletedFrameUnregistersItsDocumentClass)
+{
+    std::wstring documentClass;
+    {
+        Frame frame;
+        CreateFrame(frame);
+        documentClass = Wide(frame.GetDocumentClassName());
+        WNDCLASSEXW wc = {sizeof(wc)};
+        EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), documentClass.c_str(), &wc));
+        EXPECT_EQ(wc.lpfnWndProc, KRWin32MDIDocumentProcedure);
+        DestroyWindow(frame.GetHandle());
+    }
+    WNDCLASSEXW wc = {sizeof(wc)};
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), documentClass.c_str(), &wc));
+}
+
 TEST_F(KRWin32MDIWindowTest, MenuBarFollowsTheFirstAndTheLastDocument)
 {
     Frame frame;
@@ -343,6 +361,8 @@ TEST_F(KRWin32MDIWindowTest, PointInsideTheFrameFindsItsDocument)
     Frame frame;
     CreateFrame(frame);
     theMainWindow = &frame;
+    // Other test programs share the display: keep their windows from covering the points.
+    SetWindowPos(frame.GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Document* document = NewDocument(frame);
     RECT r = ClientOnScreen(document->GetHandle());
     POINT inside = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
