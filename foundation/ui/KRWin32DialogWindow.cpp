@@ -28,12 +28,7 @@ KRWin32DialogWindow::KRWin32DialogWindow(HINSTANCE instance) : KRWin32StandardWi
 KRWin32DialogWindow::~KRWin32DialogWindow()
 {
     KRWin32DeleteOwned(items, true);
-    if (theMainWindow) {
-        KRArray<KRWin32Window*>& dialogs = theMainWindow->GetDialogWindows();
-        const int i = dialogs.Find(this);
-        if (i >= 0)
-            dialogs.RemoveAt(i, 1);
-    }
+    LeaveMainWindow();
 }
 
 bool KRWin32DialogWindow::IsModal()
@@ -297,13 +292,18 @@ void KRWin32DialogWindow::PreDestroy()
 {
     KRWin32DeleteOwned(items, true);
     EnableParentAgain();
-    if (theMainWindow) {
-        KRArray<KRWin32Window*>& dialogs = theMainWindow->GetDialogWindows();
-        const int i = dialogs.Find(this);
-        if (i >= 0)
-            dialogs.RemoveAt(i, 1);
-    }
+    LeaveMainWindow();
     KRWin32StandardWindow::PreDestroy();
+}
+
+void KRWin32DialogWindow::LeaveMainWindow()
+{
+    if (!theMainWindow)
+        return;
+    KRArray<KRWin32Window*>& dialogs = theMainWindow->GetDialogWindows();
+    const int i = dialogs.Find(this);
+    if (i >= 0)
+        dialogs.RemoveAt(i, 1);
 }
 
 HWND KRWin32DialogWindow::GetDialogHandle()

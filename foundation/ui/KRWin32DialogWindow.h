@@ -94,6 +94,8 @@ protected:
     int RouteCapturedMouse(UINT message, WPARAM wParam, LPARAM lParam);
     // Resizes the frame, keeping its position, to a client area of that size.
     void FitClientTo(int width, int height);
+    // Leaves the main window's dialog windows, whose loop routes messages to the listed dialogs.
+    void LeaveMainWindow();
     // Enables the parent again when this dialog disabled it, once.
     void EnableParentAgain();
     // The result of a handled message for the frame: an MDI child's default procedure still runs.
