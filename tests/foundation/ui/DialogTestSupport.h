@@ -54,9 +54,16 @@ public:
         return KRWin32DialogWindow::OnCommand(hwnd, wParam, lParam);
     }
 
+    LRESULT OnDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) override
+    {
+        parentEnabledAtDestroy = parent && IsWindowEnabled(parent->GetHandle());
+        return KRWin32DialogWindow::OnDestroy(hwnd, wParam, lParam);
+    }
+
     std::vector<ItemNote> notes;
     std::vector<int> commands;
     bool answer = true;
+    bool parentEnabledAtDestroy = false; // as the window's WM_DESTROY arrived
 };
 
 // A plain window that records the notifications that reach it.

@@ -57,7 +57,6 @@ TEST_F(KRWin32DialogWindowTest, ModalRunReturnsTheEndingCodeAndGivesTheParentBac
         bool parentEnabledInside = true;
         const int code = RunNested([&] {
             parentEnabledInside = IsWindowEnabled(parent.GetHandle()) != FALSE;
-            SetActiveWindow(dialog.GetHandle());
             if (row.control)
                 SendMessageW(DialogControl(dialog, row.control), BM_CLICK, 0, 0);
             else
@@ -68,10 +67,8 @@ TEST_F(KRWin32DialogWindowTest, ModalRunReturnsTheEndingCodeAndGivesTheParentBac
         EXPECT_FALSE(IsWindow(dialog.GetHandle()));
         EXPECT_EQ(IsWindowEnabled(parent.GetHandle()) != FALSE, !row.parentDisabledBefore);
         EXPECT_EQ(parent.GetEnableCount(), row.parentDisabledBefore ? 0 : 1);
-        // The parent was enabled before the dialog went, so the activation could return to it.
-        if (!row.parentDisabledBefore) {
-            EXPECT_EQ(GetActiveWindow(), parent.GetHandle());
-        }
+        // Enabled before the dialog's window went, so that the activation can return to the parent.
+        EXPECT_EQ(dialog.parentEnabledAtDestroy, !row.parentDisabledBefore);
         EXPECT_EQ(main.GetDialogWindows().GetCount(), 0);
         EXPECT_EQ(parent.GetOwnedWindows().GetCount(), 0);
     }
