@@ -1,5 +1,10 @@
 #pragma once
 
+// <windows.h> defines GetClassName as a macro. Declaring the class always after it gives the method
+// one name in every translation unit; a unit that saw the macro only later would otherwise call, or
+// override, a method that does not exist.
+#include <windows.h>
+
 #include "foundation/core/KRString.h"
 
 // Base of named objects that several holders share. The reference count starts at 0; a holder

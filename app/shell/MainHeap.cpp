@@ -1,0 +1,71 @@
+#include "app/shell/MainHeap.h"
+
+#include <climits>
+
+#include "app/shell/MainWindow.h"
+
+MainHeap::MainHeap(int64_t limit) : KRWin32Heap(limit)
+{
+    InitializeCriticalSection(&lock);
+}
+
+MainHeap::~MainHeap()
+{
+    DeleteCriticalSection(&lock);
+}
+
+bool MainHeap::SetLimit(int64_t newLimit)
+{
+    EnterCriticalSection(&lock);
+    const bool result = KRWin32Heap::SetLimit(newLimit);
+    LeaveCriticalSection(&lock);
+    return result;
+}
+
+// The memory routine runs outside the lock: it frees blocks of this heap itself.
+void* MainHeap::Alloc(int bytes)
+{
+    if (theMainWindow)
+        theMainWindow->ReduceMemory(false);
+    EnterCriticalSection(&lock);
+    void* block = KRWin32Heap::Alloc(bytes);
+    LeaveCriticalSection(&lock);
+    return block;
+}
+
+// A null block gives null before anything is asked of the main window: nothing is to be resized.
+void* MainHeap::Realloc(void* block, int bytes)
+{
+    if (!block)
+        return nullptr;
+    if (theMainWindow)
+        theMainWindow->ReduceMemory(false);
+    EnterCriticalSection(&lock);
+    void* moved = KRWin32Heap::Realloc(block, bytes);
+    LeaveCriticalSection(&lock);
+    return moved;
+}
+
+void MainHeap::Free(void* block)
+{
+    if (!block)
+        return;
+    EnterCriticalSection(&lock);
+    KRWin32Heap::Free(block);
+    LeaveCriticalSection(&lock);
+}
+
+void* AllocPixelMemory(size_t bytes)
+{
+    MainHeap* heap = theMainWindow ? theMainWindow->heap : nullptr;
+    if (!heap || bytes > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    return heap->Alloc(static_cast<int>(bytes));
+}
+
+void FreePixelMemory(void* block)
+{
+    MainHeap* heap = theMainWindow ? theMainWindow->heap : nullptr;
+    if (heap && block)
+        heap->Free(block);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <windows.h>
+
+#include "foundation/core/KRHeap.h"
+
+// The pixel heap of the program: a private heap with a byte limit from the memory setting. Every
+// allocation first asks the main window to give memory back, so old undo steps and swapped-out
+// layers make room before a request is refused.
+class MainHeap : public KRWin32Heap {
+public:
+    explicit MainHeap(int64_t limit);
+    ~MainHeap();
+    MainHeap(const MainHeap&) = delete;
+    MainHeap& operator=(const MainHeap&) = delete;
+
+    bool SetLimit(int64_t limit) override;
+    void* Alloc(int bytes) override;
+    void* Realloc(void* block, int bytes) override;
+    void Free(void* block) override;
+
+private:
+    // The stroke worker allocates tiles while the user-interface thread frees undo steps: the
+    // limit test and the in-use count move together under this lock.
+    CRITICAL_SECTION lock;
+};
+
+// Pixel memory, zero-filled, from the main window's heap. Byte counts are size_t because one
+// 8192 x 8192 plane of 64-bit pixels is already 512 MiB; a count past the heap's 32-bit sizes, or
+// no heap at all, gives null like a refused request.
+void* AllocPixelMemory(size_t bytes);
+// Returns a block of AllocPixelMemory; null is ignored.
+void FreePixelMemory(void* block);
