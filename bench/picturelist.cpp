@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kRounds = 9;
-constexpr int kRepeats = 20;
+constexpr int kRepeats = 50;
 constexpr int kListId = 100;
 constexpr int kPickerId = 101;
 
