@@ -264,3 +264,54 @@ TEST(KRInterpolatePixel, EveryChannelRoundsTowardZero)
     EXPECT_EQ(KRInterpolatePixel(0x00FF0A05, 0xFF000000, 1, 3), 0x55AA0704u);
     EXPECT_EQ(KRInterpolatePixel(kRed, kBlue, 0, 0), kRed);
 }
+
+// A width change inside the same rounded width still counts: the new width is stored and drawn.
+TEST_F(DIBItemTest, LayoutFollowsEveryWidthChange)
+{
+    auto* picker = new KRWin32DialogItemGradationColorPicker(TEST_GRADATION, kRed, kBlue);
+    ASSERT_TRUE(Create(dialog, DialogInfo(TEST_DRAWN_DIALOG, false, {picker})));
+    picker->SetLayoutFlags(0); // the control keeps the size the test gives it
+    Resize(picker, 101, 20);
+    const SIZE reference = dialog.GetDialogSize();
+    const struct {
+        int width, height, stride;
+    } rows[] = {{103, 20, 104}, {104, 20, 104}, {105, 20, 108}, {105, 21, 108}, {97, 21, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.width << " x " << row.height);
+        SetWindowPos(Control(TEST_GRADATION), nullptr, 0, 0, row.width, row.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        picker->Layout(&reference, &reference, nullptr, false);
+        ASSERT_NE(picker->GetFrameBuffer(), nullptr);
+        EXPECT_EQ(picker->GetFrameBuffer()->GetWidth(), row.stride);
+        EXPECT_EQ(picker->GetFrameBuffer()->GetHeight(), row.height);
+        EXPECT_EQ(picker->GetFrameWidth(), row.width);
+        EXPECT_EQ(picker->GetFrameHeight(), row.height);
+        EXPECT_EQ(picker->longSide, row.width) << "drawn again for the new size";
+    }
+}
+
+// Painting copies the buffer to the item's rectangle of the paint DC.
+TEST_F(DIBItemTest, DrawItemCopiesTheBuffer)
+{
+    auto* button = new KRWin32DialogItemColorButton(TEST_COLOR_BUTTON, 0xFF204080);
+    ASSERT_TRUE(Create(dialog, DialogInfo(TEST_DRAWN_DIALOG, false, {button})));
+    Resize(button, 16, 12);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 12);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT draw = {};
+    draw.CtlType = ODT_STATIC;
+    draw.CtlID = TEST_COLOR_BUTTON;
+    draw.hwndItem = Control(TEST_COLOR_BUTTON);
+    draw.hDC = dc;
+    draw.rcItem = RECT{0, 0, 16, 12};
+    SendMessageW(dialog.GetDialogHandle(), WM_DRAWITEM, TEST_COLOR_BUTTON, reinterpret_cast<LPARAM>(&draw));
+    EXPECT_EQ(GetPixel(dc, 8, 6), RGB(0x20, 0x40, 0x80));
+    const uint32_t light = KRWin32SysColors[4];
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(light >> 16 & 0xFF, light >> 8 & 0xFF, light & 0xFF));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}

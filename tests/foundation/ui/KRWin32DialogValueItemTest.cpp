@@ -271,3 +271,26 @@ TEST_F(ValueItemTest, AMissingBuddyFieldFailsTheDialog)
     auto* spin = new KRWin32DialogItemSpin(TEST_SPIN_ARROWS, 1, 1, 10, 2999);
     EXPECT_FALSE(Create(dialog, DialogInfo(TEST_VALUE_DIALOG, false, {spin})));
 }
+
+// Companions follow the right edge of the item's own control sideways and keep their size and row.
+TEST_F(ValueItemTest, CompanionsMoveSidewaysWithTheControl)
+{
+    auto* slider = new KRWin32DialogItemSlider(TEST_SLIDER_TRACK, 10, 0, 255, TEST_SLIDER_EDIT, TEST_SLIDER_ARROWS,
+                                               KRWin32DialogItem::kStretchWidth | KRWin32DialogItem::kStretchHeight);
+    ASSERT_TRUE(Create(dialog, DialogInfo(TEST_VALUE_DIALOG, false, {slider})));
+    const RECT edit = ControlRect(Control(TEST_SLIDER_EDIT));
+    const RECT arrows = ControlRect(Control(TEST_SLIDER_ARROWS));
+    const SIZE reference = dialog.GetDialogSize();
+    const SIZE grown = {reference.cx + 30, reference.cy + 20};
+    slider->Layout(&grown, &reference, nullptr, false);
+    const RECT track = ControlRect(Control(TEST_SLIDER_TRACK));
+    EXPECT_EQ(track.right - slider->GetTemplateRect().right, 30);
+    for (auto [id, before] : {std::pair{TEST_SLIDER_EDIT, edit}, std::pair{TEST_SLIDER_ARROWS, arrows}}) {
+        SCOPED_TRACE(id);
+        const RECT after = ControlRect(Control(id));
+        EXPECT_EQ(after.left, before.left + 30);
+        EXPECT_EQ(after.right, before.right + 30);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.bottom, before.bottom);
+    }
+}

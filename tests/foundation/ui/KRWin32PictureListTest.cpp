@@ -312,3 +312,50 @@ TEST_F(PictureListTest, NeedsADialogWindow)
     List list(TEST_PICTURE_LIST, 58, 70, 0, 0);
     EXPECT_FALSE(list.OnInitDialog(nullptr, main.GetHandle(), nullptr));
 }
+
+// A header row takes the top band: it does not scroll, presses on it report index -1, and the
+// cells start one cell height lower.
+TEST_F(PictureListTest, HeaderRowTakesTheTopBand)
+{
+    std::vector<Drawn> headerLog;
+    List* list = new List(TEST_PICTURE_LIST, 58, 40, 0, List::kNotifyPress | List::kNotifyRightPress);
+    list->header = new RecordingCell(-1, &headerLog);
+    for (int i = 0; i < 6; i++)
+        list->items.Add(new RecordingCell(i, &drawn));
+    ASSERT_TRUE(Create(dialog, DialogInfo(TEST_DRAWN_DIALOG, false, {list})));
+    SetWindowPos(ListHandle(), nullptr, 0, 0, 180, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(list->CreateFrameBuffer());
+    const int width = list->GetFrameWidth();
+    ASSERT_GE(width, 174);
+    EXPECT_EQ(list->visibleHeight, list->GetFrameHeight() - 40);
+    EXPECT_EQ(list->GetCellOrigin(0).y, 40);
+    EXPECT_EQ(headerLog.back(), (Drawn{-1, 0, 0}));
+
+    Press(10, 10);
+    SendMessageW(ListHandle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(70, 50));
+    EXPECT_EQ(dialog.full, (std::vector<FullNote>{{4, -1, -1, 0}, {5, 1, -1, 0}}));
+    EXPECT_TRUE(Selected(list).empty()) << "a header press selects nothing";
+
+    headerLog.clear();
+    list->RedrawItems(1, 1);
+    EXPECT_TRUE(headerLog.empty()) << "cells below the band leave the header alone";
+}
+
+TEST_F(PictureListTest, HoverMoveAndDoubleClickNotifications)
+{
+    List* list = MakeList(58, 70, List::kHover | List::kMoves | List::kDoubleClicks, 0, 4, 200, 200);
+    ASSERT_NE(list, nullptr);
+    for (POINT p : {POINT{5, 5}, POINT{6, 6}, POINT{60, 5}, POINT{190, 190}, POINT{60, 5}})
+        SendMessageW(ListHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    SendMessageW(ListHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 80));
+    SendMessageW(ListHandle(), WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(5, 80));
+    EXPECT_EQ(dialog.full, (std::vector<FullNote>{{8, 0, -1, 0},
+                                                  {9, 0, -1, 0},
+                                                  {9, 0, -1, 0},
+                                                  {8, 1, -1, 0},
+                                                  {9, 1, -1, 0},
+                                                  {8, 1, -1, 0},
+                                                  {9, 1, -1, 0},
+                                                  {6, 3, -1, 0},
+                                                  {7, 3, -1, 0}}));
+}
