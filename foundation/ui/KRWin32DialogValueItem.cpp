@@ -56,21 +56,6 @@ int ReadNumberText(HWND field, char* out, int capacity)
     return length;
 }
 
-// The field's whole number; length receives the text's length without commas.
-int ReadInt(HWND field, int* length)
-{
-    char text[kIntTextSize];
-    *length = ReadNumberText(field, text, kIntTextSize);
-    return atoi(text);
-}
-
-void WriteInt(HWND field, int value)
-{
-    char text[kIntTextSize];
-    snprintf(text, sizeof text, "%d", value);
-    SetWindowTextA(field, text);
-}
-
 // "%.*f" into a decimal field's buffer. A number whose fixed form does not fit (a range near the
 // limits of a double) is written in exponent form instead of being cut, so that reading the field
 // back gives the number again.
@@ -105,49 +90,6 @@ LPARAM Halves(int low, int high)
     return static_cast<LPARAM>(static_cast<uint32_t>(MAKELONG(static_cast<WORD>(low), static_cast<WORD>(high))));
 }
 
-bool BindBuddy(KRWin32DialogCompanion& buddy, HWND dialog, int id, const char* message)
-{
-    if (buddy.Bind(dialog, id))
-        return true;
-    theTraceLog.Write(message, id);
-    return false;
-}
-
-// The extra up-down control of a slider: a plain item with the slider's focus return.
-KRWin32DialogBaseItem* BindSpin(int spinId, int focusReturnMode, KRWin32DialogWindow* owner, HWND dialog,
-                                KRWin32Window* target, KRWin32DialogCompanion& place)
-{
-    KRWin32DialogBaseItem* spin = new KRWin32DialogBaseItem(spinId, focusReturnMode);
-    if (!spin->OnInitDialog(owner, dialog, target)) {
-        spin->OnDestroy();
-        delete spin;
-        return nullptr;
-    }
-    place.Bind(dialog, spinId);
-    return spin;
-}
-
-void ReleaseSpin(KRWin32DialogBaseItem*& spin)
-{
-    if (!spin)
-        return;
-    spin->OnDestroy();
-    delete spin;
-    spin = nullptr;
-}
-
-void EnableControl(HWND control, bool enable)
-{
-    if (control)
-        EnableWindow(control, enable);
-}
-
-void ShowControl(HWND control, bool show)
-{
-    if (control)
-        ShowWindow(control, show ? SW_SHOW : SW_HIDE);
-}
-
 bool IsEditChange(int code)
 {
     return code == EN_CHANGE || code == EN_KILLFOCUS;
@@ -179,43 +121,128 @@ void KRWin32DialogCompanion::MoveBy(int dx)
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// ---- Value item base ----
+
+KRWin32DialogValueItem::KRWin32DialogValueItem(int controlId, int buddyId, int spinId, int layoutFlags,
+                                               int focusReturnMode)
+    : KRWin32DialogItem(controlId, layoutFlags, focusReturnMode), buddyId(buddyId), spinId(spinId)
+{
+}
+
+KRWin32DialogValueItem::~KRWin32DialogValueItem()
+{
+    delete spin;
+}
+
+bool KRWin32DialogValueItem::HasId(int id)
+{
+    return id != 0 && (id == controlId || id == buddyId || id == spinId);
+}
+
+bool KRWin32DialogValueItem::HasHandle(HWND hwnd)
+{
+    return hwnd && (hwnd == controlHandle || hwnd == buddy.handle || hwnd == spinPlace.handle);
+}
+
+void KRWin32DialogValueItem::Enable(bool enable)
+{
+    KRWin32DialogItem::Enable(enable);
+    for (HWND companion : {buddy.handle, spinPlace.handle})
+        if (companion)
+            EnableWindow(companion, enable);
+}
+
+void KRWin32DialogValueItem::Show(bool show)
+{
+    KRWin32DialogItem::Show(show);
+    for (HWND companion : {buddy.handle, spinPlace.handle})
+        if (companion)
+            ShowWindow(companion, show ? SW_SHOW : SW_HIDE);
+}
+
+void KRWin32DialogValueItem::OnDestroy()
+{
+    if (spin) {
+        spin->OnDestroy();
+        delete spin;
+        spin = nullptr;
+    }
+    spinPlace.handle = nullptr;
+    KRWin32DialogItem::OnDestroy();
+}
+
+void KRWin32DialogValueItem::Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force)
+{
+    KRWin32DialogItem::Layout(newSize, referenceSize, offset, force);
+    if (!controlHandle || layoutFlags == 0)
+        return;
+    const int dx = currentRect.right - templateRect.right;
+    buddy.MoveBy(dx);
+    spinPlace.MoveBy(dx);
+}
+
+// The up-down control of a slider is a plain item with the slider's focus return.
+bool KRWin32DialogValueItem::BindCompanions(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target,
+                                            bool buddyRequired, const char* missingMessage)
+{
+    if ((buddyRequired || buddyId != 0) && !buddy.Bind(dialog, buddyId)) {
+        theTraceLog.Write(missingMessage, buddyId);
+        return false;
+    }
+    if (spinId == 0)
+        return true;
+    spin = new KRWin32DialogBaseItem(spinId, focusReturnMode);
+    if (!spin->OnInitDialog(owner, dialog, target)) {
+        spin->OnDestroy();
+        delete spin;
+        spin = nullptr;
+        return false;
+    }
+    spinPlace.Bind(dialog, spinId);
+    return true;
+}
+
+int KRWin32DialogValueItem::ReadBuddyInt(int* length)
+{
+    char text[kIntTextSize];
+    *length = ReadNumberText(buddy.handle, text, kIntTextSize);
+    return atoi(text);
+}
+
+void KRWin32DialogValueItem::WriteBuddyInt(int value)
+{
+    if (!buddy.handle)
+        return;
+    char text[kIntTextSize];
+    snprintf(text, sizeof text, "%d", value);
+    SetWindowTextA(buddy.handle, text);
+}
+
+// shown is set before the text goes in: the text raises EN_CHANGE, which must find nothing new.
+void KRWin32DialogValueItem::WriteBuddyDecimal(int precision, double value, double* shown)
+{
+    char text[kDecimalTextSize];
+    FormatDecimal(text, precision, value);
+    *shown = atof(text);
+    if (buddy.handle)
+        SetWindowTextA(buddy.handle, text);
+}
+
 // ---- Spin ----
 
 KRWin32DialogItemSpin::KRWin32DialogItemSpin(int controlId, int value, int minimum, int maximum, int buddyId,
                                              int layoutFlags)
-    : KRWin32DialogItem(controlId, layoutFlags), value(value), minimum(minimum), maximum(maximum), buddyId(buddyId),
-      lastValue(value)
+    : KRWin32DialogValueItem(controlId, buddyId, 0, layoutFlags, kFocusStays), value(value), minimum(minimum),
+      maximum(maximum), lastValue(value)
 {
-}
-
-bool KRWin32DialogItemSpin::HasId(int id)
-{
-    return id != 0 && (id == controlId || id == buddyId);
-}
-
-bool KRWin32DialogItemSpin::HasHandle(HWND hwnd)
-{
-    return hwnd && (hwnd == controlHandle || hwnd == buddy.handle);
-}
-
-void KRWin32DialogItemSpin::Enable(bool enable)
-{
-    KRWin32DialogItem::Enable(enable);
-    EnableControl(buddy.handle, enable);
-}
-
-void KRWin32DialogItemSpin::Show(bool show)
-{
-    KRWin32DialogItem::Show(show);
-    ShowControl(buddy.handle, show);
 }
 
 bool KRWin32DialogItemSpin::OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target)
 {
     if (!KRWin32DialogItem::OnInitDialog(owner, dialog, target))
         return false;
-    if (buddyId != 0 &&
-        !BindBuddy(buddy, dialog, buddyId, "[KRWin32DialogItemSpin::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
+    if (!BindCompanions(owner, dialog, target, false,
+                        "[KRWin32DialogItemSpin::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
         return false;
     SetRange(minimum, maximum);
     SetValue(value, true, true);
@@ -225,13 +252,6 @@ bool KRWin32DialogItemSpin::OnInitDialog(KRWin32DialogWindow* owner, HWND dialog
 void KRWin32DialogItemSpin::UpdateValue()
 {
     GetValue();
-}
-
-void KRWin32DialogItemSpin::Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force)
-{
-    KRWin32DialogItem::Layout(newSize, referenceSize, offset, force);
-    if (controlHandle && layoutFlags != 0)
-        buddy.MoveBy(currentRect.right - templateRect.right);
 }
 
 void KRWin32DialogItemSpin::SetRange(int minimum, int maximum)
@@ -260,7 +280,7 @@ int KRWin32DialogItemSpin::SetValue(int newValue, bool, bool forceText)
     if (buddy.handle && (clamped != newValue || forceText)) {
         // Set first: the text raises EN_CHANGE, which must find nothing new to notify.
         lastValue = clamped;
-        WriteInt(buddy.handle, clamped);
+        WriteBuddyInt(clamped);
     }
     return clamped;
 }
@@ -271,7 +291,7 @@ int64_t KRWin32DialogItemSpin::OnCommand(int id, int code, LPARAM)
     if (id != buddyId || buddyId == 0 || !buddy.handle || !IsEditChange(code))
         return 0;
     int length = 0;
-    const int typed = ReadInt(buddy.handle, &length);
+    const int typed = ReadBuddyInt(&length);
     if (length == 0 && code == EN_CHANGE)
         return 0;
     const int clamped = Clamp(typed, minimum, maximum);
@@ -283,7 +303,7 @@ int64_t KRWin32DialogItemSpin::OnCommand(int id, int code, LPARAM)
         Notify(0, clamped);
     }
     if (code == EN_KILLFOCUS && (length == 0 || clamped != typed))
-        WriteInt(buddy.handle, clamped);
+        WriteBuddyInt(clamped);
     return 0;
 }
 
@@ -303,7 +323,7 @@ int64_t KRWin32DialogItemSpin::OnMessage(HWND hwnd, UINT message, WPARAM, LPARAM
 KRWin32DialogItemDecimalSpin::KRWin32DialogItemDecimalSpin(int controlId, int buddyId, int precision, double value,
                                                            double minimum, double maximum, double step,
                                                            int layoutFlags)
-    : KRWin32DialogItem(controlId, layoutFlags), buddyId(buddyId), precision(ClampPrecision(precision)),
+    : KRWin32DialogValueItem(controlId, buddyId, 0, layoutFlags, kFocusStays), precision(ClampPrecision(precision)),
       initialValue(value), minimum(minimum), maximum(maximum), step(step)
 {
     currentValue = RoundTrip(this->precision, value);
@@ -311,34 +331,12 @@ KRWin32DialogItemDecimalSpin::KRWin32DialogItemDecimalSpin(int controlId, int bu
         this->step = std::pow(10.0, -this->precision);
 }
 
-bool KRWin32DialogItemDecimalSpin::HasId(int id)
-{
-    return id != 0 && (id == controlId || id == buddyId);
-}
-
-bool KRWin32DialogItemDecimalSpin::HasHandle(HWND hwnd)
-{
-    return hwnd && (hwnd == controlHandle || hwnd == buddy.handle);
-}
-
-void KRWin32DialogItemDecimalSpin::Enable(bool enable)
-{
-    KRWin32DialogItem::Enable(enable);
-    EnableControl(buddy.handle, enable);
-}
-
-void KRWin32DialogItemDecimalSpin::Show(bool show)
-{
-    KRWin32DialogItem::Show(show);
-    ShowControl(buddy.handle, show);
-}
-
 bool KRWin32DialogItemDecimalSpin::OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target)
 {
     if (!KRWin32DialogItem::OnInitDialog(owner, dialog, target))
         return false;
-    if (!BindBuddy(buddy, dialog, buddyId,
-                   "[KRWin32DialogItemDecimalSpin::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
+    if (!BindCompanions(owner, dialog, target, true,
+                        "[KRWin32DialogItemDecimalSpin::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
         return false;
     SetRange(minimum, maximum);
     SetValue(initialValue);
@@ -348,14 +346,6 @@ bool KRWin32DialogItemDecimalSpin::OnInitDialog(KRWin32DialogWindow* owner, HWND
 void KRWin32DialogItemDecimalSpin::UpdateValue()
 {
     GetValue(nullptr);
-}
-
-void KRWin32DialogItemDecimalSpin::Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset,
-                                          bool force)
-{
-    KRWin32DialogItem::Layout(newSize, referenceSize, offset, force);
-    if (controlHandle && layoutFlags != 0)
-        buddy.MoveBy(currentRect.right - templateRect.right);
 }
 
 // The up-down control keeps no range of its own: the arrows step the field.
@@ -395,13 +385,8 @@ double KRWin32DialogItemDecimalSpin::SetValue(double newValue)
     if (!controlHandle)
         return newValue;
     const double clamped = Clamp(newValue, minimum, maximum);
-    if (buddy.handle) {
-        char text[kDecimalTextSize];
-        FormatDecimal(text, precision, clamped);
-        // Set first: the text raises EN_CHANGE, which must find nothing new to notify.
-        currentValue = atof(text);
-        SetWindowTextA(buddy.handle, text);
-    }
+    if (buddy.handle)
+        WriteBuddyDecimal(precision, clamped, &currentValue);
     return clamped;
 }
 
@@ -443,53 +428,18 @@ int64_t KRWin32DialogItemDecimalSpin::OnMessage(HWND hwnd, UINT message, WPARAM,
 
 KRWin32DialogItemSlider::KRWin32DialogItemSlider(int controlId, int value, int minimum, int maximum, int buddyId,
                                                  int spinId, int layoutFlags, int focusReturnMode)
-    : KRWin32DialogItem(controlId, layoutFlags, focusReturnMode), value(value), minimum(minimum), maximum(maximum),
-      buddyId(buddyId), spinId(spinId)
+    : KRWin32DialogValueItem(controlId, buddyId, spinId, layoutFlags, focusReturnMode), value(value), minimum(minimum),
+      maximum(maximum)
 {
-}
-
-KRWin32DialogItemSlider::~KRWin32DialogItemSlider()
-{
-    delete spin;
-}
-
-bool KRWin32DialogItemSlider::HasId(int id)
-{
-    return id != 0 && (id == controlId || id == buddyId || id == spinId);
-}
-
-bool KRWin32DialogItemSlider::HasHandle(HWND hwnd)
-{
-    return hwnd && (hwnd == controlHandle || hwnd == buddy.handle || hwnd == spinPlace.handle);
-}
-
-void KRWin32DialogItemSlider::Enable(bool enable)
-{
-    KRWin32DialogItem::Enable(enable);
-    EnableControl(buddy.handle, enable);
-    EnableControl(spinPlace.handle, enable);
-}
-
-void KRWin32DialogItemSlider::Show(bool show)
-{
-    KRWin32DialogItem::Show(show);
-    ShowControl(buddy.handle, show);
-    ShowControl(spinPlace.handle, show);
 }
 
 bool KRWin32DialogItemSlider::OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target)
 {
     if (!KRWin32DialogItem::OnInitDialog(owner, dialog, target))
         return false;
-    if (buddyId != 0 &&
-        !BindBuddy(buddy, dialog, buddyId,
-                   "[KRWin32DialogItemSlider::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
+    if (!BindCompanions(owner, dialog, target, false,
+                        "[KRWin32DialogItemSlider::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
         return false;
-    if (spinId != 0) {
-        spin = BindSpin(spinId, focusReturnMode, owner, dialog, target, spinPlace);
-        if (!spin)
-            return false;
-    }
     SetRange(minimum, maximum, true);
     SetValue(value, true, true);
     return true;
@@ -498,24 +448,6 @@ bool KRWin32DialogItemSlider::OnInitDialog(KRWin32DialogWindow* owner, HWND dial
 void KRWin32DialogItemSlider::UpdateValue()
 {
     GetValue();
-}
-
-// The up-down item goes before the trackbar gets its own procedure back.
-void KRWin32DialogItemSlider::OnDestroy()
-{
-    ReleaseSpin(spin);
-    spinPlace.handle = nullptr;
-    KRWin32DialogItem::OnDestroy();
-}
-
-void KRWin32DialogItemSlider::Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force)
-{
-    KRWin32DialogItem::Layout(newSize, referenceSize, offset, force);
-    if (!controlHandle || layoutFlags == 0)
-        return;
-    const int dx = currentRect.right - templateRect.right;
-    buddy.MoveBy(dx);
-    spinPlace.MoveBy(dx);
 }
 
 void KRWin32DialogItemSlider::SetRange(int minimum, int maximum, bool redraw)
@@ -544,7 +476,7 @@ int KRWin32DialogItemSlider::SetValue(int newValue, bool redraw, bool forceText)
     value = clamped;
     SendMessageW(controlHandle, TBM_SETPOS, redraw, clamped);
     if (buddy.handle && (clamped != newValue || forceText))
-        WriteInt(buddy.handle, clamped);
+        WriteBuddyInt(clamped);
     return clamped;
 }
 
@@ -553,7 +485,7 @@ int64_t KRWin32DialogItemSlider::OnCommand(int id, int code, LPARAM)
     if (id != buddyId || buddyId == 0 || !buddy.handle || !IsEditChange(code))
         return 0;
     int length = 0;
-    const int typed = ReadInt(buddy.handle, &length);
+    const int typed = ReadBuddyInt(&length);
     if (length == 0 && code == EN_CHANGE)
         return 0;
     const int clamped = Clamp(typed, minimum, maximum);
@@ -563,7 +495,7 @@ int64_t KRWin32DialogItemSlider::OnCommand(int id, int code, LPARAM)
         Notify(0, clamped);
     }
     if (code == EN_KILLFOCUS && (length == 0 || clamped != typed))
-        WriteInt(buddy.handle, clamped);
+        WriteBuddyInt(clamped);
     return 0;
 }
 
@@ -574,7 +506,7 @@ int64_t KRWin32DialogItemSlider::OnMessage(HWND hwnd, UINT message, WPARAM, LPAR
     const int position = static_cast<int>(SendMessageW(controlHandle, TBM_GETPOS, 0, 0));
     value = position;
     if (buddy.handle)
-        WriteInt(buddy.handle, position);
+        WriteBuddyInt(position);
     Notify(0, position);
     return 1;
 }
@@ -584,27 +516,12 @@ int64_t KRWin32DialogItemSlider::OnMessage(HWND hwnd, UINT message, WPARAM, LPAR
 KRWin32DialogItemDecimalSlider::KRWin32DialogItemDecimalSlider(int controlId, int buddyId, double value,
                                                                double minimum, double maximum, int spinId,
                                                                int layoutFlags)
-    : KRWin32DialogItem(controlId, layoutFlags, kFocusToFrame), initialValue(value), minimum(minimum),
-      maximum(maximum), buddyId(buddyId), spinId(spinId), step(std::pow(0.1, 1))
+    : KRWin32DialogValueItem(controlId, buddyId, spinId, layoutFlags, kFocusToFrame), initialValue(value),
+      minimum(minimum), maximum(maximum), step(std::pow(0.1, 1))
 {
     currentValue = RoundTrip(precision, value);
     trackMinimum = static_cast<int>(minimum >= 0 ? std::ceil(minimum) : std::floor(minimum));
     trackMaximum = static_cast<int>(maximum >= 0 ? std::floor(maximum) : std::ceil(maximum));
-}
-
-KRWin32DialogItemDecimalSlider::~KRWin32DialogItemDecimalSlider()
-{
-    delete spin;
-}
-
-bool KRWin32DialogItemDecimalSlider::HasId(int id)
-{
-    return id != 0 && (id == controlId || id == buddyId || id == spinId);
-}
-
-bool KRWin32DialogItemDecimalSlider::HasHandle(HWND hwnd)
-{
-    return hwnd && (hwnd == controlHandle || hwnd == buddy.handle || hwnd == spinPlace.handle);
 }
 
 HWND KRWin32DialogItemDecimalSlider::GetHandle(int id)
@@ -616,32 +533,13 @@ HWND KRWin32DialogItemDecimalSlider::GetHandle(int id)
     return controlHandle;
 }
 
-void KRWin32DialogItemDecimalSlider::Enable(bool enable)
-{
-    KRWin32DialogItem::Enable(enable);
-    EnableControl(buddy.handle, enable);
-    EnableControl(spinPlace.handle, enable);
-}
-
-void KRWin32DialogItemDecimalSlider::Show(bool show)
-{
-    KRWin32DialogItem::Show(show);
-    ShowControl(buddy.handle, show);
-    ShowControl(spinPlace.handle, show);
-}
-
 bool KRWin32DialogItemDecimalSlider::OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target)
 {
     if (!KRWin32DialogItem::OnInitDialog(owner, dialog, target))
         return false;
-    if (!BindBuddy(buddy, dialog, buddyId,
-                   "[KRWin32DialogItemDecimalSlider::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
+    if (!BindCompanions(owner, dialog, target, true,
+                        "[KRWin32DialogItemDecimalSlider::OnInitDialog]ダイアログアイテム%dが取得できません。\n"))
         return false;
-    if (spinId != 0) {
-        spin = BindSpin(spinId, focusReturnMode, owner, dialog, target, spinPlace);
-        if (!spin)
-            return false;
-    }
     SetRange(minimum, maximum, true);
     SetValue(initialValue, true);
     return true;
@@ -650,24 +548,6 @@ bool KRWin32DialogItemDecimalSlider::OnInitDialog(KRWin32DialogWindow* owner, HW
 void KRWin32DialogItemDecimalSlider::UpdateValue()
 {
     GetValue(nullptr);
-}
-
-void KRWin32DialogItemDecimalSlider::OnDestroy()
-{
-    ReleaseSpin(spin);
-    spinPlace.handle = nullptr;
-    KRWin32DialogItem::OnDestroy();
-}
-
-void KRWin32DialogItemDecimalSlider::Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset,
-                                            bool force)
-{
-    KRWin32DialogItem::Layout(newSize, referenceSize, offset, force);
-    if (!controlHandle || layoutFlags == 0)
-        return;
-    const int dx = currentRect.right - templateRect.right;
-    buddy.MoveBy(dx);
-    spinPlace.MoveBy(dx);
 }
 
 // The track ends are the whole numbers nearest to the range's ends on its inside.
@@ -699,12 +579,8 @@ double KRWin32DialogItemDecimalSlider::SetValue(double newValue, bool redraw)
     const double clamped = Clamp(newValue, minimum, maximum);
     const int position = static_cast<int>(clamped >= 0 ? std::ceil(clamped) : std::floor(clamped));
     SendMessageW(controlHandle, TBM_SETPOS, redraw, position);
-    if (buddy.handle) {
-        char text[kDecimalTextSize];
-        FormatDecimal(text, precision, clamped);
-        currentValue = atof(text);
-        SetWindowTextA(buddy.handle, text);
-    }
+    if (buddy.handle)
+        WriteBuddyDecimal(precision, clamped, &currentValue);
     return clamped;
 }
 
@@ -734,12 +610,8 @@ int64_t KRWin32DialogItemDecimalSlider::OnMessage(HWND hwnd, UINT message, WPARA
         return 0;
     if (hwnd == controlHandle && (message == WM_HSCROLL || message == WM_VSCROLL)) {
         const int position = static_cast<int>(SendMessageW(controlHandle, TBM_GETPOS, 0, 0));
-        if (buddy.handle) {
-            char text[kDecimalTextSize];
-            FormatDecimal(text, precision, position);
-            currentValue = atof(text);
-            SetWindowTextA(buddy.handle, text);
-        }
+        if (buddy.handle)
+            WriteBuddyDecimal(precision, position, &currentValue);
         Notify(0, position);
         return 1;
     }
@@ -760,7 +632,8 @@ int64_t KRWin32DialogItemDecimalSlider::OnMessage(HWND hwnd, UINT message, WPARA
 
 KRWin32DialogItemProgress::KRWin32DialogItemProgress(int controlId, int value, int minimum, int maximum,
                                                      int layoutFlags)
-    : KRWin32DialogItem(controlId, layoutFlags), value(value), minimum(minimum), maximum(maximum)
+    : KRWin32DialogValueItem(controlId, 0, 0, layoutFlags, kFocusStays), value(value), minimum(minimum),
+      maximum(maximum)
 {
 }
 

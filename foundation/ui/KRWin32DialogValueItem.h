@@ -19,20 +19,49 @@ struct KRWin32DialogCompanion {
     void MoveBy(int dx);
 };
 
-// Whole numbers between a minimum and a maximum, shown by an up-down control and an optional
-// buddy edit field. Typing that changes the clamped value notifies code 0 with the value; leaving
-// the field rewrites a bad entry; every arrow scroll notifies code 0 with the position.
-class KRWin32DialogItemSpin : public KRWin32DialogItem {
+// The base of the value items: the item's own control with its companions (a buddy edit field,
+// the up-down control of a slider), which share its id lookup, enabling, showing and sideways
+// layout. An id of 0 means no such companion.
+class KRWin32DialogValueItem : public KRWin32DialogItem {
 public:
-    KRWin32DialogItemSpin(int controlId, int value, int minimum, int maximum, int buddyId = 0, int layoutFlags = 0);
+    KRWin32DialogValueItem(int controlId, int buddyId, int spinId, int layoutFlags, int focusReturnMode);
+    ~KRWin32DialogValueItem() override;
 
     bool HasId(int id) override;
     bool HasHandle(HWND hwnd) override;
     void Enable(bool enable) override;
     void Show(bool show) override;
+    // The up-down item goes before the own control gets its procedure back.
+    void OnDestroy() override;
+    void Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force) override;
+
+protected:
+    // Finds the buddy field (always when required, else only for an id other than 0; a missing one
+    // writes missingMessage with its id) and binds the up-down item of a spin id.
+    bool BindCompanions(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target, bool buddyRequired,
+                        const char* missingMessage);
+    // The buddy's whole number; length receives its length without commas.
+    int ReadBuddyInt(int* length);
+    void WriteBuddyInt(int value);
+    // Writes value with precision decimals; shown receives what the field reads as.
+    void WriteBuddyDecimal(int precision, double value, double* shown);
+
+    int buddyId;
+    KRWin32DialogCompanion buddy;
+    int spinId;
+    KRWin32DialogBaseItem* spin = nullptr; // owned while the dialog lives
+    KRWin32DialogCompanion spinPlace;
+};
+
+// Whole numbers between a minimum and a maximum, shown by an up-down control and an optional
+// buddy edit field. Typing that changes the clamped value notifies code 0 with the value; leaving
+// the field rewrites a bad entry; every arrow scroll notifies code 0 with the position.
+class KRWin32DialogItemSpin : public KRWin32DialogValueItem {
+public:
+    KRWin32DialogItemSpin(int controlId, int value, int minimum, int maximum, int buddyId = 0, int layoutFlags = 0);
+
     bool OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target) override;
     void UpdateValue() override;
-    void Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force) override;
     int64_t OnCommand(int id, int code, LPARAM lParam) override;
     int64_t OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -48,14 +77,12 @@ protected:
     int value;
     int minimum;
     int maximum;
-    int buddyId;
-    KRWin32DialogCompanion buddy;
     int lastValue; // last value notified or written into the field
 };
 
 // A double with a number of decimals, in a buddy edit field with an up-down control beside it.
 // Every change notifies code 0 with value 1 = 0; the application reads GetValue.
-class KRWin32DialogItemDecimalSpin : public KRWin32DialogItem {
+class KRWin32DialogItemDecimalSpin : public KRWin32DialogValueItem {
 public:
     // GetValue status codes.
     static constexpr int kStatusEmpty = 1;      // no field, or nothing but commas in it (value 0)
@@ -66,13 +93,8 @@ public:
     KRWin32DialogItemDecimalSpin(int controlId, int buddyId, int precision, double value, double minimum,
                                  double maximum, double step, int layoutFlags = 0);
 
-    bool HasId(int id) override;
-    bool HasHandle(HWND hwnd) override;
-    void Enable(bool enable) override;
-    void Show(bool show) override;
     bool OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target) override;
     void UpdateValue() override;
-    void Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force) override;
     int64_t OnCommand(int id, int code, LPARAM lParam) override;
     int64_t OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -87,8 +109,6 @@ public:
     double GetCurrentValue() const { return currentValue; }
 
 protected:
-    int buddyId;
-    KRWin32DialogCompanion buddy;
     double currentValue;
     int precision;
     double initialValue;
@@ -100,20 +120,13 @@ protected:
 // Whole numbers on a trackbar, with an optional buddy edit field and an optional up-down control
 // that steps the field. Trackbar moves notify code 0 with the position, typing code 0 with the
 // clamped value when it moves the trackbar.
-class KRWin32DialogItemSlider : public KRWin32DialogItem {
+class KRWin32DialogItemSlider : public KRWin32DialogValueItem {
 public:
     KRWin32DialogItemSlider(int controlId, int value, int minimum, int maximum, int buddyId = 0, int spinId = 0,
                             int layoutFlags = 0, int focusReturnMode = kFocusStays);
-    ~KRWin32DialogItemSlider() override;
 
-    bool HasId(int id) override;
-    bool HasHandle(HWND hwnd) override;
-    void Enable(bool enable) override;
-    void Show(bool show) override;
     bool OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target) override;
     void UpdateValue() override;
-    void OnDestroy() override;
-    void Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force) override;
     int64_t OnCommand(int id, int code, LPARAM lParam) override;
     int64_t OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -128,31 +141,19 @@ protected:
     int value;
     int minimum;
     int maximum;
-    int buddyId;
-    KRWin32DialogCompanion buddy;
-    int spinId;
-    KRWin32DialogBaseItem* spin = nullptr; // owned while the dialog lives
-    KRWin32DialogCompanion spinPlace;
 };
 
 // A double with one decimal on a trackbar of whole numbers, with a buddy edit field and an
 // optional up-down control. Typing and arrows notify code 0 with value 1 = 0, trackbar moves
 // code 0 with the whole position.
-class KRWin32DialogItemDecimalSlider : public KRWin32DialogItem {
+class KRWin32DialogItemDecimalSlider : public KRWin32DialogValueItem {
 public:
     KRWin32DialogItemDecimalSlider(int controlId, int buddyId, double value, double minimum, double maximum,
                                    int spinId = 0, int layoutFlags = 0);
-    ~KRWin32DialogItemDecimalSlider() override;
 
-    bool HasId(int id) override;
-    bool HasHandle(HWND hwnd) override;
     HWND GetHandle(int controlId) override;
-    void Enable(bool enable) override;
-    void Show(bool show) override;
     bool OnInitDialog(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target) override;
     void UpdateValue() override;
-    void OnDestroy() override;
-    void Layout(const SIZE* newSize, const SIZE* referenceSize, const POINT* offset, bool force) override;
     int64_t OnCommand(int id, int code, LPARAM lParam) override;
     int64_t OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -172,18 +173,13 @@ protected:
     double maximum;
     int trackMinimum = 0;
     int trackMaximum = 0;
-    int buddyId;
-    KRWin32DialogCompanion buddy;
     double currentValue;
     int precision = 1;
-    int spinId;
-    KRWin32DialogBaseItem* spin = nullptr; // owned while the dialog lives
-    KRWin32DialogCompanion spinPlace;
     double step;
 };
 
 // A progress bar over a range; it sends no notifications.
-class KRWin32DialogItemProgress : public KRWin32DialogItem {
+class KRWin32DialogItemProgress : public KRWin32DialogValueItem {
 public:
     KRWin32DialogItemProgress(int controlId, int value, int minimum, int maximum, int layoutFlags = 0);
 
