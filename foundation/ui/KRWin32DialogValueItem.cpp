@@ -202,11 +202,19 @@ bool KRWin32DialogValueItem::BindCompanions(KRWin32DialogWindow* owner, HWND dia
     return true;
 }
 
-int KRWin32DialogValueItem::ReadBuddyInt(int* length)
+// An empty field counts as 0, but only once the field is left: while typing it is ignored.
+bool KRWin32DialogValueItem::ReadTypedInt(int id, int code, int minimum, int maximum, int* clamped, bool* rewrite)
 {
+    if (id == 0 || id != buddyId || !buddy.handle || (code != EN_CHANGE && code != EN_KILLFOCUS))
+        return false;
     char text[kIntTextSize];
-    *length = ReadNumberText(buddy.handle, text, kIntTextSize);
-    return atoi(text);
+    const int length = ReadNumberText(buddy.handle, text, kIntTextSize);
+    if (length == 0 && code == EN_CHANGE)
+        return false;
+    const int typed = atoi(text);
+    *clamped = Clamp(typed, minimum, maximum);
+    *rewrite = code == EN_KILLFOCUS && (length == 0 || *clamped != typed);
+    return true;
 }
 
 void KRWin32DialogValueItem::WriteBuddyInt(int value)
@@ -288,13 +296,10 @@ int KRWin32DialogItemSpin::SetValue(int newValue, bool, bool forceText)
 // Typing keeps the arrows' position in step, so GetValue answers what the field shows.
 int64_t KRWin32DialogItemSpin::OnCommand(int id, int code, LPARAM)
 {
-    if (id != buddyId || buddyId == 0 || !buddy.handle || !IsEditChange(code))
+    int clamped = 0;
+    bool rewrite = false;
+    if (!ReadTypedInt(id, code, minimum, maximum, &clamped, &rewrite))
         return 0;
-    int length = 0;
-    const int typed = ReadBuddyInt(&length);
-    if (length == 0 && code == EN_CHANGE)
-        return 0;
-    const int clamped = Clamp(typed, minimum, maximum);
     if (clamped != lastValue) {
         lastValue = clamped;
         value = clamped;
@@ -302,7 +307,7 @@ int64_t KRWin32DialogItemSpin::OnCommand(int id, int code, LPARAM)
             SendMessageW(controlHandle, UDM_SETPOS32, 0, static_cast<LPARAM>(clamped));
         Notify(0, clamped);
     }
-    if (code == EN_KILLFOCUS && (length == 0 || clamped != typed))
+    if (rewrite)
         WriteBuddyInt(clamped);
     return 0;
 }
@@ -482,19 +487,16 @@ int KRWin32DialogItemSlider::SetValue(int newValue, bool redraw, bool forceText)
 
 int64_t KRWin32DialogItemSlider::OnCommand(int id, int code, LPARAM)
 {
-    if (id != buddyId || buddyId == 0 || !buddy.handle || !IsEditChange(code))
+    int clamped = 0;
+    bool rewrite = false;
+    if (!ReadTypedInt(id, code, minimum, maximum, &clamped, &rewrite))
         return 0;
-    int length = 0;
-    const int typed = ReadBuddyInt(&length);
-    if (length == 0 && code == EN_CHANGE)
-        return 0;
-    const int clamped = Clamp(typed, minimum, maximum);
     if (controlHandle && clamped != static_cast<int>(SendMessageW(controlHandle, TBM_GETPOS, 0, 0))) {
         SendMessageW(controlHandle, TBM_SETPOS, TRUE, clamped);
         value = clamped;
         Notify(0, clamped);
     }
-    if (code == EN_KILLFOCUS && (length == 0 || clamped != typed))
+    if (rewrite)
         WriteBuddyInt(clamped);
     return 0;
 }

@@ -40,8 +40,9 @@ protected:
     // writes missingMessage with its id) and binds the up-down item of a spin id.
     bool BindCompanions(KRWin32DialogWindow* owner, HWND dialog, KRWin32Window* target, bool buddyRequired,
                         const char* missingMessage);
-    // The buddy's whole number; length receives its length without commas.
-    int ReadBuddyInt(int* length);
+    // The whole number typed into the buddy field for an edit notification, held to minimum..maximum;
+    // false when there is nothing to do. rewrite is set when leaving the field must write it back.
+    bool ReadTypedInt(int id, int code, int minimum, int maximum, int* clamped, bool* rewrite);
     void WriteBuddyInt(int value);
     // Writes value with precision decimals; shown receives what the field reads as.
     void WriteBuddyDecimal(int precision, double value, double* shown);

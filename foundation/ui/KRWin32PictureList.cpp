@@ -150,22 +150,28 @@ void KRWin32DialogItemPictureList::UpdateLayout(bool updateScrollBar)
         UpdateVScroll();
 }
 
-// The bar's maximum is the content height and its page the visible height.
 void KRWin32DialogItemPictureList::UpdateVScroll()
 {
     if (!HasStyle(kVerticalScroll) || !controlHandle)
         return;
-    if (visibleHeight >= contentHeight) {
-        EnableScrollBar(controlHandle, SB_VERT, ESB_DISABLE_BOTH);
+    SetBar(SB_VERT, verticalInfo, visibleHeight, contentHeight, verticalPosition);
+}
+
+// The bar is disabled while everything is in view; otherwise its maximum is the content size and
+// its page the visible size.
+void KRWin32DialogItemPictureList::SetBar(int bar, SCROLLINFO& info, int visible, int content, int position)
+{
+    if (visible >= content) {
+        EnableScrollBar(controlHandle, bar, ESB_DISABLE_BOTH);
         return;
     }
-    EnableScrollBar(controlHandle, SB_VERT, ESB_ENABLE_BOTH);
-    verticalInfo.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    verticalInfo.nMin = 0;
-    verticalInfo.nMax = contentHeight;
-    verticalInfo.nPage = static_cast<UINT>(visibleHeight);
-    verticalInfo.nPos = verticalPosition;
-    SetScrollInfo(controlHandle, SB_VERT, &verticalInfo, TRUE);
+    EnableScrollBar(controlHandle, bar, ESB_ENABLE_BOTH);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = content;
+    info.nPage = static_cast<UINT>(visible);
+    info.nPos = position;
+    SetScrollInfo(controlHandle, bar, &info, TRUE);
 }
 
 void KRWin32DialogItemPictureList::UpdateHScroll()
@@ -179,17 +185,7 @@ void KRWin32DialogItemPictureList::UpdateHScroll()
         horizontalPosition = contentWidth - visibleWidth;
     if (horizontalPosition < 0)
         horizontalPosition = 0;
-    if (visibleWidth >= contentWidth) {
-        EnableScrollBar(controlHandle, SB_HORZ, ESB_DISABLE_BOTH);
-        return;
-    }
-    EnableScrollBar(controlHandle, SB_HORZ, ESB_ENABLE_BOTH);
-    horizontalInfo.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    horizontalInfo.nMin = 0;
-    horizontalInfo.nMax = contentWidth;
-    horizontalInfo.nPage = static_cast<UINT>(visibleWidth);
-    horizontalInfo.nPos = horizontalPosition;
-    SetScrollInfo(controlHandle, SB_HORZ, &horizontalInfo, TRUE);
+    SetBar(SB_HORZ, horizontalInfo, visibleWidth, contentWidth, horizontalPosition);
 }
 
 POINT KRWin32DialogItemPictureList::GetCellOrigin(int index) const

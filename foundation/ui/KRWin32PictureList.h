@@ -128,6 +128,7 @@ protected:
     // Clears the selection and selects index, the way a plain click does; code 0 follows.
     void SelectOnly(int index, int part);
     void PostWheel(WPARAM wParam);
+    void SetBar(int bar, SCROLLINFO& info, int visible, int content, int position);
 
     SCROLLINFO verticalInfo = {};
     SCROLLINFO horizontalInfo = {};
