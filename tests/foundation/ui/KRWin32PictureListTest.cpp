@@ -210,6 +210,8 @@ TEST_F(PictureListTest, ShiftClickSelectsARangeFromTheAnchor)
     EXPECT_EQ(dialog.full, (std::vector<FullNote>{{0, 3, -1, 5}}));
     EXPECT_EQ(list->selectedCount, 5);
     EXPECT_EQ(list->firstSelected, 3);
+    list->SelectItem(4, false);
+    EXPECT_EQ(list->selectedCount, 5) << "selecting a selected item again must not count it twice";
 
     dialog.full.clear();
     Press(60, 150, MK_LBUTTON | MK_CONTROL);
@@ -243,6 +245,8 @@ TEST_F(PictureListTest, DragWithinNotifiesTargetsAndTheDrop)
     Press(5, 5);
     SendMessageW(ListHandle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 5));
     SendMessageW(ListHandle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(61, 6));
+    // Left of the grid is no column: division alone would have made it column 0, item 3.
+    SendMessageW(ListHandle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-10, 80));
     Release(60, 80);
     EXPECT_EQ(dialog.full, (std::vector<FullNote>{{2, 1, -1, 0}, {3, 4, -1, 0}}));
 }
