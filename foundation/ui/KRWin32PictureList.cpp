@@ -197,13 +197,18 @@ POINT KRWin32DialogItemPictureList::GetCellOrigin(int index) const
 
 void KRWin32DialogItemPictureList::DrawCell(int index, int x, int y, RECT* update)
 {
+    PaintCell(index, x, y, update, true);
+}
+
+void KRWin32DialogItemPictureList::PaintCell(int index, int x, int y, RECT* update, bool background)
+{
     if (!frameBuffer)
         return;
     KRWin32PictureListItem* cell = IsValidIndex(index) ? items[index] : nullptr;
     const int w = columnWidth;
     const int h = cellHeight;
     const bool selected = cell && cell->selected;
-    if (!cell || !cell->OwnsBackground(this))
+    if (background && (!cell || !cell->OwnsBackground(this)))
         frameBuffer->FillRect(x, y, w, h, KRWin32SysColors[selected ? kHighlight : k3DHighlight]);
     if (cell)
         cell->DrawCell(this, frameBuffer, x, y, w, h, horizontalPosition);
@@ -236,9 +241,17 @@ void KRWin32DialogItemPictureList::DrawCells()
     int index = (verticalPosition / cellHeight) * columns;
     int y = top - verticalPosition % cellHeight;
     while (index < count) {
+        const int end = count - index < columns ? count : index + columns;
+        // A row of plain unselected cells gets its background as one run per line: the same
+        // pixels as cell by cell, at a fraction of the cost of many short runs.
+        bool plain = true;
+        for (int i = index; i < end && plain; i++)
+            plain = !items[i]->selected && !items[i]->OwnsBackground(this);
+        if (plain)
+            frameBuffer->FillRect(0, y, (end - index) * columnWidth, cellHeight, KRWin32SysColors[k3DHighlight]);
         int x = 0;
-        for (int c = 0; c < columns && index < count; c++, index++) {
-            DrawCell(index, x, y, nullptr);
+        for (; index < end; index++) {
+            PaintCell(index, x, y, nullptr, !plain);
             x += columnWidth;
         }
         if (x < frameWidth)

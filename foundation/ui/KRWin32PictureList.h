@@ -121,6 +121,8 @@ protected:
     bool IsValidIndex(int index) const { return index >= 0 && index < items.GetCount(); }
     bool HasStyle(int flags) const { return (listStyle & flags) != 0; }
     void RedrawAll();
+    // DrawCell, leaving out the background fill when the caller has filled it already.
+    void PaintCell(int index, int x, int y, RECT* update, bool background);
     void OnScroll(int bar, int request);
     void OnLeftButtonDown(WPARAM keys, LPARAM point);
     void OnLeftButtonUp(LPARAM point);

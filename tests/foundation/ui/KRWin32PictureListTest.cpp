@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/KRWin32SysColors.h"
+#include "foundation/imaging/KRWin32DIB32.h"
 #include "foundation/ui/KRWin32PictureList.h"
 #include "tests/foundation/ui/DialogTestSupport.h"
 #include "tests/foundation/ui/ValueItemTestResources.h"
@@ -362,4 +364,36 @@ TEST_F(PictureListTest, HoverMoveAndDoubleClickNotifications)
                                                   {9, 1, -1, 0},
                                                   {6, 3, -1, 0},
                                                   {7, 3, -1, 0}}));
+}
+
+// Backgrounds: selected cells in the highlight colour, others in the 3D highlight, button face
+// right of the last cell of each row and below the content.
+TEST_F(PictureListTest, CellBackgroundsAndTheEmptyBands)
+{
+    List* list = MakeList(58, 70, 0, 0, 4, 200, 200);
+    ASSERT_NE(list, nullptr);
+    list->SelectItem(1, false);
+    list->DrawCells();
+    KRWin32DIB32* buffer = list->GetFrameBuffer();
+    const uint32_t* bits = static_cast<const uint32_t*>(buffer->GetBits());
+    auto pixel = [&](int x, int y) { return bits[y * buffer->GetWidth() + x]; };
+    const struct {
+        const char* what;
+        int x, y;
+        uint32_t expected;
+    } rows[] = {
+        {"unselected cell beside a selected one", 20, 30, KRWin32SysColors[4]},
+        {"selected cell", 80, 30, KRWin32SysColors[1]},
+        {"a row of unselected cells", 20, 100, KRWin32SysColors[4]},
+        {"right of the first row", 190, 30, KRWin32SysColors[0]},
+        {"right of the last cell", 100, 100, KRWin32SysColors[0]},
+        {"below the content", 20, 170, KRWin32SysColors[0]},
+        {"raised frame of an unselected cell", 0, 70, KRWin32SysColors[4]},
+        {"its dark edge", 57, 139, KRWin32SysColors[5]},
+        {"sunken frame of the selected cell", 58, 0, KRWin32SysColors[5]},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(pixel(row.x, row.y), row.expected);
+    }
 }
