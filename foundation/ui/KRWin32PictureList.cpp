@@ -110,6 +110,12 @@ bool KRWin32DialogItemPictureList::OnInitDialog(KRWin32DialogWindow* owner, HWND
     SetWindowLongPtrW(controlHandle, GWL_STYLE, style);
     SetWindowPos(controlHandle, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The scroll bars take their room from the client area the buffer was made for; a dialog that
+    // never lays out again would otherwise keep a buffer (and columns) wider than the list shows.
+    RECT client = {};
+    GetClientRect(controlHandle, &client);
+    if (client.right - client.left != frameWidth || client.bottom - client.top != frameHeight)
+        return CreateFrameBuffer();
     return true;
 }
 

@@ -397,3 +397,15 @@ TEST_F(PictureListTest, CellBackgroundsAndTheEmptyBands)
         EXPECT_EQ(pixel(row.x, row.y), row.expected);
     }
 }
+
+// The buffer was made before the scroll bar took its room, and stayed wider than the client area.
+TEST_F(PictureListTest, ScrollBarsLeaveTheBufferTheClientSize)
+{
+    List* list = new List(TEST_PICTURE_LIST, 0, 20, List::kVerticalScroll, 0);
+    ASSERT_TRUE(Create(dialog, DialogInfo(TEST_DRAWN_DIALOG, false, {list})));
+    EXPECT_TRUE(GetWindowLongPtrW(ListHandle(), GWL_STYLE) & WS_VSCROLL);
+    const SIZE client = ClientSize(ListHandle());
+    EXPECT_EQ(list->GetFrameWidth(), client.cx);
+    EXPECT_EQ(list->GetFrameHeight(), client.cy);
+    EXPECT_EQ(list->columnWidth, client.cx) << "one full-width column of the visible width";
+}
