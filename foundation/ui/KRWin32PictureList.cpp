@@ -561,6 +561,7 @@ void KRWin32DialogItemPictureList::OnLeftButtonDown(WPARAM keys, LPARAM point)
         return;
     const bool oneShot = HasStyle(kOneShot);
     listStyle &= ~kOneShot;
+    reduceAtRelease = false;
     const bool redraw = !HasStyle(kNoSelectionRedraw);
     bool selectedByPress = false;
     if (index < 0) {
@@ -605,6 +606,8 @@ void KRWin32DialogItemPictureList::OnLeftButtonDown(WPARAM keys, LPARAM point)
                 // No drag can follow: reduce to this item now rather than at the release.
                 SelectOnly(index, part);
                 selectedByPress = true;
+            } else {
+                reduceAtRelease = true;
             }
         } else if (!HasStyle(kKeepOneSelected)) {
             DeselectItem(redraw, index);
@@ -624,8 +627,10 @@ void KRWin32DialogItemPictureList::OnLeftButtonDown(WPARAM keys, LPARAM point)
     }
 }
 
-// Without a drag target (style 0x0004) a release reduces a multiple selection to the pressed item;
-// with one, to the item under the release point, or to nothing when no cell is there.
+// A press on one of several selected items leaves the selection for a drag; unless the drag ends
+// on another cell, the release reduces it: without drag targets (style 0x0004) to the pressed item,
+// with them to the item under the release point, or to nothing when no cell is there. Releases of
+// presses that made the selection (Shift ranges, Ctrl additions) keep it.
 void KRWin32DialogItemPictureList::OnLeftButtonUp(LPARAM point)
 {
     const bool pressedOnCell = pressedIndex >= 0;
@@ -650,7 +655,7 @@ void KRWin32DialogItemPictureList::OnLeftButtonUp(LPARAM point)
         const bool hit = HitTest(&index, &part, point, true);
         if (inside && HasStyle(kDragWithin) && hit && (index != pressedIndex || part != pressedPart)) {
             Notify(3, index, part, 0);
-        } else if (HasStyle(kMultipleSelection) && selectedCount > 1) {
+        } else if (reduceAtRelease && HasStyle(kMultipleSelection) && selectedCount > 1) {
             const int keep = HasStyle(kDragWithin) ? (hit ? index : -1) : pressedIndex;
             const int before = selectedCount;
             DeselectItem(false, -1);
@@ -666,6 +671,7 @@ void KRWin32DialogItemPictureList::OnLeftButtonUp(LPARAM point)
     if (pressedOnCell && HasStyle(kMomentarySelection) && selectedCount > 0)
         DeselectItem(true, -1);
     dragging = false;
+    reduceAtRelease = false;
     pressedIndex = kMiss;
     pressedPart = kMiss;
     ReleaseCapture();

@@ -132,6 +132,7 @@ protected:
     void PostWheel(WPARAM wParam);
     void SetBar(int bar, SCROLLINFO& info, int visible, int content, int position);
 
+    bool reduceAtRelease = false; // the press left several items selected for a possible drag
     SCROLLINFO verticalInfo = {};
     SCROLLINFO horizontalInfo = {};
 };

@@ -409,3 +409,37 @@ TEST_F(PictureListTest, ScrollBarsLeaveTheBufferTheClientSize)
     EXPECT_EQ(list->GetFrameHeight(), client.cy);
     EXPECT_EQ(list->columnWidth, client.cx) << "one full-width column of the visible width";
 }
+
+// A press on one of several selected items keeps them for a drag; the release reduces the
+// selection to the item under the pointer. The release of a Shift range used to collapse the range
+// it had just selected.
+TEST_F(PictureListTest, MultipleSelectionIsReducedAtTheRelease)
+{
+    List* list = MakeList(58, 70, List::kMultipleSelection | List::kDragWithin, List::kNotifySelect, 6, 200, 200);
+    ASSERT_NE(list, nullptr);
+    Press(5, 5);
+    Release(5, 5);
+    Press(120, 5, MK_LBUTTON | MK_SHIFT);
+    Release(120, 5);
+    ASSERT_EQ(Selected(list), (std::vector<int>{0, 1, 2}));
+    dialog.full.clear();
+    Press(60, 5);
+    EXPECT_EQ(Selected(list), (std::vector<int>{0, 1, 2})) << "kept for a possible drag";
+    Release(60, 5);
+    EXPECT_EQ(Selected(list), (std::vector<int>{1}));
+    EXPECT_EQ(dialog.full, (std::vector<FullNote>{{0, 1, -1, 1}}));
+}
+
+// One-shot: the next press starts no drag, and every press clears the flag.
+TEST_F(PictureListTest, OneShotPressStartsNoDrag)
+{
+    List* list = MakeList(58, 70, List::kDragWithin | List::kOneShot, 0, 3, 200, 200);
+    ASSERT_NE(list, nullptr);
+    Press(5, 5);
+    EXPECT_FALSE(list->dragging);
+    EXPECT_NE(GetCapture(), ListHandle());
+    EXPECT_EQ(list->listStyle & List::kOneShot, 0);
+    Press(60, 5);
+    EXPECT_TRUE(list->dragging);
+    Release(60, 5);
+}
