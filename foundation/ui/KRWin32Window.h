@@ -216,6 +216,8 @@ protected:
     void RouteMessage(MSG& msg, HWND mdiClient, const bool* mdiKeys);
     // Takes the window handle, given its outer rectangle and its client rectangle in the same coordinates.
     void AdoptHandle(HWND hwnd, const RECT& outer, const RECT& inner);
+    // ExcludeDockedWindow for every descendant of parentHandle, narrowing the free client rectangle.
+    void ExcludeDockedChildren(HWND parentHandle, HWND reference, int side);
 
     HINSTANCE instance = nullptr;
     HWND handle = nullptr;

@@ -11,36 +11,6 @@
 #include "foundation/ui/KRWin32Window.h"
 #include "tests/foundation/ui/WindowTestSupport.h"
 
-namespace {
-
-RECT ClientOnScreen(HWND hwnd)
-{
-    RECT r = {};
-    GetClientRect(hwnd, &r);
-    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-void ExpectRect(const RECT& actual, const RECT& expected)
-{
-    EXPECT_EQ(actual.left, expected.left);
-    EXPECT_EQ(actual.top, expected.top);
-    EXPECT_EQ(actual.right, expected.right);
-    EXPECT_EQ(actual.bottom, expected.bottom);
-}
-
-std::string Narrow(const KRString& s)
-{
-    return std::string(s.GetData() ? s.GetData() : "", static_cast<size_t>(s.GetLength()));
-}
-
-std::wstring Wide(const KRWideString& s)
-{
-    return std::wstring(s.GetData() ? s.GetData() : L"", static_cast<size_t>(s.GetLength()));
-}
-
-} // namespace
-
 using KRWin32WindowCreateTest = WindowTest;
 
 TEST_F(KRWin32WindowCreateTest, DefaultInfoGivesTheDefaultClientAreaClassAndKey)
@@ -662,30 +632,6 @@ TEST_F(KRWin32WindowStateTest, RemoveDialogHandleTouchesOnlyTheMainWindowsFirstE
     EXPECT_EQ(main.GetDialogHandles()[0], b);
     EXPECT_EQ(main.GetDialogHandles()[1], a);
 }
-
-namespace {
-
-// Collects what the trace log records while it is switched on in buffered mode.
-class TraceCapture {
-public:
-    TraceCapture()
-    {
-        theTraceLog.used = 0;
-        theTraceLog.buffered = 1;
-        theTraceLog.active = 1;
-        theTraceLog.enabled = 1;
-    }
-    ~TraceCapture()
-    {
-        theTraceLog.enabled = 0;
-        theTraceLog.active = 0;
-        theTraceLog.buffered = 0;
-        theTraceLog.used = 0;
-    }
-    std::string Text() const { return std::string(theTraceLog.buffer, static_cast<size_t>(theTraceLog.used)); }
-};
-
-} // namespace
 
 TEST_F(KRWin32WindowCreateTest, FailuresWriteTheirTraceLines)
 {
