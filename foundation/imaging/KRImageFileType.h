@@ -24,3 +24,6 @@ enum KRImageFileType {
 const char* KRGetImageFileExtension(int type);
 // The type code of an extension (no dot), ASCII case ignored; -1 when the table does not hold it.
 int KRFindImageFileExtension(const char* extension);
+// The type code of image data recognised from its first bytes, or -1. A compressed container is
+// looked into (without a password) for the native formats' magics; one that needs a password is -1.
+int KRGetImageFileType(const void* data, uint32_t size);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/imaging/KRLineClip.h"
 #include "foundation/value/KRMatrix.h"
 #include "foundation/value/KRVector.h"
 #include "foundation/value/VMIntSeq.h"
@@ -189,71 +190,6 @@ struct QuadSampler {
     }
 };
 
-// Clips a line to the buffer, ordering its ends by y first; the phases (when given) follow their ends and move in
-// proportion with every clipped coordinate. False when nothing of the line is inside. The arithmetic is that of
-// ints with truncating division, carried in 64 bits so that far-away end points cannot overflow.
-// a × b / c with the product in 128 bits: coordinate differences reach 2^32 and their products 2^63.
-inline long long MulDiv(long long a, long long b, long long c)
-{
-    return static_cast<long long>(static_cast<__int128>(a) * b / c);
-}
-
-bool ClipLine(int width, int height, int& outX1, int& outY1, int& outX2, int& outY2, double* phase1, double* phase2)
-{
-    long long x1 = outX1, y1 = outY1, x2 = outX2, y2 = outY2;
-    const long long w = width, h = height;
-    auto move = [&](double* from, const double* toward, long long part, long long whole) {
-        if (from)
-            *from += (*toward - *from) * (double(part) / double(whole));
-    };
-    if (y1 > y2) {
-        long long t = x1;
-        x1 = x2, x2 = t;
-        t = y1;
-        y1 = y2, y2 = t;
-        if (phase1) {
-            double p = *phase1;
-            *phase1 = *phase2, *phase2 = p;
-        }
-    }
-    if (y1 >= h || y2 < 0)
-        return false;
-    if (y1 < 0) {
-        move(phase1, phase2, -y1, y2 - y1);
-        x1 -= MulDiv(y1, x2 - x1, y2 - y1);
-        y1 = 0;
-    }
-    if (y2 >= h) {
-        move(phase2, phase1, y2 - h + 1, y2 - y1);
-        x2 += MulDiv(y2 - h + 1, x1 - x2, y2 - y1);
-        y2 = h - 1;
-    }
-    if ((x1 < 0 && x2 < 0) || (x1 >= w && x2 >= w))
-        return false;
-    if (x1 < 0) {
-        move(phase1, phase2, -x1, x2 - x1);
-        y1 -= MulDiv(y2 - y1, x1, x2 - x1);
-        x1 = 0;
-    }
-    if (x1 >= w) {
-        move(phase1, phase2, x1 - w + 1, x1 - x2);
-        y1 += MulDiv(x1 - w + 1, y2 - y1, x1 - x2);
-        x1 = w - 1;
-    }
-    if (x2 < 0) {
-        move(phase2, phase1, -x2, x1 - x2);
-        y2 -= MulDiv(y1 - y2, x2, x1 - x2);
-        x2 = 0;
-    }
-    if (x2 >= w) {
-        move(phase2, phase1, x2 - w + 1, x2 - x1);
-        y2 += MulDiv(x2 - w + 1, y1 - y2, x2 - x1);
-        x2 = w - 1;
-    }
-    outX1 = int(x1), outY1 = int(y1), outX2 = int(x2), outY2 = int(y2);
-    return true;
-}
-
 inline int MajorSteps(int x1, int y1, int x2, int y2)
 {
     int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
@@ -307,24 +243,15 @@ double DrawPatternLine(KRPixel64* buffer, int width, int height, int x1, int y1,
     if (!buffer || count <= 0 || !std::isfinite(phase))
         return result;
     double first = phase, second = phase + length;
-    if (!ClipLine(width, height, x1, y1, x2, y2, &first, &second))
+    if (!KRClipSegment(width, height, x1, y1, x2, y2, &first, &second))
         return result;
 
-    const int period = count << 16;
-    double start = std::fmod(first, double(count));
-    if (start < 0.0)
-        start += count;
-    int p = static_cast<int>(start * 65536.0);
-    p = p >= period ? p - period : p;
-    const int steps = MajorSteps(x1, y1, x2, y2);
-    const int step = steps == 0 ? 0 : static_cast<int>((second - first) * 65536.0 / steps);
+    KRDashCursor dash;
+    if (!dash.Start(first, second, count, MajorSteps(x1, y1, x2, y2)))
+        return result;
     Bresenham(buffer, width, height, x1, y1, x2, y2, [&](KRPixel64& pixel) {
-        pixel = KRPixel64FromColor(colours[p >> 16]);
-        p += step;
-        if (p < 0)
-            p += period;
-        else if (p >= period)
-            p -= period;
+        pixel = KRPixel64FromColor(colours[dash.Index()]);
+        dash.Advance();
     });
     return result;
 }
@@ -478,7 +405,7 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
 
 void KRPixel64DrawLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2)
 {
-    if (!buffer || !ClipLine(width, height, x1, y1, x2, y2, nullptr, nullptr))
+    if (!buffer || !KRClipSegment(width, height, x1, y1, x2, y2, nullptr, nullptr))
         return;
     const KRPixel64 black{0, 0, 0, kKRPixel64Full};
     Bresenham(buffer, width, height, x1, y1, x2, y2, [&](KRPixel64& pixel) { pixel = black; });

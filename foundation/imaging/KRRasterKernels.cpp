@@ -42,16 +42,28 @@ void StartWalk(KRLineWalk* w, int64_t x, int64_t y, int64_t adx, int64_t ady, in
     w->x = x, w->y = y;
 }
 
-// Cuts the window to the clip; false when it is empty.
-bool CutWindow(KRLineWalk* w, const VMRect* clip)
+// Cuts the walk's window to the rectangle; false when it is then empty.
+bool CutWindow(KRLineWalk* w, const VMRect& r)
 {
-    if (clip) {
-        w->left = clip->left > w->left ? clip->left : w->left;
-        w->top = clip->top > w->top ? clip->top : w->top;
-        w->right = clip->right < w->right ? clip->right : w->right;
-        w->bottom = clip->bottom < w->bottom ? clip->bottom : w->bottom;
-    }
+    w->left = r.left > w->left ? r.left : w->left;
+    w->top = r.top > w->top ? r.top : w->top;
+    w->right = r.right < w->right ? r.right : w->right;
+    w->bottom = r.bottom < w->bottom ? r.bottom : w->bottom;
     return w->right >= w->left && w->bottom >= w->top;
+}
+
+// Orders the points downward and starts the walk at the first one's pixel (coordinates with s
+// fraction bits) with the fixed-point deltas.
+void StartDownward(KRLineWalk* w, int s, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    if (y2 < y1) {
+        int32_t t = x1;
+        x1 = x2, x2 = t;
+        t = y1;
+        y1 = y2, y2 = t;
+    }
+    const int64_t adx = x2 < x1 ? int64_t(x1) - x2 : int64_t(x2) - x1;
+    StartWalk(w, int64_t(x1) >> s, int64_t(y1) >> s, adx, int64_t(y2) - y1, x2 < x1 ? -1 : 1);
 }
 
 } // namespace
@@ -62,18 +74,11 @@ bool KRPrepareLineThrough(KRLineWalk* walk, int32_t shift, int32_t x1, int32_t y
     if (!walk || (x1 == x2 && y1 == y2))
         return false;
     *walk = KRLineWalk();
-    walk->right = width, walk->bottom = height;
-    if (!CutWindow(walk, clip))
+    walk->left = walk->top = INT64_MIN;
+    walk->right = walk->bottom = INT64_MAX;
+    if (!CutWindow(walk, KRRasterWindow(width, height, clip)))
         return false;
-    if (y2 < y1) {
-        int32_t t = x1;
-        x1 = x2, x2 = t;
-        t = y1;
-        y1 = y2, y2 = t;
-    }
-    const int s = shift & 63;
-    const int64_t adx = x2 < x1 ? int64_t(x1) - x2 : int64_t(x2) - x1;
-    StartWalk(walk, int64_t(x1) >> s, int64_t(y1) >> s, adx, int64_t(y2) - y1, x2 < x1 ? -1 : 1);
+    StartDownward(walk, shift & 63, x1, y1, x2, y2);
     return true;
 }
 
@@ -91,17 +96,9 @@ bool KRPrepareFixedSegment(KRLineWalk* walk, int32_t shift, int32_t x1, int32_t 
     walk->right = (px1 < px2 ? px2 : px1) + 1;
     walk->top = py1 < py2 ? py1 : py2;
     walk->bottom = (py1 < py2 ? py2 : py1) + 1;
-    const VMRect buffer(0, 0, width, height);
-    if (!CutWindow(walk, &buffer) || !CutWindow(walk, clip))
+    if (!CutWindow(walk, KRRasterWindow(width, height, clip)))
         return false;
-    if (y2 < y1) {
-        int32_t t = x1;
-        x1 = x2, x2 = t;
-        t = y1;
-        y1 = y2, y2 = t;
-    }
-    const int64_t adx = x2 < x1 ? int64_t(x1) - x2 : int64_t(x2) - x1;
-    StartWalk(walk, x1 >> s, y1 >> s, adx, int64_t(y2) - y1, x2 < x1 ? -1 : 1);
+    StartDownward(walk, s, x1, y1, x2, y2);
     return true;
 }
 

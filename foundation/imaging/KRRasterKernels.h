@@ -72,24 +72,40 @@ constexpr int32_t kKRClippedPolygonMax = 60;
 // kKRClippedPolygonMax vertices. Returns the vertex count (0 for a count outside 1 to 12).
 int32_t KRClipPolygon(int32_t count, const VMPoint* points, int32_t width, int32_t height, KRRasterVertex* out);
 
-// Rectangle rule: the rectangle cut to the buffer, rows top to bottom, pixels left to right.
+// Rectangle rule: x0 = max(x, 0) with the width shrunk by -x when x < 0, the same for y, the width
+// cut to W - x0 and the height to H - y0. False when either is then 0 or less.
+inline bool KRClipRectangle(int64_t& x, int64_t& y, int64_t& w, int64_t& h, int32_t W, int32_t H)
+{
+    if (x < 0)
+        w += x, x = 0;
+    if (y < 0)
+        h += y, y = 0;
+    if (w > W - x)
+        w = W - x;
+    if (h > H - y)
+        h = H - y;
+    return w > 0 && h > 0;
+}
+
+// The pixels an operation may touch: the buffer, cut by the clip when one is given (possibly empty).
+inline VMRect KRRasterWindow(int32_t W, int32_t H, const VMRect* clip)
+{
+    if (!clip)
+        return VMRect(0, 0, W, H);
+    return VMRect(clip->left > 0 ? clip->left : 0, clip->top > 0 ? clip->top : 0, clip->right < W ? clip->right : W,
+                  clip->bottom < H ? clip->bottom : H);
+}
+
+// The rectangle cut to the buffer, rows top to bottom, pixels left to right.
 template <class P, class Mode>
 void KRRasterRect(P* bits, int32_t W, int32_t H, int32_t x, int32_t y, int32_t width, int32_t height, const Mode& mode)
 {
     int64_t x0 = x, y0 = y, w = width, h = height;
-    if (x0 < 0)
-        w += x0, x0 = 0;
-    if (y0 < 0)
-        h += y0, y0 = 0;
-    if (w > W - x0)
-        w = W - x0;
-    if (h > H - y0)
-        h = H - y0;
-    if (w <= 0 || h <= 0)
+    if (!KRClipRectangle(x0, y0, w, h, W, H))
         return;
     P* row = bits + y0 * W + x0;
     for (int64_t j = 0; j < h; j++, row += W)
-        mode.Row(row, w);
+        mode.Row(row, w, W);
 }
 
 // One run of a row, x from x1 to x2 inclusive, cut to the buffer.
@@ -103,7 +119,7 @@ void KRRasterRowRun(P* bits, int32_t W, int32_t H, int64_t y, int64_t x1, int64_
     if (x2 > W - 1)
         x2 = W - 1;
     if (x1 <= x2)
-        mode.Row(bits + y * W + x1, x2 - x1 + 1);
+        mode.Row(bits + y * W + x1, x2 - x1 + 1, 0);
 }
 
 // One run of a column, y from y1 to y2 inclusive, cut to the buffer.
@@ -184,7 +200,7 @@ void KRRasterSegment(P* bits, int32_t W, int32_t H, int32_t x1, int32_t y1, int3
     };
     if (!includeLast) {
         count--;
-        if (exchanged && count >= 0)
+        if (exchanged)
             advance();
     }
     for (; count > 0; count--) {
@@ -314,7 +330,7 @@ void KRRasterTriangle(P* bits, int32_t W, int32_t H, KRRasterVertex a, KRRasterV
         if (x2 > W)
             x2 = W;
         if (x1 < x2)
-            mode.Row(bits + y * W + x1, x2 - x1);
+            mode.Row(bits + y * W + x1, x2 - x1, W);
     };
     const int64_t longSlope = slope(top, bottom);
     int64_t longX = int64_t(top.x) * 65536;
@@ -361,17 +377,11 @@ void KRRasterCircle(P* bits, int32_t W, int32_t H, int32_t cx, int32_t cy, int32
     const int64_t x0 = cx, y0 = cy, x1 = int64_t(cx) - even, y1 = int64_t(cy) - even;
     if (x0 + r < 0 || y0 + r < 0 || x1 - r >= W || y1 - r >= H)
         return;
-    int64_t left = 0, top = 0, right = W, bottom = H;
-    if (clip) {
-        left = clip->left > 0 ? clip->left : 0;
-        top = clip->top > 0 ? clip->top : 0;
-        right = clip->right < W ? clip->right : W;
-        bottom = clip->bottom < H ? clip->bottom : H;
-    }
-    if (right <= left || bottom <= top)
+    const VMRect window = KRRasterWindow(W, H, clip);
+    if (window.right <= window.left || window.bottom <= window.top)
         return;
     auto plot = [&](int64_t x, int64_t y) {
-        if (x >= left && x < right && y >= top && y < bottom)
+        if (x >= window.left && x < window.right && y >= window.top && y < window.bottom)
             mode(bits[y * W + x]);
     };
     int64_t x = 0, y = r, decision = 3 - 2 * r;

@@ -1,19 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Row routines and pixel modes of the frame buffers' raster kernels. A mode is chosen once per
 // call; the kernels then apply it per pixel (operator()) or per run of a row (Row) with no
-// branching on the mode inside their loops.
+// branching on the mode inside their loops. A row routine takes the run and, as ahead, the offset
+// in elements of the memory to fetch while it works: the row stride when the kernel goes on with
+// the run below, 0 otherwise.
 
-void KRFillRow32(uint32_t* row, int64_t count, uint32_t colour);
+void KRFillRow32(uint32_t* row, int64_t count, uint32_t colour, ptrdiff_t ahead);
 // Adds the bytes of addend to the pixel bytes, each modulo 256 with no carry into its neighbour.
-void KRAddRow32(uint32_t* row, int64_t count, uint32_t addend);
-void KRXorRow32(uint32_t* row, int64_t count, uint32_t mask);
-void KRFillRow16(uint16_t* row, int64_t count, uint16_t colour);
+void KRAddRow32(uint32_t* row, int64_t count, uint32_t addend, ptrdiff_t ahead);
+void KRXorRow32(uint32_t* row, int64_t count, uint32_t mask, ptrdiff_t ahead);
+void KRFillRow16(uint16_t* row, int64_t count, uint16_t colour, ptrdiff_t ahead);
 // Adds the 5-5-5 fields of addend to the pixel's fields, each modulo 32; bit 15 stays.
-void KRAddRow16(uint16_t* row, int64_t count, uint16_t addend);
-void KRXorRow16(uint16_t* row, int64_t count, uint16_t mask);
+void KRAddRow16(uint16_t* row, int64_t count, uint16_t addend, ptrdiff_t ahead);
+void KRXorRow16(uint16_t* row, int64_t count, uint16_t mask, ptrdiff_t ahead);
 
 // Byte-wise addition modulo 256 of four bytes at once: the low seven bits add without reaching
 // the next byte, and the top bit of each byte is the XOR of the two top bits and that carry.
@@ -34,7 +37,7 @@ inline uint16_t KRAddFields16(uint16_t pixel, uint16_t addend)
 struct KRRasterSet32 {
     uint32_t colour;
     void operator()(uint32_t& p) const { p = colour; }
-    void Row(uint32_t* p, int64_t n) const { KRFillRow32(p, n, colour); }
+    void Row(uint32_t* p, int64_t n, ptrdiff_t ahead) const { KRFillRow32(p, n, colour, ahead); }
 };
 
 // Add mode of the 32-bit buffer; alpha is kept (its addend byte is 0).
@@ -45,13 +48,13 @@ struct KRRasterAdd32 {
     {
     }
     void operator()(uint32_t& p) const { p = KRAddBytes32(p, addend); }
-    void Row(uint32_t* p, int64_t n) const { KRAddRow32(p, n, addend); }
+    void Row(uint32_t* p, int64_t n, ptrdiff_t ahead) const { KRAddRow32(p, n, addend, ahead); }
 };
 
 // Invert mode of the 32-bit buffer: the colour bytes flip, alpha stays.
 struct KRRasterInvert32 {
     void operator()(uint32_t& p) const { p ^= 0x00FFFFFFu; }
-    void Row(uint32_t* p, int64_t n) const { KRXorRow32(p, n, 0x00FFFFFFu); }
+    void Row(uint32_t* p, int64_t n, ptrdiff_t ahead) const { KRXorRow32(p, n, 0x00FFFFFFu, ahead); }
 };
 
 // 0xAARRGGBB as a 16-bit pixel: the top five bits of each channel, bit 15 set, alpha dropped.
@@ -65,7 +68,7 @@ inline uint16_t KRColorTo16(uint32_t colour)
 struct KRRasterSet16 {
     uint16_t colour;
     void operator()(uint16_t& p) const { p = colour; }
-    void Row(uint16_t* p, int64_t n) const { KRFillRow16(p, n, colour); }
+    void Row(uint16_t* p, int64_t n, ptrdiff_t ahead) const { KRFillRow16(p, n, colour, ahead); }
 };
 
 // Add mode of the 16-bit buffer: the 8-bit addends scaled to the 5-bit fields (addend >> 3, an
@@ -77,11 +80,11 @@ struct KRRasterAdd16 {
     {
     }
     void operator()(uint16_t& p) const { p = KRAddFields16(p, addend); }
-    void Row(uint16_t* p, int64_t n) const { KRAddRow16(p, n, addend); }
+    void Row(uint16_t* p, int64_t n, ptrdiff_t ahead) const { KRAddRow16(p, n, addend, ahead); }
 };
 
 // Invert mode of the 16-bit buffer: the three fields flip, bit 15 stays.
 struct KRRasterInvert16 {
     void operator()(uint16_t& p) const { p ^= 0x7FFF; }
-    void Row(uint16_t* p, int64_t n) const { KRXorRow16(p, n, 0x7FFF); }
+    void Row(uint16_t* p, int64_t n, ptrdiff_t ahead) const { KRXorRow16(p, n, 0x7FFF, ahead); }
 };

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRRasterKernels.h"
 #include "foundation/value/VMIntSeq.h"
 
-// A pixel counts as drawn when its alpha is not 0, or by colour when red + green + blue >= 3 (the
-// overlays draw on a black, transparent buffer, and a faint colour below 3 counts as background).
+// A pixel counts as drawn when its alpha is not 0, or, by colour, when red + green + blue reach 3
+// whatever its alpha. Rows are scanned whole; the rectangle is cut to the buffer first.
 void KRWin32DIB32::GetDrawnBounds(VMRect* result, int32_t x, int32_t y, int32_t w, int32_t h, bool byColour)
 {
     if (!result)
@@ -15,15 +16,7 @@ void KRWin32DIB32::GetDrawnBounds(VMRect* result, int32_t x, int32_t y, int32_t 
     if (!created)
         return;
     int64_t x0 = x, y0 = y, ww = w < 0 ? width : w, hh = h < 0 ? height : h;
-    if (x0 < 0)
-        ww += x0, x0 = 0;
-    if (y0 < 0)
-        hh += y0, y0 = 0;
-    if (ww > width - x0)
-        ww = width - x0;
-    if (hh > height - y0)
-        hh = height - y0;
-    if (ww <= 0 || hh <= 0)
+    if (!KRClipRectangle(x0, y0, ww, hh, width, height))
         return;
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = -1, maxY = -1;
     const uint32_t* row = GetPixels() + y0 * width + x0;

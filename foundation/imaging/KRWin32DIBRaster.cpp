@@ -12,7 +12,7 @@ namespace {
 // The ellipses of both depths are the outline generator's points, clipped to the buffer and
 // touched in list order; they are the only shapes that build a point list.
 template <class P, class Mode>
-void KRRasterEllipse(P* bits, int32_t W, int32_t H, int32_t cx, int32_t cy, int32_t w, int32_t h, const Mode& mode)
+void EllipsePoints(P* bits, int32_t W, int32_t H, int32_t cx, int32_t cy, int32_t w, int32_t h, const Mode& mode)
 {
     VMClassArray<VMPoint> list;
     const VMRect window(0, 0, W, H);
@@ -46,10 +46,6 @@ struct Pattern16 {
         count = n;
     }
 };
-
-} // namespace
-
-namespace {
 
 template <class Traits>
 typename Traits::Pixel* PixelsOf(void* bits)
@@ -88,20 +84,17 @@ struct KRRaster16Traits {
     static void Circle(uint16_t* bits, int32_t W, int32_t H, int32_t cx, int32_t cy, int32_t diameter,
                        const VMRect* clip, const Mode& mode)
     {
-        VMRect window(0, 0, W, H);
-        if (clip) {
-            window.left = clip->left > 0 ? clip->left : 0;
-            window.top = clip->top > 0 ? clip->top : 0;
-            window.right = clip->right < W ? clip->right : W;
-            window.bottom = clip->bottom < H ? clip->bottom : H;
-            if (window.right <= window.left || window.bottom <= window.top)
-                return;
-        }
+        const VMRect window = KRRasterWindow(W, H, clip);
+        if (window.right <= window.left || window.bottom <= window.top)
+            return;
         VMClassArray<VMPoint> list;
         KRAddCirclePoints(&list, cx, cy, diameter, &window);
         KRRasterPoints(bits, W, H, list, mode);
     }
 };
+
+// Every operation below checks the created flag once, makes its pixel mode (converting the colour
+// to the buffer's format once) and hands the pixels, the stored size and the mode to one kernel.
 
 template <class Traits>
 void KRWin32DIBRaster<Traits>::DrawFrameSides(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t left,
@@ -308,7 +301,7 @@ void KRWin32DIBRaster<Traits>::DrawEllipse(int32_t cx, int32_t cy, int32_t w, in
 {
     if (!created)
         return;
-    KRRasterEllipse(PixelsOf<Traits>(bits), width, height, cx, cy, w, h, Traits::MakeSet(colour));
+    EllipsePoints(PixelsOf<Traits>(bits), width, height, cx, cy, w, h, Traits::MakeSet(colour));
 }
 
 template <class Traits>
@@ -317,7 +310,7 @@ void KRWin32DIBRaster<Traits>::AddColorEllipse(int32_t cx, int32_t cy, int32_t w
 {
     if (!created)
         return;
-    KRRasterEllipse(PixelsOf<Traits>(bits), width, height, cx, cy, w, h, typename Traits::Add(red, green, blue));
+    EllipsePoints(PixelsOf<Traits>(bits), width, height, cx, cy, w, h, typename Traits::Add(red, green, blue));
 }
 
 template <class Traits>
@@ -325,7 +318,7 @@ void KRWin32DIBRaster<Traits>::InvertEllipse(int32_t cx, int32_t cy, int32_t w, 
 {
     if (!created)
         return;
-    KRRasterEllipse(PixelsOf<Traits>(bits), width, height, cx, cy, w, h, typename Traits::Invert{});
+    EllipsePoints(PixelsOf<Traits>(bits), width, height, cx, cy, w, h, typename Traits::Invert{});
 }
 
 template class KRWin32DIBRaster<KRRaster32Traits>;

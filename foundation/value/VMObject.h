@@ -57,6 +57,13 @@ public:
     KRBitmap* GetBitmap() const { return bitmap; }
     // Takes ownership: the bitmap is deleted with the object, a bitmap held before at once.
     void SetBitmap(KRBitmap* value);
+    // Hands the bitmap over to the caller, who deletes it; the object holds none afterwards.
+    KRBitmap* TakeBitmap()
+    {
+        KRBitmap* held = bitmap;
+        bitmap = nullptr;
+        return held;
+    }
     VMValue* GetAttachment() const { return attachment; }
     // Holds one reference of its own to the value.
     void SetAttachment(VMValue* value);

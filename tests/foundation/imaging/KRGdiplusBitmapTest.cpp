@@ -9,6 +9,7 @@
 #include <gdiplus.h>
 
 #include "../core/TempFolder.h"
+#include "GdiplusTestSupport.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/core/KRWin32File.h"
 #include "foundation/imaging/KRBitmap.h"
@@ -20,30 +21,7 @@ using IO::KRIOStream::KRWin32FileStream;
 
 namespace {
 
-// Starts the imaging platform and fills the encoder table the way the shell does at start-up.
-class GdiplusBridge : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-            theGdiplusStarted = true;
-            KRLoadImageEncoders();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        KRFreeImageEncoders();
-        if (theGdiplusStarted)
-            Gdiplus::GdiplusShutdown(token);
-        theGdiplusStarted = false;
-    }
-    void SetUp() override { ASSERT_TRUE(theGdiplusStarted); }
-
-    static ULONG_PTR token;
-};
-
-ULONG_PTR GdiplusBridge::token = 0;
+class GdiplusBridge : public GdiplusSuite {};
 
 KRMemoryFile* NewWritable()
 {
