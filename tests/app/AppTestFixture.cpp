@@ -31,26 +31,6 @@ int RecordMessageBox(KRWin32Window*, bool, const char* text, const char* caption
     return IDOK;
 }
 
-void RemoveTree(const std::string& path)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 } // namespace
 
 // Every pixel allocation asks too (without force); only the forced requests of a memory check count.
@@ -71,45 +51,6 @@ void FakeMainWindow::SetStatusCursor(const VMPoint* point, const uint32_t*)
 {
     if (!point)
         statusCursorClears++;
-}
-
-AppTempFolder::AppTempFolder()
-{
-    char base[MAX_PATH];
-    const DWORD n = GetTempPathA(MAX_PATH, base);
-    if (n == 0 || n >= MAX_PATH)
-        return;
-    static int counter = 0;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char name[MAX_PATH];
-        std::snprintf(name, sizeof(name), "%sorvik2-app-%lu-%d", base, GetCurrentProcessId(), counter++);
-        if (CreateDirectoryA(name, nullptr)) {
-            path = name;
-            return;
-        }
-    }
-}
-
-AppTempFolder::~AppTempFolder()
-{
-    if (!path.empty())
-        RemoveTree(path);
-}
-
-std::vector<std::string> AppTempFolder::List() const
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
 }
 
 LRESULT CALLBACK AppTest::ToolBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -15,6 +15,7 @@
 #include "app/panels/ModeToolBar.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/shell/MainWindow.h"
+#include "../foundation/core/TempFolder.h"
 
 class DocumentWindow;
 class LayerObjectDraw;
@@ -88,22 +89,6 @@ struct RecordedMessageBox {
     int count;
 };
 
-// A fresh folder under the system's temporary path, removed with everything below it at the end.
-class AppTempFolder {
-public:
-    AppTempFolder();
-    ~AppTempFolder();
-    AppTempFolder(const AppTempFolder&) = delete;
-    AppTempFolder& operator=(const AppTempFolder&) = delete;
-
-    const std::string& Path() const { return path; }
-    // The names of the entries directly inside the folder.
-    std::vector<std::string> List() const;
-
-private:
-    std::string path;
-};
-
 // Every app test's main window: a pixel heap with a settable limit, settings, a fixed random seed,
 // a clock the test sets, a temporary work folder, recording panels, a tool bar that records its
 // enable messages (WM_USER + 1) and a message box that records instead of showing. theMainWindow
@@ -131,7 +116,7 @@ protected:
     FakeModeToolBar modeToolBar;
     FakeBrushWindow brushWindow;
     FakeColorWindow colorWindow;
-    AppTempFolder temp;
+    TempFolder temp;
 
 public:
     // The clock behind GetTickCount and GetLocalTime, and the message boxes shown, for this test.
