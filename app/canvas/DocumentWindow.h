@@ -2,20 +2,347 @@
 
 #include <cstdint>
 
-#include "foundation/core/KRString.h"
+#include <windows.h>
 
-// One open document together with its canvas window. So far it carries only what its layers take
-// from it; the layer stack, image planes, history, view and tools join it as they are built.
-class DocumentWindow {
+#include "app/canvas/TabletStatus.h"
+#include "foundation/core/KRArray.h"
+#include "foundation/core/KRHeapArray.h"
+#include "foundation/core/KRHistory.h"
+#include "foundation/core/KRString.h"
+#include "foundation/imaging/KRPixel64.h"
+#include "foundation/ui/KRWin32DIBWindow.h"
+#include "foundation/value/VMIntSeq.h"
+
+class BrushTip;
+class ImageBuffer;
+class KRWin32DIB;
+class KRWin32Ime;
+class LayerObject;
+class PathBrushObject;
+
+// Zoom steps in percent; a new document shows index 4 (100 %).
+constexpr int kZoomStepCount = 14;
+extern const int kZoomSteps[kZoomStepCount];
+
+// One open document together with its canvas window, an MDI child of the main frame. It owns the
+// layer stack, the working planes, the undo history, the file path, the view, the running tool's
+// state and the selection; document commands, path operations and drawing tools are its methods.
+// A document also works without a window: every window call is skipped until one exists, and the
+// frame buffers exist only once a window or AttachFrameBuffer gives them a client size.
+class DocumentWindow : public KRWin32DIBWindow {
 public:
-    DocumentWindow() = default;
-    virtual ~DocumentWindow() = default;
+    explicit DocumentWindow(HINSTANCE instance = nullptr);
+    ~DocumentWindow() override;
     DocumentWindow(const DocumentWindow&) = delete;
     DocumentWindow& operator=(const DocumentWindow&) = delete;
 
-    // The unique id the next new layer takes; each layer takes the value and increments it. It
-    // names the layer's swap file.
-    int32_t nextLayerId = 1;
-    // The folder of the layers' swap files, made on first need; empty until then.
-    KRString workDirectory;
+    // Window operations.
+    bool OnTablet(int event, const TabletStatus& sample) override;
+    void OnActivateDocument(bool active, int64_t other, bool fromFrame) override;
+    LRESULT OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnHScroll(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnVScroll(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    bool PostCreate(KRWin32WindowCreateInfo* info) override;
+    bool PreClose() override;
+    void PreDestroy() override;
+    bool CreateFrameBuffer() override;
+    void OnFrameBufferCreated() override;
+
+    // Life cycle, title and the main window's calls (DocumentWindow.cpp).
+    bool CanClose();
+    void UpdateTitle();
+    // The window text: the title, with "*" while modified.
+    KRString GetWindowTitleText() const;
+    void OnTimerTick();
+    // Codes: 0 recomposite all, 1 undo levels changed, 2 drop the oldest undo entry, 3 swap layers out
+    // at the level given.
+    void OnMainWindowNotify(int code, int level);
+    // Virtual key: 0 handled, 1 pass on.
+    int OnKeyDown(int virtualKey);
+    // The message's wParam; always 0.
+    int OnMouseWheel(WPARAM wParam);
+    bool EnsureWorkDirectory();
+    // 0 within the limit, 2 when the layers cannot be moved out far enough, 17 without a work folder.
+    int CheckMemoryLimit(bool& asked, int count, int first, int others, int skip);
+    LayerObject* GetTargetLayer(int* subLayer = nullptr);
+    void ShowSelectionSize(const VMRect* rect);
+    bool IsActiveDocument();
+    // Takes the planes of the buffer (null: none, canvas 0 x 0), holding one reference on it.
+    void SetImageBuffer(ImageBuffer* buffer, bool refresh);
+    // Releases the content: swap files and the work folder, history, planes, layers.
+    void ClearDocument();
+
+    // Compositing, presentation and the view (DocumentWindowView.cpp).
+    int CompositeRect(const VMRect& rect, bool markCurrent, bool erase, bool textEditing, int listCount,
+                      const int* list, int group, bool protect, bool useCanvasColor);
+    void RecompositeAll();
+    int UpdateCanvas(const VMRect* rect, bool relayout, bool hideOutline);
+    void PresentRect(VMRect* windowRect, const VMRect* canvasRect, bool invalidate, bool redrawPixels,
+                     bool fullRefresh, bool hideOutline, bool manageOverlays);
+    void SetZoom(int index);
+    void UpdateScrollBars();
+    void RefreshView();
+    void ScrollToCenter(const VMPoint& point);
+    void ScrollByDrag(const TabletStatus& sample, bool refresh);
+    // Builds the buffers at the given client size when there is no window to take it from.
+    bool AttachFrameBuffer(int clientWidth, int clientHeight);
+    void SetFrameBufferDepth(int bits) { depth = bits; }
+    KRWin32DIB* GetBackBuffer() const { return backBuffer; }
+    void EraseOverlays();
+    void RedrawOverlays();
+    VMPoint CanvasPointToWindow(const VMPoint& point) const;
+    VMPoint CanvasToWindow(double x, double y) const;
+    void WindowToCanvas(double x, double y, double& canvasX, double& canvasY) const;
+    bool ClipLineToView(double a, double b, double c, VMPoint& first, VMPoint& last) const;
+    int GetClientWidthOfView() const { return viewWidth; }
+    int GetClientHeightOfView() const { return viewHeight; }
+    bool IsScrollable(int axis) const { return scrollable[axis] != 0; }
+
+    // Operations of the pending edits, the tools, the selection and the paths, which the core calls
+    // (DocumentWindowStandIns.cpp until their own files exist).
+    void ChangeTool(int tool);
+    bool UpdateBrushCursor(int tool);
+    void DrawBrushCursor();
+    void DrawTextCaret();
+    void DrawPathEditOverlay(int mode);
+    void UpdateUndoState();
+    void UpdateEditState();
+    bool IsPathLayerActive(bool evenIfRasterised);
+    int GetPathEditMode(int tool);
+    bool HasSelectedPathPoints();
+    void CommitPendingEdits();
+    bool CommitTransform();
+    void CancelTransform(bool keepTool);
+    void MoveTransformByKeys(bool repeat);
+    void ApplyTransform(bool commit);
+    void UpdateTransformFrame(bool erase, bool draw);
+    void EndExLayerEdit(bool redrawOutline);
+    void BeginExLayerEdit(bool redrawOutline);
+    void HideEditOverlays(bool redrawOutline);
+    void UpdateEditOverlays(bool redrawOutline, int tool);
+    void DrawExLayerOverlays(const VMRect* windowRect);
+    void AddSelectionOutlineBounds(VMRect& rect);
+
+    // Frame buffers and work directory.
+    KRWin32DIB* backBuffer = nullptr; // owned; keeps the pixels under an extension layer's overlay
+    KRString workDirectory;           // the folder of the layers' swap files, made on first need
+
+    // Pointer operation.
+    uint32_t activationTime = 0; // tick of the last activation; presses within 200 ms are ignored
+    int32_t toolMode = -1;       // tool of the operation in progress; -1 idle
+    int32_t inputSource = 0;
+    uint8_t pressDoubleClick = 0;
+    int32_t moveCount = 0;
+    int32_t selectionMoveState = 0;
+    int32_t selectionMoveTool = 0;
+    TabletStatus pressSample;
+
+    // Stroke.
+    double strokeCarry = 0.0;
+    double strokePos[2] = {0.0, 0.0};
+    TabletStatus lastSample;
+    TabletStatus olderSample;
+    int32_t strokeReadIndex = 0;
+    uint8_t strokeStopping = 0;
+    KRHeapArray<TabletStatus>* strokeSamples = nullptr;
+    VMRect strokeRect;
+    uint8_t strokeErase = 0;
+    int32_t strokeLayer = 0;
+    int32_t strokeSubLayer = 0;
+    uint32_t strokeSeed = 0;
+    // Stand-in: the stroke's BrushObject joins here with the brush issue.
+    BrushTip* strokeTip = nullptr;
+    uint32_t foreColor = 0;
+    uint32_t backColor = 0;
+    uint8_t strokePressureSize = 0;
+    uint8_t strokePressureDensity = 0;
+
+    // Shape settings.
+    uint8_t shapeAntialias = 0;
+    BrushTip* edgeTip = nullptr;
+    uint8_t shapeFromCentre = 0;
+    uint8_t shapeBrushOutline = 0;
+    int32_t shapeOutlinePosition = 0;
+    int32_t polygonSides = 0;
+
+    // Image planes, all from imageBuffer.
+    ImageBuffer* imageBuffer = nullptr; // one reference held
+    KRPixel64* composite = nullptr;
+    KRPixel64* strokeBuffer = nullptr;
+    uint8_t* workPlane = nullptr;
+    // Stand-in: the 3D renderer (KRRender3D) joins here with the 3D issue.
+
+    // View.
+    int32_t zoomIndex = 4;
+    int32_t zoom = 100;
+    int32_t zoomedWidth = 0;
+    int32_t zoomedHeight = 0;
+    SCROLLINFO scrollInfo[2] = {}; // horizontal, vertical
+    int32_t viewCenter[2] = {0, 0};
+    int32_t handStart[2] = {0, 0};
+    VMRect canvasWindowRect;   // left and top are the view origin
+    VMRect visibleCanvasRange; // inclusive
+    VMRect visibleWindowRange;
+
+    // Effect, gradation and fill settings.
+    int32_t effectStrength = 0;
+    uint8_t effectUseMerged = 0;
+    int32_t smudgeFrom[2] = {0, 0};
+    int32_t smudgeTo[2] = {0, 0};
+    int32_t gradationKind = 0;
+    int32_t gradationForeOpacity = 0;
+    uint8_t gradationUseBack = 0;
+    int32_t gradationBackOpacity = 0;
+    uint8_t gradationReverse = 0;
+    uint8_t fillAntialias = 0;
+    int32_t fillBlur = 0;
+    uint8_t fillNonContiguous = 0;
+    uint8_t fillUseMerged = 0;
+    int32_t fillTolerance = 0;
+
+    // Selection.
+    int32_t maskPlaneSize = 0;
+    uint8_t* selectionMask = nullptr; // the first of the three mask planes
+    int32_t selectedCount = 0;
+    VMRect selectionBounds; // right and bottom inclusive
+    int32_t outlinePhase = 0;
+    KRHeapArray<POINT>* lassoPoints = nullptr;
+    uint8_t outlineDrawn = 0;
+    KRPixel64 sameColorReference = {0, 0, 0, 0};
+    VMRect workMaskExtent;
+
+    // Line tool.
+    VMPoint trackStart;
+    uint8_t lineContinues = 0;
+    VMPoint lineStart;
+    VMPoint lineEnd;
+    double lineCarry = 0.0;
+
+    // Transform.
+    int32_t transformSourceKind = 0;
+    int32_t transformState = 0; // 0 none open
+    int32_t snapCorner = -1;
+    double snapAdjust[2] = {0.0, 0.0};
+    uint8_t transformForceApply = 0;
+    LayerObject* floatingImage = nullptr;
+    VMRect transformSourceRect;
+    KRHistoryData* transformEntry = nullptr;
+    double transformCorners[8] = {};
+    double transformStartCorners[8] = {};
+    VMRect transformBounds;
+    double dragStartCorners[8] = {};
+    VMRect dragStartBounds;
+    uint8_t dragStartPivotSet = 0;
+    double dragStartPivot[2] = {0.0, 0.0};
+    uint8_t previewPending = 0;
+    uint8_t transformHasPaths = 0;
+    uint8_t transformHasPixels = 0;
+    int32_t savedPointCount = 0;
+    VMRect transformPathBounds;
+    int32_t transformLayerGroup = 0;
+    int32_t transformSubLayerGroup = 0;
+    VMPoint frameCorners[4];
+    uint8_t frameEdgeShown = 0;
+    int32_t frameHandleSize = 0;
+    VMRect frameWindowRect;
+    VMRect transformShownArea;
+    KRArray<VMPoint> transformHull;
+    uint8_t keyMoveActive = 0;
+    uint32_t keyMoveTick = 0;
+    int32_t returnTool = -1;
+    int32_t requestedSourceKind = 0; // 4: the path objects
+    uint8_t pivotSet = 0;
+    uint8_t pivotChanged = 0;
+    uint8_t pivotShown = 0;
+    double transformPivot[2] = {0.0, 0.0};
+    VMPoint pivotWindowPoint;
+    uint8_t pivotStorable = 0;
+
+    // Process results.
+    void* pendingImageProcessEntry = nullptr;
+    void* pendingLayerProcessEntry = nullptr;
+    DocumentWindow* processDocument = nullptr;
+
+    // Document status.
+    uint8_t neverSaved = 0;
+    uint8_t modified = 0;
+    int32_t saverIndex = -1;
+    void* textSurface = nullptr;
+    KRWin32Ime* ime = nullptr;
+
+    // Brush cursor.
+    VMPoint brushCursorCentre;
+    int32_t brushCursorDiameter = 0;
+    int32_t brushCursorShow = 0;
+    uint8_t brushCursorDrawn = 0;
+
+    // Text caret.
+    VMPoint caretPosition;
+    VMPoint caretSize;
+    int32_t caretShowCount = 0;
+    uint8_t caretDrawn = 0;
+
+    // Path editing: the four edit overlays (modes 0 to 3).
+    uint8_t pathOverlayShown[4] = {};
+    int32_t pathOverlayCount[4] = {};
+    uint8_t pathOverlayDrawn[4] = {};
+    LayerObject* heldPathObject = nullptr;
+    // Stand-in: the path tools' hit and drag statuses (PathSelectStatus), the current path
+    // (PathLayerIndex), the saved control points and gradations join here with the path issue.
+    int32_t gradationHandle = -1;
+    int32_t savedGradationCount = 0;
+    uint8_t layersHavePaths = 0;
+    void* pathPressureRamp = nullptr;
+    void* pathColorRamp = nullptr;
+
+    // 3D view mapping: half width, half height, half width, minus half height, 1 / width, 1 / height.
+    double viewMapping[6] = {};
+
+    // Extension-layer editing.
+    int32_t exLayerItem = -1;
+    VMRect exLayerOverlayArea;
+    void* exLayerProcess = nullptr;
+
+    // Text editing.
+    KRHistoryData* textEditEntry = nullptr;
+
+    // Layer process bounds.
+    VMRect layerProcessBounds;
+
+    // History and layers.
+    uint8_t historyOff = 0;
+    // Stand-in: a plain KRHistory until DocumentHistory (with redraw) is built.
+    KRHistory history;
+    uint32_t lastPushTime = 0;
+    int32_t nextLayerId = 1; // each new layer takes it and increments it; names its swap file
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t canvasColor = 0x00FFFFFF; // ARGB, alpha included in the fill
+    KRString filePath;
+    KRString title;
+    KRArray<LayerObject*> layers; // index 0 is the top layer; one reference each
+    int32_t currentLayer = 0;
+    KRArray<PathBrushObject*> pathBrushes;
+
+    // Grid.
+    uint8_t ownGrid = 0;
+    uint8_t gridShown = 0;
+    int32_t gridWidth = 16;
+    int32_t gridHeight = 16;
+    uint32_t gridColor = 0x3FFF0000;
+
+private:
+    // The client size the buffers were built at.
+    int32_t viewWidth = 0;
+    int32_t viewHeight = 0;
+    uint8_t scrollable[2] = {};
+    // The memory check's limit in bytes.
+    int64_t MemoryLimitBytes() const;
+    bool BuildBuffer(KRWin32DIB*& buffer, const char* method, int clientWidth, int clientHeight);
+    int OnScroll(int axis, WPARAM wParam);
+    void ScrollAxisTo(int axis, int position);
+    void ClampScroll(int axis, int& position) const;
+    void RefreshAxis(int axis);
+    void PresentMarginLines(const VMRect& windowRect, const VMRect& canvasRect);
 };

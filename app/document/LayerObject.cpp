@@ -46,9 +46,10 @@ LayerObject* LayerObject::Create(DocumentWindow* document, KRFile* stream, int k
         return nullptr;
     case kLayerKindEx: {
         const uint32_t tag = stream->ReadUInt32(0);
-        if (!stream->ok || !theMainWindow)
+        MainWindow* main = GetMainWindow();
+        if (!stream->ok || !main)
             return nullptr;
-        ExLayerProcess* process = theMainWindow->FindExLayerProcess(tag);
+        ExLayerProcess* process = main->FindExLayerProcess(tag);
         if (!process)
             return nullptr;
         layer = process->CreateLayer(document);

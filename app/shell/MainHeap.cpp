@@ -25,8 +25,8 @@ bool MainHeap::SetLimit(int64_t newLimit)
 // The memory routine runs outside the lock: it frees blocks of this heap itself.
 void* MainHeap::Alloc(int bytes)
 {
-    if (theMainWindow)
-        theMainWindow->ReduceMemory(false);
+    if (MainWindow* main = GetMainWindow())
+        main->ReduceMemory(false);
     EnterCriticalSection(&lock);
     void* block = KRWin32Heap::Alloc(bytes);
     LeaveCriticalSection(&lock);
@@ -38,8 +38,8 @@ void* MainHeap::Realloc(void* block, int bytes)
 {
     if (!block)
         return nullptr;
-    if (theMainWindow)
-        theMainWindow->ReduceMemory(false);
+    if (MainWindow* main = GetMainWindow())
+        main->ReduceMemory(false);
     EnterCriticalSection(&lock);
     void* moved = KRWin32Heap::Realloc(block, bytes);
     LeaveCriticalSection(&lock);
@@ -57,7 +57,8 @@ void MainHeap::Free(void* block)
 
 void* AllocPixelMemory(size_t bytes)
 {
-    MainHeap* heap = theMainWindow ? theMainWindow->heap : nullptr;
+    MainWindow* main = GetMainWindow();
+    MainHeap* heap = main ? main->heap : nullptr;
     if (!heap || bytes > static_cast<size_t>(INT_MAX))
         return nullptr;
     return heap->Alloc(static_cast<int>(bytes));
@@ -65,7 +66,8 @@ void* AllocPixelMemory(size_t bytes)
 
 void FreePixelMemory(void* block)
 {
-    MainHeap* heap = theMainWindow ? theMainWindow->heap : nullptr;
+    MainWindow* main = GetMainWindow();
+    MainHeap* heap = main ? main->heap : nullptr;
     if (heap && block)
         heap->Free(block);
 }

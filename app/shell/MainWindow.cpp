@@ -3,7 +3,14 @@
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainHeap.h"
 
-MainWindow* theMainWindow = nullptr;
+MainWindow::MainWindow() : KRWin32Window(GetModuleHandleW(nullptr)) {}
+
+// The framework keeps one main-window pointer for every window class; only the application object
+// answers as a MainWindow.
+MainWindow* GetMainWindow()
+{
+    return dynamic_cast<MainWindow*>(theMainWindow);
+}
 
 ExLayerProcess* MainWindow::FindExLayerProcess(uint32_t typeTag)
 {
@@ -24,4 +31,71 @@ bool MainWindow::ReduceMemory(bool)
         return true;
     const int64_t limit = heap->GetLimit();
     return limit <= 0 || heap->GetUsed() <= limit;
+}
+
+// GetTempPathA's answer ends with a backslash; a configured folder is given as stored.
+KRString MainWindow::GetTempDirectory()
+{
+    if (!tempDirectorySetting.IsEmpty())
+        return tempDirectorySetting;
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(sizeof(path), path);
+    if (n == 0 || n >= sizeof(path))
+        return KRString();
+    return KRString(path);
+}
+
+// Stand-in: no MDI client yet, so no document is active; the shell asks its client (WM_MDIGETACTIVE).
+DocumentWindow* MainWindow::GetActiveDocument()
+{
+    return nullptr;
+}
+
+bool MainWindow::IsToolWindow(HWND window)
+{
+    if (!window)
+        return false;
+    for (int i = 0; i < toolWindows.GetCount(); i++) {
+        if (toolWindows[i] == window)
+            return true;
+    }
+    return false;
+}
+
+// Stand-in: no save dialog yet, so a modified document is kept open; the shell asks and saves.
+bool MainWindow::ConfirmSave(DocumentWindow*)
+{
+    return false;
+}
+
+void MainWindow::RecordDocumentMaximized(bool maximized)
+{
+    documentMaximized = maximized ? 1 : 0;
+}
+
+// Stand-in: the status bar comes with the shell; until then the fields are shown nowhere.
+void MainWindow::SetStatusSize(int, int) {}
+
+// Stand-in: as SetStatusSize.
+void MainWindow::SetStatusZoom(int) {}
+
+// Stand-in: as SetStatusSize.
+void MainWindow::SetStatusCursor(const VMPoint*, const uint32_t*) {}
+
+// Stand-in: the grid and path check buttons come with the shell's tool bar.
+void MainWindow::UpdateToolBarChecks() {}
+
+void MainWindow::EnableToolButton(int command, bool enabled)
+{
+    if (toolBar)
+        SendMessageA(toolBar, kToolBarEnableMessage, static_cast<WPARAM>(command), enabled ? 1 : 0);
+}
+
+// Any odd multiplier keeps the step a permutation of the 32-bit values; this one is fixed for good,
+// since recorded strokes replay their jitter from a stored seed.
+uint32_t MainWindow::NextRandom()
+{
+    constexpr uint32_t kMultiplier = 0x0019660Du;
+    randomSeed = ~randomSeed * kMultiplier;
+    return randomSeed >> 16;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary path, removed with everything in it at the end.
 class TempFolder {
@@ -28,26 +29,55 @@ public:
 
     ~TempFolder()
     {
-        if (path.empty())
-            return;
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = found.cFileName;
-                if (name != "." && name != "..")
-                    DeleteFileA((path + "\\" + name).c_str());
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(path.c_str());
+        if (!path.empty())
+            RemoveTree(path);
     }
 
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
     bool IsValid() const { return !path.empty(); }
+    const std::string& Path() const { return path; }
     std::string File(const char* name) const { return path + "\\" + name; }
+
+    // The names of the entries directly inside the folder that match the pattern, files and folders
+    // alike, "." and ".." left out.
+    std::vector<std::string> List(const char* pattern = "*") const
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(File(pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    }
+
+    // Deletes the folder with everything below it (tests may leave folders inside it too).
+    static void RemoveTree(const std::string& folder)
+    {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = found.cFileName;
+                if (name == "." || name == "..")
+                    continue;
+                const std::string child = folder + "\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveTree(child);
+                else
+                    DeleteFileA(child.c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(folder.c_str());
+    }
 
     // The whole file as bytes, or an empty string when it cannot be read.
     static std::string ReadAll(const std::string& file)

@@ -1,0 +1,19 @@
+#pragma once
+
+class DocumentWindow;
+
+// What a document asks of the layer window: which document it shows, and the refresh of its
+// controls and list from that document's current layer.
+class LayerDialog {
+public:
+    virtual ~LayerDialog() = default;
+
+    virtual void UpdateBlendMode() = 0;
+    virtual void UpdateOpacity() = 0;
+    virtual void UpdateMaskCheck() = 0;
+    virtual void UpdateProtectOpacityCheck() = 0;
+    virtual void RebuildList() = 0;
+    virtual void UpdateTitle() = 0;
+
+    DocumentWindow* document = nullptr; // the document the window shows; not owned
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+class DocumentWindow;
+
+// What a document asks of the tool-mode bar: the current tool and switching to another one.
+class ModeToolBar {
+public:
+    virtual ~ModeToolBar() = default;
+
+    // Makes tool current, shows its option sheet and, with notify, tells every document (or only
+    // the given one) to change its tool.
+    virtual void SetToolMode(int tool, bool notify, DocumentWindow* document) = 0;
+
+    int currentTool = 0; // 0 to 20
+    int editMode = 0;    // 0 drawing, 1 path editing, 2 extension layer
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <windows.h>
+
+class KRWin32Window;
+
+// The few platform calls whose answers depend on the moment or on a person: the clock and the
+// program's message box. The program leaves them at the system's functions; tests put a fixed clock
+// and a recording message box in their place.
+extern DWORD (*AppGetTickCount)();
+extern void (*AppGetLocalTime)(SYSTEMTIME* time);
+// ShowMessageBox's signature: owner, disable owner, text, caption, button count or preset, default
+// button, labels, ids, escape id; the chosen button's id.
+extern int (*AppShowMessageBox)(KRWin32Window* owner, bool disableOwner, const char* text, const char* caption,
+                                int count, int defaultButton, const char* const* labels, const int* ids,
+                                int escapeId);

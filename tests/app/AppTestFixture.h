@@ -1,0 +1,131 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/panels/BrushWindow.h"
+#include "app/panels/ColorWindow.h"
+#include "app/panels/LayerDialog.h"
+#include "app/panels/ModeToolBar.h"
+#include "app/panels/PreviewWindow.h"
+#include "app/shell/MainWindow.h"
+#include "../foundation/core/TempFolder.h"
+
+class DocumentWindow;
+class LayerObjectDraw;
+class MainHeap;
+class VMRect;
+
+// The main window's services for app tests: status bar, save question, memory routine and active
+// document are recorded or answered as the test sets them.
+class FakeMainWindow : public MainWindow {
+public:
+    bool ReduceMemory(bool force) override;
+    DocumentWindow* GetActiveDocument() override { return activeDocument; }
+    bool ConfirmSave(DocumentWindow* document) override;
+    void SetStatusSize(int width, int height) override { statusSizes.emplace_back(width, height); }
+    void SetStatusZoom(int percent) override { statusZooms.push_back(percent); }
+    void SetStatusCursor(const VMPoint* point, const uint32_t* colour) override;
+    void UpdateToolBarChecks() override { toolBarCheckUpdates++; }
+
+    DocumentWindow* activeDocument = nullptr;
+    bool reduceMemoryAnswer = false;
+    int reduceMemoryCalls = 0; // forced requests only
+    bool confirmSaveAnswer = true;
+    int confirmSaveCalls = 0;
+    std::vector<std::pair<int, int>> statusSizes;
+    std::vector<int> statusZooms;
+    int statusCursorClears = 0;
+    int toolBarCheckUpdates = 0;
+};
+
+// The panels as recording fakes: each call appends its name.
+class FakeLayerDialog : public LayerDialog {
+public:
+    void UpdateBlendMode() override { calls.push_back("UpdateBlendMode"); }
+    void UpdateOpacity() override { calls.push_back("UpdateOpacity"); }
+    void UpdateMaskCheck() override { calls.push_back("UpdateMaskCheck"); }
+    void UpdateProtectOpacityCheck() override { calls.push_back("UpdateProtectOpacityCheck"); }
+    void RebuildList() override { calls.push_back("RebuildList"); }
+    void UpdateTitle() override { calls.push_back("UpdateTitle"); }
+    std::vector<std::string> calls;
+};
+
+class FakePreviewWindow : public PreviewWindow {
+public:
+    void UpdateLayout() override { calls.push_back("UpdateLayout"); }
+    void UpdateImage(const VMRect*, bool, bool) override { calls.push_back("UpdateImage"); }
+    std::vector<std::string> calls;
+};
+
+class FakeModeToolBar : public ModeToolBar {
+public:
+    void SetToolMode(int tool, bool notify, DocumentWindow*) override
+    {
+        toolChanges.emplace_back(tool, notify);
+        currentTool = tool;
+    }
+    std::vector<std::pair<int, bool>> toolChanges;
+};
+
+class FakeBrushWindow : public BrushWindow {};
+
+class FakeColorWindow : public ColorWindow {
+public:
+    void DrawSwatch(int index) override { swatches.push_back(index); }
+    std::vector<int> swatches;
+};
+
+// One message box the code under test asked for.
+struct RecordedMessageBox {
+    std::string text;
+    std::string caption;
+    int count;
+};
+
+// Every app test's main window: a pixel heap with a settable limit, settings, a fixed random seed,
+// a clock the test sets, a temporary work folder, recording panels, a tool bar that records its
+// enable messages (WM_USER + 1) and a message box that records instead of showing. theMainWindow
+// points at it for the test's length.
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lets exactly `bytes` more be allocated from the pixel heap from now on.
+    void LimitHeapTo(int64_t bytes);
+    // Gives the document canvas-sized planes; false when the heap refuses them.
+    bool GiveImage(DocumentWindow& document, int width, int height);
+    // A raster layer of the document's size put on top of the stack (index 0), with rect filled in colour.
+    LayerObjectDraw* PushLayer(DocumentWindow& document, const VMRect& rect, uint32_t colour);
+    // The tool bar's recorded (command, state) pairs, oldest first.
+    const std::vector<std::pair<int, int>>& ToolBarMessages() const { return toolBarMessages; }
+    // The last recorded state of a tool-bar command, or -1.
+    int ToolBarState(int command) const;
+
+    FakeMainWindow main;
+    MainHeap* heap = nullptr;
+    FakeLayerDialog layerDialog;
+    FakePreviewWindow preview;
+    FakeModeToolBar modeToolBar;
+    FakeBrushWindow brushWindow;
+    FakeColorWindow colorWindow;
+    TempFolder temp;
+
+public:
+    // The clock behind GetTickCount and GetLocalTime, and the message boxes shown, for this test.
+    static DWORD tick;
+    static SYSTEMTIME localTime;
+    static std::vector<RecordedMessageBox> messageBoxes;
+
+private:
+    static LRESULT CALLBACK ToolBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    std::vector<std::pair<int, int>> toolBarMessages;
+    HWND toolBar = nullptr;
+};

@@ -1,0 +1,84 @@
+#include <windows.h>
+
+#include "../../foundation/ui/WindowTestSupport.h"
+#include "AppTestFixture.h"
+#include "app/canvas/DocumentWindow.h"
+#include "foundation/ui/KRWin32MDIWindow.h"
+
+namespace {
+
+// An MDI frame that takes its window with it; the documents' objects go with their windows.
+class Frame : public KRWin32MDIWindow {
+public:
+    Frame() : KRWin32MDIWindow(GetModuleHandleW(nullptr)) {}
+    ~Frame() override
+    {
+        if (handle && IsWindow(handle))
+            DestroyWindow(handle);
+        PumpMessages();
+    }
+};
+
+HMENU MenuBar()
+{
+    HMENU bar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, 100, L"Item");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"Menu");
+    return bar;
+}
+
+using DocumentMdiTest = AppTest;
+
+TEST_F(DocumentMdiTest, DocumentPaintsItsCanvasAsAnMdiChild)
+{
+    Frame frame;
+    KRWin32MDIWindowCreateInfo info;
+    info.className = UniqueClassName();
+    info.style = WS_POPUP | WS_BORDER;
+    info.showCommand = SW_SHOWNOACTIVATE;
+    info.rect = RECT{100, 100, 740, 580};
+    info.frameMenu = MenuBar();
+    info.documentMenu = MenuBar();
+    ASSERT_TRUE(frame.CreateAndShow(&info));
+
+    auto* document = new DocumentWindow(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(GiveImage(*document, 40, 30));
+    PushLayer(*document, VMRect(0, 0, 40, 30), 0xFFFF0000);
+    document->filePath = "C:\\work\\plan.hdi";
+    document->modified = 1;
+    auto* create = new KRWin32MDIDocumentCreateInfo;
+    create->window = document;
+    create->x = 10;
+    create->y = 10;
+    create->width = 320;
+    create->height = 300;
+    create->style = WS_HSCROLL | WS_VSCROLL;
+    ASSERT_EQ(frame.CreateDocument(create), document);
+    HWND hwnd = document->GetHandle();
+    ASSERT_NE(hwnd, nullptr);
+
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(document->GetClientWidthOfView(), client.right);
+    EXPECT_EQ(document->GetClientHeightOfView(), client.bottom);
+    document->UpdateTitle();
+    char text[64] = {};
+    GetWindowTextA(hwnd, text, sizeof(text));
+    EXPECT_STREQ(text, "plan.hdi*");
+
+    document->RecompositeAll();
+    UpdateWindow(hwnd);
+    PumpMessages();
+    const VMPoint centre = document->CanvasPointToWindow(VMPoint(20, 15));
+    HDC dc = GetDC(hwnd);
+    const COLORREF canvas = GetPixel(dc, centre.x, centre.y);
+    const COLORREF margin = GetPixel(dc, 2, 2);
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(canvas, RGB(255, 0, 0));
+    EXPECT_EQ(margin, RGB(0xC0, 0xC0, 0xC0));
+    DestroyWindow(hwnd);
+    PumpMessages();
+}
+
+} // namespace
