@@ -46,12 +46,13 @@ public:
     // lays the dab over the pixel, otherwise the pixel keeps the larger alpha. Either rectangle may
     // be null; document is given only by the effect tools.
     void Stamp(KRPixel64* buffer, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t colour,
-               uint32_t opacity, bool over, VMRect* dabRect, VMRect* strokeRect, BrushTipEffectSource* document);
+               uint32_t opacity, bool over, VMRect* dabRect, VMRect* strokeRect,
+               BrushTipEffectSource* document = nullptr);
     // One dab centred at (x10, y10) tenths of a pixel, size10 tenths wide, turned by angle degrees,
     // sampled 10 x 10 per pixel and multiplied by the tile texture.
     void StampTransformed(KRPixel64* buffer, int32_t width, int32_t height, int32_t x10, int32_t y10, int32_t size10,
                           uint32_t colour, uint32_t opacity, int32_t angle, bool over, VMRect* dabRect,
-                          VMRect* strokeRect, BrushTipEffectSource* document);
+                          VMRect* strokeRect, BrushTipEffectSource* document = nullptr);
 
     // The mask in black at its own size, centred at (x, y), over a 32-bit ARGB picture.
     void DrawPreview(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y) const;
