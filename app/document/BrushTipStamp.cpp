@@ -3,6 +3,7 @@
 
 #include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
+#include "app/document/BrushTipRows.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/value/VMIntSeq.h"
 
@@ -70,9 +71,7 @@ void CompositeRow(KRPixel64* row, const int32_t* alpha, int32_t count, int32_t x
     const uint16_t blue = uint16_t((colour & 0xFF) << 8);
     if (!document) {
         if (over) {
-            for (int32_t j = 0; j < count; j++)
-                if (alpha[j] > 0)
-                    BrushTipBlendOver(row[j], red, green, blue, uint32_t(alpha[j]));
+            BrushTipOverRow()(row, alpha, count, red, green, blue);
         } else {
             for (int32_t j = 0; j < count; j++)
                 if (alpha[j] > int32_t(row[j].a))
@@ -103,15 +102,37 @@ struct SampleRuns {
     int32_t* weight;
     int32_t* count; // one per pixel
 
+    // The numerator n t grows by n per sample; once it is not negative the quotient is carried
+    // along with its remainder instead of dividing each time (only samples just left of the box,
+    // at most nine, divide).
     void Build(int32_t pixels, int32_t first, int32_t origin10, int32_t n, int32_t size10)
     {
+        int64_t numerator = int64_t(n) * (int64_t(first) * kSub - origin10);
+        int64_t quotient = 0, remainder = 0;
+        const int64_t stepQuotient = n / size10, stepRemainder = n % size10;
+        bool carried = false;
         for (int32_t p = 0; p < pixels; p++) {
-            const int64_t t0 = int64_t(first + p) * kSub - origin10;
             int32_t runs = 0;
             int32_t* idx = index + int64_t(p) * kSub;
             int32_t* w = weight + int64_t(p) * kSub;
-            for (int32_t s = 0; s < kSub; s++) {
-                const int64_t m = int64_t(n) * (t0 + s) / size10;
+            for (int32_t s = 0; s < kSub; s++, numerator += n) {
+                int64_t m;
+                if (numerator < 0) {
+                    m = numerator / size10;
+                } else {
+                    if (!carried) {
+                        quotient = numerator / size10;
+                        remainder = numerator % size10;
+                        carried = true;
+                    }
+                    m = quotient;
+                    quotient += stepQuotient;
+                    remainder += stepRemainder;
+                    if (remainder >= size10) {
+                        remainder -= size10;
+                        quotient++;
+                    }
+                }
                 if (m < 0 || m >= n)
                     continue;
                 if (runs && idx[runs - 1] == int32_t(m)) {

@@ -9,6 +9,7 @@
 
 #include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
+#include "app/document/BrushTipRows.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/value/VMIntSeq.h"
@@ -464,4 +465,38 @@ TEST(BrushTipTest, PreviewsDrawTheMaskInBlack)
     for (uint32_t p : blank)
         EXPECT_TRUE(p == 0 || p == 0xFF000000u);
     delete white;
+}
+
+TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
+{
+    const double* scale = BrushTipAlphaScale();
+    for (int x = 0; x <= 65280; x++)
+        ASSERT_EQ(scale[x], x / 65280.0) << x;
+
+    std::mt19937 random(11);
+    const int count = 4099;
+    std::vector<KRPixel64> start = RandomBuffer(random, count);
+    std::vector<int32_t> alpha(count);
+    for (int32_t& a : alpha)
+        a = random() % 4 == 0 ? 0 : random() % 3 == 0 ? 65280 : int32_t(random() % 65281);
+    const uint32_t red = 0x1200, green = 0xFF00, blue = 0x7700;
+    std::vector<KRPixel64> scalar = start;
+    for (int j = 0; j < count; j++)
+        if (alpha[j] > 0)
+            BrushTipBlendOver(scalar[j], red, green, blue, uint32_t(alpha[j]));
+    struct Kernel {
+        const char* what;
+        BrushTipOverRowFn fn;
+        bool available;
+    } kernels[] = {{"SSE2", BrushTipOverRowSSE2, true},
+                   {"AVX2", BrushTipOverRowAVX2, __builtin_cpu_supports("avx2") != 0}};
+    for (const Kernel& kernel : kernels) {
+        SCOPED_TRACE(kernel.what);
+        if (!kernel.available)
+            continue;
+        std::vector<KRPixel64> rows = start;
+        kernel.fn(rows.data(), alpha.data(), count, red, green, blue);
+        int fx = 0, fy = 0;
+        EXPECT_TRUE(SameBuffers(rows, scalar, count, &fx, &fy)) << "first difference at " << fx;
+    }
 }
