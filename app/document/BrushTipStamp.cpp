@@ -152,6 +152,21 @@ struct SampleRuns {
 // columns, so each mask row is first summed over every pixel column's samples, then each pixel row
 // adds up the mask rows its samples fall on. Integer sums, the same as sampling pixel by pixel.
 class PlainSampler {
+    // One mask row summed over each pixel column's runs; Runs 0 takes the count at run time.
+    template <int Runs>
+    static void SumMaskRow(const uint16_t* m, const SampleRuns& cols, int32_t columns, int32_t runs, int32_t* out)
+    {
+        const int32_t count = Runs ? Runs : runs;
+        for (int32_t j = 0; j < columns; j++) {
+            const int32_t* idx = cols.index + int64_t(j) * kSub;
+            const int32_t* w = cols.weight + int64_t(j) * kSub;
+            int32_t sum = 0;
+            for (int32_t e = 0; e < count; e++)
+                sum += m[idx[e]] * w[e];
+            out[j] = sum;
+        }
+    }
+
 public:
     // Carves its tables from the scratch block; CountFor tells how many values that takes.
     static int64_t CountFor(int32_t columns, int32_t rows, int32_t n)
@@ -179,17 +194,33 @@ public:
                 rowMin = idx[0] < rowMin ? idx[0] : rowMin;
                 rowMax = idx[rows.count[p] - 1] > rowMax ? idx[rows.count[p] - 1] : rowMax;
             }
+        // Every pixel column gets the same number of runs (zero weights fill up), so that the sum
+        // over a mask row runs without a branch per run.
+        int32_t runs = 1;
+        for (int32_t j = 0; j < columns; j++)
+            runs = cols.count[j] > runs ? cols.count[j] : runs;
+        for (int32_t j = 0; j < columns; j++)
+            for (int32_t e = cols.count[j]; e < runs; e++) {
+                cols.index[int64_t(j) * kSub + e] = 0;
+                cols.weight[int64_t(j) * kSub + e] = 0;
+            }
         sums = scratch;
         for (int32_t r = rowMin; r <= rowMax; r++) {
             const uint16_t* m = mask + int64_t(r) * n;
             int32_t* out = sums + int64_t(r - rowMin) * columns;
-            for (int32_t j = 0; j < columns; j++) {
-                const int32_t* idx = cols.index + int64_t(j) * kSub;
-                const int32_t* w = cols.weight + int64_t(j) * kSub;
-                int32_t sum = 0;
-                for (int32_t e = 0; e < cols.count[j]; e++)
-                    sum += m[idx[e]] * w[e];
-                out[j] = sum;
+            switch (runs) {
+            case 1:
+                SumMaskRow<1>(m, cols, columns, runs, out);
+                break;
+            case 2:
+                SumMaskRow<2>(m, cols, columns, runs, out);
+                break;
+            case 3:
+                SumMaskRow<3>(m, cols, columns, runs, out);
+                break;
+            default:
+                SumMaskRow<0>(m, cols, columns, runs, out);
+                break;
             }
         }
     }
