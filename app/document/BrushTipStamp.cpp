@@ -246,6 +246,19 @@ private:
     int32_t columns = 0, y = 0, rowMin = 0, rowMax = -1;
 };
 
+// The pixels [first, last) that a box of `box` tenths from origin10 touches along one axis, clipped to
+// 0..limit. The divisions truncate toward zero, as recorded strokes were drawn: a box starting
+// less than a pixel left of 0 still starts at pixel 0. False when nothing is left.
+bool PixelSpan(int32_t origin10, int32_t box, int32_t limit, int32_t& first, int32_t& last)
+{
+    const int32_t from = origin10 / kSub, to = (origin10 + box - 1) / kSub;
+    if (from >= limit || to < 0)
+        return false;
+    first = from > 0 ? from : 0;
+    last = (to < limit - 1 ? to : limit - 1) + 1;
+    return first < last;
+}
+
 // The mask index of a rotated sample: rounded half away from the mask's centre.
 inline int32_t RotatedIndex(double t, int32_t size10, int32_t n)
 {
@@ -321,13 +334,8 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
 
     const int32_t u = box / 2;
     const int32_t left10 = x10 - u, top10 = y10 - u;
-    const int32_t c0 = left10 / kSub, c1 = (left10 + box - 1) / kSub;
-    const int32_t r0 = top10 / kSub, r1 = (top10 + box - 1) / kSub;
-    if (c0 >= width || c1 < 0 || r0 >= height || r1 < 0)
-        return;
-    const int32_t x0 = c0 > 0 ? c0 : 0, x1 = (c1 < width - 1 ? c1 : width - 1) + 1;
-    const int32_t y0 = r0 > 0 ? r0 : 0, y1 = (r1 < height - 1 ? r1 : height - 1) + 1;
-    if (x0 >= x1 || y0 >= y1)
+    int32_t x0, x1, y0, y1;
+    if (!PixelSpan(left10, box, width, x0, x1) || !PixelSpan(top10, box, height, y0, y1))
         return;
     GrowRects(buffer, width, height, VMRect(x0, y0, x1, y1), dabRect, strokeRect);
     if (document && !document->PrepareEffectSource(x0, y0, x1 - 1, y1 - 1))
@@ -420,13 +428,8 @@ void BrushTip::DrawPreviewFine(uint32_t* pixels, int32_t width, int32_t height, 
     if (!pixels || !mask || n < 1 || size10 < 1)
         return;
     const int32_t left10 = x10 - size10 / 2, top10 = y10 - size10 / 2;
-    const int32_t c0 = left10 / kSub, c1 = (left10 + size10 - 1) / kSub;
-    const int32_t r0 = top10 / kSub, r1 = (top10 + size10 - 1) / kSub;
-    if (c0 >= width || c1 < 0 || r0 >= height || r1 < 0)
-        return;
-    const int32_t x0 = c0 > 0 ? c0 : 0, x1 = (c1 < width - 1 ? c1 : width - 1) + 1;
-    const int32_t y0 = r0 > 0 ? r0 : 0, y1 = (r1 < height - 1 ? r1 : height - 1) + 1;
-    if (x0 >= x1 || y0 >= y1)
+    int32_t x0, x1, y0, y1;
+    if (!PixelSpan(left10, size10, width, x0, x1) || !PixelSpan(top10, size10, height, y0, y1))
         return;
     const int32_t columns = x1 - x0;
     int32_t* block = Scratch(columns + PlainSampler::CountFor(columns, y1 - y0, n));

@@ -10,21 +10,14 @@
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRBitmapObject.h"
+#include "tests/app/document/BrushTestSupport.h"
 
 namespace {
 
-// An 8-bit grey picture whose pixel (x, y) is grey(x, y).
 template <class Grey>
 KRBitmapObject* GreyPicture(int width, int height, Grey grey)
 {
-    auto* bitmap = new KRBitmap();
-    EXPECT_TRUE(bitmap->CreatePalette(width, height));
-    for (int y = 0; y < height; y++) {
-        uint8_t* row = bitmap->GetIndexRow(y);
-        for (int x = 0; x < width; x++)
-            row[x] = uint8_t(grey(x, y));
-    }
-    return new KRBitmapObject(bitmap);
+    return new KRBitmapObject(GreyBitmap(width, height, grey));
 }
 
 // Writes a brush record in the form of an older version, field by field as those files hold it.

@@ -10,24 +10,12 @@
 #include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
 #include "app/document/BrushTipRows.h"
+#include "tests/app/document/BrushTestSupport.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/value/VMIntSeq.h"
 
 namespace {
-
-template <class Grey>
-KRBitmap* GreyBitmap(int width, int height, Grey grey)
-{
-    auto* bitmap = new KRBitmap();
-    EXPECT_TRUE(bitmap->CreatePalette(width, height));
-    for (int y = 0; y < height; y++) {
-        uint8_t* row = bitmap->GetIndexRow(y);
-        for (int x = 0; x < width; x++)
-            row[x] = uint8_t(grey(x, y));
-    }
-    return bitmap;
-}
 
 // An effect tool seen from the tip: it skips every third pixel, tints the others by position and
 // refuses dabs whose area starts at the left edge.
