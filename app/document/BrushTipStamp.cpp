@@ -389,6 +389,16 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
                 cover[j] = sum;
             }
         }
+        if (!tile.rows && smooth) {
+            // The common smooth dab without texture: one branch-free pass the compiler can widen.
+            for (int32_t j = 0; j < columns; j++) {
+                const uint32_t level = uint32_t(cover[j]) / 100u;
+                const uint32_t q = (opacity * level + kAlphaRounding) / 65280u;
+                alpha[j] = level ? int32_t(q) : -1;
+            }
+            CompositeRow(buffer + int64_t(i) * width + x0, alpha, columns, x0, i, colour, over, document);
+            continue;
+        }
         for (int32_t j = 0; j < columns; j++) {
             uint32_t level = uint32_t(cover[j]) / 100u;
             if (!level) {
