@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/document/FileImageAccess.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainHeap.h"
 
@@ -24,4 +25,22 @@ bool MainWindow::ReduceMemory(bool)
         return true;
     const int64_t limit = heap->GetLimit();
     return limit <= 0 || heap->GetUsed() <= limit;
+}
+
+bool MainWindow::AddFormat(FileImageLoader* loader, FileImageSaver* saver)
+{
+    if (!loader || !saver)
+        return false;
+    const int index = savers.Add(saver);
+    if (index < 0)
+        return false;
+    saver->SetSaverIndex(index);
+    loader->SetSaverIndex(index);
+    if (loaders.Add(loader) < 0) {
+        savers.Remove(index);
+        saver->SetSaverIndex(-1);
+        loader->SetSaverIndex(-1);
+        return false;
+    }
+    return true;
 }
