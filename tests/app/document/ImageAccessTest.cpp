@@ -157,7 +157,7 @@ public:
         Log("GetInfo");
         *w = width, *h = height, *n = 3, *colour = 0xFF102030;
         *g = grid;
-        *brushes = paths ? 1 : 0;
+        *brushes = brushCount;
         return true;
     }
     bool GetPathBrush(int32_t index, PluginPathBrushRecord* record) override
@@ -269,6 +269,7 @@ public:
 
     std::string calls;
     bool paths = true;
+    int32_t brushCount = 1;
     bool failPixels = false;
     int32_t width = 4;
     int32_t height = 2;

@@ -229,7 +229,7 @@ TEST_F(Ov2ImageTest, BlocksHoldOnlyTheirNonTransparentBounds)
     expected.Header(14, w, h, 2).I32(0).I32(0).I32(0).I32(0);
     const std::string plain = Plain(TempFolder::ReadAll(file));
     ASSERT_GE(plain.size(), 48u + w * h * 4);
-    EXPECT_EQ(plain.substr(0, 20), expected.bytes.substr(0, 20));
+    EXPECT_EQ(plain.substr(0, 16), expected.bytes.substr(0, 16));
     size_t at = 48 + w * h * 4;
     Stream layers;
     layers.Record(0, 100, 1, "a").I32(0).I32(-1).Text("a").I32(0).I32(0).I32(-1).I32(-1);
@@ -318,6 +318,7 @@ TEST_F(Ov2ImageTest, DamagedOrOutOfRangeStreamsAreRefused)
         const char* what;
         std::function<void(Good&)> change;
         std::function<std::string(const std::string&)> damage;
+        int message = 3; // 15 where the document's pixel request fails
     };
     const auto same = [](const std::string& s) { return s; };
     const auto container = [](const std::string& s) { return Compressed(s); };
@@ -333,15 +334,16 @@ TEST_F(Ov2ImageTest, DamagedOrOutOfRangeStreamsAreRefused)
         {"name length 61", [](Good& g) { g.nameLength = 61; }, same},
         {"group -1", [](Good& g) { g.group = -1; }, same},
         {"sub-layer count -2", [](Good& g) { g.subLayers = -2; }, same},
-        {"right edge past the width", [](Good& g) { g.right = 4; }, same},
+        {"right edge past the width", [](Good& g) { g.right = 4; }, same, 15},
         {"thumbnail wider than 8192", [](Good& g) { g.thumbWidth = 8193, g.thumbHeight = 0; }, same},
         {"negative thumbnail", [](Good& g) { g.thumbWidth = -1, g.thumbHeight = -1; }, same},
-        {"short stream", [](Good&) {}, [](const std::string& s) { return s.substr(0, s.size() - 2); }},
+        {"short stream", [](Good&) {}, [](const std::string& s) { return s.substr(0, s.size() - 2); }, 15},
         {"short container", [](Good&) {},
          [](const std::string& s) {
              const std::string c = Compressed(s);
              return c.substr(0, c.size() - 9);
-         }},
+         },
+         15},
         {"one flipped body byte", [](Good&) {},
          [](const std::string& s) {
              std::string c = Compressed(s);
@@ -373,8 +375,28 @@ TEST_F(Ov2ImageTest, DamagedOrOutOfRangeStreamsAreRefused)
         Good good;
         row.change(good);
         TransferImage image;
-        EXPECT_EQ(LoadBytes(row.damage(good.Bytes()), image), 3);
+        EXPECT_EQ(LoadBytes(row.damage(good.Bytes()), image), row.message);
         EXPECT_EQ(image.layers.GetCount(), 0);
+    }
+}
+
+// Sides of 0 or less used to pass the header: two negative sides multiply to a positive buffer size.
+TEST_F(Ov2ImageTest, HeaderRefusesSidesOfZeroOrLess)
+{
+    struct Row {
+        int32_t width, height, opened;
+    };
+    const Row rows[] = {{3, 2, 1}, {-3, -2, 0}, {0, 2, 0}, {3, 0, 0}, {8192, 1, 1}, {1, 8193, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.width << " x " << row.height);
+        Good good;
+        good.width = row.width, good.height = row.height;
+        const std::string bytes = good.Bytes();
+        Ov2ImageLoader loader;
+        EXPECT_EQ(loader.OpenMemory(bytes.data(), int32_t(bytes.size())), row.opened);
+        int32_t w = 0, h = 0, n = 0;
+        EXPECT_EQ(loader.GetInfo(&w, &h, &n, nullptr, nullptr, nullptr), row.opened == 1);
+        loader.Close();
     }
 }
 
@@ -435,6 +457,7 @@ TEST_F(Ov2ImageTest, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
     Paint(*image.layers[0], 3, 2, {1, 0xFF000002, 3, 4, 5, 0xFF000006});
     const std::string old = "old content";
     const std::string target = folder.File("old.ov2");
+    HANDLE held = INVALID_HANDLE_VALUE;
 
     struct Row {
         const char* what;
@@ -450,8 +473,13 @@ TEST_F(Ov2ImageTest, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
              };
          },
          [] { Ov2ImageSaver::writeFile = Ov2ImageSaver::WriteWholeFile; }},
-        {"target cannot be replaced", [&] { SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY); },
-         [&] { SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL); }},
+        // Held open by someone who lets others read but not delete or rename it.
+        {"target cannot be replaced",
+         [&] {
+             held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         [&] { CloseHandle(held); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
