@@ -3,7 +3,8 @@
 // through the ov2 saver to a file and loaded back through the ov2 loader; in the same rounds the plain
 // stream of that file is written through KRDeflate and read through KRInflate with nothing around
 // them. Cases are interleaved over several rounds; ratios are the best and the median of the
-// per-round ratios of throughput in plain bytes.
+// per-round ratios of throughput in plain bytes. A last line adds to the container the first touch of
+// as much fresh pixel memory as the loaded layers take, which the load cannot avoid.
 
 #include <windows.h>
 
@@ -137,7 +138,7 @@ int main()
     const std::string path = std::string(folder) + "orvik2-bench-" + std::to_string(GetCurrentProcessId()) + ".ov2";
 
     bool ok = true;
-    std::vector<double> saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio;
+    std::vector<double> saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
     std::string plain;
     size_t fileSize = 0;
     {
@@ -190,6 +191,18 @@ int main()
             delete memory;
             ok = ok && std::memcmp(out.data(), plain.data(), plain.size()) == 0;
 
+            // What the load pays besides decoding: one fresh canvas of pixel memory for each layer
+            // with pixels, written for the first time (under Wine each new page costs a fault).
+            start = BenchSeconds();
+            for (int i = 0; i < kLayers - 1 && ok; i++) {
+                void* fresh = AllocPixelMemory(size_t(kSide) * kSide * 4);
+                ok = fresh != nullptr;
+                if (fresh)
+                    std::memset(fresh, 1, size_t(kSide) * kSide * 4);
+                FreePixelMemory(fresh);
+            }
+            const double touch = BenchSeconds() - start;
+
             const double n = double(plain.size());
             saveRate.push_back(MBps(n, save));
             loadRate.push_back(MBps(n, load));
@@ -197,6 +210,7 @@ int main()
             inflateRate.push_back(MBps(n, inflate));
             saveRatio.push_back(deflate / save);
             loadRatio.push_back(inflate / load);
+            touchRatio.push_back((inflate + touch) / load);
         }
     }
     DeleteFileA(path.c_str());
@@ -216,6 +230,8 @@ int main()
                 Median(inflateRate));
     std::printf("save / container  best %.3f  median %.3f  (goal >= 0.90)\n", Best(saveRatio), Median(saveRatio));
     std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90)\n", Best(loadRatio), Median(loadRatio));
+    std::printf("load / (container + first touch of the layers' memory)  best %.3f  median %.3f\n",
+                Best(touchRatio), Median(touchRatio));
     std::printf("round trips verified\n");
     return 0;
 }
