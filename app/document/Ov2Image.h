@@ -14,6 +14,9 @@ class KRMemoryFile;
 constexpr uint32_t kOv2Magic = 0x326F524B; // "KRo2" in byte order
 constexpr int32_t kOv2Version = 14;        // written; 0 to 14 are read
 constexpr int32_t kOv2HeaderSize = 24;
+// The file type in the open and save dialogs, and its extension.
+constexpr char kOv2Description[] = "オルビク２ファイル";
+constexpr char kOv2Extension[] = "ov2";
 
 // Reads ov2 streams, layer by layer in stream order, for a document or any other reader of
 // ImageAccess. A failed read clears the valid flag, after which every call fails until Close.

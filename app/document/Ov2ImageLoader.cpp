@@ -44,12 +44,12 @@ bool Ov2ImageLoader::HasLayerSupport()
 
 KRString Ov2ImageLoader::GetDescription()
 {
-    return KRString("オルビク２ファイル");
+    return KRString(kOv2Description);
 }
 
 KRString Ov2ImageLoader::GetExtension()
 {
-    return KRString("ov2");
+    return KRString(kOv2Extension);
 }
 
 bool Ov2ImageLoader::CanOpenMemory()

@@ -38,12 +38,12 @@ bool Ov2ImageSaver::HasLayerSupport()
 
 KRString Ov2ImageSaver::GetDescription()
 {
-    return KRString("オルビク２ファイル");
+    return KRString(kOv2Description);
 }
 
 KRString Ov2ImageSaver::GetExtension()
 {
-    return KRString("ov2");
+    return KRString(kOv2Extension);
 }
 
 bool Ov2ImageSaver::IsBatchEnabled()
