@@ -216,6 +216,8 @@ protected:
     void RouteMessage(MSG& msg, HWND mdiClient, const bool* mdiKeys);
     // Takes the window handle, given its outer rectangle and its client rectangle in the same coordinates.
     void AdoptHandle(HWND hwnd, const RECT& outer, const RECT& inner);
+    // ExcludeDockedWindow for every descendant of parentHandle, narrowing the free client rectangle.
+    void ExcludeDockedChildren(HWND parentHandle, HWND reference, int side);
 
     HINSTANCE instance = nullptr;
     HWND handle = nullptr;
@@ -230,6 +232,9 @@ protected:
     int nextChildId = kFirstChildId;
     int dockSide = kDockNone;
     bool idleLoop = false;
+    // Set while the documents have agreed to a session end on WM_QUERYENDSESSION: the close on
+    // WM_ENDSESSION then does not ask them again.
+    bool sessionEndAgreed = false;
     bool active = false;
     bool inSizeMove = false;
     bool moving = false;

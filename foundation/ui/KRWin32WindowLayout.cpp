@@ -79,10 +79,15 @@ void KRWin32Window::FitToParent(WPARAM, LPARAM)
     if (!handle || !parent || !parent->handle)
         return;
     GetClientRect(parent->handle, &freeClientRect);
-    ExcludeContext context = {this, handle, dockSide};
-    EnumChildWindows(parent->handle, ExcludeChild, reinterpret_cast<LPARAM>(&context));
+    ExcludeDockedChildren(parent->handle, handle, dockSide);
     MoveWindow(handle, freeClientRect.left, freeClientRect.top, freeClientRect.right - freeClientRect.left,
                freeClientRect.bottom - freeClientRect.top, TRUE);
+}
+
+void KRWin32Window::ExcludeDockedChildren(HWND parentHandle, HWND reference, int side)
+{
+    ExcludeContext context = {this, reference, side};
+    EnumChildWindows(parentHandle, ExcludeChild, reinterpret_cast<LPARAM>(&context));
 }
 
 // EnumChildWindows visits every descendant; only siblings of the reference window that are

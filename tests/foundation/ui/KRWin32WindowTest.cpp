@@ -11,36 +11,6 @@
 #include "foundation/ui/KRWin32Window.h"
 #include "tests/foundation/ui/WindowTestSupport.h"
 
-namespace {
-
-RECT ClientOnScreen(HWND hwnd)
-{
-    RECT r = {};
-    GetClientRect(hwnd, &r);
-    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-void ExpectRect(const RECT& actual, const RECT& expected)
-{
-    EXPECT_EQ(actual.left, expected.left);
-    EXPECT_EQ(actual.top, expected.top);
-    EXPECT_EQ(actual.right, expected.right);
-    EXPECT_EQ(actual.bottom, expected.bottom);
-}
-
-std::string Narrow(const KRString& s)
-{
-    return std::string(s.GetData() ? s.GetData() : "", static_cast<size_t>(s.GetLength()));
-}
-
-std::wstring Wide(const KRWideString& s)
-{
-    return std::wstring(s.GetData() ? s.GetData() : L"", static_cast<size_t>(s.GetLength()));
-}
-
-} // namespace
-
 using KRWin32WindowCreateTest = WindowTest;
 
 TEST_F(KRWin32WindowCreateTest, DefaultInfoGivesTheDefaultClientAreaClassAndKey)
@@ -609,6 +579,63 @@ TEST_F(KRWin32WindowStateTest, SessionEndAsksFirstAndFinishesOnEndSession)
     }
 }
 
+namespace {
+
+// A frame with one modified document: counts the save questions and the closes it sees.
+class OneDocumentWindow : public ProbeWindow {
+public:
+    bool PreClose() override
+    {
+        questions++;
+        return allowClose;
+    }
+    LRESULT OnClose(HWND hwnd, WPARAM wParam, LPARAM lParam) override
+    {
+        closes++;
+        return ProbeWindow::OnClose(hwnd, wParam, lParam);
+    }
+    int questions = 0;
+    int closes = 0;
+};
+
+} // namespace
+
+// The close on WM_ENDSESSION asked the documents again although they had answered on
+// WM_QUERYENDSESSION: the save question came up twice.
+TEST_F(KRWin32WindowStateTest, SessionEndAsksEachDocumentOnce)
+{
+    struct Row {
+        const char* name;
+        bool agree;
+        bool closed;
+        int closes;
+    } rows[] = {
+        {"refused: nothing closes", false, false, 0},
+        {"agreed: the frame closes without asking again", true, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OneDocumentWindow window;
+        ASSERT_TRUE(CreateTestWindow(window));
+        HWND hwnd = window.GetHandle();
+        window.allowClose = row.agree;
+        SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        SendMessageW(hwnd, WM_ENDSESSION, row.agree, ENDSESSION_CLOSEAPP);
+        EXPECT_EQ(window.questions, 1);
+        EXPECT_EQ(window.closes, row.closes);
+        EXPECT_EQ(IsWindow(hwnd) == FALSE, row.closed);
+        PumpMessages();
+    }
+    // The answer holds for that session end only: a later close asks again.
+    OneDocumentWindow window;
+    ASSERT_TRUE(CreateTestWindow(window));
+    SendMessageW(window.GetHandle(), WM_QUERYENDSESSION, 0, 0);
+    SendMessageW(window.GetHandle(), WM_ENDSESSION, FALSE, 0);
+    window.allowClose = false;
+    EXPECT_FALSE(window.Close());
+    EXPECT_EQ(window.questions, 2);
+}
+
 TEST_F(KRWin32WindowStateTest, AcceleratorTablesAreOwnedOrBorrowed)
 {
     ProbeWindow window;
@@ -662,30 +689,6 @@ TEST_F(KRWin32WindowStateTest, RemoveDialogHandleTouchesOnlyTheMainWindowsFirstE
     EXPECT_EQ(main.GetDialogHandles()[0], b);
     EXPECT_EQ(main.GetDialogHandles()[1], a);
 }
-
-namespace {
-
-// Collects what the trace log records while it is switched on in buffered mode.
-class TraceCapture {
-public:
-    TraceCapture()
-    {
-        theTraceLog.used = 0;
-        theTraceLog.buffered = 1;
-        theTraceLog.active = 1;
-        theTraceLog.enabled = 1;
-    }
-    ~TraceCapture()
-    {
-        theTraceLog.enabled = 0;
-        theTraceLog.active = 0;
-        theTraceLog.buffered = 0;
-        theTraceLog.used = 0;
-    }
-    std::string Text() const { return std::string(theTraceLog.buffer, static_cast<size_t>(theTraceLog.used)); }
-};
-
-} // namespace
 
 TEST_F(KRWin32WindowCreateTest, FailuresWriteTheirTraceLines)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/TraceLog.h"
 #include "foundation/ui/KRWin32Window.h"
 
 // Handles every message waiting for this thread without blocking, and drops a pending quit
@@ -130,3 +131,49 @@ protected:
         PumpMessages();
     }
 };
+
+// Collects what the trace log records while it is switched on in buffered mode.
+class TraceCapture {
+public:
+    TraceCapture()
+    {
+        theTraceLog.used = 0;
+        theTraceLog.buffered = 1;
+        theTraceLog.active = 1;
+        theTraceLog.enabled = 1;
+    }
+    ~TraceCapture()
+    {
+        theTraceLog.enabled = 0;
+        theTraceLog.active = 0;
+        theTraceLog.buffered = 0;
+        theTraceLog.used = 0;
+    }
+    std::string Text() const { return std::string(theTraceLog.buffer, static_cast<size_t>(theTraceLog.used)); }
+};
+
+inline RECT ClientOnScreen(HWND hwnd)
+{
+    RECT r = {};
+    GetClientRect(hwnd, &r);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+inline void ExpectRect(const RECT& actual, const RECT& expected)
+{
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.right, expected.right);
+    EXPECT_EQ(actual.bottom, expected.bottom);
+}
+
+inline std::string Narrow(const KRString& s)
+{
+    return std::string(s.GetData() ? s.GetData() : "", static_cast<size_t>(s.GetLength()));
+}
+
+inline std::wstring Wide(const KRWideString& s)
+{
+    return std::wstring(s.GetData() ? s.GetData() : L"", static_cast<size_t>(s.GetLength()));
+}
