@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -108,17 +107,6 @@ bool SameImage(const TransferImage& a, const TransferImage& b)
     return true;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Best(const std::vector<double>& values)
-{
-    return *std::max_element(values.begin(), values.end());
-}
-
 double MBps(double bytes, double seconds)
 {
     return bytes / (1024.0 * 1024.0) / seconds;
@@ -138,7 +126,7 @@ int main()
     const std::string path = std::string(folder) + "orvik2-bench-" + std::to_string(GetCurrentProcessId()) + ".ov2";
 
     bool ok = true;
-    std::vector<double> saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
+    BenchRounds saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
     std::string plain;
     size_t fileSize = 0;
     {
@@ -204,34 +192,34 @@ int main()
             const double touch = BenchSeconds() - start;
 
             const double n = double(plain.size());
-            saveRate.push_back(MBps(n, save));
-            loadRate.push_back(MBps(n, load));
-            deflateRate.push_back(MBps(n, deflate));
-            inflateRate.push_back(MBps(n, inflate));
-            saveRatio.push_back(deflate / save);
-            loadRatio.push_back(inflate / load);
-            touchRatio.push_back((inflate + touch) / load);
+            saveRate.Add(MBps(n, save));
+            loadRate.Add(MBps(n, load));
+            deflateRate.Add(MBps(n, deflate));
+            inflateRate.Add(MBps(n, inflate));
+            saveRatio.Add(deflate / save);
+            loadRatio.Add(inflate / load);
+            touchRatio.Add((inflate + touch) / load);
         }
     }
     DeleteFileA(path.c_str());
     theMainWindow = nullptr;
-    if (!ok || saveRate.empty()) {
+    if (!ok || saveRate.values.empty()) {
         std::printf("SAVE OR LOAD FAILED\n");
         return 1;
     }
     std::printf("document: %d x %d, %d layers; plain stream %.1f MB, file %zu bytes (%.1f%%)\n", kSide, kSide,
                 kLayers, double(plain.size()) / (1024.0 * 1024.0), fileSize,
                 100.0 * double(fileSize) / double(plain.size()));
-    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 save", Best(saveRate), Median(saveRate));
-    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRDeflate alone", Best(deflateRate),
-                Median(deflateRate));
-    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 load", Best(loadRate), Median(loadRate));
-    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", Best(inflateRate),
-                Median(inflateRate));
-    std::printf("save / container  best %.3f  median %.3f  (goal >= 0.90)\n", Best(saveRatio), Median(saveRatio));
-    std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90)\n", Best(loadRatio), Median(loadRatio));
+    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 save", saveRate.Best(), saveRate.Median());
+    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRDeflate alone", deflateRate.Best(),
+                deflateRate.Median());
+    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 load", loadRate.Best(), loadRate.Median());
+    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", inflateRate.Best(),
+                inflateRate.Median());
+    std::printf("save / container  best %.3f  median %.3f  (goal >= 0.90)\n", saveRatio.Best(), saveRatio.Median());
+    std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90)\n", loadRatio.Best(), loadRatio.Median());
     std::printf("load / (container + first touch of the layers' memory)  best %.3f  median %.3f\n",
-                Best(touchRatio), Median(touchRatio));
+                touchRatio.Best(), touchRatio.Median());
     std::printf("round trips verified\n");
     return 0;
 }
