@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/document/FileImageAccess.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainHeap.h"
 
@@ -98,4 +99,22 @@ uint32_t MainWindow::NextRandom()
     constexpr uint32_t kMultiplier = 0x0019660Du;
     randomSeed = ~randomSeed * kMultiplier;
     return randomSeed >> 16;
+}
+
+bool MainWindow::AddFormat(FileImageLoader* loader, FileImageSaver* saver)
+{
+    if (!loader || !saver)
+        return false;
+    const int index = savers.Add(saver);
+    if (index < 0)
+        return false;
+    saver->SetSaverIndex(index);
+    loader->SetSaverIndex(index);
+    if (loaders.Add(loader) < 0) {
+        savers.Remove(index);
+        saver->SetSaverIndex(-1);
+        loader->SetSaverIndex(-1);
+        return false;
+    }
+    return true;
 }
