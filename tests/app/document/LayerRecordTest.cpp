@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestSupport.h"
+#include "RecordBytes.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
@@ -12,37 +13,7 @@
 
 namespace {
 
-// Little-endian record bytes built field by field.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& I32(int32_t v)
-    {
-        for (int i = 0; i < 4; i++)
-            data.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-        return *this;
-    }
-    Bytes& U8(uint8_t v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& F32(float v)
-    {
-        uint32_t u;
-        std::memcpy(&u, &v, 4);
-        return I32(int32_t(u));
-    }
-    Bytes& Text(const char* s)
-    {
-        data.insert(data.end(), s, s + std::strlen(s));
-        return *this;
-    }
-    Bytes& Pixels(int count, uint8_t value)
-    {
-        data.insert(data.end(), static_cast<size_t>(count) * 8, value);
-        return *this;
-    }
-};
+using Bytes = RecordBytes;
 
 // A read-only stream over bytes the caller keeps.
 struct Reader {
@@ -50,16 +21,6 @@ struct Reader {
     ~Reader() { delete file; }
     KRMemoryFile* file;
 };
-
-std::vector<uint8_t> Written(KRMemoryFile* file)
-{
-    const int64_t n = file->Tell();
-    std::vector<uint8_t> out(static_cast<size_t>(n));
-    file->Seek(0, 0);
-    if (n > 0)
-        file->Read(out.data(), int32_t(n));
-    return out;
-}
 
 class LayerRecordTest : public DocumentTest {};
 
@@ -136,7 +97,7 @@ TEST_F(LayerRecordTest, HeaderWriterAlwaysWritesTwentyBytesAndRoundTrips)
     layer.group = 5;
     KRMemoryFile* out = KRCreateMemoryFile(64);
     ASSERT_TRUE(layer.WriteHeader(out));
-    std::vector<uint8_t> bytes = Written(out);
+    std::vector<uint8_t> bytes = WrittenBytes(out);
     delete out;
     const int nameBytes = layer.name.GetLength();
     ASSERT_EQ(bytes.size(), size_t(20 + nameBytes));
@@ -149,7 +110,7 @@ TEST_F(LayerRecordTest, HeaderWriterAlwaysWritesTwentyBytesAndRoundTrips)
     ASSERT_TRUE(copy.ReadHeader(r.file, 14));
     KRMemoryFile* again = KRCreateMemoryFile(64);
     ASSERT_TRUE(copy.WriteHeader(again));
-    EXPECT_EQ(Written(again), bytes);
+    EXPECT_EQ(WrittenBytes(again), bytes);
     delete again;
 }
 
@@ -278,7 +239,7 @@ TEST_F(LayerRecordTest, BodyRoundTripsByteForByte)
     LayerObjectDraw empty(&document, "a", 100, 100);
     KRMemoryFile* out = KRCreateMemoryFile(64);
     ASSERT_TRUE(empty.WriteBody(out));
-    EXPECT_EQ(Written(out).size(), 13u);
+    EXPECT_EQ(WrittenBytes(out).size(), 13u);
     delete out;
 
     Bytes b;
@@ -294,7 +255,7 @@ TEST_F(LayerRecordTest, BodyRoundTripsByteForByte)
     ASSERT_TRUE(layer.ReadBody(&document, r.file, 0, 14));
     out = KRCreateMemoryFile(64);
     ASSERT_TRUE(layer.WriteBody(out));
-    EXPECT_EQ(Written(out), b.data);
+    EXPECT_EQ(WrittenBytes(out), b.data);
     delete out;
 }
 
@@ -333,7 +294,7 @@ TEST_F(LayerRecordTest, WriteToSaverHandsOverAttributesAndTheBody)
     ASSERT_GE(layer.GetBlock(VMRect(1, 1, 3, 2)), 0);
     KRMemoryFile* body = KRCreateMemoryFile(64);
     ASSERT_TRUE(layer.WriteBody(body));
-    const std::vector<uint8_t> expected = Written(body);
+    const std::vector<uint8_t> expected = WrittenBytes(body);
     delete body;
 
     RecordingSaver saver;
@@ -358,7 +319,7 @@ TEST_F(LayerRecordTest, FramedBodyCarriesTagAndLength)
     ASSERT_TRUE(out->WriteInt32(0x55));
     ASSERT_TRUE(layer.WriteFramedBody(out));
     ASSERT_TRUE(out->WriteByte(0xEE));
-    std::vector<uint8_t> bytes = Written(out);
+    std::vector<uint8_t> bytes = WrittenBytes(out);
     delete out;
     Bytes expected;
     expected.I32(0x55).I32(int32_t(kLayerTagDraw)).I32(13).I32(0).U8(0).F32(0).F32(0).U8(0xEE);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestSupport.h"
+#include "RecordBytes.h"
 #include "app/document/BrushObject.h"
 #include "app/document/BrushPressObject.h"
 #include "app/document/PathCP.h"
@@ -12,24 +13,22 @@
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> data;
+// A record builder with the six coordinates 1 to 6.
+struct Bytes : RecordBytes {
     Bytes& I32(int32_t v)
     {
-        for (int i = 0; i < 4; i++)
-            data.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        RecordBytes::I32(v);
         return *this;
     }
     Bytes& U8(uint8_t v)
     {
-        data.push_back(v);
+        RecordBytes::U8(v);
         return *this;
     }
     Bytes& F32(float v)
     {
-        uint32_t u;
-        std::memcpy(&u, &v, 4);
-        return I32(int32_t(u));
+        RecordBytes::F32(v);
+        return *this;
     }
     Bytes& Coords() { return F32(1).F32(2).F32(3).F32(4).F32(5).F32(6); }
 };
@@ -46,10 +45,7 @@ std::vector<uint8_t> WriteRecord(const PathCP& point)
 {
     KRMemoryFile* out = KRCreateMemoryFile(64);
     EXPECT_TRUE(point.Write(out));
-    const int64_t n = out->Tell();
-    std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    out->Seek(0, 0);
-    out->Read(bytes.data(), int32_t(n));
+    std::vector<uint8_t> bytes = WrittenBytes(out);
     delete out;
     return bytes;
 }

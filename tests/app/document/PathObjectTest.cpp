@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestSupport.h"
+#include "RecordBytes.h"
 #include "app/document/BrushObject.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerIndex.h"
@@ -14,28 +15,25 @@
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> data;
+struct Bytes : RecordBytes {
     Bytes& I32(int32_t v)
     {
-        for (int i = 0; i < 4; i++)
-            data.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        RecordBytes::I32(v);
         return *this;
     }
     Bytes& U8(uint8_t v)
     {
-        data.push_back(v);
+        RecordBytes::U8(v);
         return *this;
     }
     Bytes& F32(float v)
     {
-        uint32_t u;
-        std::memcpy(&u, &v, 4);
-        return I32(int32_t(u));
+        RecordBytes::F32(v);
+        return *this;
     }
     Bytes& Pixels(int count)
     {
-        data.insert(data.end(), static_cast<size_t>(count) * 8, 0x40);
+        RecordBytes::Pixels(count, 0x40);
         return *this;
     }
     // An empty raster body of tag version '2'.
@@ -47,16 +45,6 @@ struct Bytes {
         return U8(mode).U8(0).U8(0).U8(0).U8(0).U8(1).U8(0).I32(0).I32(0);
     }
 };
-
-std::vector<uint8_t> Written(KRMemoryFile* file)
-{
-    const int64_t n = file->Tell();
-    std::vector<uint8_t> out(static_cast<size_t>(n));
-    file->Seek(0, 0);
-    if (n > 0)
-        file->Read(out.data(), int32_t(n));
-    return out;
-}
 
 void AddPoint(PathObject& path, float x, float y, bool straight, uint8_t mode = kPathHandleCorner)
 {
@@ -268,7 +256,7 @@ TEST_F(PathObjectTest, RecordsRoundTripInEveryFillMode)
         ASSERT_TRUE(Read(path, b, 14, table, 1));
         KRMemoryFile* out = KRCreateMemoryFile(64);
         ASSERT_TRUE(path.WriteBody(out));
-        EXPECT_EQ(Written(out), b.data);
+        EXPECT_EQ(WrittenBytes(out), b.data);
         delete out;
     }
     // A tile fill read without a brush (index 0) is written back with index 0.
@@ -278,7 +266,7 @@ TEST_F(PathObjectTest, RecordsRoundTripInEveryFillMode)
     ASSERT_TRUE(Read(path, b, 14, table, 1));
     KRMemoryFile* out = KRCreateMemoryFile(64);
     ASSERT_TRUE(path.WriteBody(out));
-    EXPECT_EQ(Written(out), b.data);
+    EXPECT_EQ(WrittenBytes(out), b.data);
     delete out;
     brush->Release();
 }
