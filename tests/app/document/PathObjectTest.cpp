@@ -121,6 +121,21 @@ TEST_F(PathObjectTest, NearlyCoincidentCurveStillFlattensIntoThreeEdges)
     EXPECT_EQ(path.points[1].polyline.GetCount(), 0);
 }
 
+TEST_F(PathObjectTest, MoveRebuildsPolylinesAndLeavesScreenCachesForTheNextScale)
+{
+    PathObject path(&document, "p", 100, 100);
+    MakeOpen(path, {{10, 10}, {20, 10}});
+    ASSERT_EQ(path.points[0].screenPoints.count, 2);
+    path.Move(5, 1);
+    EXPECT_EQ(path.points[0].polyline[0].x, 15.0f);
+    EXPECT_EQ(path.points[0].polyline[1].y, 11.0f);
+    EXPECT_EQ(path.points[0].screenPoints.GetData()[0].x, 10);
+    EXPECT_EQ(path.lastScale, 0.0);
+    path.Rebuild(2.0, false);
+    EXPECT_EQ(path.points[0].screenPoints.GetData()[0].x, 30);
+    EXPECT_EQ(path.points[0].screenPoints.GetData()[1].y, 22);
+}
+
 TEST_F(PathObjectTest, PixelsNearTheClickDecideStrokeAndFillHits)
 {
     // Segments at y = 10 and y = 40; the click at (20, 38) is beyond the tolerance of both (no brush:
@@ -169,6 +184,10 @@ TEST_F(PathObjectTest, IntersectLineOnAnOpenPath)
     ASSERT_EQ(points.GetCount(), 2);
     EXPECT_NEAR(points[0].x, 0.0, 1e-6);
     EXPECT_NEAR(points[1].x, 20.0, 1e-6);
+    // x = 5 crosses the left arm only, not the gap from the last point back to the first.
+    EXPECT_TRUE(path.IntersectLine(1, 0, -5, points));
+    ASSERT_EQ(points.GetCount(), 1);
+    EXPECT_NEAR(points[0].y, 5.0, 1e-6);
     // x = 25 lies beyond the path: nothing, and the gap back to the start is never crossed.
     EXPECT_FALSE(path.IntersectLine(1, 0, -25, points));
     EXPECT_EQ(points.GetCount(), 0);
