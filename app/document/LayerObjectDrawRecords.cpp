@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "app/document/HdiImageSaver.h"
+#include "app/document/ImageAccess.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "foundation/core/KRMemoryFile.h"
@@ -48,15 +49,17 @@ bool LayerObjectDraw::ReadHeader(KRFile* stream, int documentVersion)
     return true;
 }
 
-// One 20-byte block, then the name's bytes without a terminator.
+// One 20-byte block, then the name's bytes without a terminator. The reader refuses a name longer than
+// 60 bytes, so a longer one is cut there on a character boundary: a written layer always reads back.
 bool LayerObjectDraw::WriteHeader(KRFile* stream)
 {
     if (!stream || !SwapIn(false))
         return false;
-    const int32_t block[5] = {blendMode, opacity, GetFlagsWord(), group, name.GetLength()};
+    const int32_t nameLength = ImageLayerNameLength(name.GetData(), name.GetLength());
+    const int32_t block[5] = {blendMode, opacity, GetFlagsWord(), group, nameLength};
     if (!stream->Write(block, static_cast<int32_t>(sizeof block)))
         return false;
-    return name.GetLength() == 0 || stream->Write(name.GetData(), name.GetLength());
+    return nameLength == 0 || stream->Write(name.GetData(), nameLength);
 }
 
 // The tile count is taken as a promise only: tiles are appended as their records arrive, so a large

@@ -114,6 +114,26 @@ TEST_F(LayerRecordTest, HeaderWriterAlwaysWritesTwentyBytesAndRoundTrips)
     delete again;
 }
 
+// A name past 60 bytes was written whole, and the reader refuses it: the saved layer could not be read back.
+TEST_F(LayerRecordTest, LongNamesAreCutOnACharacterBoundarySoTheHeaderReadsBack)
+{
+    // 59 single bytes then a double-byte character: keeping it would make 61 bytes.
+    std::string longName(59, 'a');
+    longName += "表";
+    longName += "tail";
+    LayerObjectDraw layer(&document, longName.c_str(), 10, 10);
+    KRMemoryFile* out = KRCreateMemoryFile(128);
+    ASSERT_TRUE(layer.WriteHeader(out));
+    std::vector<uint8_t> bytes = WrittenBytes(out);
+    delete out;
+    ASSERT_EQ(bytes.size(), size_t(20 + 59));
+
+    Reader r(bytes);
+    LayerObjectDraw copy(&document);
+    ASSERT_TRUE(copy.ReadHeader(r.file, 14));
+    EXPECT_EQ(std::string(copy.name.GetData(), size_t(copy.name.GetLength())), std::string(59, 'a'));
+}
+
 TEST_F(LayerRecordTest, EmptyNameLengthGivesAnEmptyName)
 {
     Bytes b;
