@@ -1,7 +1,12 @@
 // Compositing throughput: a 4096 x 4096 16-bit layer laid onto another in every blend mode, at opacity 100 and
-// 75, with and without an 8-bit mask, on one thread. Each case reports the best of several runs in Mpixel/s and
-// as a fraction of the memory limit, measured in the same run: a normal-mode composite touches 24 bytes per
-// pixel (source, destination read, destination write), so the limit is memcpy bytes per second / 12.
+// 75, with and without an 8-bit mask, on one thread, against the cheapest pass that moves the same bytes. A
+// composite reads 8 bytes of source and 8 of destination and writes 8 per pixel; the ceiling pass reads two
+// buffers of the same sizes and writes one (d[i] ^= s[i] over 64-bit words). Each case is timed right after a
+// ceiling pass, over several rounds, and reported as the best and the median of its per-round fractions of the
+// ceiling.
+//
+// ORVIK2_KERNELS chooses the kernel set for the whole process (sse2, avx2 or avx512; the kernels read it
+// themselves); "all" measures every set the processor has in turn.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "foundation/imaging/KRBlendMode.h"
 #include "foundation/imaging/KRPixel64.h"
@@ -22,8 +28,7 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr size_t kPixels = size_t(kSide) * kSide;
-constexpr size_t kCopyBytes = size_t(256) << 20;
-constexpr int kRuns = 5;
+constexpr int kRounds = 5;
 
 const char* const kModeNames[kKRBlendModeCount] = {"normal",  "multiply", "add",  "subtract", "screen",
                                                    "overlay", "soft",     "hard", "dodge",    "burn",
@@ -65,31 +70,6 @@ void FillPainted(KRPixel64* layer, KRPixel64* canvas)
     }
 }
 
-double MemcpyBytesPerSecond()
-{
-    char* a = static_cast<char*>(std::malloc(kCopyBytes));
-    char* b = static_cast<char*>(std::malloc(kCopyBytes));
-    if (!a || !b) {
-        std::free(a);
-        std::free(b);
-        return 0.0;
-    }
-    std::memset(a, 1, kCopyBytes);
-    std::memset(b, 2, kCopyBytes);
-    double best = 1e30;
-    for (int run = 0; run < 5; run++) {
-        double t0 = BenchSeconds();
-        std::memcpy(b, a, kCopyBytes);
-        double t = BenchSeconds() - t0;
-        best = t < best ? t : best;
-    }
-    volatile char sink = b[kCopyBytes / 2];
-    (void)sink;
-    std::free(a);
-    std::free(b);
-    return double(kCopyBytes) / best;
-}
-
 struct Buffers {
     KRPixel64* src;
     KRPixel64* dst;
@@ -97,20 +77,123 @@ struct Buffers {
     uint8_t* mask;
 };
 
-// Best of kRuns composites of the whole layer; the destination is restored before each run, untimed.
-double MeasureMpixels(const Buffers& b, int mode, int opacity, bool masked)
+// The ceiling: read two buffers of a composite's sizes and write one, nothing else.
+double CeilingSeconds(const Buffers& b)
 {
+    const uint64_t* s = reinterpret_cast<const uint64_t*>(b.src);
+    uint64_t* d = reinterpret_cast<uint64_t*>(b.dst);
+    double t0 = BenchSeconds();
+    for (size_t i = 0; i < kPixels; i++)
+        d[i] ^= s[i];
+    double t = BenchSeconds() - t0;
+    BenchKeep(d);
+    return t;
+}
+
+struct Case {
+    int mode;
+    int opacity;
+    bool masked;
+    BenchRounds fraction; // of the ceiling, per round
+    double bestMpixels = 0.0;
+};
+
+// One composite of the whole layer onto a fresh copy of the destination (the copy is not timed).
+double CompositeSeconds(const Buffers& b, const Case& c)
+{
+    std::memcpy(b.dst, b.pristine, kPixels * sizeof(KRPixel64));
     VMRect bounds(0, 0, kSide - 1, kSide - 1);
-    double best = 1e30;
-    for (int run = 0; run < kRuns; run++) {
-        std::memcpy(b.dst, b.pristine, kPixels * sizeof(KRPixel64));
-        double t0 = BenchSeconds();
-        KRPixel64Composite(b.dst, kSide, kSide, 0, 0, b.src, kSide, kSide, 0, 0, mode, true, nullptr, false,
-                           masked ? b.mask : nullptr, bounds, -1, -1, opacity, nullptr, 0, 0, nullptr);
-        double t = BenchSeconds() - t0;
-        best = t < best ? t : best;
+    double t0 = BenchSeconds();
+    KRPixel64Composite(b.dst, kSide, kSide, 0, 0, b.src, kSide, kSide, 0, 0, c.mode, true, nullptr, false,
+                       c.masked ? b.mask : nullptr, bounds, -1, -1, c.opacity, nullptr, 0, 0, nullptr);
+    return BenchSeconds() - t0;
+}
+
+// Every case once per round, each right after its own ceiling pass; returns the ceiling's best rate.
+double RunRounds(const Buffers& b, std::vector<Case>& cases)
+{
+    double bestCeiling = 1e30;
+    for (int round = 0; round < kRounds; round++) {
+        for (Case& c : cases) {
+            double ceiling = CeilingSeconds(b);
+            double t = CompositeSeconds(b, c);
+            bestCeiling = ceiling < bestCeiling ? ceiling : bestCeiling;
+            c.fraction.Add(ceiling / t);
+            double rate = double(kPixels) / t / 1e6;
+            c.bestMpixels = rate > c.bestMpixels ? rate : c.bestMpixels;
+        }
     }
-    return double(kPixels) / best / 1e6;
+    return double(kPixels) / bestCeiling / 1e6;
+}
+
+void PrintCase(const Case& c)
+{
+    std::printf("%-9s %8d %6s %10.1f %9.2f %9.2f\n", kModeNames[c.mode], c.opacity, c.masked ? "8-bit" : "none",
+                c.bestMpixels, c.fraction.Best(), c.fraction.Median());
+}
+
+// The goal of a set for normal mode without a mask, as a fraction of the ceiling (none for AVX-512).
+double Goal(KRBlendSpanSet set)
+{
+    return set == KRBlendSpanSet::SSE2 ? 0.25 : set == KRBlendSpanSet::AVX2 ? 0.5 : 0.0;
+}
+
+// All modes at opacity 100 and 75, with and without the mask (the mask only with the full table), then the
+// summary: normal at 100 and 75 and the slowest mode. Returns false when a goal is missed.
+bool MeasureSet(const Buffers& b, KRBlendSpanSet set, bool fullTable)
+{
+    std::vector<Case> cases;
+    for (int masked = 0; masked <= (fullTable ? 1 : 0); masked++)
+        for (int opacity : {100, 75})
+            for (int mode = 0; mode < kKRBlendModeCount; mode++)
+                cases.push_back(Case{mode, opacity, masked != 0, {}});
+    std::printf("kernels: %s\n", KRBlendSpanSetName(KRGetBlendSpanSet()));
+    std::fflush(stdout);
+    double ceiling = RunRounds(b, cases);
+    std::printf("ceiling (read 2, write 1): %.1f Mpixel/s at best\n", ceiling);
+    std::printf("%-9s %8s %6s %10s %9s %9s\n", "mode", "opacity", "mask", "Mpixel/s", "best", "median");
+    if (fullTable) {
+        for (const Case& c : cases)
+            PrintCase(c);
+    }
+
+    bool met = true;
+    const Case* slowest = nullptr;
+    std::printf("summary for %s (fractions of the ceiling):\n", KRBlendSpanSetName(set));
+    for (const Case& c : cases) {
+        if (c.masked)
+            continue;
+        if (c.mode == kKRBlendNormal) {
+            PrintCase(c);
+            double goal = Goal(set);
+            if (goal > 0.0) {
+                bool ok = c.fraction.Median() >= goal;
+                met = met && ok;
+                std::printf("          goal %.2f (median): %s\n", goal, ok ? "met" : "missed");
+            }
+        }
+        if (!slowest || c.fraction.Median() < slowest->fraction.Median())
+            slowest = &c;
+    }
+    if (slowest) {
+        std::printf("slowest:\n");
+        PrintCase(*slowest);
+    }
+    std::fflush(stdout);
+    return met;
+}
+
+// Painted content over an opaque canvas, where transparent and opaque areas take the kernels' shortcuts.
+void MeasurePainted(const Buffers& b)
+{
+    std::vector<Case> cases;
+    for (int mode : {int(kKRBlendNormal), int(kKRBlendMultiply)})
+        for (int opacity : {100, 75})
+            cases.push_back(Case{mode, opacity, false, {}});
+    RunRounds(b, cases);
+    std::printf("painted layer onto an opaque canvas, kernels %s:\n", KRBlendSpanSetName(KRGetBlendSpanSet()));
+    for (const Case& c : cases)
+        PrintCase(c);
 }
 
 } // namespace
@@ -128,63 +211,32 @@ int main()
     }
     FillRandom(b.src, kPixels);
     FillRandom(b.pristine, kPixels);
+    std::memcpy(b.dst, b.pristine, kPixels * sizeof(KRPixel64));
     for (size_t i = 0; i < kPixels; i++)
         b.mask[i] = uint8_t(Next());
 
-    double copyRate = MemcpyBytesPerSecond();
-    double limit = copyRate / 12.0 / 1e6;
-    std::printf("memcpy of 256 MB: %.2f GB/s; memory limit of a composite: %.1f Mpixel/s\n", copyRate / 1e9, limit);
-    std::printf("layer %d x %d, random 16-bit pixels, one thread, best of %d runs; kernels: %s\n", kSide, kSide, kRuns,
-                KRHasBlendSpanAVX2() ? "AVX2" : "SSE2");
-    std::printf("%-9s %8s %6s %10s %9s %10s\n", "mode", "opacity", "mask", "Mpixel/s", "of limit", "of normal");
+    char wanted[16] = {};
+    DWORD length = GetEnvironmentVariableA("ORVIK2_KERNELS", wanted, sizeof(wanted));
+    bool all = length > 0 && length < sizeof(wanted) && lstrcmpiA(wanted, "all") == 0;
+    std::printf("layer %d x %d, random 16-bit pixels, one thread, %d rounds; ORVIK2_KERNELS=%s\n", kSide, kSide,
+                kRounds, length > 0 && length < sizeof(wanted) ? wanted : "(unset)");
 
-    bool goalsMet = true;
-    double normalPlain = 0.0;
-    for (int masked = 0; masked <= 1; masked++) {
-        for (int opacity : {100, 75}) {
-            double normal = 0.0;
-            for (int mode = 0; mode < kKRBlendModeCount; mode++) {
-                double rate = MeasureMpixels(b, mode, opacity, masked != 0);
-                if (mode == kKRBlendNormal)
-                    normal = rate;
-                if (mode == kKRBlendNormal && opacity == 100 && !masked)
-                    normalPlain = rate;
-                double ofNormal = rate / normal;
-                bool low = ofNormal < 1.0 / 3.0;
-                goalsMet = goalsMet && !low;
-                std::printf("%-9s %8d %6s %10.1f %9.2f %10.2f%s\n", kModeNames[mode], opacity,
-                            masked ? "8-bit" : "none", rate, rate / limit, ofNormal,
-                            low ? "  below a third of normal" : "");
-                std::fflush(stdout);
-            }
+    bool met = true;
+    if (all) {
+        const KRBlendSpanSet widest = KRGetBlendSpanSet();
+        for (KRBlendSpanSet set : {KRBlendSpanSet::AVX512, KRBlendSpanSet::AVX2, KRBlendSpanSet::SSE2}) {
+            if (!KRSetBlendSpanSet(set))
+                continue;
+            met = MeasureSet(b, set, false) && met;
         }
+        KRSetBlendSpanSet(widest);
+    } else {
+        met = MeasureSet(b, KRGetBlendSpanSet(), true);
     }
-    bool fastEnough = normalPlain >= 0.5 * limit;
-    goalsMet = goalsMet && fastEnough;
-    std::printf("normal, opacity 100, no mask: %.2f of the memory limit (goal 0.5): %s\n", normalPlain / limit,
-                fastEnough ? "met" : "missed");
 
-    // The same on a painted layer, where transparent and opaque areas take the kernels' shortcuts.
     FillPainted(b.src, b.pristine);
-    std::printf("painted layer onto an opaque canvas:\n");
-    for (int mode : {int(kKRBlendNormal), int(kKRBlendMultiply)}) {
-        for (int opacity : {100, 75}) {
-            double rate = MeasureMpixels(b, mode, opacity, false);
-            std::printf("%-9s %8d %6s %10.1f %9.2f\n", kModeNames[mode], opacity, "none", rate, rate / limit);
-        }
-    }
-
-    if (KRHasBlendSpanAVX2()) {
-        // The plain x86-64 kernels, for processors without AVX2, on the random layer again.
-        FillRandom(b.src, kPixels);
-        FillRandom(b.pristine, kPixels);
-        KRSetBlendSpanAVX2(false);
-        double rate = MeasureMpixels(b, kKRBlendNormal, 100, false);
-        KRSetBlendSpanAVX2(true);
-        std::printf("SSE2 kernels, normal, opacity 100, no mask: %.1f Mpixel/s, %.2f of the limit\n", rate,
-                    rate / limit);
-    }
-    std::printf("goals %s\n", goalsMet ? "met" : "missed");
+    MeasurePainted(b);
+    std::printf("goals %s\n", met ? "met" : "missed");
 
     std::free(b.src);
     std::free(b.dst);

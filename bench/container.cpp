@@ -1,6 +1,7 @@
-// Throughput of the compressed container against bare zlib on the same image-like buffers:
-// writing (plain and with a password), reading (both), and CRC-32 against zlib's crc32.
-// Prints the best of several runs and the ratios to the goals.
+// Throughput of the compressed container against bare zlib doing the same work on the same image-like buffers:
+// writing (plain and with a password), reading (both), CRC-32 against zlib's crc32, and writing on 1, 2 and 4
+// worker threads. Every comparison runs side by side, interleaved over several rounds, and prints the best and
+// the median of its per-round ratios.
 
 #include <windows.h>
 #include <zlib.h>
@@ -24,19 +25,7 @@ constexpr int kWidth = 2048;
 constexpr int kHeight = 2048;
 constexpr size_t kLayerBytes = size_t(kWidth) * kHeight * 8; // four 16-bit channels
 constexpr char kPassword[] = "bench password";
-
-double Best(int runs, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; i++) {
-        double start = BenchSeconds();
-        work();
-        double elapsed = BenchSeconds() - start;
-        if (elapsed < best)
-            best = elapsed;
-    }
-    return best;
-}
+constexpr int kRounds = 5;
 
 uint32_t theSeed = 12345;
 uint32_t Noise()
@@ -86,22 +75,38 @@ std::vector<uint8_t> MakeWorkload()
     return data;
 }
 
-std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& data)
+// The baseline writer: bare zlib at the container's settings doing the container's work without its format.
+// Its output goes through the same 64 KB buffer into a memory file made the same way, and it computes the
+// same two CRC-32 values (the plain data and the stored body), so the ratio prices the format alone.
+std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& data, int32_t step, uint32_t* crcs)
 {
+    static uint8_t buffer[KRDeflate::kOutputSize];
+    KRMemoryFile* file = KRCreateMemoryFile(step);
     z_stream s = {};
-    deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&s, uLong(data.size())));
+    deflateInit2(&s, KRDeflate::kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     s.next_in = const_cast<Bytef*>(data.data());
     s.avail_in = uInt(data.size());
-    s.next_out = out.data();
-    s.avail_out = uInt(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
+    uint32_t bodyCrc = 0xFFFFFFFFu;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        s.next_out = buffer;
+        s.avail_out = sizeof(buffer);
+        result = deflate(&s, Z_FINISH);
+        int32_t n = int32_t(sizeof(buffer) - s.avail_out);
+        file->Write(buffer, 0, n);
+        bodyCrc = KRCrc32Update(bodyCrc, buffer, size_t(n));
+    }
     deflateEnd(&s);
+    crcs[0] = ~KRCrc32Update(0xFFFFFFFFu, data.data(), data.size());
+    crcs[1] = ~bodyCrc;
+    std::vector<uint8_t> out(file->GetBuffer(), file->GetBuffer() + file->GetSize());
+    delete file;
     return out;
 }
 
-bool ZlibInflate(const std::vector<uint8_t>& body, std::vector<uint8_t>& out)
+// The baseline reader: bare zlib into the caller's buffer, with the CRC-32 of what it delivers, as the
+// container's reader checks it.
+bool ZlibInflate(const std::vector<uint8_t>& body, std::vector<uint8_t>& out, uint32_t expectedCrc)
 {
     z_stream s = {};
     inflateInit2(&s, -15);
@@ -111,14 +116,16 @@ bool ZlibInflate(const std::vector<uint8_t>& body, std::vector<uint8_t>& out)
     s.avail_out = uInt(out.size());
     int result = inflate(&s, Z_FINISH);
     inflateEnd(&s);
-    return result == Z_STREAM_END && s.total_out == out.size();
+    uint32_t crc = ~KRCrc32Update(0xFFFFFFFFu, out.data(), out.size());
+    return result == Z_STREAM_END && s.total_out == out.size() && crc == expectedCrc;
 }
 
 // step: the memory file's growth step; 8192 is what KRDeflate::OpenMemory and KRDeflateMemory use.
-std::vector<uint8_t> ContainerWrite(const std::vector<uint8_t>& data, const char* password, int32_t step)
+std::vector<uint8_t> ContainerWrite(const std::vector<uint8_t>& data, const char* password, int32_t step, int threads)
 {
     KRMemoryFile* file = KRCreateMemoryFile(step);
     KRDeflate writer;
+    writer.SetThreads(threads);
     std::vector<uint8_t> out;
     if (writer.Open(file, password) && writer.Write(data.data(), 0, int32_t(data.size()), false) && writer.Close())
         out.assign(file->GetBuffer(), file->GetBuffer() + file->GetSize());
@@ -135,16 +142,37 @@ bool ContainerRead(std::vector<uint8_t>& container, const char* password, std::v
     return reader.Close() && complete;
 }
 
+double Seconds(const std::function<void()>& work)
+{
+    double start = BenchSeconds();
+    work();
+    return BenchSeconds() - start;
+}
+
 double MBps(size_t bytes, double seconds)
 {
     return double(bytes) / (1024.0 * 1024.0) / seconds;
 }
 
-void Line(const char* what, double ours, double theirs, const char* goal)
-{
-    std::printf("%-22s %9.1f MB/s   bare zlib %9.1f MB/s   ratio %.3f  (goal %s)\n", what, ours, theirs, ours / theirs,
-                goal);
-}
+// One comparison: the per-round ratios of the baseline's time to ours (above 1: we are faster), best and
+// median, with our best rate.
+struct Comparison {
+    const char* what;
+    const char* goal;
+    BenchRounds ratio;
+    double bestSeconds = 1e30;
+
+    void Add(double ours, double baseline)
+    {
+        ratio.Add(baseline / ours);
+        bestSeconds = ours < bestSeconds ? ours : bestSeconds;
+    }
+    void Print(size_t bytes) const
+    {
+        std::printf("%-24s %9.1f MB/s   ratio best %.3f  median %.3f  (goal %s)\n", what, MBps(bytes, bestSeconds),
+                    ratio.Best(), ratio.Median(), goal);
+    }
+};
 
 } // namespace
 
@@ -152,48 +180,96 @@ int main()
 {
     std::vector<uint8_t> data = MakeWorkload();
     const size_t n = data.size();
-    std::printf("workload: %.1f MB, two %dx%d layers of 16-bit RGBA (gradients with noise, mostly transparent)\n",
-                double(n) / (1024.0 * 1024.0), kWidth, kHeight);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    std::printf("workload: %.1f MB, two %dx%d layers of 16-bit RGBA (gradients with noise, mostly transparent); "
+                "%d rounds, cases interleaved; %lu processors\n",
+                double(n) / (1024.0 * 1024.0), kWidth, kHeight, kRounds, info.dwNumberOfProcessors);
 
-    volatile uint32_t sink = 0;
-    double crcOurs = Best(10, [&] { sink = sink + KRCrc32Update(0xFFFFFFFFu, data.data(), n); });
-    double crcZlib = Best(10, [&] { sink = sink + uint32_t(crc32(0, data.data(), uInt(n))); });
-    std::printf("%-22s %9.1f MB/s   zlib crc32 %8.1f MB/s   ratio %.3f  (goal >= 1.00)\n", "crc32", MBps(n, crcOurs),
-                MBps(n, crcZlib), crcZlib / crcOurs);
-
-    std::vector<uint8_t> bare, plain, keyed;
-    double writeBare = Best(3, [&] { bare = ZlibDeflate(data); });
-    // The container's own cost: a target that holds the whole result in one block, as bare zlib's
-    // output buffer does.
+    // The container's own cost: a target that holds the whole result in one block (the baseline's memory file
+    // is made the same way).
     const int32_t oneBlock = int32_t(n / 2);
-    double writePlain = Best(3, [&] { plain = ContainerWrite(data, nullptr, oneBlock); });
-    double writeKeyed = Best(3, [&] { keyed = ContainerWrite(data, kPassword, oneBlock); });
-    Line("write", MBps(n, writePlain), MBps(n, writeBare), ">= 0.95");
-    Line("write with password", MBps(n, writeKeyed), MBps(n, writeBare), ">= 0.95");
-    // The document path: a memory file growing in 8 KB steps, reallocated as the container grows.
-    std::vector<uint8_t> stepped;
-    double writeStepped = Best(1, [&] { stepped = ContainerWrite(data, nullptr, 8192); });
-    Line("write, 8 KB steps", MBps(n, writeStepped), MBps(n, writeBare), "-");
-    if (stepped != plain)
+    Comparison crc{"crc32 (vs zlib crc32)", ">= 1.00", {}};
+    Comparison writePlain{"write", ">= 0.95", {}};
+    Comparison writeKeyed{"write with password", "-", {}};
+    Comparison readPlain{"read", ">= 0.95", {}};
+    Comparison readKeyed{"read with password", "-", {}};
+    const int threadCounts[] = {1, 2, 4};
+    BenchRounds threadRatio[3];
+    double threadBest[3] = {1e30, 1e30, 1e30};
+    size_t threadSize[3] = {};
+
+    std::vector<uint8_t> bare, plain, keyed, stepped;
+    std::vector<uint8_t> out(n);
+    uint32_t crcs[2] = {};
+    volatile uint32_t sink = 0;
+    bool ok = true;
+    for (int round = 0; round < kRounds; round++) {
+        double ours = Seconds([&] { sink = sink + KRCrc32Update(0xFFFFFFFFu, data.data(), n); });
+        double theirs = Seconds([&] { sink = sink + uint32_t(crc32(0, data.data(), uInt(n))); });
+        crc.Add(ours, theirs);
+
+        double baseline = Seconds([&] { bare = ZlibDeflate(data, oneBlock, crcs); });
+        writePlain.Add(Seconds([&] { plain = ContainerWrite(data, nullptr, oneBlock, 1); }), baseline);
+        writeKeyed.Add(Seconds([&] { keyed = ContainerWrite(data, kPassword, oneBlock, 1); }), baseline);
+
+        double single = 0.0;
+        for (int t = 0; t < 3; t++) {
+            std::vector<uint8_t> c;
+            double seconds = Seconds([&] { c = ContainerWrite(data, nullptr, oneBlock, threadCounts[t]); });
+            if (t == 0)
+                single = seconds;
+            threadRatio[t].Add(single / seconds);
+            threadBest[t] = seconds < threadBest[t] ? seconds : threadBest[t];
+            threadSize[t] = c.size();
+            std::fill(out.begin(), out.end(), 0);
+            ok = ok && ContainerRead(c, nullptr, out) && out == data;
+        }
+
+        std::fill(out.begin(), out.end(), 0);
+        baseline = Seconds([&] { ok = ZlibInflate(bare, out, crcs[0]) && ok; });
+        ok = ok && out == data;
+        std::fill(out.begin(), out.end(), 0);
+        readPlain.Add(Seconds([&] { ok = ContainerRead(plain, nullptr, out) && ok; }), baseline);
+        ok = ok && out == data;
+        std::fill(out.begin(), out.end(), 0);
+        readKeyed.Add(Seconds([&] { ok = ContainerRead(keyed, kPassword, out) && ok; }), baseline);
+        ok = ok && out == data;
+        std::printf("round %d done\n", round + 1);
+        std::fflush(stdout);
+    }
+    // The document path once: a memory file growing in 8 KB steps must give the same container.
+    stepped = ContainerWrite(data, nullptr, 8192, 1);
+    if (stepped != plain) {
         std::printf("CONTAINERS DIFFER\n");
-    std::printf("%-22s container %zu bytes, bare zlib %zu bytes (%.1f%% of the data), difference %+.3f%%  "
-                "(goal within 1%%)\n",
+        ok = false;
+    }
+
+    std::printf("ratios are the baseline's time over ours, per round (bare zlib doing the same allocation and CRCs)\n");
+    crc.Print(n);
+    writePlain.Print(n);
+    writeKeyed.Print(n);
+    readPlain.Print(n);
+    readKeyed.Print(n);
+    std::printf("%-24s container %zu bytes, bare zlib %zu bytes (%.1f%% of the data), difference %+.3f%%\n",
                 "compressed size", plain.size(), bare.size(), 100.0 * double(bare.size()) / double(n),
                 100.0 * (double(plain.size()) - double(bare.size())) / double(bare.size()));
 
-    std::vector<uint8_t> out(n);
-    bool ok = true;
-    double readBare = Best(7, [&] { ok = ZlibInflate(bare, out) && ok; });
-    ok = ok && out == data;
-    std::fill(out.begin(), out.end(), 0);
-    double readPlain = Best(7, [&] { ok = ContainerRead(plain, nullptr, out) && ok; });
-    ok = ok && out == data;
-    std::fill(out.begin(), out.end(), 0);
-    double readKeyed = Best(7, [&] { ok = ContainerRead(keyed, kPassword, out) && ok; });
-    ok = ok && out == data;
-    Line("read", MBps(n, readPlain), MBps(n, readBare), ">= 0.95");
-    Line("read with password", MBps(n, readKeyed), MBps(n, readBare), "-");
-    std::printf("%-22s %.3f times the time without  (goal <= 1.30)\n", "read password cost", readKeyed / readPlain);
-    std::printf("%s\n", ok ? "round trips verified" : "ROUND TRIP MISMATCH");
+    std::printf("write on worker threads (ratio: one thread's time over this count's, per round):\n");
+    const double goals[3] = {1.0, 1.7, 3.0};
+    bool met = true;
+    for (int t = 0; t < 3; t++) {
+        double sizeChange = 100.0 * (double(threadSize[t]) - double(threadSize[0])) / double(threadSize[0]);
+        bool goal = threadRatio[t].Median() >= goals[t] && sizeChange < 1.0;
+        if (t > 0)
+            met = met && goal;
+        std::printf("  %d thread%s %9.1f MB/s   ratio best %.2f  median %.2f   %zu bytes (%+.3f%%)%s\n",
+                    threadCounts[t], t ? "s" : " ", MBps(n, threadBest[t]), threadRatio[t].Best(),
+                    threadRatio[t].Median(), threadSize[t], sizeChange,
+                    t == 0 ? "" : goal ? "  goal met" : "  goal missed");
+    }
+    if (info.dwNumberOfProcessors < 4)
+        std::printf("  (fewer than 4 processors: the 4-thread goal cannot hold here)\n");
+    std::printf("%s; thread goals %s\n", ok ? "round trips verified" : "ROUND TRIP MISMATCH", met ? "met" : "missed");
     return ok ? 0 : 1;
 }

@@ -37,7 +37,9 @@ int main()
     Measure("copy and release", n, [&] {
         int total = 0;
         for (int i = 0; i < n; i++) {
+            // The copy's reference is taken and dropped around the barrier, so the pair cannot cancel out.
             KRString copy(name);
+            BenchKeep(&copy);
             total += copy.GetLength();
         }
         return total;

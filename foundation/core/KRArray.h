@@ -196,6 +196,9 @@ template <class T, class ArgT>
 void KRArrayBase<T, ArgT>::Release()
 {
     RemoveAll();
+    // Back to the start state: an embedded record attached again must not bring its old step.
+    if (storage)
+        storage->growStep = 0;
     storage = nullptr;
 }
 

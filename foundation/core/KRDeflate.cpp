@@ -9,6 +9,7 @@
 
 #include "foundation/core/KRCrc32.h"
 #include "foundation/core/KRCrypt.h"
+#include "foundation/core/KRDeflateWorker.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/core/TraceLog.h"
 
@@ -23,9 +24,26 @@ void FormatAddress(char* out, size_t size, const void* address)
     std::snprintf(out, size, "0x%016llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
 }
 
+// One deflating thread per processor, within the writer's limit.
+int ProcessorThreads()
+{
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    int count = static_cast<int>(info.dwNumberOfProcessors);
+    return count < 1 ? 1 : count > KRDeflate::kMaxThreads ? KRDeflate::kMaxThreads : count;
+}
+
 } // namespace
 
-KRDeflate::KRDeflate() : signature(KRContainerSignature) {}
+KRDeflate::KRDeflate() : signature(KRContainerSignature), threadCount(ProcessorThreads()) {}
+
+bool KRDeflate::SetThreads(int count)
+{
+    if (open || count < 1 || count > kMaxThreads)
+        return false;
+    threadCount = count;
+    return true;
+}
 
 KRDeflate::~KRDeflate()
 {
@@ -118,9 +136,15 @@ bool KRDeflate::Write(const void* data, int32_t offset, int32_t count, bool last
     if (static_cast<uint64_t>(plainSize) + static_cast<uint64_t>(count) > 0xFFFFFFFFu)
         return false;
     const uint8_t* bytes = data ? static_cast<const uint8_t*>(data) + offset : nullptr;
-    stream.next_in = const_cast<Bytef*>(bytes);
-    stream.avail_in = static_cast<uInt>(count);
-    if (!Compress(last ? Z_FINISH : Z_NO_FLUSH)) {
+    bool written;
+    if (threadCount > 1) {
+        written = WritePieces(bytes, count, last);
+    } else {
+        stream.next_in = const_cast<Bytef*>(bytes);
+        stream.avail_in = static_cast<uInt>(count);
+        written = Compress(last ? Z_FINISH : Z_NO_FLUSH);
+    }
+    if (!written) {
         // Part of the data may have gone out: nothing written later could make the body whole.
         failed = true;
         return false;
@@ -188,6 +212,126 @@ bool KRDeflate::PutOut(bool pad)
     return true;
 }
 
+// Puts compressed bytes made elsewhere (a worker's piece) through the output step, in the order given.
+bool KRDeflate::Emit(const uint8_t* bytes, int32_t n)
+{
+    while (n > 0) {
+        if (stream.avail_out == 0 && !PutOut(false))
+            return false;
+        int32_t k = n < static_cast<int32_t>(stream.avail_out) ? n : static_cast<int32_t>(stream.avail_out);
+        std::memcpy(stream.next_out, bytes, static_cast<size_t>(k));
+        stream.next_out += k;
+        stream.avail_out -= static_cast<uInt>(k);
+        bytes += k;
+        n -= k;
+    }
+    return true;
+}
+
+// Gathers the bytes into pieces; each full piece goes to a worker. A body that never fills a piece goes
+// through the single stream at the end, so small containers cost no thread.
+bool KRDeflate::WritePieces(const uint8_t* bytes, int32_t count, bool last)
+{
+    if (count > 0 && !filling) {
+        filling = new (std::nothrow) KRDeflatePiece;
+        if (!filling || !filling->Allocate())
+            return false;
+    }
+    while (count > 0) {
+        int32_t room = KRDeflatePiece::kPlainSize - filling->count;
+        int32_t k = count < room ? count : room;
+        std::memcpy(filling->Plain() + filling->count, bytes, static_cast<size_t>(k));
+        filling->count += k;
+        bytes += k;
+        count -= k;
+        if (filling->count == KRDeflatePiece::kPlainSize && !SubmitPiece(false))
+            return false;
+    }
+    return !last || FinishPieces();
+}
+
+// A worker whose thread cannot start stays: the calling thread then compresses its pieces itself.
+bool KRDeflate::StartWorkers()
+{
+    for (int i = 0; i < threadCount; i++) {
+        KRDeflateWorker* worker = new (std::nothrow) KRDeflateWorker;
+        if (!worker)
+            return false;
+        workers[i] = worker;
+        if (!worker->Prepare())
+            return false;
+        threaded[i] = worker->Start();
+    }
+    workersReady = true;
+    return true;
+}
+
+// Hands the gathered piece to the next worker (after collecting that worker's previous piece) and starts the
+// next piece on the last 32 KB of this one.
+bool KRDeflate::SubmitPiece(bool final)
+{
+    if (!workersReady && !StartWorkers())
+        return false;
+    if (inFlight == threadCount && !CollectOldest())
+        return false;
+    KRDeflateWorker* worker = workers[next];
+    filling->final = final;
+    worker->piece.Swap(*filling);
+    if (!final)
+        filling->Follow(worker->piece);
+    if (threaded[next])
+        worker->Request(KRDeflateWorker::kCompressJob);
+    else
+        worker->Compress();
+    next = (next + 1) % threadCount;
+    inFlight++;
+    piecesStarted = true;
+    return true;
+}
+
+// Waits for the oldest piece in flight and puts its bytes out.
+bool KRDeflate::CollectOldest()
+{
+    KRDeflateWorker* worker = workers[(next - inFlight + threadCount) % threadCount];
+    worker->CollectWait();
+    inFlight--;
+    return worker->piece.ok && Emit(worker->piece.output, worker->piece.produced);
+}
+
+// The last piece carries the final block; then every piece still in flight is put out in order.
+bool KRDeflate::FinishPieces()
+{
+    if (!piecesStarted) {
+        stream.next_in = filling ? filling->Plain() : nullptr;
+        stream.avail_in = filling ? static_cast<uInt>(filling->count) : 0;
+        return Compress(Z_FINISH);
+    }
+    if (!SubmitPiece(true))
+        return false;
+    while (inFlight > 0) {
+        if (!CollectOldest())
+            return false;
+    }
+    return true;
+}
+
+// Waits for pieces still in flight (their bytes are dropped) and ends the threads.
+void KRDeflate::StopWorkers()
+{
+    for (int i = 0; i < kMaxThreads; i++) {
+        if (workers[i]) {
+            workers[i]->CollectWait();
+            KRWin32ThreadContext::Stop(workers[i]);
+            workers[i] = nullptr;
+        }
+        threaded[i] = false;
+    }
+    workersReady = piecesStarted = false;
+    next = inFlight = 0;
+    delete filling;
+    filling = nullptr;
+}
+
 bool KRDeflate::Close()
 {
     if (!target)
@@ -248,6 +392,7 @@ bool KRDeflate::Close()
 // so that its owner reads or saves the container from its start.
 void KRDeflate::Release()
 {
+    StopWorkers();
     if (streamReady)
         deflateEnd(&stream);
     streamReady = false;

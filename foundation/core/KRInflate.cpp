@@ -221,14 +221,15 @@ int32_t KRInflate::Read(void* buf, int32_t offset, int32_t n)
 
     if (state == State::Finished || remaining == 0 || n == 0)
         return 0;
-    // Never more than the header's plain size: the closing block and cipher padding stay unread.
+    // Never more than the header's plain size is handed on; cipher padding stays unread.
     int32_t want = remaining < n ? static_cast<int32_t>(remaining) : n;
     int32_t got = (flags & KRContainerRawBody) ? ReadStored(out, want) : ReadDeflated(out, want);
-    if (got < 0) {
+    if (got >= 0)
+        remaining -= got;
+    if (got < 0 || (remaining == 0 && state == State::Open && !(flags & KRContainerRawBody) && !FinishStream())) {
         state = State::Failed;
         return -1;
     }
-    remaining -= got;
     return got;
 }
 
@@ -321,27 +322,50 @@ int32_t KRInflate::ReadStored(uint8_t* out, int32_t n)
     return done;
 }
 
+// The next body bytes for the decoder: the source's own buffer where it lends one (direct), else
+// the input buffer refilled and deciphered. Their count, 0 at the end of the body, -1 on a read error.
+int32_t KRInflate::NextInput(const uint8_t*& start, bool& direct)
+{
+    start = input + inputPos;
+    int32_t avail = inputFill - inputPos;
+    direct = false;
+    if (avail > 0)
+        return avail;
+    if (!cipher)
+        avail = PeekSource(start);
+    direct = avail >= 0 && !cipher;
+    if (!direct) {
+        if (Refill() < 0)
+            return -1;
+        start = input;
+        avail = inputFill;
+    }
+    return avail;
+}
+
+void KRInflate::TakeInput(const uint8_t* start, int32_t consumed, bool direct)
+{
+    Remember(start, consumed);
+    if (!direct) {
+        inputPos += consumed;
+    } else if (consumed > 0) {
+        file->Skip(consumed);
+        bodyRead += consumed;
+    }
+}
+
 int32_t KRInflate::ReadDeflated(uint8_t* out, int32_t n)
 {
     // Skipped bytes are still decoded (the window needs them) into this scratch area.
     uint8_t scratch[8192];
     int32_t done = 0;
     while (done < n) {
-        const uint8_t* start = input + inputPos;
-        int32_t avail = inputFill - inputPos;
+        const uint8_t* start = nullptr;
         bool direct = false;
-        if (avail == 0) {
-            if (!cipher)
-                avail = PeekSource(start);
-            direct = avail >= 0 && !cipher;
-            if (!direct) {
-                if (Refill() < 0) {
-                    theTraceLog.Write("[KRInflate]ファイル読み込みエラー - %s\n", displayName);
-                    return -1;
-                }
-                start = input;
-                avail = inputFill;
-            }
+        int32_t avail = NextInput(start, direct);
+        if (avail < 0) {
+            theTraceLog.Write("[KRInflate]ファイル読み込みエラー - %s\n", displayName);
+            return -1;
         }
         uint8_t* dst = out ? out + done : scratch;
         int32_t room = n - done;
@@ -353,15 +377,7 @@ int32_t KRInflate::ReadDeflated(uint8_t* out, int32_t n)
         stream.next_out = dst;
         stream.avail_out = static_cast<uInt>(room);
         int result = inflate(&stream, Z_NO_FLUSH);
-
-        int32_t consumed = static_cast<int32_t>(stream.next_in - start);
-        Remember(start, consumed);
-        if (!direct) {
-            inputPos += consumed;
-        } else if (consumed > 0) {
-            file->Skip(consumed);
-            bodyRead += consumed;
-        }
+        TakeInput(start, static_cast<int32_t>(stream.next_in - start), direct);
         int32_t produced = room - static_cast<int32_t>(stream.avail_out);
         Deliver(dst, produced);
         done += produced;
@@ -380,6 +396,48 @@ int32_t KRInflate::ReadDeflated(uint8_t* out, int32_t n)
         }
     }
     return done;
+}
+
+// The header's plain size has been handed on, but the decoder has not seen the end of its stream.
+// It goes on to the final block: a memory source shows the decoder the whole body at once, so it
+// would find a damaged block behind the data there, while a file read in pieces would not; the
+// verdict must not depend on the source. Data past the plain size is damage too. A body that ends
+// without a final block is taken as it is, as the decoder takes it from memory.
+bool KRInflate::FinishStream()
+{
+    for (;;) {
+        const uint8_t* start = nullptr;
+        bool direct = false;
+        int32_t avail = NextInput(start, direct);
+        if (avail < 0) {
+            theTraceLog.Write("[KRInflate]ファイル読み込みエラー - %s\n", displayName);
+            return false;
+        }
+        if (avail == 0)
+            return true;
+        uint8_t extra = 0;
+        stream.next_in = const_cast<Bytef*>(start);
+        stream.avail_in = static_cast<uInt>(avail);
+        stream.next_out = &extra;
+        stream.avail_out = 1;
+        int result = inflate(&stream, Z_NO_FLUSH);
+        int32_t consumed = static_cast<int32_t>(stream.next_in - start);
+        TakeInput(start, consumed, direct);
+        if (stream.avail_out == 0) {
+            theTraceLog.Write("[KRInflate]ファイルが破損している - %s\n", displayName);
+            return false;
+        }
+        if (result == Z_STREAM_END) {
+            state = State::Finished;
+            return true;
+        }
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            ReportZlibError();
+            return false;
+        }
+        if (consumed == 0)
+            return true;
+    }
 }
 
 // zlib names the fault in its message text; each maps to the reader's own report. zlib does not

@@ -37,6 +37,9 @@ public:
     uint16_t GetFlags() const { return flags; }
     // The header's plain size, or the source's size in pass-through.
     int64_t GetPlainSize() const { return plainSize; }
+    // Plain bytes still to come as far as the header (or the source's size in pass-through) can
+    // promise: a reader sizes nothing from a file beyond this.
+    int64_t GetRemaining() const { return file ? remaining : 0; }
     // Body bytes handed on so far where that number means something to a caller (pass-through,
     // or a stored body not enciphered with KRBlowfish); otherwise 0.
     int64_t GetBodyConsumed() const;
@@ -56,7 +59,10 @@ private:
     int32_t PeekSource(const uint8_t*& start);
     void Remember(const uint8_t* start, int32_t consumed);
     int32_t ReadStored(uint8_t* out, int32_t n);
+    int32_t NextInput(const uint8_t*& start, bool& direct);
+    void TakeInput(const uint8_t* start, int32_t consumed, bool direct);
     int32_t ReadDeflated(uint8_t* out, int32_t n);
+    bool FinishStream();
     void ReportZlibError();
     void Deliver(const uint8_t* bytes, int32_t n);
 

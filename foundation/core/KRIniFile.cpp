@@ -23,14 +23,16 @@ static uint8_t FoldAscii(uint8_t c)
 }
 
 // Whole names, ASCII letters folded. A double-byte character is compared whole: its second byte
-// may fall on a letter's code and must not be folded into another character.
-static bool NamesEqual(const char* a, const char* b)
+// may fall on a letter's code and must not be folded into another character. With wildcard set,
+// a '?' in the asked name b matches any one byte of a.
+static bool NamesEqual(const char* a, const char* b, bool wildcard = false)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(a);
     const uint8_t* q = reinterpret_cast<const uint8_t*>(b);
+    auto same = [wildcard](uint8_t x, uint8_t y) { return x == y || (wildcard && y == '?' && x); };
     while (*p && *q) {
         if (KRIsLeadByte(*p)) {
-            if (*p != *q || p[1] != q[1])
+            if (!same(p[0], q[0]) || !same(p[1], q[1]))
                 return false;
             if (!p[1])
                 return true;
@@ -38,7 +40,7 @@ static bool NamesEqual(const char* a, const char* b)
             q += 2;
             continue;
         }
-        if (FoldAscii(*p) != FoldAscii(*q))
+        if (FoldAscii(*p) != FoldAscii(*q) && !same(*p, *q))
             return false;
         p++;
         q++;
@@ -201,9 +203,16 @@ bool KRIniFile::Reset()
     return true;
 }
 
+// A full table doubles (at least by the fixed step): with fixed steps of 4 sections or 16 keys of
+// over 2 KB each, a file of many short lines reallocated and copied the whole table every few lines.
+static uint32_t GrowthStep(uint32_t capacity, uint32_t least)
+{
+    return capacity > least ? capacity : least;
+}
+
 bool KRIniFile::AddSection(const char* name, int32_t* index)
 {
-    if (sectionCount >= sectionCapacity && !GrowSections(4))
+    if (sectionCount >= sectionCapacity && !GrowSections(GrowthStep(sectionCapacity, 4)) && !GrowSections(4))
         return false;
     KRIniSection& s = sections[sectionCount];
     std::strcpy(s.name, name);
@@ -215,7 +224,9 @@ bool KRIniFile::AddSection(const char* name, int32_t* index)
 
 bool KRIniFile::AddKey(int32_t section, const char* name, const char* value)
 {
-    if (keyCount >= 0x7FFFFFFF || (keyCount >= keyCapacity && !GrowKeys(16)))
+    if (keyCount >= 0x7FFFFFFF)
+        return false;
+    if (keyCount >= keyCapacity && !GrowKeys(GrowthStep(keyCapacity, 16)) && !GrowKeys(16))
         return false;
     const int32_t index = static_cast<int32_t>(keyCount++);
     KRIniKey& k = keys[index];
@@ -237,13 +248,14 @@ int32_t KRIniFile::FindSectionIndex(const char* name) const
     if (!name || !*name || !sections)
         return -1;
     for (uint32_t i = 1; i < sectionCount; i++) {
-        if (NamesEqual(sections[i].name, name))
+        if (NamesEqual(sections[i].name, name, true))
             return static_cast<int32_t>(i);
     }
     return -1;
 }
 
-// A prefix match here once bound "[Image1]" to the section "Image10": names match whole.
+// A prefix match here once bound "[Image1]" to the section "Image10": names match whole, and a
+// '?' in name still stands for any one byte.
 const KRIniSection* KRIniFile::FindSection(const char* name) const
 {
     const int32_t i = FindSectionIndex(name);

@@ -37,7 +37,8 @@ public:
     // Frees both tables.
     void Clear();
 
-    // The section whose whole name equals name, ASCII case ignored; never section 0.
+    // The section whose whole name equals name, ASCII case ignored and a '?' in name matching any one
+    // byte; never section 0.
     const KRIniSection* FindSection(const char* name) const;
     // The first key of the section's chain whose name equals name, ASCII case ignored.
     const KRIniKey* FindKey(const KRIniSection* section, const char* name) const;

@@ -81,8 +81,9 @@ bool KRMemoryFile::Create(int32_t n, bool counted)
     position = 0;
     size = counted ? n : 0;
     cursor = buffer;
-    // Counted bytes are content, so they are there to be read.
-    available = static_cast<int32_t>(size);
+    // A new file is positioned for writing: counted bytes are content (the size, Seek and
+    // SaveToFile see them) but become available to read only once a Seek places the cursor.
+    available = 0;
     ok = 1;
     return true;
 }

@@ -28,7 +28,7 @@ public:
     // Read-only over count bytes at data + offset, which the caller keeps alive and frees.
     virtual bool Attach(const void* data, int32_t offset, int32_t count);
     // Writable over an owned zeroed block of n bytes, n also being the growth step; counted makes
-    // the block's bytes the content.
+    // the block's bytes the content. Nothing is available to read until a Seek places the cursor.
     virtual bool Create(int32_t n, bool counted);
     // Enlarges the owned block by n, or by half its size when that is more, in whole growth steps.
     virtual bool Grow(int32_t n);

@@ -271,6 +271,9 @@ template <class P>
 void KRPtrArrayBase<P>::Release()
 {
     RemoveAll();
+    // Back to the start state: an embedded record attached again must not bring its old step.
+    if (storage)
+        storage->growStep = 0;
     storage = nullptr;
 }
 

@@ -256,15 +256,17 @@ void KRBitmap::Fill(int32_t width, int32_t height, uint32_t colour)
 namespace {
 
 // 16.16 step from the first to the last source pixel over n target pixels; a single target pixel
-// takes the first source pixel instead of dividing by zero.
-int32_t ScaleStep(int32_t source, int32_t target)
+// takes the first source pixel instead of dividing by zero. It stays 64 bits wide: from a ratio of
+// 32768 source pixels per target pixel it no longer fits 32 bits.
+int64_t ScaleStep(int32_t source, int32_t target)
 {
     if (target <= 1)
         return 0;
-    return int32_t(((int64_t(source) << 16) - 0x10000) / (target - 1));
+    return ((int64_t(source) << 16) - 0x10000) / (target - 1);
 }
 
-inline int32_t ScalePos(int32_t k, int32_t step)
+// k * step stays below source << 16 for every k of the target, so the product fits 64 bits.
+inline int32_t ScalePos(int32_t k, int64_t step)
 {
     return int32_t((0x8000 + int64_t(k) * step) >> 16);
 }
@@ -320,7 +322,7 @@ static void CopyKeptRows(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* ds
                          int bits)
 {
     int64_t ss = KRBitmapDibRowSize(bits, sw), ts = KRBitmapDibRowSize(bits, tw);
-    int32_t stepX = ScaleStep(sw, tw), stepY = ScaleStep(sh, th);
+    int64_t stepX = ScaleStep(sw, tw), stepY = ScaleStep(sh, th);
     int bytes = bits / 8;
     for (int32_t y = 0; y < th; y++) {
         const uint8_t* s = src + ScalePos(y, stepY) * ss;
@@ -361,7 +363,7 @@ void KRBitmap::CopyTo(KRBitmap* target)
         return;
     int32_t tw = target->bufferWidth, th = target->bufferHeight;
     bool same = tw == imageWidth && th == imageHeight && imageWidth == bufferWidth && imageHeight == bufferHeight;
-    int32_t stepX = ScaleStep(imageWidth, tw), stepY = ScaleStep(imageHeight, th);
+    int64_t stepX = ScaleStep(imageWidth, tw), stepY = ScaleStep(imageHeight, th);
     if (srcPal && dstPal) {
         int32_t ss = GetIndexStride(), ts = target->GetIndexStride();
         for (int32_t y = 0; y < th; y++) {
@@ -637,7 +639,8 @@ void KRBitmap::Composite(uint32_t* buffer, int32_t bw, int32_t bh, int32_t x, in
     j.y0 = y > 0 ? y : 0;
     j.x1 = int32_t(int64_t(x) + imageWidth < bw ? x + imageWidth : bw);
     j.y1 = int32_t(int64_t(y) + imageHeight < bh ? y + imageHeight : bh);
-    j.opacity = paletteCount > 0 ? 100 : opacity;
+    // Above 100 the scaled alpha would pass 255 and wrap in the record, as in the 64-bit compositing.
+    j.opacity = paletteCount > 0 ? 100 : opacity < 0 ? 0 : opacity > 100 ? 100 : opacity;
     j.record = record;
     j.store = storeAlpha;
     j.multiply = multiplyAlpha;

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr uint32_t kChunkTag = KRBitmapTag('K', 'R', 'c', 'b');
+constexpr int64_t kMaxExpansion = 1032;
 
 bool WriteInfoHeader(KRFile* stream, int32_t width, int32_t height, int bits, uint32_t compression,
                      uint32_t imageSize, uint32_t coloursUsed)
@@ -20,6 +21,34 @@ bool WriteInfoHeader(KRFile* stream, int32_t width, int32_t height, int bits, ui
     h.biSizeImage = imageSize;
     h.biClrUsed = coloursUsed;
     return stream->Write(&h, 0, int32_t(sizeof(h)));
+}
+
+// Reads length bytes into a new block that grows as the bytes arrive (null when the stream ends
+// first): a length the stream cannot back is found short before a block of that size is taken.
+void* ReadPacked(KRFile* stream, int32_t length)
+{
+    constexpr int32_t kFirstPiece = 1 << 16;
+    int32_t capacity = length < kFirstPiece ? length : kFirstPiece;
+    void* block = GlobalAlloc(GMEM_FIXED, SIZE_T(capacity));
+    int32_t have = 0;
+    while (block && have < length) {
+        if (have == capacity) {
+            capacity = capacity > length / 2 ? length : capacity * 2;
+            void* grown = GlobalReAlloc(block, SIZE_T(capacity), GMEM_MOVEABLE);
+            if (!grown)
+                break;
+            block = grown;
+        }
+        int32_t got = stream->Read(block, have, capacity - have);
+        if (got <= 0)
+            break;
+        have += got;
+    }
+    if (block && have < length) {
+        GlobalFree(block);
+        block = nullptr;
+    }
+    return block;
 }
 
 } // namespace
@@ -105,16 +134,13 @@ bool KRBitmap::ReadChunk(KRFile* stream)
     int64_t bytes = count > 0 ? ((width + 3LL) & ~3LL) * height + kKRBitmapPaletteBytes : int64_t(width) * height * 4;
     if (bytes > INT32_MAX)
         return false;
+    // DEFLATE turns each compressed byte into at most 1032 plain ones: pixels that the packed
+    // length cannot produce mean a damaged chunk, refused before they are ever expanded.
+    if (length > 0 && bytes > (int64_t(length) + 1) * kMaxExpansion)
+        return false;
     void* block = nullptr;
-    if (length > 0) {
-        block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, SIZE_T(length));
-        if (!block)
-            return false;
-        if (stream->Read(block, 0, length) != length) {
-            GlobalFree(block);
-            return false;
-        }
-    }
+    if (length > 0 && !(block = ReadPacked(stream, length)))
+        return false;
     Release();
     bufferWidth = imageWidth = areaWidth = width;
     bufferHeight = imageHeight = areaHeight = height;

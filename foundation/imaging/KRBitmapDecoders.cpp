@@ -28,6 +28,15 @@ bool ReadExact(KRInflate* s, void* buf, int64_t n, int64_t* consumed)
     return true;
 }
 
+// Whether the stream can still hold the rows: skip bytes up to the pixel offset, then rowBytes for
+// each of rows rows. Checked before the pixels are allocated, so a header that asks for gigabytes
+// in a file of a few bytes is refused without taking that memory.
+bool RowsCanFollow(const KRInflate* s, int64_t pixelOffset, int64_t consumed, int64_t rowBytes, int64_t rows)
+{
+    int64_t gap = pixelOffset > consumed ? pixelOffset - consumed : 0;
+    return rowBytes <= (INT64_MAX / 4) / (rows > 0 ? rows : 1) && gap + rowBytes * rows <= s->GetRemaining();
+}
+
 // One channel of a bit-field pixel: where it sits, how wide it is, and its scale to 8 bits.
 struct Field {
     uint32_t mask = 0;
@@ -35,17 +44,22 @@ struct Field {
     int width = 0;
     const uint8_t* table = nullptr; // conversion table of 2^width entries, when the data brings one
 
-    void Set(uint32_t m)
+    // The channel's value is (pixel & mask) >> shift, which stays below 2^width (the size of its
+    // table and the top of its scale) only when the mask's bits are contiguous: other masks are
+    // refused.
+    bool Set(uint32_t m)
     {
         mask = m;
         shift = 0;
         width = 0;
         if (!m)
-            return;
+            return true;
         while (!((m >> shift) & 1))
             shift++;
-        for (uint32_t v = m >> shift; v; v >>= 1)
-            width += v & 1;
+        uint32_t v = m >> shift;
+        while (width < 32 && (v >> width))
+            width++;
+        return (v & (v + 1)) == 0;
     }
     // Scaled so that the full value of any width gives exactly 255.
     uint32_t Scale(uint32_t pixel) const
@@ -269,8 +283,14 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
             kind = Kind::Fields32;
             masks[3] = ~(masks[0] | masks[1] | masks[2]);
         }
+        // An alpha mask made of the bits the colours leave over may be split by a gap between
+        // them; such a picture has no alpha rather than being refused.
+        bool derivedAlpha = (bits == 16 && !extension && kind == Kind::Fields16) || bits == 32;
+        if (derivedAlpha && !Field().Set(masks[3]))
+            masks[3] = 0;
         for (int i = 0; i < 4; i++)
-            f[i].Set(masks[i]);
+            if (!f[i].Set(masks[i]))
+                return false;
         if (extension && bits <= 24) {
             // Conversion tables of 2^n bytes each; wider fields than 16 bits are not tables.
             int64_t total = 0;
@@ -279,6 +299,8 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
                     return false;
                 total += int64_t(1) << x.width;
             }
+            if (total > s->GetRemaining())
+                return false;
             tables.reset(new (std::nothrow) uint8_t[size_t(total)]);
             if (!tables || !ReadExact(s, tables.get(), total, &consumed))
                 return false;
@@ -322,6 +344,8 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
     int64_t cx0 = offX < 0 ? -offX : 0, cy0 = offY < 0 ? -offY : 0;
     int64_t cx1 = iw < bw - offX ? iw : bw - offX, cy1 = ih < bh - offY ? ih : bh - offY;
     if (cx1 <= cx0 || cy1 <= cy0)
+        return false;
+    if (!RowsCanFollow(s, pixelOffset, consumed, rowBytes, ih))
         return false;
 
     Release();
@@ -388,7 +412,7 @@ bool KRBitmapDecoder::DecodeLayout(KRInflate* s, int32_t iw, int32_t ih, bool to
     int64_t stride = native ? (iw + 3LL) & ~3LL : fileRow;
     int64_t head = native ? kKRBitmapPaletteBytes : int64_t(count) * 4;
     int64_t bytes = head + stride * ih;
-    if (fileRow > INT32_MAX || bytes > INT32_MAX)
+    if (fileRow > INT32_MAX || bytes > INT32_MAX || !RowsCanFollow(s, pixelOffset, consumed, fileRow, ih))
         return false;
     Release();
     if (!AllocatePixels(bytes))

@@ -1,7 +1,11 @@
 #include "foundation/imaging/KRPixel64BlendSpan.h"
 
+#include <windows.h>
+
 #include <cpuid.h>
 #include <emmintrin.h>
+
+#include <initializer_list>
 
 #include "foundation/imaging/KRBlendMode.h"
 
@@ -47,33 +51,73 @@ bool SupportsAVX512()
     return supported;
 }
 
-bool avx2Enabled = true;
-bool avx512Enabled = true;
+bool Supports(KRBlendSpanSet set)
+{
+    switch (set) {
+    case KRBlendSpanSet::SSE2:
+        return true;
+    case KRBlendSpanSet::AVX2:
+        return SupportsAVX2();
+    case KRBlendSpanSet::AVX512:
+        return SupportsAVX2() && SupportsAVX512();
+    }
+    return false;
+}
+
+// The widest set the processor has, capped by ORVIK2_KERNELS when it names one; an unknown name is ignored.
+KRBlendSpanSet InitialSet()
+{
+    KRBlendSpanSet set = Supports(KRBlendSpanSet::AVX512) ? KRBlendSpanSet::AVX512
+                         : Supports(KRBlendSpanSet::AVX2) ? KRBlendSpanSet::AVX2
+                                                          : KRBlendSpanSet::SSE2;
+    char name[16] = {};
+    DWORD length = ::GetEnvironmentVariableA("ORVIK2_KERNELS", name, sizeof(name));
+    if (length == 0 || length >= sizeof(name))
+        return set;
+    for (KRBlendSpanSet wanted : {KRBlendSpanSet::SSE2, KRBlendSpanSet::AVX2, KRBlendSpanSet::AVX512}) {
+        if (lstrcmpiA(name, KRBlendSpanSetName(wanted)) == 0)
+            return wanted < set ? wanted : set;
+    }
+    return set;
+}
+
+KRBlendSpanSet& ChosenSet()
+{
+    static KRBlendSpanSet chosen = InitialSet();
+    return chosen;
+}
 
 } // namespace
 
-bool KRHasBlendSpanAVX2()
+bool KRHasBlendSpanSet(KRBlendSpanSet set)
 {
-    return SupportsAVX2();
+    return Supports(set);
 }
 
-bool KRSetBlendSpanAVX2(bool enabled)
+KRBlendSpanSet KRGetBlendSpanSet()
 {
-    bool old = avx2Enabled;
-    avx2Enabled = enabled;
-    return old;
+    return ChosenSet();
 }
 
-bool KRHasBlendSpanAVX512()
+bool KRSetBlendSpanSet(KRBlendSpanSet set)
 {
-    return SupportsAVX512();
+    if (!Supports(set))
+        return false;
+    ChosenSet() = set;
+    return true;
 }
 
-bool KRSetBlendSpanAVX512(bool enabled)
+const char* KRBlendSpanSetName(KRBlendSpanSet set)
 {
-    bool old = avx512Enabled;
-    avx512Enabled = enabled;
-    return old;
+    switch (set) {
+    case KRBlendSpanSet::SSE2:
+        return "sse2";
+    case KRBlendSpanSet::AVX2:
+        return "avx2";
+    case KRBlendSpanSet::AVX512:
+        return "avx512";
+    }
+    return "?";
 }
 
 KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args)
@@ -81,7 +125,10 @@ KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args)
     int slot = mode >= 0 && mode < kKRBlendModeCount ? mode : kKRBlendModeCount;
     bool plain = args.opacity == 100 && !args.mask && !args.keepDstAlpha && !args.keepDstColour;
     const KRBlendSpanFn(*table)[2] = kKRBlendSpansSSE2;
-    if (avx2Enabled && SupportsAVX2())
-        table = avx512Enabled && SupportsAVX512() ? kKRBlendSpansAVX512 : kKRBlendSpansAVX2;
+    KRBlendSpanSet set = ChosenSet();
+    if (set == KRBlendSpanSet::AVX512)
+        table = kKRBlendSpansAVX512;
+    else if (set == KRBlendSpanSet::AVX2)
+        table = kKRBlendSpansAVX2;
     return table[slot][plain ? 0 : 1];
 }

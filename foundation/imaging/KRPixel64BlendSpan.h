@@ -29,16 +29,24 @@ extern const KRBlendSpanFn kKRBlendSpansSSE2[kKRBlendSpanModes][2];
 extern const KRBlendSpanFn kKRBlendSpansAVX2[kKRBlendSpanModes][2];
 extern const KRBlendSpanFn kKRBlendSpansAVX512[kKRBlendSpanModes][2];
 
-// The kernel for a mode and these arguments on this processor (AVX-512 or AVX2 when present unless switched
-// off): the plain one when the arguments ask for nothing beyond the blend.
+// The instruction sets the kernels are built for, narrowest first.
+enum class KRBlendSpanSet { SSE2, AVX2, AVX512 };
+
+// The kernel for a mode and these arguments in the chosen set: the plain one when the arguments ask for nothing
+// beyond the blend.
 KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args);
 
-// Switches the AVX2 kernels off or back on (for comparing the two instruction sets); returns the old state.
-// The AVX2 kernels are used only when the processor and the system support them.
-bool KRSetBlendSpanAVX2(bool enabled);
-bool KRHasBlendSpanAVX2();
+// Whether this processor and system run a set: AVX2 from cpuid; AVX-512 F, DQ, BW and VL from cpuid with the
+// system saving the 512-bit registers. SSE2 always.
+bool KRHasBlendSpanSet(KRBlendSpanSet set);
 
-// Switches the AVX-512 kernels off or back on (off leaves the AVX2 ones); returns the old state. It is used only
-// when the processor has AVX-512 F, DQ, BW and VL and the system saves the 512-bit registers.
-bool KRSetBlendSpanAVX512(bool enabled);
-bool KRHasBlendSpanAVX512();
+// The set the kernels come from. At first use it is the widest the processor has, or the one the environment
+// variable ORVIK2_KERNELS names ("sse2", "avx2" or "avx512") when the processor has it, so that a benchmark or
+// a test run can measure each set on one machine.
+KRBlendSpanSet KRGetBlendSpanSet();
+
+// Chooses the set for the whole process (tests and benchmarks); false, changing nothing, when the processor
+// lacks it.
+bool KRSetBlendSpanSet(KRBlendSpanSet set);
+
+const char* KRBlendSpanSetName(KRBlendSpanSet set);

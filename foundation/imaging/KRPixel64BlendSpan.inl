@@ -54,6 +54,19 @@ KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m512i v)
     return (KRSpanD)_mm512_sub_pd(_mm512_castsi512_pd(biased), _mm512_set1_pd(0x1p52));
 }
 
+KR_SPAN_INLINE __m512i KRSpanBroadcast(uint32_t x)
+{
+    return _mm512_set1_epi64(x);
+}
+
+// (alpha × multiplier) >> 23 in each lane (see KRSpanAlphaScaled).
+KR_SPAN_INLINE KRSpanD KRSpanAlphaScaled(__m512i v, __m512i multiplier)
+{
+    __m512i e = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(v, 48), multiplier), 23);
+    __m512i biased = _mm512_or_si512(e, _mm512_set1_epi64(0x4330000000000000));
+    return (KRSpanD)_mm512_sub_pd(_mm512_castsi512_pd(biased), _mm512_set1_pd(0x1p52));
+}
+
 KR_SPAN_INLINE void KRSpanColours(__m512i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
 {
     r = KRSpanWord<0>(v);
@@ -126,6 +139,19 @@ KR_SPAN_INLINE KRSpanD KRSpanWord(__m256i v)
 KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m256i v)
 {
     __m256i biased = _mm256_or_si256(_mm256_srli_epi64(v, 48), _mm256_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm256_sub_pd(_mm256_castsi256_pd(biased), _mm256_set1_pd(0x1p52));
+}
+
+KR_SPAN_INLINE __m256i KRSpanBroadcast(uint32_t x)
+{
+    return _mm256_set1_epi64x(x);
+}
+
+// (alpha × multiplier) >> 23 in each lane (see KRSpanAlphaScaled).
+KR_SPAN_INLINE KRSpanD KRSpanAlphaScaled(__m256i v, __m256i multiplier)
+{
+    __m256i e = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(v, 48), multiplier), 23);
+    __m256i biased = _mm256_or_si256(e, _mm256_set1_epi64x(0x4330000000000000));
     return (KRSpanD)_mm256_sub_pd(_mm256_castsi256_pd(biased), _mm256_set1_pd(0x1p52));
 }
 
@@ -204,6 +230,20 @@ KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m128i v)
     return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(0x1p52));
 }
 
+KR_SPAN_INLINE __m128i KRSpanBroadcast(uint32_t x)
+{
+    return _mm_set1_epi64x(x);
+}
+
+// The alpha of each pixel scaled by the opacity in integers: (alpha × multiplier) >> 23, the product taken in
+// 64 bits from the alpha and the multiplier in the low halves of the lanes.
+KR_SPAN_INLINE KRSpanD KRSpanAlphaScaled(__m128i v, __m128i multiplier)
+{
+    __m128i e = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 48), multiplier), 23);
+    __m128i biased = _mm_or_si128(e, _mm_set1_epi64x(0x4330000000000000));
+    return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(0x1p52));
+}
+
 KR_SPAN_INLINE void KRSpanColours(__m128i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
 {
     r = KRSpanField(v);
@@ -261,9 +301,18 @@ struct KRSpanState {
     KRSpanM keepAlpha;
     KRSpanM keepColour;
     bool keepAny;
-    double opacity;
+    decltype(KRSpanBroadcast(0)) opacityMultiplier;
     bool scaleOpacity;
 };
+
+// The multiplier that floors E × opacity / 100 as (E × multiplier) >> 23 for every 16-bit E and every opacity
+// 0 ... 100: it is opacity × 2^23 / 100 rounded up, so the product exceeds E × opacity / 100 × 2^23 by less
+// than E < 2^16, i.e. the scaled value by less than 1/128; and E × opacity / 100 lies at least 1/100 below the
+// next integer. One integer multiply in place of two double multiplies, an add and a truncation.
+constexpr uint32_t KRSpanOpacityMultiplier(int opacity)
+{
+    return static_cast<uint32_t>(((static_cast<uint64_t>(opacity) << 23) + 99) / 100);
+}
 
 // x / 65280 for an integer 0 <= x <= 65535, correctly rounded like the division but without the divider.
 // 1/65280 is 0x1.010101...p-16; its first 25 bits and the next 33 give two products that are exact for a 16-bit
@@ -290,12 +339,14 @@ template <int Mode, bool Plain>
 KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint8_t* mask, const KRSpanState& st)
 {
     auto sv = KRSpanLoad(src);
-    KRSpanD e = KRSpanAlpha(sv);
+    KRSpanD e;
+    if constexpr (!Plain)
+        e = st.scaleOpacity ? KRSpanAlphaScaled(sv, st.opacityMultiplier) : KRSpanAlpha(sv);
+    else
+        e = KRSpanAlpha(sv);
     if constexpr (!Plain) {
-        // Floors of (E × opacity) / 100 and (E × k) / 255 in doubles: the products are exact and the bias
-        // (half a step of the divisor) keeps the truncation on the integer quotient for every 16-bit E.
-        if (st.scaleOpacity)
-            e = KRSpanTrunc(e * st.opacity * 0.01 + 0.005);
+        // The floor of (E × k) / 255 in doubles: the product is exact and the bias (half a step of the
+        // divisor) keeps the truncation on the integer quotient for every 16-bit E.
         if (mask)
             e = KRSpanTrunc(e * KRSpanMaskBytes(mask) * (1.0 / 255.0) + 0.5 / 255.0);
     }
@@ -383,7 +434,7 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
     st.keepAlpha = KRSpanM{} - (args.keepDstAlpha ? 1 : 0);
     st.keepColour = KRSpanM{} - (args.keepDstColour ? 1 : 0);
     st.keepAny = args.keepDstAlpha || args.keepDstColour;
-    st.opacity = args.opacity;
+    st.opacityMultiplier = KRSpanBroadcast(KRSpanOpacityMultiplier(args.opacity));
     st.scaleOpacity = args.opacity != 100;
     const uint8_t* mask = Plain ? nullptr : args.mask;
 

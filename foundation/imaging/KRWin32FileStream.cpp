@@ -72,11 +72,18 @@ HRESULT KRWin32FileStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER
     case STREAM_SEEK_END: from = 2; break;
     default: return E_INVALIDARG;
     }
-    // The files behind this stream stay far below 2 GB; the move travels as 32 bits.
-    bool ok = file->Seek(int32_t(move.QuadPart), from);
+    // The whole 64-bit move counts: a decoder skipping a chunk whose length field reads 2 GB or
+    // more must be told that the position lies outside the stream, never be moved elsewhere (cut
+    // to 32 bits the move went backwards and the decoder started over, for ever). A file open for
+    // reading ends at its size; one open for writing grows to a position past its end.
+    const int64_t base = from == 0 ? 0 : from == 1 ? file->Tell() : file->GetSize();
+    const int64_t offset = int64_t(move.QuadPart);
+    bool ok = !(offset > 0 && base > INT64_MAX - offset);
+    const int64_t target = ok ? base + offset : -1;
+    ok = ok && target >= 0 && ((file->GetMode() & 1) || target <= file->GetSize()) && file->Seek(target, 0);
     if (position)
         position->QuadPart = ULONGLONG(file->Tell());
-    return ok ? S_OK : STG_E_INVALIDPOINTER;
+    return ok ? S_OK : STG_E_INVALIDFUNCTION;
 }
 
 HRESULT KRWin32FileStream::SetSize(ULARGE_INTEGER)

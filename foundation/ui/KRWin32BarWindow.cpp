@@ -30,8 +30,8 @@ LRESULT KRWin32BarWindow::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, L
 LRESULT KRWin32BarWindow::CallControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const WNDPROC proc = controlProc;
-    const LRESULT result = proc ? CallWindowProcW(proc, hwnd, message, wParam, lParam)
-                                : DefWindowProcW(hwnd, message, wParam, lParam);
+    const LRESULT result =
+        proc ? CallWindowProcW(proc, hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_DESTROY && FromHandle(hwnd) == this) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         handle = nullptr;

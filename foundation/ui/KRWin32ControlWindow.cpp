@@ -34,9 +34,9 @@ bool KRWin32ControlWindow::CreateControl(KRWin32WindowCreateInfo*, KRWin32Contro
         return false;
     }
     control->className.Terminate();
-    HWND created = CreateWindowExA(control->exStyle, control->className.GetData(), "", control->style, 0, 0, 0, 0,
-                                   handle, reinterpret_cast<HMENU>(static_cast<uintptr_t>(control->id)), instance,
-                                   control->createParam);
+    HWND created =
+        CreateWindowExA(control->exStyle, control->className.GetData(), "", control->style, 0, 0, 0, 0, handle,
+                        reinterpret_cast<HMENU>(static_cast<uintptr_t>(control->id)), instance, control->createParam);
     if (!created)
         return false;
     controlHandle = created;

@@ -36,6 +36,6 @@ public:
     int32_t GetDepth() const { return depth; }
 
 protected:
-    int32_t depth = 32;                  // bits per pixel of the buffer: 16 or 32
+    int32_t depth = 32;                // bits per pixel of the buffer: 16 or 32
     KRWin32DIB* frameBuffer = nullptr; // owned; null until the first CreateFrameBuffer
 };

@@ -225,7 +225,8 @@ KRWin32Window* KRWin32MDIWindow::CreateDocument(KRWin32MDIDocumentCreateInfo* in
     create.cy = height;
     create.style = style;
     create.lParam = 0;
-    HWND child = reinterpret_cast<HWND>(SendMessageW(controlHandle, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+    HWND child =
+        reinterpret_cast<HWND>(SendMessageW(controlHandle, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
     delete info;
     if (!child) {
         theTraceLog.Write("[KRWin32MDIWindow::CreateDocument]MDIドキュメントウィンドウの作成に失敗しました。\n");
@@ -418,8 +419,8 @@ bool KRWin32MDIWindow::Regist(KRWin32WindowCreateInfo* info)
     if (!mdi->documentClassName.IsEmpty())
         documentClassName = mdi->documentClassName;
     else
-        documentClassName = KRFormatWideString(L"%.*ls_MDIChild", static_cast<int>(className.GetLength()),
-                                               className.GetData());
+        documentClassName =
+            KRFormatWideString(L"%.*ls_MDIChild", static_cast<int>(className.GetLength()), className.GetData());
 
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);

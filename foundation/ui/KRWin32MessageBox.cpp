@@ -245,7 +245,8 @@ bool LayOut(HWND hwnd, BoxRecord* box, HINSTANCE instance)
         ok = box->buttons != nullptr;
     }
     for (int i = 0; ok && i < box->count; i++) {
-        const KRString label = box->labels && box->labels[i] ? KRString(box->labels[i]) : KRFormatString("ボタン%d", i + 1);
+        const bool given = box->labels && box->labels[i];
+        const KRString label = given ? KRString(box->labels[i]) : KRFormatString("ボタン%d", i + 1);
         labels.Add(label);
         const SIZE size = MeasureText(dc, label.GetData());
         BoxButton& button = box->buttons[i];

@@ -94,8 +94,8 @@ int KRWin32StandardWindow::ShowAbout(int dialogId, int descriptionItem, int vers
     theAboutItems[0] = descriptionItem > 0 ? descriptionItem : kAboutDescriptionItem;
     theAboutItems[1] = versionItem > 0 ? versionItem : kAboutVersionItem;
     theAboutItems[2] = noticeItem > 0 ? noticeItem : kAboutNoticeItem;
-    return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(dialogId), handle, AboutProcedure,
-                                            reinterpret_cast<LPARAM>(this)));
+    return static_cast<int>(
+        DialogBoxParamW(instance, MAKEINTRESOURCEW(dialogId), handle, AboutProcedure, reinterpret_cast<LPARAM>(this)));
 }
 
 // The version text is code page 932, as the program's other texts.
@@ -107,7 +107,8 @@ void KRWin32StandardWindow::InitAbout(HWND dialog)
     SetItemText(dialog, theAboutItems[0], version.GetValue("FileDescription"));
     const KRString fileVersion = version.GetValue("FileVersion");
     if (!fileVersion.IsEmpty()) {
-        KRString text = KRFormatString("Version %.*s", static_cast<int>(fileVersion.GetLength()), fileVersion.GetData());
+        KRString text =
+            KRFormatString("Version %.*s", static_cast<int>(fileVersion.GetLength()), fileVersion.GetData());
         text.Terminate();
         SetItemText(dialog, theAboutItems[1], text);
     }

@@ -19,9 +19,8 @@ int KRWin32TabBar::InsertItem(const char* text, int index)
     TCITEMA item = {};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<char*>(text ? text : "");
-    const int result = static_cast<int>(
-        SendMessageA(handle, TCM_INSERTITEMA, static_cast<WPARAM>(index < 0 ? count : index),
-                     reinterpret_cast<LPARAM>(&item)));
+    const int result = static_cast<int>(SendMessageA(
+        handle, TCM_INSERTITEMA, static_cast<WPARAM>(index < 0 ? count : index), reinterpret_cast<LPARAM>(&item)));
     if (count == 0 && result >= 0 && parent)
         parent->RefreshSize();
     return result;

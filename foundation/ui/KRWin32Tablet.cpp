@@ -127,9 +127,10 @@ bool KRWin32Tablet::Load(KRWin32Window* given)
     LOGCONTEXTA description = {};
     wtInfo(WTI_DEFCONTEXT, 0, &description);
     const KRString& name = owner->GetApplicationName();
-    int32_t nameLength = name.GetLength() < kWintabContextNameLength - 1 ? name.GetLength() : kWintabContextNameLength - 1;
-    if (nameLength < 0 || !name.GetData())
-        nameLength = 0;
+    // The name field holds 39 bytes and the terminator.
+    int32_t nameLength = name.GetData() && name.GetLength() > 0 ? name.GetLength() : 0;
+    if (nameLength > kWintabContextNameLength - 1)
+        nameLength = kWintabContextNameLength - 1;
     if (nameLength > 0)
         std::memcpy(description.lcName, name.GetData(), static_cast<size_t>(nameLength));
     description.lcName[nameLength] = 0;

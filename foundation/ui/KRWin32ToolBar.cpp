@@ -112,8 +112,7 @@ bool KRWin32ToolBar::LoadImages(const KRWin32ToolBarCreateInfo* info)
 // The control must not keep an image list that is about to be destroyed.
 void KRWin32ToolBar::PreDestroy()
 {
-    if (handle && imageList &&
-        reinterpret_cast<HIMAGELIST>(SendMessageW(handle, TB_GETIMAGELIST, 0, 0)) == imageList)
+    if (handle && imageList && reinterpret_cast<HIMAGELIST>(SendMessageW(handle, TB_GETIMAGELIST, 0, 0)) == imageList)
         SendMessageW(handle, TB_SETIMAGELIST, 0, 0);
     if (imageList)
         ImageList_Destroy(imageList);

@@ -155,7 +155,9 @@ void KRWin32Window::Reset()
 // only hides, so it keeps its place and state for the next time it is shown.
 bool KRWin32Window::Close()
 {
-    if (!PreClose())
+    const bool agreed = sessionEndAgreed;
+    sessionEndAgreed = false;
+    if (!agreed && !PreClose())
         return false;
     if (defaultProc == DefMDIChildProcW) {
         SendMessageW(::GetParent(handle), WM_MDIDESTROY, reinterpret_cast<WPARAM>(handle), 0);
@@ -586,12 +588,16 @@ LRESULT KRWin32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     LRESULT result = 1;
     switch (message) {
     // WM_QUERYENDSESSION answers TRUE to let the session end and FALSE to refuse it. Only the asking
-    // happens here (every document is asked to close); the window itself goes on WM_ENDSESSION.
+    // happens here (every document is asked to close); the window itself goes on WM_ENDSESSION,
+    // through OnClose so that an override sees the close, and without a second question: the
+    // answer given here stands for the whole session end.
     case WM_QUERYENDSESSION:
-        return PreClose() ? TRUE : FALSE;
+        sessionEndAgreed = PreClose();
+        return sessionEndAgreed ? TRUE : FALSE;
     case WM_ENDSESSION:
         if (wParam)
-            Close();
+            OnClose(hwnd, 0, 0);
+        sessionEndAgreed = false;
         return 0;
     case WM_CREATE:
         result = OnCreate(hwnd, wParam, lParam);

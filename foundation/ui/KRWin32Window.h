@@ -232,6 +232,9 @@ protected:
     int nextChildId = kFirstChildId;
     int dockSide = kDockNone;
     bool idleLoop = false;
+    // Set while the documents have agreed to a session end on WM_QUERYENDSESSION: the close on
+    // WM_ENDSESSION then does not ask them again.
+    bool sessionEndAgreed = false;
     bool active = false;
     bool inSizeMove = false;
     bool moving = false;

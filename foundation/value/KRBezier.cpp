@@ -344,7 +344,10 @@ bool KRIsSubBezier(const KRVector2Dbl& p0, const KRVector2Dbl& p1, const KRVecto
 
 // Douglas-Peucker that splits at the farthest point but stops when the average distance from
 // the chord is within tolerance, so a long gentle wobble is dropped where a single spike is
-// kept. The right half recurses and the left half loops; the caller adds first and last itself.
+// kept. The smaller half recurses and the larger one loops, so the depth stays below log2 of the
+// point count even when every split falls next to an end (a long freehand trace would otherwise
+// recurse once per point). The kept indices are a sorted set, so the order of the halves does
+// not change the result. The caller adds first and last itself.
 void KRSimplifyPolyline(KRArray<int>* kept, int first, int last, const KRVector2Dbl* points, double tolerance)
 {
     if (!kept || !points)
@@ -370,7 +373,12 @@ void KRSimplifyPolyline(KRArray<int>* kept, int first, int last, const KRVector2
             return;
         if (kept->InsertSorted(split) < 0)
             return;
-        KRSimplifyPolyline(kept, split, last, points, tolerance);
-        last = split;
+        if (split - first < last - split) {
+            KRSimplifyPolyline(kept, first, split, points, tolerance);
+            first = split;
+        } else {
+            KRSimplifyPolyline(kept, split, last, points, tolerance);
+            last = split;
+        }
     }
 }

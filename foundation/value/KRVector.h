@@ -30,6 +30,13 @@ struct KRVector3 {
     bool IsEqual(const KRVector3& other, const float* tolerance = nullptr) const;
 };
 
+// Array equality (KRArray Find and AddUnique): every component within the single-precision
+// tolerance, as IsEqual with its default.
+inline bool KRArrayElementsEqual(const KRVector3& a, const KRVector3& b)
+{
+    return a.IsEqual(b);
+}
+
 // A 3D point or direction in double precision, the renderer's and perspective guides' vector.
 struct KRVector3Dbl {
     double x = 0.0;

@@ -19,8 +19,8 @@ constexpr float kPositiveMinimum = 0.0001f;
 
 VMFloatSeq::~VMFloatSeq() = default;
 
-// No kind test: callers pass a float sequence. Copy between two float values goes through the
-// receiver's SetFloats, so a vector takes a box's left and top.
+// A value of another class is left alone rather than read as floats. Copy between two float
+// values goes through the receiver's SetFloats, so a vector takes a box's left and top.
 bool VMFloatSeq::Copy(const VMBase* from)
 {
     if (!from || from == this || !from->IsKindOf(VMClassId::kFloatSeq))

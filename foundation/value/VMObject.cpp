@@ -1,6 +1,5 @@
 #include "foundation/value/VMObject.h"
 
-#include "foundation/imaging/KRBitmap.h"
 #include "foundation/value/VMString.h"
 
 VMObject::VMObject(const VMString* text) : name(new VMString)
@@ -137,11 +136,6 @@ void VMBitmapObject::SetBitmap(KRBitmap* value)
     if (bitmap && bitmap != value)
         DeleteBitmap(bitmap);
     bitmap = value;
-}
-
-void VMBitmapObject::DeleteBitmap(KRBitmap* value)
-{
-    delete value;
 }
 
 void VMBitmapObject::SetAttachment(VMValue* value)

@@ -355,7 +355,7 @@ uint32_t VMString::GetUInt32(int32_t i) const
 // when they reach past it. Null for a negative position.
 uint8_t* VMString::GrowForStore(int32_t i, int32_t n)
 {
-    if (i < 0 || static_cast<int64_t>(i) + n > INT32_MAX - 32)
+    if (i < 0 || static_cast<int64_t>(i) + n > kMaxLength)
         return nullptr;
     if (i + n <= length)
         Unshare();

@@ -80,23 +80,25 @@ public:
     // -2 for an invalid format.
     static int32_t FormatInto(char* block, int32_t capacity, const char* fmt, va_list args);
 
-    // Appending and assembling.
-    void Append(const uint8_t* src, int32_t n, int32_t srcStart = 0);
-    void AppendFill(uint8_t b, int32_t n);
-    void AppendByte(uint8_t b) { AppendFill(b, 1); }
-    void AppendUInt16(uint16_t value);
-    void AppendInt32(int32_t value) { AppendUInt32(static_cast<uint32_t>(value)); }
-    void AppendUInt32(uint32_t value);
-    void Append(const char* text);
-    void Append(const VMString* s);
-    void Append(const VMString* s, int32_t start, int32_t n);
+    // Appending and assembling. An append whose result would pass kMaxLength bytes is refused:
+    // false, and the string stays as it was.
+    bool Append(const uint8_t* src, int32_t n, int32_t srcStart = 0);
+    bool AppendFill(uint8_t b, int32_t n);
+    bool AppendByte(uint8_t b) { return AppendFill(b, 1); }
+    bool AppendUInt16(uint16_t value);
+    bool AppendInt32(int32_t value) { return AppendUInt32(static_cast<uint32_t>(value)); }
+    bool AppendUInt32(uint32_t value);
+    bool Append(const char* text);
+    bool Append(const VMString* s);
+    bool Append(const VMString* s, int32_t start, int32_t n);
     // Appends with tabs tab characters ahead of every line that is not empty.
-    void AppendIndented(int32_t tabs, const uint8_t* src, int32_t n, int32_t srcStart = 0);
-    void AppendIndented(int32_t tabs, const char* text);
-    void AppendIndented(int32_t tabs, const VMString* s);
+    bool AppendIndented(int32_t tabs, const uint8_t* src, int32_t n, int32_t srcStart = 0);
+    bool AppendIndented(int32_t tabs, const char* text);
+    bool AppendIndented(int32_t tabs, const VMString* s);
     void AssignWithByte(const uint8_t* src, int32_t n, uint8_t b, int32_t srcStart = 0);
     void AssignWithByte(const char* text, uint8_t b);
     void AssignWithByte(const VMString* s, uint8_t b);
+    // A joined text longer than kMaxLength leaves the string as it was.
     void AssignConcat(const uint8_t* a, int32_t na, const uint8_t* b, int32_t nb, int32_t aStart = 0,
                       int32_t bStart = 0);
     void AssignConcat(const char* a, const char* b);
@@ -202,7 +204,8 @@ public:
     int32_t FindText(const uint8_t* pattern, int32_t n, bool returnEnd, int32_t from, int32_t skip) const;
     int32_t FindText(const char* pattern, bool returnEnd = false, int32_t from = 0) const;
     int32_t FindText(const VMString* pattern, bool returnEnd = false, int32_t from = 0) const;
-    // Byte-wise, A to Z folded to a to z on both sides; '?' matches any byte.
+    // As FindText, in whole characters, with A to Z folded to a to z on both sides in single-byte
+    // characters (a double-byte character matches only itself or '?').
     int32_t FindTextNoCase(const uint8_t* pattern, int32_t n, bool returnEnd, int32_t from, int32_t skip) const;
     int32_t FindTextNoCase(const char* pattern, bool returnEnd = false, int32_t from = 0) const;
     int32_t FindTextNoCase(const VMString* pattern, bool returnEnd = false, int32_t from = 0) const;
@@ -253,6 +256,8 @@ public:
 
     // The default set of the trims: space, line feed, carriage return, tab.
     static constexpr const char* kWhiteSpace = " \n\r\t";
+    // The longest text any edit may produce; longer results are refused, never wrapped.
+    static constexpr int32_t kMaxLength = INT32_MAX - 32;
 
 private:
     class SourceGuard;

@@ -33,73 +33,80 @@ private:
 
 // ---- Appending and assembling -----------------------------------------------------------------
 
-void VMString::Append(const uint8_t* src, int32_t n, int32_t srcStart)
+bool VMString::Append(const uint8_t* src, int32_t n, int32_t srcStart)
 {
-    if (n < 0)
-        return;
+    if (n < 0 || static_cast<int64_t>(length) + n > kMaxLength)
+        return false;
     const uint8_t* from = src ? src + srcStart : nullptr;
     SourceGuard guard(*this, from, n);
     int32_t old = length;
     Reserve(length + n, 0, false);
     if (guard.bytes && n > 0)
         std::memcpy(cur + old, guard.bytes, n);
+    return true;
 }
 
-void VMString::AppendFill(uint8_t b, int32_t n)
+bool VMString::AppendFill(uint8_t b, int32_t n)
 {
     if (n <= 0)
-        return;
+        return n == 0;
+    if (static_cast<int64_t>(length) + n > kMaxLength)
+        return false;
     int32_t old = length;
     Reserve(length + n, 0, false);
     std::memset(cur + old, b, n);
+    return true;
 }
 
-void VMString::AppendUInt16(uint16_t value)
+bool VMString::AppendUInt16(uint16_t value)
 {
     uint8_t bytes[2];
     StoreUInt16(bytes, value);
-    Append(bytes, 2, 0);
+    return Append(bytes, 2, 0);
 }
 
-void VMString::AppendUInt32(uint32_t value)
+bool VMString::AppendUInt32(uint32_t value)
 {
     uint8_t bytes[4];
     StoreUInt32(bytes, value);
-    Append(bytes, 4, 0);
+    return Append(bytes, 4, 0);
 }
 
-void VMString::Append(const char* text)
+bool VMString::Append(const char* text)
 {
-    Append(reinterpret_cast<const uint8_t*>(text), TextLength(text), 0);
+    return Append(reinterpret_cast<const uint8_t*>(text), TextLength(text), 0);
 }
 
-void VMString::Append(const VMString* s)
+bool VMString::Append(const VMString* s)
 {
     if (!s || !s->buffer)
-        return;
-    if (IsNull())
+        return true;
+    if (IsNull()) {
         Assign(s, 0, -1);
-    else
-        Append(s->cur, s->length, 0);
+        return true;
+    }
+    return Append(s->cur, s->length, 0);
 }
 
-void VMString::Append(const VMString* s, int32_t start, int32_t n)
+bool VMString::Append(const VMString* s, int32_t start, int32_t n)
 {
     if (!s || !s->buffer || start < 0 || start >= s->length || n <= 0)
-        return;
+        return true;
     if (n > s->length - start)
         n = s->length - start;
-    if (IsNull())
+    if (IsNull()) {
         Assign(s, start, n);
-    else
-        Append(s->cur, n, start);
+        return true;
+    }
+    return Append(s->cur, n, start);
 }
 
-// Counts the lines that will receive tabs first so the string grows once.
-void VMString::AppendIndented(int32_t tabs, const uint8_t* src, int32_t n, int32_t srcStart)
+// Counts the lines that will receive tabs first so the string grows once. The tabs alone may
+// pass 2^31 (many lines times a large count): the size is worked out in 64 bits.
+bool VMString::AppendIndented(int32_t tabs, const uint8_t* src, int32_t n, int32_t srcStart)
 {
     if (!src || n <= 0)
-        return;
+        return true;
     if (tabs < 0)
         tabs = 0;
     SourceGuard guard(*this, src + srcStart, n);
@@ -109,6 +116,8 @@ void VMString::AppendIndented(int32_t tabs, const uint8_t* src, int32_t n, int32
         if ((i == 0 || from[i - 1] == '\n') && from[i] != '\n')
             lines++;
     }
+    if (static_cast<int64_t>(length) + static_cast<int64_t>(tabs) * lines + n > kMaxLength)
+        return false;
     int32_t old = length;
     Reserve(length + tabs * lines + n, 0, false);
     uint8_t* out = cur + old;
@@ -119,17 +128,17 @@ void VMString::AppendIndented(int32_t tabs, const uint8_t* src, int32_t n, int32
         }
         *out++ = from[i];
     }
+    return true;
 }
 
-void VMString::AppendIndented(int32_t tabs, const char* text)
+bool VMString::AppendIndented(int32_t tabs, const char* text)
 {
-    AppendIndented(tabs, reinterpret_cast<const uint8_t*>(text), TextLength(text), 0);
+    return AppendIndented(tabs, reinterpret_cast<const uint8_t*>(text), TextLength(text), 0);
 }
 
-void VMString::AppendIndented(int32_t tabs, const VMString* s)
+bool VMString::AppendIndented(int32_t tabs, const VMString* s)
 {
-    if (s && s->cur)
-        AppendIndented(tabs, s->cur, s->length, 0);
+    return !s || !s->cur || AppendIndented(tabs, s->cur, s->length, 0);
 }
 
 void VMString::AssignWithByte(const uint8_t* src, int32_t n, uint8_t b, int32_t srcStart)
@@ -156,6 +165,8 @@ void VMString::AssignConcat(const uint8_t* a, int32_t na, const uint8_t* b, int3
         na = 0;
     if (!b || nb < 0)
         nb = 0;
+    if (static_cast<int64_t>(na) + nb > kMaxLength)
+        return;
     KRStringBuffer* record = NewBuffer(na + nb, GetHeap());
     if (na > 0)
         std::memcpy(record->bytes, a + aStart, na);
@@ -213,7 +224,7 @@ void VMString::Splice(int32_t pos, int32_t removed, const uint8_t* src, int32_t 
     int32_t gap = pos - head;
     int32_t tail = length - head - removed;
     int64_t wanted = static_cast<int64_t>(head) + gap + n + tail;
-    if (wanted > INT32_MAX - 32)
+    if (wanted > kMaxLength)
         return;
     int32_t newLength = static_cast<int32_t>(wanted);
     SourceGuard guard(*this, src, n);
@@ -377,7 +388,7 @@ void VMString::ReplaceCharsWith(const char* set, const VMString* with)
     if (hits == 0)
         return;
     int64_t wanted = length + static_cast<int64_t>(hits) * (with->length - 1);
-    if (wanted > INT32_MAX - 32)
+    if (wanted > kMaxLength)
         return;
     // Built aside: with may be this very string.
     KRStringBuffer* record = NewBuffer(static_cast<int32_t>(wanted), GetHeap());

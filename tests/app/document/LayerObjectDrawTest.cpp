@@ -71,6 +71,64 @@ TEST_F(LayerObjectDrawTest, GetBlockMergesAChainOfOverlappingTiles)
     }
 }
 
+// The merge as a plain restart loop: every tile overlapping the union grows it and the scan starts over.
+VMRect ReferenceUnion(const std::vector<VMRect>& tiles, const VMRect& rect)
+{
+    VMRect u = rect;
+    for (size_t i = 0; i < tiles.size(); i++) {
+        const VMRect& r = tiles[i];
+        const bool inside = r.left >= u.left && r.right <= u.right && r.top >= u.top && r.bottom <= u.bottom;
+        if (!inside && RectsOverlap(r, u)) {
+            u = RectUnion(u, r);
+            i = size_t(-1);
+        }
+    }
+    return u;
+}
+
+TEST_F(LayerObjectDrawTest, GetBlockMatchesTheRestartingMergeOnRandomLayouts)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    for (int round = 0; round < 200; round++) {
+        SCOPED_TRACE(round);
+        LayerObjectDraw layer(&document, "a", 200, 200);
+        for (int k = 0; k < 12; k++) {
+            const int x = next(180), y = next(180);
+            const VMRect rect(x, y, x + 1 + next(20), y + 1 + next(20));
+            std::vector<VMRect> before;
+            for (int i = 0; i < layer.GetTileCount(); i++)
+                before.push_back(layer.GetTile(i)->rect);
+            bool contained = false;
+            for (const VMRect& r : before)
+                contained = contained || RectContains(r, rect);
+            const VMRect u = ReferenceUnion(before, rect);
+            const int index = layer.GetBlock(rect);
+            ASSERT_GE(index, 0);
+            if (contained) {
+                ASSERT_EQ(layer.GetTileCount(), int(before.size()));
+                continue;
+            }
+            // The untouched tiles keep their order, the new one comes last.
+            std::vector<VMRect> kept;
+            for (const VMRect& r : before)
+                if (!RectContains(u, r))
+                    kept.push_back(r);
+            ASSERT_EQ(index, int(kept.size()));
+            ASSERT_EQ(layer.GetTileCount(), int(kept.size()) + 1);
+            for (size_t i = 0; i < kept.size(); i++)
+                ExpectRect(layer.GetTile(int(i))->rect, kept[i].left, kept[i].top, kept[i].right, kept[i].bottom);
+            ExpectRect(layer.GetTile(index)->rect, u.left, u.top, u.right, u.bottom);
+            for (int i = 0; i < layer.GetTileCount(); i++)
+                for (int j = i + 1; j < layer.GetTileCount(); j++)
+                    ASSERT_FALSE(RectsOverlap(layer.GetTile(i)->rect, layer.GetTile(j)->rect));
+        }
+    }
+}
+
 TEST_F(LayerObjectDrawTest, GetBlockFailuresLeaveTheTilesUnchanged)
 {
     struct Row {

@@ -63,8 +63,9 @@ inline void AppendU32(Bytes& b, uint32_t v)
         b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// A raw DEFLATE stream from zlib itself, with any level and strategy.
-inline Bytes RawDeflate(const Bytes& data, int level, int strategy)
+// A raw DEFLATE stream from zlib itself, with any level and strategy; Z_SYNC_FLUSH as the flush
+// leaves it without a final block.
+inline Bytes RawDeflate(const Bytes& data, int level, int strategy, int flush = Z_FINISH)
 {
     z_stream s = {};
     deflateInit2(&s, level, Z_DEFLATED, -15, 8, strategy);
@@ -73,7 +74,7 @@ inline Bytes RawDeflate(const Bytes& data, int level, int strategy)
     s.avail_in = static_cast<uInt>(data.size());
     s.next_out = out.data();
     s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_FINISH);
+    deflate(&s, flush);
     out.resize(s.total_out);
     deflateEnd(&s);
     return out;

@@ -136,10 +136,13 @@ TEST(KRArray, SizeChangesKeepTheBuffer)
     a.RemoveAll();
     EXPECT_EQ(a.GetGrowStep(), 6);
 
+    // Release drops the storage record with its step: the next growth follows the automatic rule
+    // (at least 4) rather than the step of 6 set before.
     a.Release();
     EXPECT_EQ(a.GetCount(), 0);
-    EXPECT_EQ(a.GetGrowStep(), 0);
     EXPECT_EQ(a.Add(5), 0);
+    EXPECT_EQ(a.Add(6), 1);
+    EXPECT_EQ(a.GetCapacity(), 5);
 }
 
 TEST(KRArray, RefusedGrowthLeavesTheArrayAsItWas)

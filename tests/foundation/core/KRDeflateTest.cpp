@@ -1,6 +1,8 @@
 #include "foundation/core/KRDeflate.h"
 
 #include "foundation/core/KRCrypt.h"
+#include "foundation/core/KRDeflateWorker.h"
+#include "foundation/core/KRInflate.h"
 #include "foundation/core/KRMemoryFile.h"
 
 #include <gtest/gtest.h>
@@ -215,4 +217,95 @@ TEST(KRDeflate, CloseWithoutOpenAndDestructorFinish)
     EXPECT_EQ(U32At(c, 12), Crc(data));
     EXPECT_EQ(RawInflate(c.data() + 16, c.size() - 16, data.size()), data);
     delete file;
+}
+
+namespace {
+
+// The data written with the given thread count in two calls cut at an odd place, as the raw container bytes.
+Bytes WriteWithThreads(const Bytes& data, const char* password, int threads)
+{
+    KRMemoryFile* file = KRCreateMemoryFile(8192);
+    KRDeflate writer;
+    EXPECT_TRUE(writer.SetThreads(threads));
+    EXPECT_TRUE(writer.Open(file, password));
+    EXPECT_FALSE(writer.SetThreads(2)) << "the count is fixed while a stream is open";
+    int32_t cut = static_cast<int32_t>(data.size() / 3);
+    EXPECT_TRUE(writer.Write(data.data(), 0, cut, false));
+    EXPECT_TRUE(writer.Write(data.data(), cut, static_cast<int32_t>(data.size()) - cut, false));
+    EXPECT_TRUE(writer.Close());
+    Bytes out = Content(file);
+    delete file;
+    return out;
+}
+
+Bytes ReadWithInflate(Bytes& container, const char* password, size_t expected)
+{
+    KRInflate reader;
+    Bytes out(expected + 1);
+    if (reader.Open(KROpenMemoryFile(container.data(), static_cast<uint32_t>(container.size())), password, nullptr) != 1)
+        return {};
+    int32_t got = reader.Read(out.data(), 0, static_cast<int32_t>(out.size()));
+    if (!reader.Close() || got < 0)
+        return {};
+    out.resize(static_cast<size_t>(got));
+    return out;
+}
+
+} // namespace
+
+// Pieces deflated side by side must join into one ordinary raw DEFLATE stream: our reader and zlib's both
+// decode it unchanged, with the header the single stream would have. Sizes around the piece boundaries: a
+// body that ends exactly on one leaves an empty last piece.
+TEST(KRDeflate, PiecesOnFourThreadsJoinIntoOneStream)
+{
+    const size_t piece = KRDeflatePiece::kPlainSize;
+    const size_t sizes[] = {0, 7, piece - 1, piece, piece + 1, 2 * piece, 5 * piece + 12345};
+    for (const char* password : {static_cast<const char*>(nullptr), "hunter2"}) {
+        for (size_t size : sizes) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (password ? " with password" : ""));
+            Bytes data = SampleData(size, static_cast<uint32_t>(size) + 3);
+            Bytes c = WriteWithThreads(data, password, 4);
+            size_t header = password ? 20 : 16;
+            ASSERT_GT(c.size(), header);
+            EXPECT_EQ(U32At(c, 0), password ? 0x0001FA41u : 0x0000FA41u);
+            EXPECT_EQ(U32At(c, 4), size);
+            EXPECT_EQ(U32At(c, 8), Crc(c.data() + header, c.size() - header));
+            EXPECT_EQ(U32At(c, 12), Crc(data));
+            EXPECT_EQ(ReadWithInflate(c, password, size), data);
+
+            Bytes body(c.begin() + static_cast<ptrdiff_t>(header), c.end());
+            if (password) {
+                ASSERT_EQ(body.size() % 8, 0u);
+                KRBlowfish cipher(false, true);
+                cipher.SetKey(password);
+                cipher.Decrypt(body.data(), 0, static_cast<int32_t>(body.size()));
+                EXPECT_EQ(U32At(c, 16), Crc(body.data(), body.size() < 4096 ? body.size() : 4096));
+            }
+            EXPECT_EQ(RawInflate(body.data(), body.size(), size), data);
+        }
+    }
+}
+
+// One thread is the single stream exactly as zlib makes it at the container's settings, closing block
+// included; pieces cost little in size.
+TEST(KRDeflate, OneThreadKeepsTheSingleStream)
+{
+    Bytes data = SampleData(3 * KRDeflatePiece::kPlainSize + 999, 11);
+    KRMemoryFile* file = KRCreateMemoryFile(8192);
+    KRDeflate writer;
+    ASSERT_TRUE(writer.SetThreads(1));
+    ASSERT_TRUE(writer.Open(file, nullptr));
+    ASSERT_TRUE(writer.Write(data.data(), 0, static_cast<int32_t>(data.size()), false));
+    ASSERT_TRUE(writer.Close());
+    Bytes single = Content(file);
+    delete file;
+
+    Bytes body = RawDeflate(data, 6, Z_DEFAULT_STRATEGY);
+    const uint8_t closing[5] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+    body.insert(body.end(), closing, closing + 5);
+    EXPECT_EQ(Bytes(single.begin() + 16, single.end()), body);
+
+    Bytes pieces = WriteWithThreads(data, nullptr, 4);
+    EXPECT_NE(pieces, single) << "four threads did not split the body";
+    EXPECT_LT(double(pieces.size()), double(single.size()) * 1.01);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AddressSpace.h"
+
 // Both heaps keep the same budget: the global-memory KRHeap and the private-heap KRWin32Heap.
 template <class Heap>
 class HeapBudget : public testing::Test {
@@ -151,16 +153,29 @@ TYPED_TEST(HeapBudget, NullBlocks)
 
 TEST(KRWin32Heap, OwnsAPrivateHeap)
 {
-    void* block = nullptr;
-    {
-        KRWin32Heap heap(4096);
-        ASSERT_NE(heap.GetHandle(), nullptr);
-        EXPECT_EQ(heap.GetLimit(), 4096);
-        block = heap.Alloc(100);
+    KRWin32Heap heap(4096);
+    ASSERT_NE(heap.GetHandle(), nullptr);
+    EXPECT_EQ(heap.GetLimit(), 4096);
+    void* block = heap.Alloc(100);
+    ASSERT_NE(block, nullptr);
+    // The block belongs to the private heap, not to the process heap.
+    EXPECT_TRUE(HeapValidate(heap.GetHandle(), 0, block));
+}
+
+// Destroyed with blocks still in it, the private heap goes as a whole: neither the heap nor its
+// memory stays with the process, however many such heaps come and go.
+TEST(KRWin32Heap, DestructionReleasesTheBlocksItStillHolds)
+{
+    auto heapCount = [] { return GetProcessHeaps(0, nullptr); };
+    const DWORD heapsBefore = heapCount();
+    const SIZE_T memoryBefore = AddressSpace();
+    const int32_t blockSize = 32 << 20;
+    for (int round = 0; round < 16; round++) {
+        KRWin32Heap heap(64 << 20);
+        void* block = heap.Alloc(blockSize);
         ASSERT_NE(block, nullptr);
-        // The block belongs to the private heap, not to the process heap.
-        EXPECT_TRUE(HeapValidate(heap.GetHandle(), 0, block));
-        // Destroyed with a block still in it: the private heap goes as a whole.
+        EXPECT_EQ(heapCount(), heapsBefore + 1);
     }
-    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(heapCount(), heapsBefore);
+    EXPECT_LT(AddressSpace(), memoryBefore + (SIZE_T(blockSize) * 4)) << "the blocks outlived their heaps";
 }

@@ -6,9 +6,12 @@
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/core/KRWin32File.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ContainerTestSupport.h"
+#include "TempFolder.h"
 
 using namespace container_test;
 
@@ -491,4 +494,112 @@ TEST(KRInflate, DiskFileRoundTripByPath)
     LogCapture log;
     EXPECT_EQ(reader.Open(path, nullptr), 0);
     EXPECT_TRUE(log.Contains("[KRInflate]ファイルが開けない - "));
+}
+
+namespace {
+
+// A source that hands its bytes over in pieces of a fixed size through its own small buffer, as a
+// stream over a pipe or another reader would.
+class PieceSource : public KRFile {
+public:
+    PieceSource(const Bytes& bytes, int32_t piece) : bytes(bytes), slot(static_cast<size_t>(piece))
+    {
+        buffer = slot.data();
+        bufferSize = piece;
+        cursor = buffer;
+        size = static_cast<int64_t>(bytes.size());
+    }
+    int32_t FillBuffer() override
+    {
+        const size_t k = std::min(slot.size(), bytes.size() - next);
+        std::memcpy(slot.data(), bytes.data() + next, k);
+        next += k;
+        cursor = buffer;
+        available = static_cast<int32_t>(k);
+        return k > 0 ? 1 : 0;
+    }
+
+private:
+    Bytes bytes;
+    std::vector<uint8_t> slot;
+    size_t next = 0;
+};
+
+// Reads the whole container in pieces of step bytes: true when every read worked and Close agreed.
+bool Verdict(KRFile* source, int32_t step, size_t plainSize)
+{
+    KRInflate reader;
+    if (reader.Open(source, nullptr, "verdict") != 1)
+        return false;
+    std::vector<uint8_t> piece(static_cast<size_t>(step));
+    size_t total = 0;
+    bool readsWorked = true;
+    for (;;) {
+        const int32_t got = reader.Read(piece.data(), 0, step);
+        if (got < 0)
+            readsWorked = false;
+        if (got <= 0)
+            break;
+        total += static_cast<size_t>(got);
+    }
+    const bool closed = reader.Close();
+    return readsWorked && closed && total == plainSize;
+}
+
+} // namespace
+
+// All the data was intact, but a damaged block followed it. The memory source shows the decoder the
+// whole body at once and it failed; a disk file or a piece-by-piece source stopped feeding the
+// decoder at the plain size and Close reported success. The verdict is now the same everywhere.
+TEST(KRInflate, DamageBehindTheDataIsFoundFromEverySource)
+{
+    const Bytes data = SampleData(20000, 31);
+    const Bytes head = RawDeflate(data, 6, Z_DEFAULT_STRATEGY, Z_SYNC_FLUSH); // no final block
+    auto with = [&head](std::initializer_list<uint8_t> tail) {
+        Bytes b = head;
+        b.insert(b.end(), tail);
+        return b;
+    };
+    Bytes extra = head;
+    {
+        const Bytes more = RawDeflate(Bytes(100, 9), 6, Z_DEFAULT_STRATEGY);
+        extra.insert(extra.end(), more.begin(), more.end());
+    }
+    struct Row {
+        const char* what;
+        Bytes body;
+        bool good;
+    };
+    const Row rows[] = {
+        {"intact", RawDeflate(data, 6, Z_DEFAULT_STRATEGY), true},
+        {"no final block", head, true},
+        {"then an empty final block", with({0x03, 0x00}), true},
+        {"then a block of type 3", with({0x07, 0x00}), false},
+        {"then a stored block with a bad length complement", with({0x00, 0x05, 0x00, 0x34, 0x12, 1, 2, 3, 4, 5}),
+         false},
+        {"then more data than the header's size", extra, false},
+    };
+    TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    for (const Row& row : rows) {
+        const Bytes container = Container(0, static_cast<uint32_t>(data.size()), Crc(data), row.body);
+        const std::string path = folder.File("c.bin");
+        ASSERT_TRUE(TempFolder::WriteAll(path, std::string(container.begin(), container.end())));
+        for (int32_t step : {1, 7, 64, 4096, 1 << 20}) {
+            SCOPED_TRACE(testing::Message() << row.what << ", reads of " << step);
+            Bytes copy = container;
+            EXPECT_EQ(Verdict(KROpenMemoryFile(copy.data(), static_cast<uint32_t>(copy.size())), step, data.size()),
+                      row.good)
+                << "memory";
+            for (int32_t buffer : {16, 1 << 20}) {
+                auto* disk = new KRWin32File();
+                ASSERT_TRUE(disk->Open(path.c_str(), KRFileModeShareRead, buffer));
+                EXPECT_EQ(Verdict(disk, step, data.size()), row.good) << "disk, buffer " << buffer;
+            }
+            for (int32_t piece : {1, 5, 64}) {
+                EXPECT_EQ(Verdict(new PieceSource(container, piece), step, data.size()), row.good)
+                    << "pieces of " << piece;
+            }
+        }
+    }
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "foundation/core/KRMemoryFile.h"
@@ -116,7 +118,10 @@ TEST_F(IniTest, FindSectionMatchesWholeNames)
     };
     const Row rows[] = {
         {"Image1", "one.dll"}, {"image1", "one.dll"}, {"IMAGE10", "ten.dll"}, {"Image", nullptr},
-        {"Image100", nullptr}, {"Image?", nullptr},   {"", nullptr},          {"ゾーン", "z"},
+        {"Image100", nullptr}, {"", nullptr},         {"ゾーン", "z"},
+        // '?' stands for any one byte, and the match stays whole.
+        {"Im?ge1", "one.dll"}, {"Image?", "one.dll"}, {"im?ge1?", "ten.dll"}, {"Image??1", nullptr},
+        {"?", nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.section);
@@ -175,6 +180,32 @@ TEST_F(IniTest, TablesGrowPastTheirEstimate)
     ASSERT_NE(last, nullptr);
     EXPECT_NE(ini.FindKey(last, "k"), nullptr);
     EXPECT_EQ(ini.FindKey(last, "k")->prevKey, -1);
+}
+
+// The key table grew by 16 entries of over 2 KB each, copying the whole table every time: a 16 KB
+// file of short lines took close to a minute to load.
+TEST_F(IniTest, ManyShortLinesLoadQuickly)
+{
+    std::string text;
+    for (int i = 0; text.size() < 16384; i++)
+        text += i % 512 == 0 ? "[s" + std::to_string(i / 512) + "]\n" : "k\n";
+    // A first small file pays the one-time costs (code page tables) outside the measurement.
+    ASSERT_TRUE(Load("[w]\nk=v\n"));
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    ASSERT_TRUE(Load(text));
+    QueryPerformanceCounter(&end);
+    EXPECT_LT(double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart), 1.0);
+    EXPECT_GT(ini.keyCount, 7000u);
+    const KRIniSection* last = ini.FindSection("s15");
+    ASSERT_NE(last, nullptr);
+    const KRIniKey* key = ini.FindKey(last, "k");
+    ASSERT_NE(key, nullptr);
+    int chained = 0;
+    for (int32_t k = last->firstKey; k >= 0; k = ini.keys[k].nextKey)
+        chained++;
+    EXPECT_EQ(chained, ini.keyCount - 15 * 511);
 }
 
 // A stream that delivers some bytes and then an error.

@@ -174,6 +174,9 @@ TEST(MemoryFile, CreateCountedMakesTheBlockContent)
     KRMemoryFile f;
     ASSERT_TRUE(f.Create(16, true));
     EXPECT_EQ(f.GetSize(), 16);
+    EXPECT_EQ(f.GetBufferCount(), 0) << "nothing is available before the cursor is placed";
+    ASSERT_TRUE(f.Seek(4, 0));
+    EXPECT_EQ(f.GetBufferCount(), 12);
     EXPECT_EQ(f.ReadInt32(7), 0) << "the zeroed block reads as content";
     EXPECT_EQ(f.ok, 1);
     EXPECT_FALSE(f.Create(8, false)) << "already open";

@@ -9,6 +9,8 @@
 #include "foundation/imaging/KRBitmapDecoders.h"
 #include "foundation/imaging/KRBitmapObject.h"
 
+#include "../core/AddressSpace.h"
+
 namespace {
 
 // Builds BMP files byte by byte, so each case shows exactly what the file holds.
@@ -235,6 +237,129 @@ TEST(KRBitmapDecoders, BitFields24And32)
 }
 
 // A V5 header used to be read as 40 bytes with the rest taken as pixels; its masks live inside it.
+// A channel value is (pixel & mask) >> shift, indexed into a table of 2^width entries or scaled
+// against 2^width - 1; a mask with a gap made it larger than both, so conversion tables were read
+// far past their end and channel values above 255 spilled into the neighbouring channels.
+TEST(KRBitmapDecoders, BitFieldMasks)
+{
+    struct Row {
+        const char* what;
+        uint16_t bits;
+        uint32_t masks[3];
+        uint32_t pixel;
+        uint32_t want; // 0: refused
+    };
+    const Row rows[] = {
+        {"16-bit 1, 8 and 7 bits, full", 16, {0x8000, 0x7F80, 0x007F}, 0xFFFF, 0xFFFFFFFF},
+        {"16-bit 1, 8 and 7 bits, green half", 16, {0x8000, 0x7F80, 0x007F}, 0x4000, 0xFF008000},
+        {"16-bit 10 and 6 bits", 16, {0xFFC0, 0x003F, 0}, 0x8000 | 0x003F, 0xFF80FF00},
+        {"32-bit 12, 12 and 8 bits", 32, {0xFFF00000, 0x000FFF00, 0x000000FF}, 0x80012345, 0xFF801245},
+        {"32-bit single bits", 32, {0x1, 0x2, 0x4}, 0x7, 0xFF808080},
+        {"32-bit red over all 32 bits", 32, {0xFFFFFFFF, 0, 0}, 0x80FFFFFF, 0xFF800000},
+        // The alpha mask made of the bits the colours leave has a gap: no alpha, not a refusal.
+        {"32-bit split leftover alpha", 32, {0x00FF0000, 0x000000F0, 0x0000000F}, 0x12345678, 0xFF347080},
+        {"16-bit red with a gap", 16, {0x8001, 0x03E0, 0x001E}, 0x8001, 0},
+        {"16-bit green with a gap", 16, {0x7C00, 0x0360, 0x001F}, 0x0360, 0},
+        {"32-bit red with a gap", 32, {0x00800001, 0x0000FF00, 0x000000FE}, 0x00800001, 0},
+        {"32-bit blue with a gap", 32, {0x00FF0000, 0x0000FF00, 0x000000F1}, 0x000000F1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        BmpBuilder b(r.bits, 1, 1, BI_BITFIELDS);
+        for (uint32_t m : r.masks)
+            Put32(b.extra, m);
+        for (int i = 0; i < 4; i++)
+            b.rows.push_back(i < r.bits / 8 ? uint8_t(r.pixel >> (8 * i)) : 0);
+        std::unique_ptr<KRBitmap> bmp = Load(b.File());
+        if (!r.want) {
+            EXPECT_EQ(bmp, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(bmp);
+        EXPECT_EQ(Pixel(bmp.get(), 0, 0), r.want);
+    }
+
+    // Through CreateFromStream with the extension byte: four masks, then a conversion table per
+    // channel sized by the mask's width.
+    struct TableRow {
+        const char* what;
+        uint32_t red;
+        bool refused;
+    } tableRows[] = {{"contiguous", 0xFF0000, false}, {"red 0x800001", 0x800001, true}};
+    for (const TableRow& t : tableRows) {
+        SCOPED_TRACE(t.what);
+        std::vector<uint8_t> stream;
+        for (uint32_t m : {t.red, 0x00FF00u, 0x0000F0u, 0u})
+            Put32(stream, m);
+        for (int i = 0; i < 256; i++)
+            stream.push_back(uint8_t(255 - i)); // red: inverted
+        for (int i = 0; i < 256; i++)
+            stream.push_back(uint8_t(i)); // green: as is
+        for (int i = 0; i < 16; i++)
+            stream.push_back(uint8_t(i * 16)); // blue
+        stream.push_back(0x77); // the zero-width alpha field's one entry
+        stream.insert(stream.end(), {0x30, 0x20, 0x90, 0}); // red 0x90 reaches the gap's high bit
+        stream.resize(stream.size() + 4096, 0); // room for whatever a bad index might read
+        KRInflate inflate;
+        ASSERT_NE(inflate.Open(KROpenMemoryFile(stream.data(), uint32_t(stream.size())), nullptr, "rows"), 0);
+        BITMAPINFOHEADER h = {};
+        h.biSize = 40;
+        h.biWidth = 1;
+        h.biHeight = 1;
+        h.biBitCount = 24;
+        h.biCompression = BI_BITFIELDS;
+        std::unique_ptr<KRBitmap> bmp(KRBitmap::CreateFromStream(&inflate, &h, 1));
+        inflate.Close();
+        if (t.refused) {
+            EXPECT_EQ(bmp, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(bmp);
+        EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0xFF6F2030u);
+    }
+}
+
+// The pixels used to be allocated from the header's size before any row was read: a 66-byte
+// file made the decoder take 2 GB only to fail on the first row.
+TEST(KRBitmapDecoders, RowsThatCannotFitTheFileAreRefusedBeforeAllocation)
+{
+    const SIZE_T before = PeakAddressSpace();
+    ASSERT_GT(before, 0u);
+    struct Row {
+        const char* what;
+        BmpBuilder b;
+        int layout;
+    };
+    BmpBuilder huge(32, 23000, 23000);
+    huge.rows.assign(12, 0x55);
+    BmpBuilder huge8(8, 46000, 46000);
+    huge8.extra.assign(1024, 0);
+    huge8.rows.assign(12, 0x55);
+    BmpBuilder oneRowShort = TwoByTwo24();
+    oneRowShort.rows.resize(8);
+    const Row rows[] = {
+        {"2 GB of 32-bit rows", huge, 0},
+        {"2 GB of 8-bit rows kept", huge8, -1},
+        {"2 GB of 8-bit rows paletted", huge8, 1},
+        {"one row of two missing", oneRowShort, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<uint8_t> file = r.b.File();
+        if (r.layout == 0) {
+            EXPECT_EQ(Load(file), nullptr);
+            continue;
+        }
+        std::vector<uint8_t> dib = r.b.Dib();
+        KRInflate inflate;
+        ASSERT_NE(inflate.Open(KROpenMemoryFile(dib.data(), uint32_t(dib.size())), nullptr, "dib"), 0);
+        KRBitmap08 bmp;
+        bmp.layoutMode = r.layout;
+        EXPECT_FALSE(bmp.LoadPixels(&inflate, nullptr, -1, 0, 0, 0, false, 0, true, 0));
+    }
+    EXPECT_LT(PeakAddressSpace() - before, SIZE_T(512) << 20) << "a block of the header's size was taken";
+}
+
 TEST(KRBitmapDecoders, LongHeadersAndPixelOffset)
 {
     BmpBuilder b = TwoByTwo24();

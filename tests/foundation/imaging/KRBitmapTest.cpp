@@ -7,6 +7,8 @@
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
 
+#include "../core/AddressSpace.h"
+
 namespace {
 
 KRBitmap* MakeBitmap(int w, int h, const std::vector<uint32_t>& px)
@@ -96,6 +98,39 @@ TEST(KRBitmap, CopyToScales)
     row->CopyTo(&two);
     EXPECT_EQ(two.ReadPixels()[0], 1u);
     EXPECT_EQ(two.ReadPixels()[1], 5u);
+}
+
+// The 16.16 step was kept in 32 bits: from 32768 source pixels per target pixel it wrapped and
+// the copy read far outside the row.
+TEST(KRBitmap, CopyToFromAVeryLongRowOrColumn)
+{
+    const int32_t n = 40000;
+    KRBitmap row(n, 1), column(1, n);
+    row.GetPixels()[0] = column.GetPixels()[0] = 0xFF000001;
+    row.GetPixels()[n - 1] = column.GetPixels()[n - 1] = 0xFF000002;
+    KRBitmap across(2, 1), down(1, 2);
+    row.CopyTo(&across);
+    column.CopyTo(&down);
+    EXPECT_EQ(across.ReadPixels()[0], 0xFF000001u);
+    EXPECT_EQ(across.ReadPixels()[1], 0xFF000002u);
+    EXPECT_EQ(down.ReadPixels()[0], 0xFF000001u);
+    EXPECT_EQ(down.ReadPixels()[1], 0xFF000002u);
+
+    KRBitmap indexed;
+    ASSERT_TRUE(indexed.CreatePalette(n, 1));
+    indexed.GetPalette()[3] = 0xFF333333;
+    indexed.GetPalette()[4] = 0xFF444444;
+    indexed.GetIndexRow(0)[0] = 3;
+    indexed.GetIndexRow(0)[n - 1] = 4;
+    KRBitmap indexedPair;
+    ASSERT_TRUE(indexedPair.CreatePalette(2, 1));
+    indexed.CopyTo(&indexedPair);
+    EXPECT_EQ(indexedPair.ReadIndexRow(0)[0], 3);
+    EXPECT_EQ(indexedPair.ReadIndexRow(0)[1], 4);
+    KRBitmap expanded(2, 1);
+    indexed.CopyTo(&expanded);
+    EXPECT_EQ(expanded.ReadPixels()[0], 0xFF333333u);
+    EXPECT_EQ(expanded.ReadPixels()[1], 0xFF444444u);
 }
 
 TEST(KRBitmap, CopyToBetweenPalettedAndNative)
@@ -206,6 +241,18 @@ TEST(KRBitmap, CompositeModes)
         uint32_t d = r.dst;
         b->Composite(&d, 1, 1, 0, 0, r.mode, r.opacity, nullptr, false, false);
         EXPECT_EQ(d, r.want);
+    }
+    // An opacity above 100 scaled the alpha past 255, which wrapped in the record and overshot
+    // the blend; it counts as 100, and one below 0 as 0.
+    for (int opacity : {101, 250, -20}) {
+        SCOPED_TRACE(opacity);
+        std::unique_ptr<KRBitmap> half(MakeBitmap(1, 1, {0x80FF0000}));
+        uint8_t record = 0, full = 0;
+        uint32_t d = 0xFF0000FF, atFull = 0xFF0000FF;
+        half->Composite(&d, 1, 1, 0, 0, 0, opacity, &record, true, false);
+        half->Composite(&atFull, 1, 1, 0, 0, 0, opacity < 0 ? 0 : 100, &full, true, false);
+        EXPECT_EQ(d, atFull);
+        EXPECT_EQ(record, full);
     }
     // A paletted bitmap composites at its own alpha: the opacity does not apply.
     KRBitmap p;
@@ -339,6 +386,40 @@ TEST(KRBitmapChunk, RefusesBadHeaders)
     EXPECT_TRUE(e.ReadChunk(empty.get()));
     EXPECT_FALSE(e.HasPixels());
     EXPECT_EQ(e.ReadPixels(), nullptr);
+}
+
+// The packed block was allocated at the header's length before a byte of it was read: a 20-byte
+// chunk took 2 GB. Pixels that the packed length could never expand to are refused too.
+TEST(KRBitmapChunk, SizesTheStreamCannotBackAreRefusedBeforeAllocation)
+{
+    const uint32_t tag = KRBitmapTag('K', 'R', 'c', 'b');
+    struct Row {
+        const char* what;
+        int w, h, count, length, present;
+    } rows[] = {
+        {"2 GB packed length, nothing follows", 1, 1, 0, 0x7FFFFFF0, 0},
+        {"packed length one byte short", 1, 1, 0, 100, 99},
+        {"1.6 GB of pixels from 4 packed bytes", 20000, 20000, 0, 4, 4},
+        {"paletted pixels past what 10 bytes expand to", 12000, 12000, 256, 10, 10},
+    };
+    const SIZE_T before = PeakAddressSpace();
+    ASSERT_GT(before, 0u);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<KRMemoryFile> f(NewMemory());
+        f->WriteUInt32(tag);
+        f->WriteInt32(r.w);
+        f->WriteInt32(r.h);
+        f->WriteInt32(r.count);
+        f->WriteInt32(r.length);
+        std::vector<uint8_t> body(size_t(r.present), 0x5A);
+        if (!body.empty())
+            f->Write(body.data(), 0, int32_t(body.size()));
+        f->Rewind();
+        KRBitmap b;
+        EXPECT_FALSE(b.ReadChunk(f.get()));
+    }
+    EXPECT_LT(PeakAddressSpace() - before, SIZE_T(512) << 20) << "a block of the header's size was taken";
 }
 
 // Paletted plain data is accepted padded or unpadded only; any other length used to be taken as

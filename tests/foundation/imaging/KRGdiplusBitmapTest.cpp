@@ -93,23 +93,84 @@ TEST_F(GdiplusBridge, JpegLoadsOpaqueAndClose)
     }
 }
 
+namespace {
+
+// The palette of a GIF as the platform decodes it; empty when it cannot be decoded.
+std::vector<uint32_t> DecodedGifPalette(KRMemoryFile* gif)
+{
+    std::vector<uint32_t> entries;
+    KRWin32FileStream* stream =
+        new KRWin32FileStream(KROpenMemoryFile(gif->GetBuffer(), uint32_t(gif->GetSize())), true);
+    Gdiplus::GpBitmap* decoded = nullptr;
+    INT size = 0;
+    if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &decoded) == Gdiplus::Ok &&
+        Gdiplus::DllExports::GdipGetImagePaletteSize(decoded, &size) == Gdiplus::Ok && size > 0) {
+        std::vector<uint8_t> block(size_t(size), 0);
+        auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(block.data());
+        if (Gdiplus::DllExports::GdipGetImagePalette(decoded, palette, size) == Gdiplus::Ok)
+            entries.assign(palette->Entries, palette->Entries + palette->Count);
+    }
+    if (decoded)
+        Gdiplus::DllExports::GdipDisposeImage(decoded);
+    stream->Release();
+    return entries;
+}
+
+// Whether the platform's GIF codec itself keeps a transparent palette entry: a 1 x 1 indexed
+// picture saved straight through GDI+, without the bridge.
+bool PlatformGifKeepsTransparency()
+{
+    Gdiplus::GpBitmap* image = nullptr;
+    if (Gdiplus::DllExports::GdipCreateBitmapFromScan0(1, 1, 0, PixelFormat8bppIndexed, nullptr, &image) !=
+        Gdiplus::Ok)
+        return false;
+    uint8_t block[sizeof(Gdiplus::ColorPalette) + 2 * sizeof(Gdiplus::ARGB)] = {};
+    auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(block);
+    palette->Flags = Gdiplus::PaletteFlagsHasAlpha;
+    palette->Count = 2;
+    palette->Entries[0] = 0x00FF0000;
+    palette->Entries[1] = 0xFF0000FF;
+    std::unique_ptr<KRMemoryFile> out(NewWritable());
+    KRWin32FileStream* stream = new KRWin32FileStream(out.get(), false);
+    bool saved = Gdiplus::DllExports::GdipSetImagePalette(image, palette) == Gdiplus::Ok &&
+                 Gdiplus::DllExports::GdipSaveImageToStream(image, stream, &theImageEncoders[theEncoderIndex[kEncoderGif]].Clsid,
+                                                           nullptr) == Gdiplus::Ok;
+    stream->Release();
+    Gdiplus::DllExports::GdipDisposeImage(image);
+    std::vector<uint32_t> back = saved ? DecodedGifPalette(out.get()) : std::vector<uint32_t>();
+    return !back.empty() && back[0] >> 24 == 0;
+}
+
+} // namespace
+
+// The old form compared the pixels only, which the loader makes opaque whatever the file holds:
+// the alpha of the palette entries was never looked at. The palette is read back as the platform
+// decodes it, alpha included.
 TEST_F(GdiplusBridge, PalettedGifKeepsColours)
 {
     KRBitmap src;
     ASSERT_TRUE(src.CreatePalette(5, 2));
     uint32_t* palette = src.GetPalette();
-    const uint32_t colours[4] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF123456};
+    const uint32_t colours[4] = {0xFF000000, 0x00FF0000, 0xFF00FF00, 0xFF123456};
     for (int i = 0; i < 4; i++)
         palette[i] = colours[i];
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 5; x++)
             src.GetIndexRow(y)[x] = uint8_t((x + y) % 4);
-    std::unique_ptr<KRBitmap> back = RoundTrip(&src, kEncoderGif);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->GetWidth(), 5);
-    for (int y = 0; y < 2; y++)
-        for (int x = 0; x < 5; x++)
-            EXPECT_EQ(back->ReadPixels()[y * 5 + x], colours[(x + y) % 4]) << x << "," << y;
+    std::unique_ptr<KRMemoryFile> out(NewWritable());
+    ASSERT_TRUE(KRGdiplusSaveBitmap(&src, out.get(), kEncoderGif));
+    std::vector<uint32_t> back = DecodedGifPalette(out.get());
+    ASSERT_GE(back.size(), 4u);
+    // A codec that drops transparency (Wine's) is no fault of the bridge: the transparent entry is
+    // then held to its colour alone.
+    const bool transparency = PlatformGifKeepsTransparency();
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        if (colours[i] >> 24 == 0 && !transparency)
+            EXPECT_EQ(back[i] & 0xFFFFFF, colours[i] & 0xFFFFFF);
+        else
+            EXPECT_EQ(back[i], colours[i]);
+    }
 }
 
 TEST_F(GdiplusBridge, MissingEncoderWritesNothing)
@@ -205,6 +266,92 @@ TEST(KRWin32FileStream, AccessRules)
     EXPECT_EQ(done, 3u);
     EXPECT_EQ(writer->Release(), 0u);
     EXPECT_EQ(target->GetSize(), 3); // not owned: still alive
+}
+
+// The stream's Seek passed its move as 32 bits: a chunk length of 2 GB or more moved the platform
+// decoder backwards to the start, and it read the file again for ever.
+TEST(KRWin32FileStream, SeekTakesTheWhole64BitMove)
+{
+    uint8_t data[10] = {};
+    KRWin32FileStream* reader = new KRWin32FileStream(KROpenMemoryFile(data, 10), true);
+    struct Row {
+        DWORD origin;
+        int64_t move;
+        HRESULT result;
+        uint64_t position;
+    } rows[] = {
+        {STREAM_SEEK_SET, 4, S_OK, 4},
+        {STREAM_SEEK_SET, 0x100000004LL, STG_E_INVALIDFUNCTION, 4},
+        {STREAM_SEEK_CUR, 0x80000000LL, STG_E_INVALIDFUNCTION, 4},
+        {STREAM_SEEK_CUR, -5, STG_E_INVALIDFUNCTION, 4},
+        {STREAM_SEEK_CUR, 6, S_OK, 10},
+        {STREAM_SEEK_END, -0x100000000LL, STG_E_INVALIDFUNCTION, 10},
+        {STREAM_SEEK_END, -3, S_OK, 7},
+        {STREAM_SEEK_CUR, INT64_MAX, STG_E_INVALIDFUNCTION, 7},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.origin << " " << r.move);
+        LARGE_INTEGER move;
+        move.QuadPart = r.move;
+        ULARGE_INTEGER pos;
+        EXPECT_EQ(reader->Seek(move, r.origin, &pos), r.result);
+        EXPECT_EQ(pos.QuadPart, r.position);
+    }
+    reader->Release();
+}
+
+namespace {
+
+uint32_t BigEndian(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+struct HugeChunkLoad {
+    std::vector<uint8_t> png;
+    KRBitmap* result = nullptr;
+};
+
+DWORD WINAPI LoadHugeChunkPng(void* arg)
+{
+    auto* job = static_cast<HugeChunkLoad*>(arg);
+    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(job->png.data(), uint32_t(job->png.size())));
+    job->result = KRGdiplusLoadBitmap(in.get());
+    return 0;
+}
+
+} // namespace
+
+TEST_F(GdiplusBridge, PngWithAHugeChunkLengthLoadsOrFailsQuickly)
+{
+    std::unique_ptr<KRBitmap> src = Opaque4x3();
+    std::unique_ptr<KRMemoryFile> out(NewWritable());
+    ASSERT_TRUE(KRGdiplusSaveBitmap(src.get(), out.get(), kEncoderPng));
+    const std::vector<uint8_t> png(out->GetBuffer(), out->GetBuffer() + out->GetSize());
+    ASSERT_GE(png.size(), 12u);
+    const size_t iend = png.size() - 12;
+    ASSERT_EQ(memcmp(&png[iend + 4], "IEND", 4), 0);
+    for (uint32_t length : {0x80000000u, 0xFFFFFFF4u}) {
+        SCOPED_TRACE(length);
+        HugeChunkLoad job;
+        job.png.assign(png.begin(), png.begin() + iend);
+        const uint8_t chunk[12] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
+                                   'z', 'z', 'Z', 'z', 0, 0, 0, 0};
+        job.png.insert(job.png.end(), chunk, chunk + 12);
+        job.png.insert(job.png.end(), png.begin() + iend, png.end());
+        ASSERT_EQ(BigEndian(&job.png[iend]), length);
+        HANDLE worker = CreateThread(nullptr, 0, LoadHugeChunkPng, &job, 0, nullptr);
+        ASSERT_NE(worker, nullptr);
+        const DWORD waited = WaitForSingleObject(worker, 1000);
+        EXPECT_EQ(waited, WAIT_OBJECT_0) << "the load did not return";
+        if (waited != WAIT_OBJECT_0) {
+            // The loader is stuck inside the platform decoder: the process ends with it.
+            CloseHandle(worker);
+            return;
+        }
+        CloseHandle(worker);
+        delete job.result;
+    }
 }
 
 // The platform's own BMP output is what the loader decodes on the conversion path; it must come

@@ -289,25 +289,14 @@ bool SamePixels(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b
 template <class F>
 void ForEachKernelSet(F body)
 {
-    bool hasAvx2 = KRHasBlendSpanAVX2();
-    bool old = KRSetBlendSpanAVX2(false);
-    bool old512 = KRSetBlendSpanAVX512(false);
-    {
-        SCOPED_TRACE("SSE2 kernels");
+    const KRBlendSpanSet old = KRGetBlendSpanSet();
+    for (KRBlendSpanSet set : {KRBlendSpanSet::SSE2, KRBlendSpanSet::AVX2, KRBlendSpanSet::AVX512}) {
+        if (!KRSetBlendSpanSet(set))
+            continue;
+        SCOPED_TRACE(KRBlendSpanSetName(set));
         body();
     }
-    if (hasAvx2) {
-        KRSetBlendSpanAVX2(true);
-        SCOPED_TRACE("AVX2 kernels");
-        body();
-    }
-    if (hasAvx2 && KRHasBlendSpanAVX512()) {
-        KRSetBlendSpanAVX512(true);
-        SCOPED_TRACE("AVX-512 kernels");
-        body();
-    }
-    KRSetBlendSpanAVX512(old512);
-    KRSetBlendSpanAVX2(old);
+    KRSetBlendSpanSet(old);
 }
 
 Composite RandomComposite(Random& rng, int mode)
@@ -375,44 +364,49 @@ TEST(KRPixel64Composite, MatchesReferenceBitForBit)
     });
 }
 
-// Plain normal composites are the hot case and the mixed cases above reach them only now and then; here every
-// case is one, on rows long enough for several eight-pixel steps and a padded tail.
-TEST(KRPixel64Composite, AVX512NormalKernelMatchesReferenceBitForBit)
+// Normal composites without a mask, at full opacity and at 75, are the hot cases and the mixed cases above reach
+// them only now and then; here every case is one, in every kernel set, on rows long enough for several steps
+// and a padded tail.
+TEST(KRPixel64Composite, NormalKernelsMatchReferenceBitForBit)
 {
-    if (!KRHasBlendSpanAVX2() || !KRHasBlendSpanAVX512())
-        GTEST_SKIP() << "no AVX-512 on this processor or system";
-    ASSERT_TRUE(KRGetBlendSpan(kKRBlendNormal, KRBlendSpanArgs{}) == kKRBlendSpansAVX512[kKRBlendNormal][0]);
-    Random rng(4242);
-    for (int round = 0; round < 600; round++) {
-        Composite c;
-        c.srcWidth = c.dstWidth = rng.Range(1, 70);
-        c.srcHeight = c.dstHeight = rng.Range(1, 6);
-        c.src = rng.Pixels(size_t(c.srcWidth) * c.srcHeight);
-        c.dst = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
-        c.srcX = rng.Range(0, 9), c.dstX = rng.Range(0, 9);
-        Composite ref = c;
-        c.Run();
-        ref.RunReference();
-        size_t at = 0;
-        ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at))
-            << "round " << round << " pixel " << at << ": got " << c.dst[at].r << "," << c.dst[at].g << ","
-            << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r << "," << ref.dst[at].g << ","
-            << ref.dst[at].b << "," << ref.dst[at].a;
-    }
+    ForEachKernelSet([] {
+        for (int opacity : {100, 75}) {
+            Random rng(4242 + opacity);
+            for (int round = 0; round < 600; round++) {
+                Composite c;
+                c.srcWidth = c.dstWidth = rng.Range(1, 70);
+                c.srcHeight = c.dstHeight = rng.Range(1, 6);
+                c.src = rng.Pixels(size_t(c.srcWidth) * c.srcHeight);
+                c.dst = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
+                c.srcX = rng.Range(0, 9), c.dstX = rng.Range(0, 9);
+                c.opacity = opacity;
+                Composite ref = c;
+                c.Run();
+                ref.RunReference();
+                size_t at = 0;
+                ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at))
+                    << "opacity " << opacity << " round " << round << " pixel " << at << ": got " << c.dst[at].r
+                    << "," << c.dst[at].g << "," << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r
+                    << "," << ref.dst[at].g << "," << ref.dst[at].b << "," << ref.dst[at].a;
+            }
+        }
+    });
 }
 
-// The kernels fold the opacity and the mask into the alpha with double arithmetic; the integer floors must
-// hold for every 16-bit alpha, not only the random ones.
+// The kernels scale the alpha by the opacity in integers ((E × multiplier) >> 23), fold the mask in with double
+// arithmetic and take both alpha fractions without a divider: each must hold for every 16-bit alpha, not only the
+// random ones. Every source alpha meets every opacity; the destination alphas run through every value too (an
+// odd multiplier permutes them), so both fractions see all of them.
 TEST(KRPixel64Composite, OpacityAndMaskFloorsHoldForEveryAlpha)
 {
     const int n = 65536;
     std::vector<KRPixel64> src(n), dst(n);
     for (int i = 0; i < n; i++) {
         src[i] = KRPixel64{0x1234, 0x8000, 0xFF00, uint16_t(i)};
-        dst[i] = KRPixel64{0x4000, 0x0100, 0x2000, 0};
+        dst[i] = KRPixel64{0x4000, 0x0100, 0x2000, uint16_t(i * 40503)};
     }
     ForEachKernelSet([&] {
-        for (int opacity : {0, 1, 3, 33, 50, 67, 99}) {
+        for (int opacity = 0; opacity <= 100; opacity++) {
             Composite c;
             c.src = src, c.dst = dst;
             c.srcWidth = c.dstWidth = n, c.srcHeight = c.dstHeight = 1;

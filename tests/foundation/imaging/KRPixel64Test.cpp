@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -337,9 +338,29 @@ TEST(KRPixel64Gradient, RadialReflectedAndDiamondAreSymmetric)
         } else {
             EXPECT_NEAR(At(b, 13, 10).r, At(b, 10, 13).r, 1);
         }
-        if (kind == kKRGradientDiamond) {
-            EXPECT_GT(At(b, 14, 14).r, At(b, 18, 10).r - 0x800);
-            EXPECT_GT(At(b, 14, 14).r, At(b, 14, 14).r / 2 + 0x2000);
+    }
+}
+
+// The red channel of the diamond from (0, 10) to (20, 10) worked out from its definition: nine
+// samples a third of a pixel apart, t = (|across| + |along|) / 10 about the centre (10, 10),
+// clamped to the two ends (red 0 and 0xFF00), averaged and truncated. The old check compared a
+// pixel with itself.
+TEST(KRPixel64Gradient, DiamondFollowsItsDefinition)
+{
+    std::vector<KRPixel64> b = Gradient(kKRGradientDiamond, VMPoint(0, 10), VMPoint(20, 10));
+    const double third = 0.3333333333333333;
+    for (int y = 0; y < kSide; y++) {
+        for (int x = 0; x < kSide; x++) {
+            double sum = 0.0;
+            for (int j = -1; j <= 1; j++) {
+                for (int i = -1; i <= 1; i++) {
+                    const double t = std::fabs(y + j * third - 10.0) * 0.1 + std::fabs(x + i * third - 10.0) * 0.1;
+                    sum += t < 1e-6 ? 0.0 : t > 0.999999 ? 65280.0 : t * 65280.0;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_NEAR(At(b, x, y).r, int(sum * 0.1111111111111111), 1);
+            EXPECT_EQ(At(b, x, y).a, 0xFF00);
         }
     }
 }

@@ -11,7 +11,10 @@ namespace {
 // Hosts one control of the class it is given (none: no control info at all).
 class HostWindow : public KRWin32ControlWindow {
 public:
-    explicit HostWindow(const char* controlClass) : KRWin32ControlWindow(GetModuleHandleW(nullptr)), controlClass(controlClass) {}
+    explicit HostWindow(const char* controlClass)
+        : KRWin32ControlWindow(GetModuleHandleW(nullptr)), controlClass(controlClass)
+    {
+    }
     ~HostWindow() override
     {
         if (handle && IsWindow(handle))

@@ -161,6 +161,24 @@ TEST_F(KRWin32MDIWindowTest, WindowSubmenuComesFromThePositionOrTheItemCount)
     }
 }
 
+// Each frame registers a document class of its own; deleting the frame must give the name back,
+// or a later frame of the same class could not register its documents.
+TEST_F(KRWin32MDIWindowTest, DeletedFrameUnregistersItsDocumentClass)
+{
+    std::wstring documentClass;
+    {
+        Frame frame;
+        CreateFrame(frame);
+        documentClass = Wide(frame.GetDocumentClassName());
+        WNDCLASSEXW wc = {sizeof(wc)};
+        EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), documentClass.c_str(), &wc));
+        EXPECT_EQ(wc.lpfnWndProc, KRWin32MDIDocumentProcedure);
+        DestroyWindow(frame.GetHandle());
+    }
+    WNDCLASSEXW wc = {sizeof(wc)};
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), documentClass.c_str(), &wc));
+}
+
 TEST_F(KRWin32MDIWindowTest, MenuBarFollowsTheFirstAndTheLastDocument)
 {
     Frame frame;
@@ -192,8 +210,8 @@ TEST_F(KRWin32MDIWindowTest, DocumentPlaceIsTurnedIntoAWindowRectangle)
 {
     Frame frame;
     CreateFrame(frame);
-    theClientProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        frame.GetControlHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyClient)));
+    theClientProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(frame.GetControlHandle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyClient)));
     const int cw = CW_USEDEFAULT;
     auto Adjusted = [](RECT r, DWORD style) {
         if (style & WS_HSCROLL)
@@ -216,11 +234,26 @@ TEST_F(KRWin32MDIWindowTest, DocumentPlaceIsTurnedIntoAWindowRectangle)
         {"all left to the client", cw, cw, cw, cw, 0, {cw, cw, cw, cw, 0}},
         {"default width passes everything unchanged", 40, 30, cw, 200, 0, {40, 30, cw, 200, 0}},
         {"default height passes everything unchanged", 40, 30, 300, cw, 0, {40, 30, 300, cw, 0}},
-        {"client area", 40, 30, 300, 200, 0,
+        {"client area",
+         40,
+         30,
+         300,
+         200,
+         0,
          {plain.left, plain.top, plain.right - plain.left, plain.bottom - plain.top, 0}},
-        {"default place, given size", cw, 30, 300, 200, 0,
+        {"default place, given size",
+         cw,
+         30,
+         300,
+         200,
+         0,
          {cw, cw, atOrigin.right - atOrigin.left, atOrigin.bottom - atOrigin.top, 0}},
-        {"client area beside scroll bars", 40, 30, 300, 200, WS_HSCROLL | WS_VSCROLL,
+        {"client area beside scroll bars",
+         40,
+         30,
+         300,
+         200,
+         WS_HSCROLL | WS_VSCROLL,
          {scrolled.left, scrolled.top, scrolled.right - scrolled.left, scrolled.bottom - scrolled.top,
           WS_HSCROLL | WS_VSCROLL}},
     };
@@ -328,6 +361,8 @@ TEST_F(KRWin32MDIWindowTest, PointInsideTheFrameFindsItsDocument)
     Frame frame;
     CreateFrame(frame);
     theMainWindow = &frame;
+    // Other test programs share the display: keep their windows from covering the points.
+    SetWindowPos(frame.GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Document* document = NewDocument(frame);
     RECT r = ClientOnScreen(document->GetHandle());
     POINT inside = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -402,4 +437,59 @@ TEST_F(KRWin32MDIWindowTest, OnlyTheOutermostRunDestroysTheMenus)
     EXPECT_FALSE(IsMenu(documentMenu));
     EXPECT_EQ(frame.GetFrameMenu(), nullptr);
     EXPECT_EQ(frame.GetDocumentMenu(), nullptr);
+}
+
+namespace {
+
+// Records the activation calls a document gets: (active, other, from frame).
+class ActivationDocument : public KRWin32Window {
+public:
+    ActivationDocument() : KRWin32Window(GetModuleHandleW(nullptr)) {}
+    struct Call {
+        char kind; // 'a' application, 'd' document
+        bool active;
+        int64_t other;
+        bool fromFrame;
+        bool operator==(const Call&) const = default;
+    };
+    void OnActivateDocumentApp(bool active, int64_t other, bool fromFrame) override
+    {
+        calls.push_back({'a', active, other, fromFrame});
+    }
+    void OnActivateDocument(bool active, int64_t other, bool fromFrame) override
+    {
+        calls.push_back({'d', active, other, fromFrame});
+    }
+    std::vector<Call> calls;
+};
+
+} // namespace
+
+TEST_F(KRWin32MDIWindowTest, DocumentsLearnOfTheirActivation)
+{
+    using Call = ActivationDocument::Call;
+    Frame frame;
+    CreateFrame(frame);
+    auto Create = [&]() {
+        KRWin32MDIDocumentCreateInfo* info = new KRWin32MDIDocumentCreateInfo;
+        ActivationDocument* document = new ActivationDocument;
+        info->window = document;
+        EXPECT_EQ(frame.CreateDocument(info), document);
+        return document;
+    };
+    ActivationDocument* first = Create();
+    EXPECT_EQ(first->calls, (std::vector<Call>{{'a', true, 0, false}, {'d', true, 0, false}}));
+
+    first->calls.clear();
+    ActivationDocument* second = Create();
+    const int64_t secondHandle = reinterpret_cast<int64_t>(second->GetHandle());
+    EXPECT_EQ(first->calls, (std::vector<Call>{{'a', false, secondHandle, false}, {'d', false, secondHandle, false}}));
+
+    second->calls.clear();
+    first->calls.clear();
+    SendMessageW(frame.GetHandle(), WM_ACTIVATEAPP, FALSE, 77);
+    SendMessageW(frame.GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(second->calls, (std::vector<Call>{{'a', false, 77, true}, {'d', true, 0, true}}));
+    EXPECT_TRUE(first->calls.empty()) << "only the active document hears of the frame's activation";
+    EXPECT_TRUE(frame.IsActive());
 }

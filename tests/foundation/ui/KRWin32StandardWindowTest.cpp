@@ -64,8 +64,7 @@ void StoreValue(DWORD type, const void* data, DWORD size)
 {
     KRWin32RegistryKey key;
     ASSERT_TRUE(key.Create(kPlacementKey, KEY_WRITE));
-    ASSERT_EQ(RegSetValueExA(key.GetKey(), "ClientRect", 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key.GetKey(), "ClientRect", 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
 }
 
 // The client area the window opens with, created from a test info at (100, 100)-(420, 340).

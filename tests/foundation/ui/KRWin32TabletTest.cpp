@@ -79,7 +79,8 @@ int WINAPI FakePacketsGet(HCTX context, int maxPackets, void* out)
     if (context != kFakeContext)
         return 0;
     driver->packetsRequested = maxPackets;
-    const int n = static_cast<int>(driver->queue.size()) < maxPackets ? static_cast<int>(driver->queue.size()) : maxPackets;
+    const int queued = static_cast<int>(driver->queue.size());
+    const int n = queued < maxPackets ? queued : maxPackets;
     std::memcpy(out, driver->queue.data(), sizeof(KRWin32TabletPacket) * n);
     driver->queue.erase(driver->queue.begin(), driver->queue.begin() + n);
     return driver->packetsReturned >= 0 ? driver->packetsReturned : n;

@@ -579,6 +579,63 @@ TEST_F(KRWin32WindowStateTest, SessionEndAsksFirstAndFinishesOnEndSession)
     }
 }
 
+namespace {
+
+// A frame with one modified document: counts the save questions and the closes it sees.
+class OneDocumentWindow : public ProbeWindow {
+public:
+    bool PreClose() override
+    {
+        questions++;
+        return allowClose;
+    }
+    LRESULT OnClose(HWND hwnd, WPARAM wParam, LPARAM lParam) override
+    {
+        closes++;
+        return ProbeWindow::OnClose(hwnd, wParam, lParam);
+    }
+    int questions = 0;
+    int closes = 0;
+};
+
+} // namespace
+
+// The close on WM_ENDSESSION asked the documents again although they had answered on
+// WM_QUERYENDSESSION: the save question came up twice.
+TEST_F(KRWin32WindowStateTest, SessionEndAsksEachDocumentOnce)
+{
+    struct Row {
+        const char* name;
+        bool agree;
+        bool closed;
+        int closes;
+    } rows[] = {
+        {"refused: nothing closes", false, false, 0},
+        {"agreed: the frame closes without asking again", true, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OneDocumentWindow window;
+        ASSERT_TRUE(CreateTestWindow(window));
+        HWND hwnd = window.GetHandle();
+        window.allowClose = row.agree;
+        SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        SendMessageW(hwnd, WM_ENDSESSION, row.agree, ENDSESSION_CLOSEAPP);
+        EXPECT_EQ(window.questions, 1);
+        EXPECT_EQ(window.closes, row.closes);
+        EXPECT_EQ(IsWindow(hwnd) == FALSE, row.closed);
+        PumpMessages();
+    }
+    // The answer holds for that session end only: a later close asks again.
+    OneDocumentWindow window;
+    ASSERT_TRUE(CreateTestWindow(window));
+    SendMessageW(window.GetHandle(), WM_QUERYENDSESSION, 0, 0);
+    SendMessageW(window.GetHandle(), WM_ENDSESSION, FALSE, 0);
+    window.allowClose = false;
+    EXPECT_FALSE(window.Close());
+    EXPECT_EQ(window.questions, 2);
+}
+
 TEST_F(KRWin32WindowStateTest, AcceleratorTablesAreOwnedOrBorrowed)
 {
     ProbeWindow window;

@@ -1,4 +1,7 @@
 #include <cmath>
+#include <vector>
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -255,4 +258,43 @@ TEST(KRBezier, SimplifyKeepsTheEndsAndTheCorners)
     KRArray<int> none;
     KRSimplifyPolyline(&none, 0, 3, loop, 0.1);
     EXPECT_EQ(none.GetCount(), 0);
+}
+
+namespace {
+
+struct SimplifyJob {
+    std::vector<KRVector2Dbl> points;
+    KRArray<int> kept;
+};
+
+DWORD WINAPI SimplifyOnSmallStack(void* arg)
+{
+    auto* job = static_cast<SimplifyJob*>(arg);
+    KRSimplifyPolyline(&job->kept, 0, int(job->points.size()) - 1, job->points.data(), 0.5);
+    return 0;
+}
+
+} // namespace
+
+// Every split of this zigzag falls on the point after the first (its amplitude shrinks along the
+// trace), and the recursion went into the other, larger half each time: once per point, which
+// overflowed the stack of a long freehand trace. On a 64 KB stack it now finishes.
+TEST(KRBezier, SimplifyDepthStaysSmallWhenSplitsFallNextToAnEnd)
+{
+    SimplifyJob job;
+    const int n = 6000;
+    for (int i = 0; i < n; i++)
+        job.points.push_back({double(i), (i % 2 ? -1.0 : 1.0) * (1.0 + (n - i) * 1e-6)});
+    HANDLE worker = CreateThread(nullptr, 64 * 1024, SimplifyOnSmallStack, &job, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 nullptr);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(WaitForSingleObject(worker, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(worker, &code);
+    CloseHandle(worker);
+    EXPECT_EQ(code, 0u);
+    // Every inner point is a split, so every one is kept, in order.
+    ASSERT_EQ(job.kept.GetCount(), n - 2);
+    for (int i = 0; i < n - 2; i++)
+        ASSERT_EQ(job.kept[i], i + 1) << i;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/core/KRArray.h"
 #include "foundation/value/KRMatrix.h"
 #include "foundation/value/KRVector.h"
 
@@ -192,6 +193,19 @@ TEST(KRVector3, NormalizeAndCompare)
     x.SetCross(x, {2, 0, 0}); // parallel, and aliasing this
     EXPECT_EQ(x.x, 0.0);
     EXPECT_EQ(x.z, 0.0);
+}
+
+// An array of vectors finds and keeps one entry for points within 1e-4 of each other in every
+// component, not only for bit-equal ones.
+TEST(KRVector3, ArrayMatchesWithinTheTolerance)
+{
+    KRArray<KRVector3> points;
+    EXPECT_EQ(points.AddUnique({1, 2, 3}), 0);
+    EXPECT_EQ(points.AddUnique({1.00005f, 2, 2.99995f}), 0);
+    EXPECT_EQ(points.AddUnique({1, 2.0002f, 3}), 1);
+    EXPECT_EQ(points.GetCount(), 2);
+    EXPECT_EQ(points.Find({1.00009f, 2.00009f, 3.00009f}), 0);
+    EXPECT_EQ(points.Find({1, 2, 3.001f}), -1);
 }
 
 TEST(KRVector3Dbl, TransformDividesByW)

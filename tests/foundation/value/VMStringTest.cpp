@@ -509,6 +509,43 @@ TEST(VMStringEditTest, AppendIndentedPutsTabsBeforeNonEmptyLines)
     }
 }
 
+// The grown size was a 32-bit sum: a large count wrapped it negative, Reserve clamped that to
+// nothing and the copy ran far past a 16-byte block. Each edit now refuses and leaves the text.
+TEST(VMStringEditTest, GrowthPastTheLimitIsRefusedAndChangesNothing)
+{
+    static const uint8_t small[4] = {'w', 'x', 'y', 'z'};
+    struct Row {
+        const char* what;
+        bool (*edit)(VMString&); // false when the edit reported a failure
+    };
+    const Row rows[] = {
+        {"AppendFill", [](VMString& s) { return s.AppendFill('x', INT32_MAX); }},
+        {"AppendIndented", [](VMString& s) { return s.AppendIndented(0x40000000, "a\nb\nc"); }},
+        {"AppendIndented of one line", [](VMString& s) { return s.AppendIndented(INT32_MAX - 2, "abc"); }},
+        {"Append of bytes", [](VMString& s) { return s.Append(small, INT32_MAX, 0); }},
+        {"AssignConcat", [](VMString& s) {
+             s.AssignConcat(small, 4, small, INT32_MAX - 3, 0, 0);
+             return true;
+         }},
+        {"InsertFill", [](VMString& s) {
+             s.InsertFill(1, 'x', INT32_MAX);
+             return true;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        VMString s("a");
+        const bool reported = row.edit(s);
+        EXPECT_EQ(Text(s), "a");
+        if (std::strncmp(row.what, "Append", 6) == 0)
+            EXPECT_FALSE(reported);
+    }
+    VMString fits("a");
+    EXPECT_TRUE(fits.AppendFill('x', 3));
+    EXPECT_TRUE(fits.AppendIndented(2, "b\nc"));
+    EXPECT_EQ(Text(fits), "axxx\t\tb\n\t\tc");
+}
+
 TEST(VMStringEditTest, AssignWithByteAndConcat)
 {
     VMString s("abc");
