@@ -198,6 +198,8 @@ public:
     virtual int UpdateTextLayer(int layer, int subLayer);
     virtual void CommitTextEdit();
     virtual void UpdatePathLayerRect(int layer, const VMRect& rect);
+    virtual int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool flag, int value);
+    virtual int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool flag);
 
     // Operations of the pending edits, the tools, the selection and the paths, which the core calls
     // (DocumentWindowStandIns.cpp until their own files exist).

@@ -326,3 +326,13 @@ void DocumentWindow::CommitTextEdit() {}
 
 // Stand-in: the path issue rebuilds a path layer from its sub-layers.
 void DocumentWindow::UpdatePathLayerRect(int, const VMRect&) {}
+
+int DocumentWindow::MovePathObjects(int, const KRArray<int>&, int, bool, int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathObjectsVisible(int, const KRArray<int>&, bool)
+{
+    return -1;
+}

@@ -8,6 +8,7 @@
 #include "AppTestFixture.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryCommands.h"
+#include "app/document/DocumentHistoryPaths.h"
 #include "app/document/DocumentHistoryPixels.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObjectDraw.h"
@@ -127,6 +128,15 @@ public:
     }
     int FloodFill(KRHistoryData* e) override { return Record("FloodFill", Num(foreColor) + "," + Ptr(e)); }
     int UpdateTextLayer(int layer, int sub) override { return Record("UpdateTextLayer", Num(layer) + "," + Num(sub)); }
+    int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool flag, int value) override
+    {
+        return Record("MovePathObjects", Num(layer) + "," + Count(paths) + "," + Num(command) + "," + Num(flag) + "," +
+                                             Num(value));
+    }
+    int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool flag) override
+    {
+        return Record("SetPathObjectsVisible", Num(layer) + "," + Count(paths) + "," + Num(flag));
+    }
     std::vector<std::string> calls;
     int answer = 0;
 };
@@ -653,6 +663,46 @@ TEST_F(DocumentHistoryTest, IneffectiveRecordsStopTheirListAndTextPositionNeedsA
     EXPECT_EQ(messageBoxes[0].text, "履歴情報が破損しているために処理が完了できませんでした。\n");
     EXPECT_EQ(g_log, std::vector<std::string>{"rest"});
     EXPECT_TRUE(doc.calls.empty());
+}
+
+TEST_F(DocumentHistoryTest, PathCommandsReplayAndARefusedOneFailsItsRecord)
+{
+    PathCommandHistoryProc record(&doc);
+    record.layer = 1;
+    record.paths.Add(0);
+    record.paths.Add(2);
+    record.flag = 1;
+    record.value = 5;
+    struct Row {
+        int command;
+        const char* expected;
+    };
+    const Row rows[] = {{33107, "MovePathObjects(1,n2,33107,1,5)"},
+                        {145, "MovePathObjects(1,n2,145,1,5)"},
+                        {33142, "SetPathObjectsVisible(1,n2,1)"},
+                        {32772, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        doc.calls.clear();
+        record.command = row.command;
+        EXPECT_TRUE(record.Execute(nullptr, 1));
+        if (*row.expected)
+            EXPECT_EQ(doc.calls, std::vector<std::string>{row.expected});
+        else
+            EXPECT_TRUE(doc.calls.empty());
+    }
+    record.command = 33095;
+    doc.answer = 16;
+    EXPECT_FALSE(record.Execute(nullptr, 1));
+    EXPECT_TRUE(messageBoxes.empty());
+    DocumentHistoryContext context;
+    EXPECT_FALSE(record.Execute(&context, 1));
+    EXPECT_EQ(messageBoxes.size(), 1u);
+    // In an entry the refusal stops the list like any failing record.
+    doc.answer = 0;
+    record.paths.RemoveAll();
+    EXPECT_FALSE(record.IsEffective());
+    EXPECT_FALSE(record.Execute(&context, 1));
 }
 
 } // namespace
