@@ -198,6 +198,9 @@ public:
     virtual int UpdateTextLayer(int layer, int subLayer);
     virtual void CommitTextEdit();
     virtual void UpdatePathLayerRect(int layer, const VMRect& rect);
+    virtual int RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry, bool refresh, const VMRect* area);
+    virtual int ReplaceSubLayer(int layer, int subLayer, LayerObject* object, KRHistoryData* entry, bool refresh,
+                                const VMRect* area);
     virtual int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool flag, int value);
     virtual int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool flag);
 

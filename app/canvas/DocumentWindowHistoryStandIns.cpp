@@ -336,3 +336,13 @@ int DocumentWindow::SetPathObjectsVisible(int, const KRArray<int>&, bool)
 {
     return -1;
 }
+
+int DocumentWindow::RemoveSubLayer(int, int, KRHistoryData*, bool, const VMRect*)
+{
+    return -1;
+}
+
+int DocumentWindow::ReplaceSubLayer(int, int, LayerObject*, KRHistoryData*, bool, const VMRect*)
+{
+    return -1;
+}

@@ -137,6 +137,16 @@ public:
     {
         return Record("SetPathObjectsVisible", Num(layer) + "," + Count(paths) + "," + Num(flag));
     }
+    int RemoveSubLayer(int layer, int sub, KRHistoryData* e, bool refresh, const VMRect* area) override
+    {
+        return Record("RemoveSubLayer", Num(layer) + "," + Num(sub) + "," + Ptr(e) + "," + Num(refresh) + "," +
+                                            Ptr(static_cast<const void*>(area)));
+    }
+    int ReplaceSubLayer(int layer, int sub, LayerObject* o, KRHistoryData* e, bool refresh, const VMRect* area) override
+    {
+        return Record("ReplaceSubLayer", Num(layer) + "," + Num(sub) + "," + Ptr(o) + "," + Ptr(e) + "," +
+                                             Num(refresh) + "," + Ptr(static_cast<const void*>(area)));
+    }
     std::vector<std::string> calls;
     int answer = 0;
 };
@@ -703,6 +713,33 @@ TEST_F(DocumentHistoryTest, PathCommandsReplayAndARefusedOneFailsItsRecord)
     record.paths.RemoveAll();
     EXPECT_FALSE(record.IsEffective());
     EXPECT_FALSE(record.Execute(&context, 1));
+}
+
+TEST_F(DocumentHistoryTest, SubLayerEditsReplayAndARefusedOneFailsItsRecord)
+{
+    LayerObjectDraw* object = PushLayer(doc, VMRect(), 0);
+    const int count = object->refCount;
+    const std::string id = "L" + std::to_string(object->uniqueId);
+    {
+        EditSubLayerDocumentHistoryProc insert(&doc, 0, 1, 2, object);
+        EditSubLayerDocumentHistoryProc remove(&doc, 1, 1, 2, nullptr);
+        EditSubLayerDocumentHistoryProc replace(&doc, 3, 1, 2, object);
+        replace.area = VMRect(0, 0, 4, 4);
+        EditSubLayerDocumentHistoryProc none(&doc, -1, 1, 2, nullptr);
+        EXPECT_EQ(object->refCount, count + 2);
+        EXPECT_TRUE(insert.Execute(nullptr, 1));
+        EXPECT_TRUE(remove.Execute(nullptr, 1));
+        EXPECT_TRUE(replace.Execute(nullptr, 1));
+        EXPECT_FALSE(none.Execute(nullptr, 1));
+        EXPECT_EQ(doc.calls, (std::vector<std::string>{"InsertSubLayer(1,2," + id + ",null,1,null,0)",
+                                                       "RemoveSubLayer(1,2,null,1,null)",
+                                                       "ReplaceSubLayer(1,2," + id + ",null,1,P)"}));
+        doc.answer = 2;
+        EXPECT_FALSE(insert.Execute(nullptr, 1));
+        doc.answer = -1;
+        EXPECT_FALSE(remove.Execute(nullptr, 1));
+    }
+    EXPECT_EQ(object->refCount, count);
 }
 
 } // namespace
