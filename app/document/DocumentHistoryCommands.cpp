@@ -82,14 +82,7 @@ bool CommandHistoryRecord::IsEffective()
 
 bool CommandHistoryRecord::SetSavedBlock(const void* bytes, int length)
 {
-    bool refused = false;
-    void* block = CopyHistoryBlock(bytes, length, refused);
-    if (refused)
-        return false;
-    FreePixelMemory(saved);
-    saved = block;
-    savedLength = block ? length : 0;
-    return true;
+    return ReplaceHistoryBlock(saved, savedLength, bytes, length);
 }
 
 void CommandHistoryRecord::HoldLayer(LayerObject* layer)
@@ -150,6 +143,10 @@ bool CommandDocumentHistoryProc::Execute(void*, int)
         return true;
     DocumentWindow& d = *document;
     int r = 0;
+    if (AddsLayer(command)) {
+        Show(d.InsertLayer(I(a), AsLayer(b), c == 0, true));
+        return true;
+    }
     switch (command) {
     case 110: r = d.MoveLayer(I(a), I(b), true); break;
     case 111: r = d.SetLayerOpacity(I(a), I(b), true); break;
@@ -174,14 +171,6 @@ bool CommandDocumentHistoryProc::Execute(void*, int)
     case 32819: r = d.BlurSelection(I(a), true); break;
     case 32832: r = d.CutOrCopy(I(a), I(b), true, true); break;
     case 32835: d.SelectLayer(I(a), 0, 0, 0); break;
-    case 32836:
-    case 32840:
-    case 32877:
-    case 32895:
-    case 33023:
-    case 33256:
-    case 33259:
-    case 33260: r = d.InsertLayer(I(a), AsLayer(b), c == 0, true); break;
     case 32855: r = a < 0 ? d.MergeLayerDown(I(b), c, true) : d.MergeSubLayerDown(I(a), I(b), c, true); break;
     case 32858: r = d.SetLayerVisible(I(a), I(b), true); break;
     case 32864: r = d.SetOtherLayersVisible(I(a), values, b != 0, true); break;
@@ -242,6 +231,10 @@ bool RestoreCommandDocumentHistoryProc::Execute(void*, int)
         return true;
     DocumentWindow& d = *document;
     int r = 0;
+    if (AddsLayer(command)) {
+        Show(d.DeleteLayer(I(a), true, I(b), true));
+        return true;
+    }
     switch (command) {
     case 115: r = d.SetTextData(I(a), I(b), AsObject<TextData>(c), true); break;
     case 116: r = d.SetTextTransform(I(a), I(b), AsObject<TextTransform>(c), false, true); break;
@@ -250,14 +243,6 @@ bool RestoreCommandDocumentHistoryProc::Execute(void*, int)
     case 137: r = d.SetPathLayerRasterized(I(a), false, b != 0, true); break;
     case 146: r = d.SetPathObjectRasterized(I(a), I(b), false, c != 0, true); break;
     case 32775: r = d.InsertLayer(I(a), AsLayer(b), true, true); break;
-    case 32836:
-    case 32840:
-    case 32877:
-    case 32895:
-    case 33023:
-    case 33256:
-    case 33259:
-    case 33260: r = d.DeleteLayer(I(a), true, I(b), true); break;
     case 32855:
     case 32867:
         if (a < 0) {

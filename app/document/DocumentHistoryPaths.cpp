@@ -18,14 +18,7 @@ bool PathCommandHistoryProc::IsEffective()
 
 bool PathCommandHistoryProc::SetSavedBlock(const void* bytes, int length)
 {
-    bool refused = false;
-    void* block = CopyHistoryBlock(bytes, length, refused);
-    if (refused)
-        return false;
-    FreePixelMemory(saved);
-    saved = block;
-    savedLength = block ? length : 0;
-    return true;
+    return ReplaceHistoryBlock(saved, savedLength, bytes, length);
 }
 
 bool PathCommandHistoryProc::Execute(void* context, int)

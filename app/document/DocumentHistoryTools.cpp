@@ -23,6 +23,18 @@ void* CopyHistoryBlock(const void* bytes, int length, bool& refused)
     return block;
 }
 
+bool ReplaceHistoryBlock(void*& block, int32_t& blockLength, const void* bytes, int length)
+{
+    bool refused = false;
+    void* copy = CopyHistoryBlock(bytes, length, refused);
+    if (refused)
+        return false;
+    FreePixelMemory(block);
+    block = copy;
+    blockLength = copy ? length : 0;
+    return true;
+}
+
 static void ShowResult(int result)
 {
     if (result > 0 && GetMainWindow())
@@ -253,21 +265,21 @@ ExLayerDocumentHistoryProc::~ExLayerDocumentHistoryProc()
 bool ExLayerDocumentHistoryProc::SetBlocks(const void* stateBytes, int stateBytesLength, const void* savedBytes,
                                            int savedBytesLength)
 {
-    bool refused = false;
-    void* newState = CopyHistoryBlock(stateBytes, stateBytesLength, refused);
-    if (refused)
-        return false;
-    void* newSaved = CopyHistoryBlock(savedBytes, savedBytesLength, refused);
-    if (refused) {
-        FreePixelMemory(newState);
+    void* oldState = state;
+    const int32_t oldStateLength = stateLength;
+    state = nullptr;
+    if (!ReplaceHistoryBlock(state, stateLength, stateBytes, stateBytesLength)) {
+        state = oldState;
+        stateLength = oldStateLength;
         return false;
     }
-    FreePixelMemory(state);
-    FreePixelMemory(saved);
-    state = newState;
-    stateLength = newState ? stateBytesLength : 0;
-    saved = newSaved;
-    savedLength = newSaved ? savedBytesLength : 0;
+    if (!ReplaceHistoryBlock(saved, savedLength, savedBytes, savedBytesLength)) {
+        FreePixelMemory(state);
+        state = oldState;
+        stateLength = oldStateLength;
+        return false;
+    }
+    FreePixelMemory(oldState);
     return true;
 }
 

@@ -115,3 +115,6 @@ public:
 // Copies a block into MainHeap; null for a zero length (nothing to keep) or a refusal, which
 // `refused` tells apart.
 void* CopyHistoryBlock(const void* bytes, int length, bool& refused);
+// Replaces a record's saved block with a copy of the bytes; false (the old block kept) when
+// MainHeap refuses the copy.
+bool ReplaceHistoryBlock(void*& block, int32_t& blockLength, const void* bytes, int length);
