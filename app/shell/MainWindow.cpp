@@ -2,7 +2,9 @@
 
 #include "app/document/FileImageAccess.h"
 #include "app/render3d/ExLayerProcess.h"
+#include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
+#include "foundation/ui/KRWin32MessageBox.h"
 
 MainWindow::MainWindow() : KRWin32Window(GetModuleHandleW(nullptr)) {}
 
@@ -117,4 +119,16 @@ bool MainWindow::AddFormat(FileImageLoader* loader, FileImageSaver* saver)
         return false;
     }
     return true;
+}
+
+void MainWindow::ShowError(int code)
+{
+    if (code <= 0)
+        return;
+    const char* text = "コマンドの実行に失敗しました。\n";
+    if (code == 2)
+        text = "作業用メモリを確保できませんでした。";
+    else if (code == 11)
+        text = "履歴情報が破損しているために処理が完了できませんでした。\n";
+    AppShowMessageBox(this, true, text, "エラー", kKRMsgBoxOk, 0, nullptr, nullptr, -1);
 }
