@@ -28,7 +28,7 @@ constexpr int kSide = 4096;
 constexpr int kLayers = 10;
 constexpr int kRects = 100;
 constexpr int kRectSide = 256;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr int kHidden = 7;    // this layer is hidden
 constexpr int kMaskedTop = 4; // masked with layer 5 below it, its clipping base
 

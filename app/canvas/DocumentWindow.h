@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/canvas/TabletStatus.h"
+#include "app/document/BrushTip.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRHeapArray.h"
 #include "foundation/core/KRHistory.h"
@@ -29,7 +30,7 @@ extern const int kZoomSteps[kZoomStepCount];
 // state and the selection; document commands, path operations and drawing tools are its methods.
 // A document also works without a window: every window call is skipped until one exists, and the
 // frame buffers exist only once a window or AttachFrameBuffer gives them a client size.
-class DocumentWindow : public KRWin32DIBWindow {
+class DocumentWindow : public KRWin32DIBWindow, public BrushTipEffectSource {
 public:
     explicit DocumentWindow(HINSTANCE instance = nullptr);
     ~DocumentWindow() override;
@@ -38,6 +39,10 @@ public:
 
     // Window operations.
     bool OnTablet(int event, const TabletStatus& sample) override;
+
+    // The effect tools' source pixels for the brush tip (bounds inclusive).
+    bool PrepareEffectSource(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    bool ComputeEffectPixel(int32_t x, int32_t y, KRPixel64& source) override;
     void OnActivateDocument(bool active, int64_t other, bool fromFrame) override;
     LRESULT OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) override;

@@ -138,3 +138,16 @@ void DocumentWindow::AddSelectionOutlineBounds(VMRect& rect)
     }
     rect.Union(outline);
 }
+
+// Stand-in: the effect tools (blur, smudge and the like) prepare and sample their source pixels; until
+// they are built no source is ready, so an effect dab takes nothing from the canvas.
+bool DocumentWindow::PrepareEffectSource(int32_t, int32_t, int32_t, int32_t)
+{
+    return false;
+}
+
+// Stand-in: see PrepareEffectSource; the effect tools fill in the source pixel.
+bool DocumentWindow::ComputeEffectPixel(int32_t, int32_t, KRPixel64&)
+{
+    return false;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/core/KRObject.h"
 
 class KRBitmap;
@@ -15,4 +17,6 @@ public:
     void SetBitmap(KRBitmap* value);
 
     KRBitmap* bitmap = nullptr;
+    // The id the picture is known by in the texture and brush lists.
+    int32_t id = 0;
 };

@@ -250,6 +250,28 @@ TEST_F(DocumentViewTest, ScrollingToTheFarLeftShowsTheGreyMargin)
     EXPECT_EQ(document.scrollInfo[0].nPos, 600 + 256 - 300);
 }
 
+TEST_F(DocumentViewTest, HandDragMovesTheViewByThePointersTravelWithinTheRange)
+{
+    DocumentWindow document;
+    Make(document, 600, 100, 300, 200);
+    ASSERT_TRUE(document.IsScrollable(0));
+    const int start = document.scrollInfo[0].nPos;
+    document.handStart[0] = start;
+    document.handStart[1] = document.scrollInfo[1].nPos;
+    document.pressSample.windowPosition = VMPoint(100, 50);
+    TabletStatus sample;
+    sample.windowPosition = VMPoint(60, 50);
+    document.ScrollByDrag(sample, true);
+    EXPECT_EQ(document.scrollInfo[0].nPos, start + 40);
+    EXPECT_EQ(document.canvasWindowRect.left, 128 - (start + 40));
+    sample.windowPosition = VMPoint(-5000, 50);
+    document.ScrollByDrag(sample, true);
+    EXPECT_EQ(document.scrollInfo[0].nPos, 600 + 256 - 300);
+    sample.windowPosition = VMPoint(5000, 50);
+    document.ScrollByDrag(sample, true);
+    EXPECT_EQ(document.scrollInfo[0].nPos, 0);
+}
+
 TEST_F(DocumentViewTest, FrameBufferDepthMustBeSixteenOrThirtyTwo)
 {
     struct Row {

@@ -40,12 +40,13 @@ public:
     const std::string& Path() const { return path; }
     std::string File(const char* name) const { return path + "\\" + name; }
 
-    // The names of the entries directly inside the folder, files and folders alike.
-    std::vector<std::string> List() const
+    // The names of the entries directly inside the folder that match the pattern, files and folders
+    // alike, "." and ".." left out.
+    std::vector<std::string> List(const char* pattern = "*") const
     {
         std::vector<std::string> names;
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(File("*").c_str(), &found);
+        HANDLE search = FindFirstFileA(File(pattern).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
             return names;
         do {

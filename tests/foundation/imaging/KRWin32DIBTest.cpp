@@ -19,23 +19,6 @@
 
 namespace {
 
-// Every file in the folder, by name.
-std::vector<std::string> FilesIn(const TempFolder& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(folder.File("*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
 // The pixels a file decodes to through the imaging platform.
 std::vector<uint32_t> Decode(const std::string& bytes, int32_t* w, int32_t* h)
 {
@@ -207,7 +190,7 @@ TEST_F(DIBSave, TheExtensionChoosesTheEncoder)
         EXPECT_EQ(TempFolder::ReadAll(path).substr(0, strlen(c.magic)), c.magic);
         EXPECT_TRUE(HoldsTheBuffer(path));
     }
-    EXPECT_EQ(FilesIn(folder).size(), 5u);
+    EXPECT_EQ(folder.List().size(), 5u);
 
     // The 16-bit buffer saves its converted pixels.
     KRWin32DIB16 d16;
@@ -231,7 +214,7 @@ TEST_F(DIBSave, TypesWithoutAnEncoderWriteNothing)
     theGdiplusStarted = false;
     EXPECT_FALSE(dib.SaveAs(folder.File("x.png").c_str()));
     theGdiplusStarted = true;
-    EXPECT_TRUE(FilesIn(folder).empty());
+    EXPECT_TRUE(folder.List().empty());
 }
 
 // The target used to be opened (and so truncated) before the image was encoded: a failed encode
@@ -250,10 +233,10 @@ TEST_F(DIBSave, AFailedEncodeKeepsTheTargetAndLeavesNoTemporaryFile)
     png.Clsid = real;
     EXPECT_FALSE(saved);
     EXPECT_EQ(TempFolder::ReadAll(path), old);
-    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"kept.png"});
 
     // A successful save replaces it.
     ASSERT_TRUE(dib.SaveAs(path.c_str()));
     EXPECT_TRUE(HoldsTheBuffer(path));
-    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"kept.png"});
 }

@@ -31,23 +31,6 @@ std::string Label(HMENU menu, int position)
     return text;
 }
 
-// Names of the files in a folder, "." and ".." left out.
-std::vector<std::string> FolderEntries(const std::string& pattern)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
 constexpr int kVirt = FVIRTKEY;
 
 // A record whose padding byte is not zero, as a table built in memory may hold.
@@ -81,7 +64,7 @@ TEST(KRWin32AcceleratorTest, FileHoldsMagicsCountAndRecords)
                                24);
     // The padding byte was written as it lay in memory.
     EXPECT_EQ(TempFolder::ReadAll(path), expected);
-    EXPECT_EQ(FolderEntries(folder.File("*")), std::vector<std::string>{"Accelerator.dat"});
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"Accelerator.dat"});
 
     // More records than a reader accepts would make a file the next start throws away.
     KRArray<ACCEL> huge;
@@ -104,7 +87,7 @@ TEST(KRWin32AcceleratorTest, FailedSaveKeepsTheOldFileAndNoTemporary)
     ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
     EXPECT_FALSE(KRWin32SaveAccelerators(table, blocked.c_str()));
     // The temporary file used to stay behind when it could not take the old one's place.
-    EXPECT_TRUE(FolderEntries(folder.File("Blocked.dat.tmp.*")).empty());
+    EXPECT_TRUE(folder.List("Blocked.dat.tmp.*").empty());
     RemoveDirectoryA(blocked.c_str());
 
     // The temporary file cannot be created: its folder is missing.
@@ -120,7 +103,7 @@ TEST(KRWin32AcceleratorTest, FailedSaveKeepsTheOldFileAndNoTemporary)
     EXPECT_FALSE(KRWin32SaveAccelerators(table, path.c_str()));
     CloseHandle(holder);
     EXPECT_EQ(TempFolder::ReadAll(path), old);
-    EXPECT_EQ(FolderEntries(folder.File("*")), std::vector<std::string>{"Accelerator.dat"});
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"Accelerator.dat"});
 }
 
 TEST(KRWin32AcceleratorTest, ShortcutTextFromModifiersAndKeyName)

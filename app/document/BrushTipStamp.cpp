@@ -1,0 +1,472 @@
+#include <cmath>
+#include <cstring>
+
+#include "app/document/BrushObject.h"
+#include "app/document/BrushTip.h"
+#include "app/document/BrushTipRows.h"
+#include "foundation/imaging/KRPixel64.h"
+#include "foundation/value/VMIntSeq.h"
+
+namespace {
+
+// pi / 180 as single precision holds it, widened: the value strokes were recorded with.
+constexpr double kRadiansPerDegree = 0.01745329238474369;
+
+// Half of 65280 would round to nearest; this smaller constant is what recorded strokes were drawn with.
+constexpr uint32_t kAlphaRounding = 12700;
+
+// Samples per pixel along each axis: positions and sizes are given in tenths of a pixel.
+constexpr int32_t kSub = 10;
+
+// The dab's pixel rectangle joins the dab rectangle, and the stroke buffer is cleared where the dab
+// reaches past the part already cleared for this stroke: left and right strips over the cleared rows
+// first, then top and bottom strips over the widened columns, so that the cleared part stays one
+// rectangle.
+void GrowRects(KRPixel64* buffer, int32_t width, int32_t height, const VMRect& dab, VMRect* dabRect,
+               VMRect* strokeRect)
+{
+    if (dabRect) {
+        if (!dabRect->IsSet()) {
+            *dabRect = dab;
+        } else {
+            dabRect->left = dab.left < dabRect->left ? dab.left : dabRect->left;
+            dabRect->top = dab.top < dabRect->top ? dab.top : dabRect->top;
+            dabRect->right = dab.right > dabRect->right ? dab.right : dabRect->right;
+            dabRect->bottom = dab.bottom > dabRect->bottom ? dab.bottom : dabRect->bottom;
+        }
+    }
+    if (!strokeRect)
+        return;
+    VMRect& s = *strokeRect;
+    if (!s.IsSet()) {
+        KRPixel64Fill(buffer, width, height, 0, dab.left, dab.top, dab.right, dab.bottom);
+        s = dab;
+        return;
+    }
+    if (dab.left < s.left) {
+        KRPixel64Fill(buffer, width, height, 0, dab.left, s.top, s.left, s.bottom);
+        s.left = dab.left;
+    }
+    if (dab.right > s.right) {
+        KRPixel64Fill(buffer, width, height, 0, s.right, s.top, dab.right, s.bottom);
+        s.right = dab.right;
+    }
+    if (dab.top < s.top) {
+        KRPixel64Fill(buffer, width, height, 0, s.left, dab.top, s.right, s.top);
+        s.top = dab.top;
+    }
+    if (dab.bottom > s.bottom) {
+        KRPixel64Fill(buffer, width, height, 0, s.left, s.bottom, s.right, dab.bottom);
+        s.bottom = dab.bottom;
+    }
+}
+
+// Lays one row of dab alphas (-1: pixel not covered) in the colour onto the stroke buffer. Over and
+// the effect callback are decided once for the row.
+void CompositeRow(KRPixel64* row, const int32_t* alpha, int32_t count, int32_t x, int32_t y, uint32_t colour,
+                  bool over, BrushTipEffectSource* document)
+{
+    const uint16_t red = uint16_t(((colour >> 16) & 0xFF) << 8);
+    const uint16_t green = uint16_t(((colour >> 8) & 0xFF) << 8);
+    const uint16_t blue = uint16_t((colour & 0xFF) << 8);
+    if (!document) {
+        if (over) {
+            BrushTipOverRow()(row, alpha, count, red, green, blue);
+        } else {
+            for (int32_t j = 0; j < count; j++)
+                if (alpha[j] > int32_t(row[j].a))
+                    row[j] = KRPixel64{red, green, blue, uint16_t(alpha[j])};
+        }
+        return;
+    }
+    for (int32_t j = 0; j < count; j++) {
+        if (alpha[j] < 0)
+            continue;
+        KRPixel64 source{red, green, blue, uint16_t(alpha[j])};
+        if (!document->ComputeEffectPixel(x + j, y, source))
+            continue;
+        if (over) {
+            if (source.a)
+                BrushTipBlendOver(row[j], source.r, source.g, source.b, source.a);
+        } else if (row[j].a < source.a) {
+            row[j] = source;
+        }
+    }
+}
+
+// The mask columns (or rows) that the 10 samples of each pixel fall on, as runs of (index, count):
+// sample t of the dab box maps to mask index n t / size10, truncated toward zero, so that a
+// sample just left of the box still reads index 0. Indices outside the mask are left out.
+struct SampleRuns {
+    int32_t* index; // kSub per pixel
+    int32_t* weight;
+    int32_t* count; // one per pixel
+
+    // The numerator n t grows by n per sample; once it is not negative the quotient is carried
+    // along with its remainder instead of dividing each time (only samples just left of the box,
+    // at most nine, divide).
+    void Build(int32_t pixels, int32_t first, int32_t origin10, int32_t n, int32_t size10)
+    {
+        int64_t numerator = int64_t(n) * (int64_t(first) * kSub - origin10);
+        int64_t quotient = 0, remainder = 0;
+        const int64_t stepQuotient = n / size10, stepRemainder = n % size10;
+        bool carried = false;
+        for (int32_t p = 0; p < pixels; p++) {
+            int32_t runs = 0;
+            int32_t* idx = index + int64_t(p) * kSub;
+            int32_t* w = weight + int64_t(p) * kSub;
+            for (int32_t s = 0; s < kSub; s++, numerator += n) {
+                int64_t m;
+                if (numerator < 0) {
+                    m = numerator / size10;
+                } else {
+                    if (!carried) {
+                        quotient = numerator / size10;
+                        remainder = numerator % size10;
+                        carried = true;
+                    }
+                    m = quotient;
+                    quotient += stepQuotient;
+                    remainder += stepRemainder;
+                    if (remainder >= size10) {
+                        remainder -= size10;
+                        quotient++;
+                    }
+                }
+                if (m < 0 || m >= n)
+                    continue;
+                if (runs && idx[runs - 1] == int32_t(m)) {
+                    w[runs - 1]++;
+                } else {
+                    idx[runs] = int32_t(m);
+                    w[runs] = 1;
+                    runs++;
+                }
+            }
+            count[p] = runs;
+        }
+    }
+};
+
+// Coverage of an unrotated dab: the 10 x 10 sample sum of a pixel splits into mask rows and mask
+// columns, so each mask row is first summed over every pixel column's samples, then each pixel row
+// adds up the mask rows its samples fall on. Integer sums, the same as sampling pixel by pixel.
+class PlainSampler {
+    // One mask row summed over each pixel column's runs; Runs 0 takes the count at run time.
+    template <int Runs>
+    static void SumMaskRow(const uint16_t* m, const SampleRuns& cols, int32_t columns, int32_t runs, int32_t* out)
+    {
+        const int32_t count = Runs ? Runs : runs;
+        for (int32_t j = 0; j < columns; j++) {
+            const int32_t* idx = cols.index + int64_t(j) * kSub;
+            const int32_t* w = cols.weight + int64_t(j) * kSub;
+            int32_t sum = 0;
+            for (int32_t e = 0; e < count; e++)
+                sum += m[idx[e]] * w[e];
+            out[j] = sum;
+        }
+    }
+
+public:
+    // Carves its tables from the scratch block; CountFor tells how many values that takes.
+    static int64_t CountFor(int32_t columns, int32_t rows, int32_t n)
+    {
+        return int64_t(columns) * (2 * kSub + 1) + int64_t(rows) * (2 * kSub + 1) + int64_t(n) * columns;
+    }
+
+    void Build(int32_t* scratch, const uint16_t* mask, int32_t n, int32_t size10, int32_t left10, int32_t top10,
+               int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+    {
+        columns = x1 - x0;
+        y = y0;
+        cols = SampleRuns{scratch, scratch + int64_t(columns) * kSub, scratch + int64_t(columns) * 2 * kSub};
+        scratch += int64_t(columns) * (2 * kSub + 1);
+        const int32_t rowCount = y1 - y0;
+        rows = SampleRuns{scratch, scratch + int64_t(rowCount) * kSub, scratch + int64_t(rowCount) * 2 * kSub};
+        scratch += int64_t(rowCount) * (2 * kSub + 1);
+        cols.Build(columns, x0, left10, n, size10);
+        rows.Build(rowCount, y0, top10, n, size10);
+
+        rowMin = n, rowMax = -1;
+        for (int32_t p = 0; p < rowCount; p++)
+            if (rows.count[p]) {
+                const int32_t* idx = rows.index + int64_t(p) * kSub;
+                rowMin = idx[0] < rowMin ? idx[0] : rowMin;
+                rowMax = idx[rows.count[p] - 1] > rowMax ? idx[rows.count[p] - 1] : rowMax;
+            }
+        // Every pixel column gets the same number of runs (zero weights fill up), so that the sum
+        // over a mask row runs without a branch per run.
+        int32_t runs = 1;
+        for (int32_t j = 0; j < columns; j++)
+            runs = cols.count[j] > runs ? cols.count[j] : runs;
+        for (int32_t j = 0; j < columns; j++)
+            for (int32_t e = cols.count[j]; e < runs; e++) {
+                cols.index[int64_t(j) * kSub + e] = 0;
+                cols.weight[int64_t(j) * kSub + e] = 0;
+            }
+        sums = scratch;
+        for (int32_t r = rowMin; r <= rowMax; r++) {
+            const uint16_t* m = mask + int64_t(r) * n;
+            int32_t* out = sums + int64_t(r - rowMin) * columns;
+            switch (runs) {
+            case 1:
+                SumMaskRow<1>(m, cols, columns, runs, out);
+                break;
+            case 2:
+                SumMaskRow<2>(m, cols, columns, runs, out);
+                break;
+            case 3:
+                SumMaskRow<3>(m, cols, columns, runs, out);
+                break;
+            default:
+                SumMaskRow<0>(m, cols, columns, runs, out);
+                break;
+            }
+        }
+    }
+
+    // The coverage sums (0..100 x 65280) of pixel row i into cover.
+    void Row(int32_t i, int32_t* cover) const
+    {
+        std::memset(cover, 0, size_t(columns) * sizeof(int32_t));
+        const int64_t p = i - y;
+        const int32_t* idx = rows.index + p * kSub;
+        const int32_t* w = rows.weight + p * kSub;
+        for (int32_t e = 0; e < rows.count[p]; e++) {
+            const int32_t* in = sums + int64_t(idx[e] - rowMin) * columns;
+            const int32_t weight = w[e];
+            for (int32_t j = 0; j < columns; j++)
+                cover[j] += in[j] * weight;
+        }
+    }
+
+private:
+    SampleRuns cols{}, rows{};
+    int32_t* sums = nullptr;
+    int32_t columns = 0, y = 0, rowMin = 0, rowMax = -1;
+};
+
+// The pixels [first, last) that a box of `box` tenths from origin10 touches along one axis, clipped to
+// 0..limit. The divisions truncate toward zero, as recorded strokes were drawn: a box starting
+// less than a pixel left of 0 still starts at pixel 0. False when nothing is left.
+bool PixelSpan(int32_t origin10, int32_t box, int32_t limit, int32_t& first, int32_t& last)
+{
+    const int32_t from = origin10 / kSub, to = (origin10 + box - 1) / kSub;
+    if (from >= limit || to < 0)
+        return false;
+    first = from > 0 ? from : 0;
+    last = (to < limit - 1 ? to : limit - 1) + 1;
+    return first < last;
+}
+
+// The mask index of a rotated sample: rounded half away from the mask's centre.
+inline int32_t RotatedIndex(double t, int32_t size10, int32_t n)
+{
+    const double e = (t / size10 + 0.5) * n;
+    return e >= n / 2 ? int32_t(e + 0.5) : int32_t(e - 0.5);
+}
+
+inline int32_t Wrap(int64_t value, int32_t period)
+{
+    const int32_t r = int32_t(value % period);
+    return r < 0 ? r + period : r;
+}
+
+} // namespace
+
+void BrushTip::Stamp(KRPixel64* buffer, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t colour,
+                     uint32_t opacity, bool over, VMRect* dabRect, VMRect* strokeRect, BrushTipEffectSource* document)
+{
+    const int32_t n = maskSide;
+    if (!buffer || !mask || n < 1)
+        return;
+    if (opacity > kBrushTipFull)
+        opacity = kBrushTipFull;
+    const int32_t left = x - n / 2, top = y - n / 2;
+    const int32_t x0 = left > 0 ? left : 0, y0 = top > 0 ? top : 0;
+    const int32_t x1 = left + n < width ? left + n : width, y1 = top + n < height ? top + n : height;
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    GrowRects(buffer, width, height, VMRect(x0, y0, x1, y1), dabRect, strokeRect);
+    if (document && !document->PrepareEffectSource(x0, y0, x1 - 1, y1 - 1))
+        return;
+    int32_t* alpha = Scratch(x1 - x0);
+    if (!alpha)
+        return;
+    for (int32_t py = y0; py < y1; py++) {
+        const uint16_t* m = mask + int64_t(py - top) * n + (x0 - left);
+        for (int32_t j = 0; j < x1 - x0; j++) {
+            const uint32_t v = m[j];
+            alpha[j] = v ? int32_t((v * opacity + kAlphaRounding) / 65280u) : -1;
+        }
+        CompositeRow(buffer + int64_t(py) * width + x0, alpha, x1 - x0, x0, py, colour, over, document);
+    }
+}
+
+void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height, int32_t x10, int32_t y10,
+                                int32_t size10, uint32_t colour, uint32_t opacity, int32_t angle, bool over,
+                                VMRect* dabRect, VMRect* strokeRect, BrushTipEffectSource* document)
+{
+    const int32_t n = maskSide;
+    if (!buffer || !mask || n < 1 || size10 < 1)
+        return;
+    if (opacity > kBrushTipFull)
+        opacity = kBrushTipFull;
+
+    const int32_t turn = angle % 360;
+    double cosine = 1.0, sine = 0.0;
+    int32_t box = size10;
+    if (turn != 0) {
+        const double radians = turn * kRadiansPerDegree;
+        cosine = std::cos(radians);
+        sine = std::sin(radians);
+        box = int32_t((std::fabs(cosine) + std::fabs(sine)) * size10 + 0.5);
+    }
+    const BrushPicture tile = texture ? BrushPictureOf(texture) : BrushPicture();
+    double tw = cosine, tv = sine;
+    bool tileTransformed = turn != 0;
+    if (tile.rows && textureScale != 0) {
+        const double scale = textureScale < 1 ? (100 - textureScale) / 100.0 : 100.0 / (textureScale + 100);
+        tw = scale * cosine;
+        tv = scale * sine;
+        tileTransformed = true;
+    }
+
+    const int32_t u = box / 2;
+    const int32_t left10 = x10 - u, top10 = y10 - u;
+    int32_t x0, x1, y0, y1;
+    if (!PixelSpan(left10, box, width, x0, x1) || !PixelSpan(top10, box, height, y0, y1))
+        return;
+    GrowRects(buffer, width, height, VMRect(x0, y0, x1, y1), dabRect, strokeRect);
+    if (document && !document->PrepareEffectSource(x0, y0, x1 - 1, y1 - 1))
+        return;
+
+    const int32_t columns = x1 - x0;
+    const int64_t rowValues = 2 * int64_t(columns);
+    const int64_t tables = turn == 0 ? PlainSampler::CountFor(columns, y1 - y0, n)
+                                     : 4 * int64_t(columns) * kSub; // dx cos, dx sin as double pairs
+    int32_t* block = Scratch(rowValues + tables);
+    if (!block)
+        return;
+    int32_t* cover = block;
+    int32_t* alpha = block + columns;
+
+    PlainSampler plain;
+    double* dxCos = nullptr;
+    double* dxSin = nullptr;
+    if (turn == 0) {
+        plain.Build(block + rowValues, mask, n, size10, left10, top10, x0, x1, y0, y1);
+    } else {
+        dxCos = reinterpret_cast<double*>(block + rowValues);
+        dxSin = dxCos + int64_t(columns) * kSub;
+        for (int32_t j = 0; j < columns; j++)
+            for (int32_t l = 0; l < kSub; l++) {
+                const int32_t dx = (x0 + j) * kSub - left10 + l - u;
+                dxCos[j * kSub + l] = dx * cosine;
+                dxSin[j * kSub + l] = dx * sine;
+            }
+    }
+
+    for (int32_t i = y0; i < y1; i++) {
+        if (turn == 0) {
+            plain.Row(i, cover);
+        } else {
+            double dyCos[kSub], dySin[kSub];
+            for (int32_t k = 0; k < kSub; k++) {
+                const int32_t dy = i * kSub - top10 + k - u;
+                dyCos[k] = dy * cosine;
+                dySin[k] = dy * sine;
+            }
+            for (int32_t j = 0; j < columns; j++) {
+                int32_t sum = 0;
+                for (int32_t k = 0; k < kSub; k++)
+                    for (int32_t l = 0; l < kSub; l++) {
+                        const int32_t col = RotatedIndex(dxCos[j * kSub + l] + dySin[k], size10, n);
+                        const int32_t row = RotatedIndex(dyCos[k] - dxSin[j * kSub + l], size10, n);
+                        if (col >= 0 && col < n && row >= 0 && row < n)
+                            sum += mask[int64_t(row) * n + col];
+                    }
+                cover[j] = sum;
+            }
+        }
+        if (!tile.rows && smooth) {
+            // The common smooth dab without texture: one branch-free pass the compiler can widen.
+            for (int32_t j = 0; j < columns; j++) {
+                const uint32_t level = uint32_t(cover[j]) / 100u;
+                const uint32_t q = (opacity * level + kAlphaRounding) / 65280u;
+                alpha[j] = level ? int32_t(q) : -1;
+            }
+            CompositeRow(buffer + int64_t(i) * width + x0, alpha, columns, x0, i, colour, over, document);
+            continue;
+        }
+        for (int32_t j = 0; j < columns; j++) {
+            uint32_t level = uint32_t(cover[j]) / 100u;
+            if (!level) {
+                alpha[j] = -1;
+                continue;
+            }
+            if (tile.rows) {
+                const int32_t px = x0 + j;
+                if (tileTransformed) {
+                    uint32_t ink = 0;
+                    for (int32_t k = 0; k < kSub; k++) {
+                        const double fy = i + k / 10.0;
+                        for (int32_t l = 0; l < kSub; l++) {
+                            const double fx = px + l / 10.0;
+                            const int32_t tc = Wrap(int64_t(fx * tw + fy * tv), tile.width);
+                            const int32_t tr = Wrap(int64_t(fy * tw - fx * tv), tile.height);
+                            ink += 255u - tile.rows[int64_t(tr) * tile.stride + tc];
+                        }
+                    }
+                    level = level * ink / 25500u;
+                } else {
+                    const uint32_t grey = tile.rows[int64_t(i % tile.height) * tile.stride + px % tile.width];
+                    level = (255u - grey) * level / 255u;
+                }
+            }
+            const uint32_t q = (opacity * level + kAlphaRounding) / 65280u;
+            alpha[j] = smooth ? int32_t(q) : (q ? int32_t(kBrushTipFull) : 0);
+        }
+        CompositeRow(buffer + int64_t(i) * width + x0, alpha, columns, x0, i, colour, over, document);
+    }
+}
+
+void BrushTip::DrawPreviewFine(uint32_t* pixels, int32_t width, int32_t height, int32_t x10, int32_t y10,
+                               int32_t size10)
+{
+    const int32_t n = maskSide;
+    if (!pixels || !mask || n < 1 || size10 < 1)
+        return;
+    const int32_t left10 = x10 - size10 / 2, top10 = y10 - size10 / 2;
+    int32_t x0, x1, y0, y1;
+    if (!PixelSpan(left10, size10, width, x0, x1) || !PixelSpan(top10, size10, height, y0, y1))
+        return;
+    const int32_t columns = x1 - x0;
+    int32_t* block = Scratch(columns + PlainSampler::CountFor(columns, y1 - y0, n));
+    if (!block)
+        return;
+    int32_t* cover = block;
+    PlainSampler plain;
+    plain.Build(block + columns, mask, n, size10, left10, top10, x0, x1, y0, y1);
+    const BrushPicture tile = texture ? BrushPictureOf(texture) : BrushPicture();
+    for (int32_t i = y0; i < y1; i++) {
+        plain.Row(i, cover);
+        uint32_t* out = pixels + int64_t(i) * width;
+        for (int32_t j = 0; j < columns; j++) {
+            uint32_t level = uint32_t(cover[j]) / 100u;
+            if (!level)
+                continue;
+            const int32_t px = x0 + j;
+            if (tile.rows) {
+                const int32_t tc = Wrap(px - (width - tile.width) / 2, tile.width);
+                const int32_t tr = Wrap(i - (height - tile.height) / 2, tile.height);
+                level = (255u - tile.rows[int64_t(tr) * tile.stride + tc]) * level / 255u;
+            }
+            uint32_t alpha8 = (level * 255u + 127u) / 65280u;
+            if (!smooth && alpha8)
+                alpha8 = 255;
+            if (alpha8)
+                BrushTipPreviewInk(out[px], alpha8);
+        }
+    }
+}

@@ -1,0 +1,200 @@
+// Brush dab throughput: one reference stroke on a 4096 x 4096 stroke buffer, 20,000 samples with
+// t = i / 20000 at x = 200 + 3696 (0.5 + 0.5 sin 40t), y = 200 + 3696 t and pressure 0.5 + 0.5 sin 300t.
+// Dabs are placed along it every r / 2 or r / 4 pixels (2 or 4 dabs per radius) and stamped with smooth,
+// hard and pattern tips of diameter 2r (r = 4, 16, 64), the pressure setting the opacity, laid over the
+// buffer, which each run clears lazily as a stroke does. Cases are interleaved over several rounds;
+// each prints dabs/s and dab-area Mpixel/s (best round), the best and median of the per-round ratios to
+// the reference rate given for its radius and spacing, and the time over a ceiling measured in the same
+// round: filling each dab's box with a constant, the least work a dab can do on the same pixels.
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "app/document/BrushTip.h"
+#include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRPixel64.h"
+#include "foundation/value/VMIntSeq.h"
+
+#include "BenchClock.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kSamples = 20000;
+constexpr int kRounds = 5;
+
+struct Dab {
+    double x, y;
+    uint32_t opacity;
+};
+
+struct Sample {
+    double x, y, pressure;
+};
+
+std::vector<Sample> ReferenceStroke()
+{
+    std::vector<Sample> samples(kSamples);
+    for (int i = 0; i < kSamples; i++) {
+        const double t = double(i) / kSamples;
+        samples[i] = Sample{200 + 3696 * (0.5 + 0.5 * std::sin(40 * t)), 200 + 3696 * t,
+                            0.5 + 0.5 * std::sin(300 * t)};
+    }
+    return samples;
+}
+
+// A dab every `spacing` pixels of the polyline, pressure interpolated between its samples.
+std::vector<Dab> PlaceDabs(const std::vector<Sample>& samples, double spacing)
+{
+    std::vector<Dab> dabs;
+    double carry = 0.0;
+    for (size_t i = 1; i < samples.size(); i++) {
+        const Sample& a = samples[i - 1];
+        const Sample& b = samples[i];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        double at = carry;
+        while (at < length) {
+            const double m = at / length;
+            const double pressure = a.pressure + (b.pressure - a.pressure) * m;
+            dabs.push_back(Dab{a.x + (b.x - a.x) * m, a.y + (b.y - a.y) * m, uint32_t(pressure * 65280.0)});
+            at += spacing;
+        }
+        carry = at - length;
+    }
+    return dabs;
+}
+
+enum TipKind { kSmooth, kHard, kPattern, kTipKinds };
+const char* const kTipNames[kTipKinds] = {"smooth", "hard", "pattern"};
+
+struct Case {
+    int radius;
+    int perRadius;
+    TipKind kind;
+    double reference; // dabs/s given for the radius and spacing
+    double goal;      // wanted ratio to the reference
+    std::vector<Dab> dabs;
+    BrushTip* tip;
+    double best = 0.0;
+    double ceilingBest = 0.0;
+    std::vector<double> ratios;
+    std::vector<double> overCeiling;
+};
+
+double ReferenceRate(int radius, int perRadius)
+{
+    if (radius == 4)
+        return 255e3;
+    if (radius == 16)
+        return perRadius == 2 ? 55e3 : 76e3;
+    return perRadius == 2 ? 7.6e3 : 8.6e3;
+}
+
+// Seconds to stamp the case's dabs into a stroke buffer that starts uncleared.
+double RunStamps(Case& c, KRPixel64* buffer)
+{
+    VMRect dabRect, strokeRect;
+    const int size10 = 20 * c.radius;
+    const double start = BenchSeconds();
+    if (c.kind == kHard) {
+        for (const Dab& d : c.dabs)
+            c.tip->Stamp(buffer, kSide, kSide, int(d.x), int(d.y), 0x204080, d.opacity, true, &dabRect, &strokeRect);
+    } else {
+        for (const Dab& d : c.dabs)
+            c.tip->StampTransformed(buffer, kSide, kSide, int(d.x * 10), int(d.y * 10), size10, 0x204080, d.opacity,
+                                    0, true, &dabRect, &strokeRect);
+    }
+    return BenchSeconds() - start;
+}
+
+// Seconds to fill each dab's box: the ceiling that any stamp of the same pixels stays under.
+double RunCeiling(const Case& c, KRPixel64* buffer)
+{
+    const int side = 2 * c.radius;
+    const double start = BenchSeconds();
+    for (const Dab& d : c.dabs) {
+        const int left = int(d.x) - c.radius, top = int(d.y) - c.radius;
+        KRPixel64Fill(buffer, kSide, kSide, 0x80204080u, left, top, left + side, top + side);
+    }
+    return BenchSeconds() - start;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main()
+{
+    auto* buffer = static_cast<KRPixel64*>(
+        VirtualAlloc(nullptr, size_t(kSide) * kSide * sizeof(KRPixel64), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!buffer) {
+        std::printf("no memory for the stroke buffer\n");
+        return 1;
+    }
+    // A pattern picture of soft speckles: grey levels from a fixed generator, white in a quarter.
+    KRBitmap pattern;
+    pattern.CreatePalette(64, 64);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 64; y++) {
+        uint8_t* row = pattern.GetIndexRow(y);
+        for (int x = 0; x < 64; x++) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = (seed >> 30) == 0 ? 255 : uint8_t(seed >> 24);
+        }
+    }
+
+    const std::vector<Sample> stroke = ReferenceStroke();
+    std::vector<Case> cases;
+    for (int radius : {4, 16, 64})
+        for (int perRadius : {2, 4})
+            for (int kind = 0; kind < kTipKinds; kind++) {
+                Case c;
+                c.radius = radius;
+                c.perRadius = perRadius;
+                c.kind = TipKind(kind);
+                c.reference = ReferenceRate(radius, perRadius);
+                c.goal = kind == kPattern ? 1.0 : 2.0;
+                c.dabs = PlaceDabs(stroke, double(radius) / perRadius);
+                c.tip = new BrushTip();
+                if (kind == kPattern) {
+                    c.tip->CreateImageMask(&pattern);
+                } else {
+                    c.tip->smooth = kind == kSmooth;
+                    c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
+                }
+                cases.push_back(std::move(c));
+            }
+
+    for (int round = 0; round < kRounds; round++)
+        for (Case& c : cases) {
+            const double seconds = RunStamps(c, buffer);
+            const double ceiling = RunCeiling(c, buffer);
+            const double rate = c.dabs.size() / seconds;
+            c.best = std::max(c.best, rate);
+            c.ceilingBest = std::max(c.ceilingBest, c.dabs.size() / ceiling);
+            c.ratios.push_back(rate / c.reference);
+            c.overCeiling.push_back(seconds / ceiling);
+        }
+
+    std::printf("%-8s %4s %4s %7s %12s %10s %10s %10s %8s %12s\n", "tip", "r", "/r", "dabs", "dabs/s", "Mpix/s",
+                "ref best", "ref med", "goal", "x ceiling");
+    for (Case& c : cases) {
+        const double area = 4.0 * c.radius * c.radius;
+        const double bestRatio = *std::max_element(c.ratios.begin(), c.ratios.end());
+        std::printf("%-8s %4d %4d %7zu %12.0f %10.1f %10.2f %10.2f %8.1f %12.2f\n", kTipNames[c.kind], c.radius,
+                    c.perRadius, c.dabs.size(), c.best, c.best * area / 1e6, bestRatio, Median(c.ratios), c.goal,
+                    Median(c.overCeiling));
+        delete c.tip;
+    }
+    VirtualFree(buffer, 0, MEM_RELEASE);
+    return 0;
+}

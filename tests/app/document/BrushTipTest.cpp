@@ -1,0 +1,490 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/document/BrushObject.h"
+#include "app/document/BrushTip.h"
+#include "app/document/BrushTipRows.h"
+#include "tests/app/document/BrushTestSupport.h"
+#include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRPixel64.h"
+#include "foundation/value/VMIntSeq.h"
+
+namespace {
+
+// An effect tool seen from the tip: it skips every third pixel, tints the others by position and
+// refuses dabs whose area starts at the left edge.
+class FakeEffect : public BrushTipEffectSource {
+public:
+    bool PrepareEffectSource(int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        prepared = VMRect(left, top, right, bottom);
+        return left != 0;
+    }
+    bool ComputeEffectPixel(int32_t x, int32_t y, KRPixel64& source) override
+    {
+        if ((x + 2 * y) % 3 == 0)
+            return false;
+        source.r = uint16_t(x * 300);
+        source.a = uint16_t(source.a / 2 + (y & 1) * 1000);
+        return true;
+    }
+    VMRect prepared;
+};
+
+// The plain forms of the two stamps, written from their steps one sample at a time.
+struct Reference {
+    static void Put(KRPixel64& d, KRPixel64 s, bool over)
+    {
+        if (over) {
+            if (s.a == 0)
+                return;
+            double a = s.a / 65280.0, b = d.a / 65280.0;
+            double o = a + b - a * b;
+            d.r = uint16_t(int32_t((s.r * a + d.r * (1 - a) * b) / o));
+            d.g = uint16_t(int32_t((s.g * a + d.g * (1 - a) * b) / o));
+            d.b = uint16_t(int32_t((s.b * a + d.b * (1 - a) * b) / o));
+            d.a = uint16_t(int32_t(o * 65280));
+        } else if (d.a < s.a) {
+            d = s;
+        }
+    }
+
+    static void Pixel(KRPixel64* buffer, int width, int x, int y, uint32_t colour, uint32_t alpha, bool over,
+                      FakeEffect* effect)
+    {
+        KRPixel64 s{uint16_t(((colour >> 16) & 0xFF) << 8), uint16_t(((colour >> 8) & 0xFF) << 8),
+                    uint16_t((colour & 0xFF) << 8), uint16_t(alpha)};
+        if (effect && !effect->ComputeEffectPixel(x, y, s))
+            return;
+        Put(buffer[y * width + x], s, over);
+    }
+
+    static void Stamp(const BrushTip& tip, KRPixel64* buffer, int width, int height, int x, int y, uint32_t colour,
+                      uint32_t opacity, bool over, FakeEffect* effect)
+    {
+        const int n = tip.maskSide;
+        const int left = x - n / 2, top = y - n / 2;
+        if (effect) {
+            int l = std::max(left, 0), t = std::max(top, 0);
+            int r = std::min(left + n, width), b = std::min(top + n, height);
+            if (l >= r || t >= b || !effect->PrepareEffectSource(l, t, r - 1, b - 1))
+                return;
+        }
+        for (int my = 0; my < n; my++)
+            for (int mx = 0; mx < n; mx++) {
+                const int px = left + mx, py = top + my;
+                const uint32_t v = tip.mask[my * n + mx];
+                if (px < 0 || py < 0 || px >= width || py >= height || v == 0)
+                    continue;
+                Pixel(buffer, width, px, py, colour, (v * opacity + 12700) / 65280, over, effect);
+            }
+    }
+
+    static int Round(double t, int size10, int n)
+    {
+        double e = (t / size10 + 0.5) * n;
+        return e >= n / 2 ? int(e + 0.5) : int(e - 0.5);
+    }
+
+    static int WrapInto(int64_t v, int period)
+    {
+        int64_t r = v % period;
+        return int(r < 0 ? r + period : r);
+    }
+
+    static void StampTransformed(const BrushTip& tip, KRPixel64* buffer, int width, int height, int x10, int y10,
+                                 int size10, uint32_t colour, uint32_t opacity, int angle, bool over,
+                                 FakeEffect* effect)
+    {
+        const int n = tip.maskSide;
+        int turn = angle % 360;
+        double c = 1, s = 0;
+        int box = size10;
+        if (turn != 0) {
+            double radians = turn * 0.01745329238474369;
+            c = std::cos(radians);
+            s = std::sin(radians);
+            box = int((std::fabs(c) + std::fabs(s)) * size10 + 0.5);
+        }
+        KRBitmap* tex = tip.texture;
+        double w = c, v = s;
+        bool transformed = turn != 0;
+        if (tex && tip.textureScale != 0) {
+            int S = tip.textureScale;
+            double k = S < 1 ? (100 - S) / 100.0 : 100.0 / (S + 100);
+            w = k * c;
+            v = k * s;
+            transformed = true;
+        }
+        const int u = box / 2;
+        const int left10 = x10 - u, top10 = y10 - u;
+        const int c0 = left10 / 10, c1 = (left10 + box - 1) / 10, r0 = top10 / 10, r1 = (top10 + box - 1) / 10;
+        if (c0 >= width || c1 < 0 || r0 >= height || r1 < 0)
+            return;
+        const int x0 = std::max(c0, 0), x1 = std::min(c1, width - 1), y0 = std::max(r0, 0), y1 = std::min(r1, height - 1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        if (effect && !effect->PrepareEffectSource(x0, y0, x1, y1))
+            return;
+        for (int i = y0; i <= y1; i++)
+            for (int j = x0; j <= x1; j++) {
+                uint32_t sum = 0;
+                for (int k = 0; k < 10; k++)
+                    for (int l = 0; l < 10; l++) {
+                        int tx = 10 * j - left10 + l, ty = 10 * i - top10 + k;
+                        int col, row;
+                        if (turn == 0) {
+                            col = int(int64_t(n) * tx / size10);
+                            row = int(int64_t(n) * ty / size10);
+                        } else {
+                            int dx = tx - u, dy = ty - u;
+                            col = Round(dx * c + dy * s, size10, n);
+                            row = Round(dy * c - dx * s, size10, n);
+                        }
+                        if (col >= 0 && col < n && row >= 0 && row < n)
+                            sum += tip.mask[row * n + col];
+                    }
+                uint32_t I = sum / 100;
+                if (I == 0)
+                    continue;
+                if (tex) {
+                    const int W = tex->GetWidth(), H = tex->GetHeight();
+                    if (transformed) {
+                        uint32_t M = 0;
+                        for (int k = 0; k < 10; k++)
+                            for (int l = 0; l < 10; l++) {
+                                int tc = WrapInto(int64_t((j + l / 10.0) * w + (i + k / 10.0) * v), W);
+                                int tr = WrapInto(int64_t((i + k / 10.0) * w - (j + l / 10.0) * v), H);
+                                M += 255 - tex->ReadIndexRow(tr)[tc];
+                            }
+                        I = I * M / 25500;
+                    } else {
+                        I = (255 - tex->ReadIndexRow(i % H)[j % W]) * I / 255;
+                    }
+                }
+                uint32_t Q = (opacity * I + 12700) / 65280;
+                uint32_t A = tip.smooth ? Q : (Q ? 65280 : 0);
+                Pixel(buffer, width, j, i, colour, A, over, effect);
+            }
+    }
+};
+
+std::vector<KRPixel64> RandomBuffer(std::mt19937& random, int count)
+{
+    std::vector<KRPixel64> pixels(count);
+    for (KRPixel64& p : pixels) {
+        uint32_t bits = random();
+        p = KRPixel64{uint16_t(bits & 0xFF00), uint16_t((bits << 8) & 0xFF00), uint16_t(random() % 65281),
+                      uint16_t((bits >> 16) % 3 == 0 ? 0 : random() % 65281)};
+    }
+    return pixels;
+}
+
+bool SameBuffers(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b, int width, int* firstX, int* firstY)
+{
+    for (size_t i = 0; i < a.size(); i++)
+        if (std::memcmp(&a[i], &b[i], sizeof(KRPixel64)) != 0) {
+            *firstX = int(i % width);
+            *firstY = int(i / width);
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+TEST(BrushTipTest, StampsMatchThePlainReferenceBitForBit)
+{
+    const int width = 61, height = 47;
+    std::mt19937 random(27);
+    KRBitmap* tile = GreyBitmap(13, 7, [](int x, int y) { return (x * 37 + y * 91) & 0xFF; });
+    KRBitmap* pattern = GreyBitmap(9, 14, [&](int, int) { return random() % 4 == 0 ? 255 : random() & 0xFF; });
+    struct Kind {
+        const char* what;
+        int size, blur;
+        bool smooth, picture, textured;
+    } kinds[] = {
+        {"smooth disc", 7, 0, true, false, false},   {"soft disc", 12, 60, true, false, false},
+        {"hard disc", 9, -1, false, false, false},   {"pattern", 0, 0, true, true, false},
+        {"hard pattern", 0, 0, false, true, false},  {"tile", 10, 30, true, false, true},
+        {"hard tile", 5, -1, false, false, true},    {"single pixel", 1, -1, false, false, false},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        BrushTip tip;
+        tip.smooth = kind.smooth;
+        if (kind.picture)
+            ASSERT_TRUE(tip.CreateImageMask(pattern));
+        else
+            ASSERT_TRUE(tip.CreateRoundMask(kind.size, kind.blur));
+        if (kind.textured)
+            tip.texture = tile;
+        std::vector<KRPixel64> fast = RandomBuffer(random, width * height), plain = fast;
+        for (int dab = 0; dab < 400; dab++) {
+            const bool transformed = dab % 4 != 0;
+            const bool over = random() % 3 != 0;
+            const uint32_t colour = random();
+            const uint32_t opacity = dab % 7 == 0 ? 65280 : random() % 65281;
+            const bool withEffect = dab % 5 == 0;
+            FakeEffect fastEffect, plainEffect;
+            tip.textureScale = kind.textured && dab % 3 ? int(random() % 201) - 100 : 0;
+            SCOPED_TRACE(dab);
+            if (!transformed) {
+                const int x = int(random() % (width + 20)) - 10, y = int(random() % (height + 20)) - 10;
+                tip.Stamp(fast.data(), width, height, x, y, colour, opacity, over, nullptr, nullptr,
+                          withEffect ? &fastEffect : nullptr);
+                Reference::Stamp(tip, plain.data(), width, height, x, y, colour, opacity, over,
+                                 withEffect ? &plainEffect : nullptr);
+            } else {
+                const int x10 = int(random() % ((width + 20) * 10)) - 100;
+                const int y10 = int(random() % ((height + 20) * 10)) - 100;
+                const int size10 = 1 + int(random() % 250);
+                const int angle = dab % 3 == 0 ? 0 : int(random() % 1441) - 720;
+                tip.StampTransformed(fast.data(), width, height, x10, y10, size10, colour, opacity, angle, over,
+                                     nullptr, nullptr, withEffect ? &fastEffect : nullptr);
+                Reference::StampTransformed(tip, plain.data(), width, height, x10, y10, size10, colour, opacity,
+                                            angle, over, withEffect ? &plainEffect : nullptr);
+            }
+            int fx = 0, fy = 0;
+            ASSERT_TRUE(SameBuffers(fast, plain, width, &fx, &fy)) << "first difference at " << fx << ", " << fy;
+            if (withEffect) {
+                EXPECT_EQ(fastEffect.prepared.left, plainEffect.prepared.left);
+                EXPECT_EQ(fastEffect.prepared.bottom, plainEffect.prepared.bottom);
+            }
+        }
+    }
+    delete tile;
+    delete pattern;
+}
+
+TEST(BrushTipTest, RoundAndPictureMasks)
+{
+    BrushTip small;
+    ASSERT_TRUE(small.CreateRoundMask(1, 0));
+    EXPECT_EQ(small.maskSide, 11); // the soft edge has 5 pixels of room on each side
+    EXPECT_EQ(small.mask[5 * 11 + 5], 65280);
+    EXPECT_EQ(small.mask[0], 0);
+    EXPECT_FLOAT_EQ(small.coreFraction, 1.0f);
+
+    // Blur 100 leaves an opaque core of a tenth of the 99-pixel diameter, radius 4.95. A pixel of the
+    // row next to the centre is opaque only when all its samples (0.1 to 0.9 off the centre row,
+    // 0.4 either side of its own centre) fall inside, which leaves 8 of them; blur 0 leaves 98.
+    struct Core {
+        int blur, opaque;
+    } cores[] = {{100, 8}, {0, 98}};
+    for (const Core& core : cores) {
+        SCOPED_TRACE(core.blur);
+        BrushTip tip;
+        ASSERT_TRUE(tip.CreateRoundMask(90, core.blur));
+        ASSERT_EQ(tip.maskSide, 100);
+        int opaque = 0;
+        for (int x = 0; x < 100; x++)
+            opaque += tip.mask[49 * 100 + x] == 65280;
+        EXPECT_EQ(opaque, core.opaque);
+        EXPECT_NEAR(tip.coreFraction, core.blur == 100 ? 0.1f : 1.0f, 1e-6);
+    }
+
+    struct Hard {
+        int size, covered;
+    } hards[] = {{2, 4}, {4, 12}, {1, 1}};
+    for (const Hard& hard : hards) {
+        SCOPED_TRACE(hard.size);
+        BrushTip tip;
+        tip.smooth = 0;
+        ASSERT_TRUE(tip.CreateRoundMask(hard.size, -1));
+        EXPECT_EQ(tip.maskSide, hard.size);
+        int covered = 0;
+        for (int i = 0; i < hard.size * hard.size; i++) {
+            EXPECT_TRUE(tip.mask[i] == 0 || tip.mask[i] == 65280);
+            covered += tip.mask[i] != 0;
+        }
+        EXPECT_EQ(covered, hard.covered);
+    }
+
+    // A 3 x 2 picture is centred in a 3 x 3 mask; the third row stays 0, and a smaller rebuild
+    // reuses the buffer with the old values cleared.
+    KRBitmap* picture = GreyBitmap(3, 2, [](int x, int y) { return x == 0 ? 255 : x == 1 ? 0 : 100 + y; });
+    BrushTip tip(8);
+    ASSERT_TRUE(tip.CreateRoundMask(8, 0));
+    ASSERT_TRUE(tip.CreateImageMask(picture));
+    EXPECT_EQ(tip.maskSide, 3);
+    EXPECT_EQ(tip.isPicture, 1);
+    const uint16_t expected[9] = {0, 65280, 155 * 256, 0, 65280, 154 * 256, 0, 0, 0};
+    for (int i = 0; i < 9; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tip.mask[i], expected[i]);
+    }
+    KRBitmap rgb(4, 4);
+    EXPECT_FALSE(tip.CreateImageMask(&rgb)); // no 8-bit data
+    EXPECT_FALSE(tip.CreateImageMask(nullptr));
+    EXPECT_EQ(tip.maskSide, 3);
+    EXPECT_FALSE(tip.Reserve(0));
+    delete picture;
+}
+
+TEST(BrushTipTest, LazyClearingGrowsTheCleanedRectangleOnce)
+{
+    const int width = 24, height = 20;
+    const KRPixel64 marker{0x1111, 0x2222, 0x3333, 0x4444};
+    std::vector<KRPixel64> buffer(width * height, marker);
+    auto at = [&](int x, int y) { return buffer[y * width + x]; };
+    auto isMarker = [&](int x, int y) { return std::memcmp(&buffer[y * width + x], &marker, sizeof marker) == 0; };
+    BrushTip tip;
+    tip.smooth = 0;
+    ASSERT_TRUE(tip.CreateRoundMask(8, -1));
+    VMRect dab, stroke;
+
+    // Opacity 0 draws nothing, so only the clearing shows.
+    tip.Stamp(buffer.data(), width, height, 10, 10, 0, 0, true, &dab, &stroke);
+    EXPECT_EQ(stroke.left, 6);
+    EXPECT_EQ(stroke.right, 14);
+    EXPECT_EQ(at(6, 6).a, 0);
+    EXPECT_TRUE(isMarker(5, 5));
+    buffer[12 * width + 12] = marker; // inside the overlap with the next dab
+    tip.Stamp(buffer.data(), width, height, 14, 10, 0, 0, true, &dab, &stroke);
+    EXPECT_TRUE(isMarker(12, 12)) << "the overlap was cleared a second time";
+    EXPECT_EQ(at(17, 7).a, 0);
+    EXPECT_EQ(stroke.right, 18);
+
+    // Past the top-left corner: the left strip over the cleared rows, then the top strip over the
+    // widened columns.
+    tip.Stamp(buffer.data(), width, height, 4, 4, 0, 0, true, &dab, &stroke);
+    EXPECT_EQ(stroke.left, 0);
+    EXPECT_EQ(stroke.top, 0);
+    EXPECT_EQ(stroke.right, 18);
+    EXPECT_EQ(stroke.bottom, 14);
+    EXPECT_EQ(at(17, 1).a, 0);
+    EXPECT_EQ(at(1, 12).a, 0);
+    EXPECT_TRUE(isMarker(18, 1));
+    EXPECT_TRUE(isMarker(1, 14));
+    EXPECT_EQ(dab.left, 0);
+    EXPECT_EQ(dab.right, 18);
+
+    // A dab wholly left of the buffer, in either form, touches nothing.
+    const std::vector<KRPixel64> before = buffer;
+    const VMRect dabBefore = dab, strokeBefore = stroke;
+    tip.Stamp(buffer.data(), width, height, -5, 5, 0xFFFFFF, 65280, true, &dab, &stroke);
+    tip.StampTransformed(buffer.data(), width, height, -45, 50, 80, 0xFFFFFF, 65280, 0, true, &dab, &stroke);
+    tip.StampTransformed(buffer.data(), width, height, -60, 50, 80, 0xFFFFFF, 65280, 45, true, &dab, &stroke);
+    EXPECT_EQ(std::memcmp(before.data(), buffer.data(), before.size() * sizeof(KRPixel64)), 0);
+    EXPECT_EQ(dab.left, dabBefore.left);
+    EXPECT_EQ(dab.right, dabBefore.right);
+    EXPECT_EQ(stroke.left, strokeBefore.left);
+    EXPECT_EQ(stroke.bottom, strokeBefore.bottom);
+}
+
+TEST(BrushTipTest, OverOffKeepsTheStrongerDabAndHardPicturesIgnoreOpacity)
+{
+    const int width = 16, height = 16;
+    std::vector<KRPixel64> buffer(width * height, KRPixel64{0, 0, 0, 0});
+    BrushTip tip;
+    ASSERT_TRUE(tip.CreateRoundMask(6, 0));
+    tip.Stamp(buffer.data(), width, height, 8, 8, 0xFF0000, 40000, false, nullptr, nullptr);
+    const std::vector<KRPixel64> first = buffer;
+    tip.Stamp(buffer.data(), width, height, 8, 8, 0x00FF00, 20000, false, nullptr, nullptr);
+    EXPECT_EQ(std::memcmp(first.data(), buffer.data(), first.size() * sizeof(KRPixel64)), 0);
+    tip.Stamp(buffer.data(), width, height, 8, 8, 0x00FF00, 65280, false, nullptr, nullptr);
+    EXPECT_EQ(buffer[8 * width + 8].g, 0xFF00);
+
+    KRBitmap* picture = GreyBitmap(8, 8, [](int x, int y) { return x < 4 ? 250 : (y * 30) & 0xFF; });
+    BrushTip hard;
+    hard.smooth = 0;
+    ASSERT_TRUE(hard.CreateImageMask(picture));
+    std::vector<KRPixel64> dab(width * height, KRPixel64{0, 0, 0, 0});
+    hard.StampTransformed(dab.data(), width, height, 80, 80, 80, 0, 6528, 0, true, nullptr, nullptr);
+    int opaque = 0;
+    for (const KRPixel64& p : dab) {
+        EXPECT_TRUE(p.a == 0 || p.a == 65280);
+        opaque += p.a == 65280;
+    }
+    EXPECT_GT(opaque, 20);
+    delete picture;
+}
+
+TEST(BrushTipTest, TileRepeatsOverTheCanvasFromPaddedRows)
+{
+    // 30 pixels wide: the rows are 32 bytes apart in the picture.
+    KRBitmap* tile = GreyBitmap(30, 3, [](int x, int y) { return x + 40 * y; });
+    ASSERT_EQ(tile->GetIndexStride(), 32);
+    KRBitmap* black = GreyBitmap(80, 80, [](int, int) { return 0; });
+    BrushTip tip;
+    ASSERT_TRUE(tip.CreateImageMask(black));
+    tip.texture = tile;
+    const int width = 80, height = 80;
+    std::vector<KRPixel64> buffer(width * height, KRPixel64{0, 0, 0, 0});
+    tip.StampTransformed(buffer.data(), width, height, 400, 400, 800, 0, 65280, 0, false, nullptr, nullptr);
+    for (int y = 0; y < height; y += 7)
+        for (int x = 0; x < width; x++) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            ASSERT_EQ(buffer[y * width + x].a, (255 - (x % 30 + 40 * (y % 3))) * 256);
+        }
+    delete tile;
+    delete black;
+}
+
+TEST(BrushTipTest, PreviewsDrawTheMaskInBlack)
+{
+    BrushTip tip;
+    ASSERT_TRUE(tip.CreateRoundMask(6, 40));
+    const int width = 30, height = 24;
+    std::vector<uint32_t> plain(width * height, 0x80FF8040u), fine = plain;
+    tip.DrawPreview(plain.data(), width, height, 12, 11);
+    // The same mask sampled at ten tenths per mask pixel lands on the same pixels.
+    tip.DrawPreviewFine(fine.data(), width, height, 120, 110, 10 * tip.maskSide);
+    EXPECT_EQ(plain, fine);
+    EXPECT_EQ(plain[11 * width + 12], 0xFF000000u);
+    EXPECT_EQ(plain[0], 0x80FF8040u);
+
+    // A white tile leaves no ink; a hard tip inks fully or not at all.
+    KRBitmap* white = GreyBitmap(5, 5, [](int, int) { return 255; });
+    std::vector<uint32_t> blank(width * height, 0);
+    tip.texture = white;
+    tip.DrawPreviewFine(blank.data(), width, height, 150, 120, 200);
+    EXPECT_EQ(blank, std::vector<uint32_t>(width * height, 0));
+    tip.texture = nullptr;
+    tip.smooth = 0;
+    tip.DrawPreviewFine(blank.data(), width, height, 150, 120, 130);
+    for (uint32_t p : blank)
+        EXPECT_TRUE(p == 0 || p == 0xFF000000u);
+    delete white;
+}
+
+TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
+{
+    const double* scale = BrushTipAlphaScale();
+    for (int x = 0; x <= 65280; x++)
+        ASSERT_EQ(scale[x], x / 65280.0) << x;
+
+    std::mt19937 random(11);
+    const int count = 4099;
+    std::vector<KRPixel64> start = RandomBuffer(random, count);
+    std::vector<int32_t> alpha(count);
+    for (int32_t& a : alpha)
+        a = random() % 4 == 0 ? 0 : random() % 3 == 0 ? 65280 : int32_t(random() % 65281);
+    const uint32_t red = 0x1200, green = 0xFF00, blue = 0x7700;
+    std::vector<KRPixel64> scalar = start;
+    for (int j = 0; j < count; j++)
+        if (alpha[j] > 0)
+            BrushTipBlendOver(scalar[j], red, green, blue, uint32_t(alpha[j]));
+    struct Kernel {
+        const char* what;
+        BrushTipOverRowFn fn;
+        bool available;
+    } kernels[] = {{"SSE2", BrushTipOverRowSSE2, true},
+                   {"AVX2", BrushTipOverRowAVX2, __builtin_cpu_supports("avx2") != 0}};
+    for (const Kernel& kernel : kernels) {
+        SCOPED_TRACE(kernel.what);
+        if (!kernel.available)
+            continue;
+        std::vector<KRPixel64> rows = start;
+        kernel.fn(rows.data(), alpha.data(), count, red, green, blue);
+        int fx = 0, fy = 0;
+        EXPECT_TRUE(SameBuffers(rows, scalar, count, &fx, &fy)) << "first difference at " << fx;
+    }
+}
