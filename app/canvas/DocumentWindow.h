@@ -499,9 +499,8 @@ public:
     // Undoes and drops the newest entry when it is exactly one extension-layer state change of the
     // layer (one undo and one redo record); false, with nothing changed, otherwise.
     bool CancelLastExLayerEdit(LayerObject* layer);
-    // Stand-ins for the steps other issues build: the text tool's commit, the transform tool's start,
-    // the path display setting, the overlays' conditions and the extension-layer process calls.
-    bool CommitTextEdit(bool keepEditing);
+    // Stand-ins for the steps other issues build: the transform tool's start, the path display
+    // setting, the overlays' conditions and the extension-layer process calls.
     bool BeginTransform();
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);

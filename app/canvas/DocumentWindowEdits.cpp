@@ -44,7 +44,7 @@ ModeToolBar* ToolBar()
 void DocumentWindow::CommitPendingEdits()
 {
     CommitTransform();
-    CommitTextEdit(false);
+    CommitTextEdit();
     HideEditOverlays(true);
     EndExLayerEdit(true);
 }

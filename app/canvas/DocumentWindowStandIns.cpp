@@ -24,16 +24,6 @@ void DocumentWindow::DrawPathEditOverlay(int mode)
     standInTrace.Append(KRString(names[mode]));
 }
 
-// Stand-in: the text tool writes a text being typed into its layer with one undo entry.
-bool DocumentWindow::CommitTextEdit(bool)
-{
-    if (!textPending)
-        return false;
-    textPending = 0;
-    standInTrace.Append(KRString("CommitTextEdit;"));
-    return true;
-}
-
 // Stand-in: the transform tool opens a floating transform of the layer or selection.
 bool DocumentWindow::BeginTransform()
 {
