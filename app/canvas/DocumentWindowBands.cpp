@@ -210,106 +210,76 @@ void InvalidateBounds(DocumentWindow& document, const VMRect& bounds)
 }
 
 } // namespace BandShapes
-} // namespace
 
-// The line runs from trackStart, which a continued line tool moves to the previous line's end
-// (Shift) or start (Alt), so the band shows the line the release will make.
-void DocumentWindow::TrackLine(const TabletStatus& sample, bool erase)
+
+template <class Build>
+void TrackFigure(DocumentWindow& document, const TabletStatus& sample, bool erase, Build build)
 {
     VMRect area;
-    const BandFigure old = BandShapes::Line(*this, trackStart, lastSample, true);
+    const BandFigure old = build(document.lastSample, true);
     if (old.drawn)
         AddBounds(area, old.bounds);
     if (erase) {
-        ShowSelectionSize(nullptr);
+        document.ShowSelectionSize(nullptr);
     } else {
-        trackStart = pressSample.position;
-        if (lineContinues) {
-            if (sample.shift)
-                trackStart = lineEnd;
-            else if (sample.alt)
-                trackStart = lineStart;
-        }
-        const BandFigure now = BandShapes::Line(*this, trackStart, sample, true);
+        const BandFigure now = build(sample, false);
         if (now.drawn) {
             AddBounds(area, now.bounds);
-            BandShapes::ShowSize(*this, now.bounds);
+            BandShapes::ShowSize(document, now.bounds);
         }
-        olderSample = lastSample;
-        lastSample = sample;
+        document.olderSample = document.lastSample;
+        document.lastSample = sample;
     }
-    BandShapes::InvalidateBounds(*this, area);
+    BandShapes::InvalidateBounds(document, area);
 }
+
+} // namespace
 
 // With the grid snap on the sample itself moves to the grid, so the release uses the snapped point.
 void DocumentWindow::TrackRectangle(TabletStatus& sample, bool erase, bool centreAllowed)
 {
-    VMRect area;
-    const BandFigure old = BandShapes::Rectangle(*this, lastSample, centreAllowed, true);
-    if (old.drawn)
-        AddBounds(area, old.bounds);
-    if (erase) {
-        ShowSelectionSize(nullptr);
-    } else {
-        if (rectangleGridSnap) {
-            VMPoint snapped;
-            if (SnapToGrid(snapped, sample.position) &&
-                (snapped.x != sample.position.x || snapped.y != sample.position.y)) {
-                sample.position = snapped;
-                sample.x = snapped.x + 0.5f;
-                sample.y = snapped.y + 0.5f;
-                sample.windowPosition = CanvasToWindow(sample.x, sample.y);
-            }
+    if (!erase && rectangleGridSnap) {
+        VMPoint snapped;
+        if (SnapToGrid(snapped, sample.position) && (snapped.x != sample.position.x || snapped.y != sample.position.y)) {
+            sample.position = snapped;
+            sample.x = snapped.x + 0.5f;
+            sample.y = snapped.y + 0.5f;
+            sample.windowPosition = CanvasToWindow(sample.x, sample.y);
         }
-        const BandFigure now = BandShapes::Rectangle(*this, sample, centreAllowed, true);
-        if (now.drawn) {
-            AddBounds(area, now.bounds);
-            BandShapes::ShowSize(*this, now.bounds);
-        }
-        olderSample = lastSample;
-        lastSample = sample;
     }
-    BandShapes::InvalidateBounds(*this, area);
+    TrackFigure(*this, sample, erase,
+                [&](const TabletStatus& s, bool) { return BandShapes::Rectangle(*this, s, centreAllowed, true); });
 }
 
 void DocumentWindow::TrackEllipse(const TabletStatus& sample, bool erase, bool centreAllowed)
 {
-    VMRect area;
-    const BandFigure old = BandShapes::Ellipse(*this, lastSample, centreAllowed, true);
-    if (old.drawn)
-        AddBounds(area, old.bounds);
-    if (erase) {
-        ShowSelectionSize(nullptr);
-    } else {
-        const BandFigure now = BandShapes::Ellipse(*this, sample, centreAllowed, true);
-        if (now.drawn) {
-            AddBounds(area, now.bounds);
-            BandShapes::ShowSize(*this, now.bounds);
-        }
-        olderSample = lastSample;
-        lastSample = sample;
-    }
-    BandShapes::InvalidateBounds(*this, area);
+    TrackFigure(*this, sample, erase,
+                [&](const TabletStatus& s, bool) { return BandShapes::Ellipse(*this, s, centreAllowed, true); });
 }
 
 void DocumentWindow::TrackPolygon(const TabletStatus& sample, bool erase, bool centreAllowed)
 {
-    VMRect area;
-    const BandFigure old = BandShapes::Polygon(*this, lastSample, centreAllowed, true);
-    if (old.drawn)
-        AddBounds(area, old.bounds);
-    if (erase) {
-        ShowSelectionSize(nullptr);
-    } else {
-        const BandFigure now = BandShapes::Polygon(*this, sample, centreAllowed, true);
-        if (now.drawn) {
-            AddBounds(area, now.bounds);
-            BandShapes::ShowSize(*this, now.bounds);
+    TrackFigure(*this, sample, erase,
+                [&](const TabletStatus& s, bool) { return BandShapes::Polygon(*this, s, centreAllowed, true); });
+}
+
+// The line runs from trackStart, which a continued line tool moves to the previous line's end
+// (Shift) or start (Alt), so the band shows the line the release will make. The old line is built
+// first, from the trackStart it was drawn from.
+void DocumentWindow::TrackLine(const TabletStatus& sample, bool erase)
+{
+    TrackFigure(*this, sample, erase, [&](const TabletStatus& s, bool old) {
+        if (old)
+            return BandShapes::Line(*this, trackStart, s, true);
+        trackStart = pressSample.position;
+        if (lineContinues) {
+            if (s.shift)
+                trackStart = lineEnd;
+            else if (s.alt)
+                trackStart = lineStart;
         }
-        olderSample = lastSample;
-        lastSample = sample;
-    }
-    BandShapes::InvalidateBounds(*this, area);
+        return BandShapes::Line(*this, trackStart, s, true);
+    });
 }
 
 // Each segment leaves out its end point, which the next segment starts from, so no pixel of the

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/canvas/DocumentWindow.h"
+#include "../../foundation/ui/WindowTestSupport.h"
 #include "foundation/imaging/KRWin32DIB.h"
+#include "foundation/ui/KRWin32MDIWindow.h"
 #include "foundation/value/VMIntSeq.h"
 
 // The frame buffer's bytes, for checking that an overlay drawn twice leaves it as it was.
@@ -44,4 +46,25 @@ inline VMRect ChangedBounds(DocumentWindow& document, const std::vector<uint8_t>
             bounds = one;
     }
     return bounds;
+}
+
+// An MDI frame that takes its window with it; the documents' objects go with their windows.
+class TestMdiFrame : public KRWin32MDIWindow {
+public:
+    TestMdiFrame() : KRWin32MDIWindow(GetModuleHandleW(nullptr)) {}
+    ~TestMdiFrame() override
+    {
+        if (handle && IsWindow(handle))
+            DestroyWindow(handle);
+        PumpMessages();
+    }
+};
+
+inline HMENU TestMenuBar()
+{
+    HMENU bar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, 100, L"Item");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"Menu");
+    return bar;
 }

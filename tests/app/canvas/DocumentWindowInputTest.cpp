@@ -1,21 +1,10 @@
 #include <windows.h>
 
-#include "../../foundation/ui/WindowTestSupport.h"
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
 #include "app/canvas/DocumentWindow.h"
-#include "foundation/ui/KRWin32MDIWindow.h"
 
 namespace {
-
-HMENU MenuBar()
-{
-    HMENU bar = CreateMenu();
-    HMENU popup = CreatePopupMenu();
-    AppendMenuW(popup, MF_STRING, 100, L"Item");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"Menu");
-    return bar;
-}
 
 LPARAM At(int x, int y)
 {
@@ -192,23 +181,14 @@ TEST_F(DocumentInputTest, PenPressHasNoGuardAndIsRefusedOutsideTheClientOrDuring
 
 TEST_F(DocumentInputTest, PenSampleIsConvertedThroughTheReceivingWindowsScreenPosition)
 {
-    class Frame : public KRWin32MDIWindow {
-    public:
-        Frame() : KRWin32MDIWindow(GetModuleHandleW(nullptr)) {}
-        ~Frame() override
-        {
-            if (handle && IsWindow(handle))
-                DestroyWindow(handle);
-            PumpMessages();
-        }
-    } frame;
+    TestMdiFrame frame;
     KRWin32MDIWindowCreateInfo info;
     info.className = UniqueClassName();
     info.style = WS_POPUP | WS_BORDER;
     info.showCommand = SW_SHOWNOACTIVATE;
     info.rect = RECT{100, 100, 740, 580};
-    info.frameMenu = MenuBar();
-    info.documentMenu = MenuBar();
+    info.frameMenu = TestMenuBar();
+    info.documentMenu = TestMenuBar();
     ASSERT_TRUE(frame.CreateAndShow(&info));
     DocumentWindow* documents[2] = {};
     for (int i = 0; i < 2; i++) {
