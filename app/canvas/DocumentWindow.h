@@ -447,6 +447,73 @@ public:
     int32_t gridHeight = 16;
     uint32_t gridColor = 0x3FFF0000;
 
+    // Pointer input (DocumentWindowInput.cpp): the mouse handlers turn each message into one sample.
+    LRESULT OnMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnLButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnLButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnRButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnRButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // The sample of a mouse message: key flags from wParam, the client position from lParam.
+    void MouseToTabletStatus(TabletStatus& sample, WPARAM keys, LPARAM position);
+    // The canvas pixel under a client point (integer arithmetic, truncated toward zero).
+    VMPoint WindowPointToCanvas(const VMPoint& point) const;
+    // True once 200 ms have passed since the activation, which swallows the activating click.
+    bool PressGuardPassed() const;
+    bool SnapToGrid(VMPoint& out, const VMPoint& in);
+    bool SnapToGridDbl(double out[2], const double in[2]);
+    void UpdateCursorShape();
+    void SetBrushCursorSize(int diameter);
+    // point null: the pointer's current position.
+    void MoveBrushCursor(const VMPoint* point);
+    void DrawBrushCursor(bool invalidate, bool force, VMRect* rect);
+    // The tool dispatch's four steps; source 1 mouse, 2 pen; tool -1 the option bar's.
+    void ToolDown(const TabletStatus& sample, int source, int tool, bool doubleClick);
+    void ToolMove(const TabletStatus& sample);
+    void ToolUp(const TabletStatus& sample);
+    void ToolCancel(const TabletStatus& sample);
+    // The current extension layer's pointer calls: right press (above 0 starts a drag, below 0 ends
+    // the handling, 0 lets the colour pick run), right release and the status text.
+    int ExLayerRButtonDown(const TabletStatus& sample);
+    void ExLayerRButtonUp(const TabletStatus& sample);
+    KRString GetExLayerStatusText(const TabletStatus& sample);
+    // The brush size in canvas pixels from the brush settings, 0 when there is none.
+    int GetBrushSize();
+    bool IsCurrentExLayer();
+
+    // Rubber bands (DocumentWindowBands.cpp), drawn so that drawing them again erases them.
+    void TrackLine(const TabletStatus& sample, bool erase);
+    void TrackRectangle(TabletStatus& sample, bool erase, bool centreAllowed);
+    void TrackEllipse(const TabletStatus& sample, bool erase, bool centreAllowed);
+    void TrackPolygon(const TabletStatus& sample, bool erase, bool centreAllowed);
+    void TrackLasso(const TabletStatus& sample, bool erase);
+    // Pending edits and edit overlays (DocumentWindowEdits.cpp).
+    // Shows (counter up, draw) or hides (counter down, erase, flags cleared) one path edit overlay.
+    bool ShowPathOverlay(int mode);
+    void HidePathOverlay(int mode);
+    // Copies a frame-buffer area between the frame and the back buffer, which keeps the pixels under
+    // the current extension layer's overlay.
+    void CopyFrameArea(const VMRect& area, bool toBackBuffer);
+    // Undoes and drops the newest entry when it is exactly one extension-layer state change of the
+    // layer (one undo and one redo record); false, with nothing changed, otherwise.
+    bool CancelLastExLayerEdit(LayerObject* layer);
+    // Stand-ins for the steps other issues build: the transform tool's start, the path display
+    // setting, the overlays' conditions and the extension-layer process calls.
+    bool BeginTransform();
+    bool IsPathDisplayOn();
+    bool PathOverlayConditionsHold(int mode);
+    void DetachExLayerProcess();
+    // Stand-in: the text tool's editing state; set while a text is being typed in place.
+    uint8_t textPending = 0;
+    // Stand-in: the steps that the stand-ins above and the overlay drawing took, oldest first, until
+    // the transform, text, path and extension-layer issues give them observable effects of their own.
+    KRString standInTrace;
+
+    // Stand-in: the mode tool bar's grid snap check ("グリッド") joins the mode tool bar with its issue.
+    uint8_t rectangleGridSnap = 0;
+
 private:
     // The client size the buffers were built at.
     int32_t viewWidth = 0;

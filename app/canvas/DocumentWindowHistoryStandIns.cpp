@@ -321,8 +321,15 @@ int DocumentWindow::UpdateTextLayer(int, int)
     return -1;
 }
 
-// Stand-in: nothing is typed until the text tool is built.
-void DocumentWindow::CommitTextEdit() {}
+// Stand-in: the text tool writes a text being typed into its layer with one undo entry; until it is
+// built only the pending flag is cleared and the step traced.
+void DocumentWindow::CommitTextEdit()
+{
+    if (!textPending)
+        return;
+    textPending = 0;
+    standInTrace.Append(KRString("CommitTextEdit;"));
+}
 
 // Stand-in: the path issue rebuilds a path layer from its sub-layers.
 void DocumentWindow::UpdatePathLayerRect(int, const VMRect&) {}

@@ -4,29 +4,8 @@
 #include "app/canvas/DocumentWindow.h"
 
 #include "app/document/LayerObject.h"
+#include "app/panels/ModeToolBar.h"
 #include "app/shell/MainWindow.h"
-
-// Stand-in: pointer input takes pen samples; until then a pen press is not taken.
-bool DocumentWindow::OnTablet(int, const TabletStatus&)
-{
-    return false;
-}
-
-// Stand-in: tool changes set up overlays and open the transform; until then the tool state is idle.
-void DocumentWindow::ChangeTool(int) {}
-
-// Stand-in: the brush cursor is shown by pointer input; until then there is none to update.
-bool DocumentWindow::UpdateBrushCursor(int)
-{
-    return false;
-}
-
-// Stand-in: drawing an inverting overlay a second time erases it, so only the drawn flag changes
-// until the real drawing exists.
-void DocumentWindow::DrawBrushCursor()
-{
-    brushCursorDrawn = brushCursorDrawn ? 0 : 1;
-}
 
 // Stand-in: as DrawBrushCursor, for the text tool's caret.
 void DocumentWindow::DrawTextCaret()
@@ -34,11 +13,48 @@ void DocumentWindow::DrawTextCaret()
     caretDrawn = caretDrawn ? 0 : 1;
 }
 
-// Stand-in: as DrawBrushCursor, for the four path edit overlays.
+// Stand-in: the vector-path issue draws the four overlays (edit, fill, select, outline) by inverting;
+// until then the drawn flag flips as a second drawing would, and the step is traced.
 void DocumentWindow::DrawPathEditOverlay(int mode)
 {
-    if (mode >= 0 && mode < 4)
-        pathOverlayDrawn[mode] = pathOverlayDrawn[mode] ? 0 : 1;
+    if (mode < 0 || mode >= 4)
+        return;
+    pathOverlayDrawn[mode] = pathOverlayDrawn[mode] ? 0 : 1;
+    const char* names[4] = {"DrawEditOverlay;", "DrawFillOverlay;", "DrawSelectOverlay;", "DrawOutlineOverlay;"};
+    standInTrace.Append(KRString(names[mode]));
+}
+
+// Stand-in: the transform tool opens a floating transform of the layer or selection.
+bool DocumentWindow::BeginTransform()
+{
+    transformState = 1;
+    standInTrace.Append(KRString("BeginTransform;"));
+    return true;
+}
+
+// Stand-in: the main window's path display setting joins the shell; until then paths are shown.
+bool DocumentWindow::IsPathDisplayOn()
+{
+    return true;
+}
+
+// Stand-in: the vector-path issue checks the held path object and its control points (modes 0 and 1)
+// and prepares each overlay's screen form; until then a visible path layer with at least one path
+// object is all that is checked.
+bool DocumentWindow::PathOverlayConditionsHold(int mode)
+{
+    if (currentLayer < 0 || currentLayer >= layers.GetCount())
+        return false;
+    LayerObject* layer = layers[currentLayer];
+    if (!layer->visible || !layer->IsPathLayer(false) || layer->GetSubLayerCount() < 1)
+        return false;
+    return mode < 2 ? heldPathObject != nullptr : true;
+}
+
+// Stand-in: the process unbinds its tool window (ExLayerProcess::DetachLayer) with the 3D issue.
+void DocumentWindow::DetachExLayerProcess()
+{
+    standInTrace.Append(KRString("DetachLayer;"));
 }
 
 // Stand-in: the editing commands decide cut, copy and paste; until then none is offered.
@@ -51,33 +67,17 @@ void DocumentWindow::UpdateEditState()
     GetMainWindow()->EnableToolButton(kCommandPaste, false);
 }
 
-// Stand-in: the pending-edits issue adds the tool-dependent checks; the layer kind is already known.
-bool DocumentWindow::IsPathLayerActive(bool evenIfRasterised)
-{
-    if (currentLayer < 0 || currentLayer >= layers.GetCount())
-        return false;
-    return layers[currentLayer]->IsPathLayer(evenIfRasterised);
-}
-
-// Stand-in: the path tools give each tool its edit mode; until then no tool edits paths.
-int DocumentWindow::GetPathEditMode(int)
-{
-    return -1;
-}
-
 // Stand-in: control points are selected by the path tools; until then none is.
 bool DocumentWindow::HasSelectedPathPoints()
 {
     return false;
 }
 
-// Stand-in: nothing is pending until the transform, the text tool, the path overlays and the
-// extension layers are built.
-void DocumentWindow::CommitPendingEdits() {}
-
 // Stand-in: the transform tool renders and commits; until then closing it is all there is.
 bool DocumentWindow::CommitTransform()
 {
+    if (transformState != 0)
+        standInTrace.Append(KRString("CommitTransform;"));
     transformState = 0;
     return true;
 }
@@ -97,20 +97,9 @@ void DocumentWindow::ApplyTransform(bool) {}
 // Stand-in: the transform frame comes with the transform tool.
 void DocumentWindow::UpdateTransformFrame(bool, bool) {}
 
-// Stand-in: extension-layer editing comes with the pending-edits issue.
-void DocumentWindow::EndExLayerEdit(bool) {}
-
-// Stand-in: as EndExLayerEdit.
+// Stand-in: an extension layer names its process and current item (ExLayerProcess::GetCurrentItem,
+// AttachLayer) once the 3D issue builds them; until then no layer can be attached.
 void DocumentWindow::BeginExLayerEdit(bool) {}
-
-// Stand-in: path edit overlays come with the pending-edits issue.
-void DocumentWindow::HideEditOverlays(bool) {}
-
-// Stand-in: as HideEditOverlays.
-void DocumentWindow::UpdateEditOverlays(bool, int) {}
-
-// Stand-in: extension layers draw their handles once the 3D issue builds them.
-void DocumentWindow::DrawExLayerOverlays(const VMRect*) {}
 
 // Stand-in: the selection issue gives the outline's exact extent; the one window pixel around the
 // selection bounds, widened below 100 % to whole canvas pixels, covers it.
@@ -139,4 +128,65 @@ bool DocumentWindow::PrepareEffectSource(int32_t, int32_t, int32_t, int32_t)
 bool DocumentWindow::ComputeEffectPixel(int32_t, int32_t, KRPixel64&)
 {
     return false;
+}
+
+// Stand-in: the tool dispatch starts, moves, ends and cancels the tools' operations; until it is
+// built an operation only records its tool, source and press.
+void DocumentWindow::ToolDown(const TabletStatus& sample, int source, int tool, bool doubleClick)
+{
+    MainWindow* main = GetMainWindow();
+    if (tool < 0)
+        tool = main && main->modeToolBar ? main->modeToolBar->currentTool : 0;
+    pressDoubleClick = doubleClick ? 1 : 0;
+    toolMode = tool;
+    inputSource = source;
+    pressSample = sample;
+    lastSample = sample;
+    moveCount = 0;
+}
+
+// Stand-in: see ToolDown.
+void DocumentWindow::ToolMove(const TabletStatus& sample)
+{
+    moveCount++;
+    olderSample = lastSample;
+    lastSample = sample;
+}
+
+// Stand-in: see ToolDown.
+void DocumentWindow::ToolUp(const TabletStatus& sample)
+{
+    lastSample = sample;
+    toolMode = -1;
+    inputSource = 0;
+}
+
+// Stand-in: see ToolDown.
+void DocumentWindow::ToolCancel(const TabletStatus&)
+{
+    toolMode = -1;
+    inputSource = 0;
+}
+
+// Stand-in: extension layers (LayerObjectEx) take pointer presses with the 3D issue; until then
+// they decline, which lets the colour pick run.
+int DocumentWindow::ExLayerRButtonDown(const TabletStatus&)
+{
+    return 0;
+}
+
+// Stand-in: see ExLayerRButtonDown.
+void DocumentWindow::ExLayerRButtonUp(const TabletStatus&) {}
+
+// Stand-in: see ExLayerRButtonDown; no layer has a status text yet.
+KRString DocumentWindow::GetExLayerStatusText(const TabletStatus&)
+{
+    return KRString();
+}
+
+// Stand-in: the brush settings window (BrushParamDialog::GetBrushSize) hands out the size with the
+// brush panel; until then there is none.
+int DocumentWindow::GetBrushSize()
+{
+    return 0;
 }

@@ -17,4 +17,16 @@ struct TabletStatus {
     uint8_t eraser = 0;     // the pen's eraser end
     uint8_t alt = 0;        // Alt held
     VMPoint windowPosition; // in the receiving window; the tablet leaves the default
+
+    TabletStatus() = default;
+    TabletStatus(const TabletStatus& other) = default;
+    TabletStatus& operator=(const TabletStatus& other) = default;
+
+    // Every field of the other sample but the window position, which goes back to (0, 0): the
+    // receiving window fills it in its own client coordinates.
+    void InitFromSample(const TabletStatus& other)
+    {
+        *this = other;
+        windowPosition = VMPoint(0, 0);
+    }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class DocumentWindow;
 
 // What a document asks of the layer window: which document it shows, and the refresh of its
@@ -21,4 +23,5 @@ public:
     virtual void SelectSubLayerRow(int, int) {}
 
     DocumentWindow* document = nullptr; // the document the window shows; not owned
+    uint8_t subLayerOption = 0;         // the list shows and edits sub-layers
 };

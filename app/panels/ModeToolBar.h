@@ -13,4 +13,7 @@ public:
 
     int currentTool = 0; // 0 to 20
     int editMode = 0;    // 0 drawing, 1 path editing, 2 extension layer
+    // The tool each of the first two pages comes back to.
+    int drawingPageTool = 0;
+    int pathPageTool = 0;
 };

@@ -2,44 +2,24 @@
 
 #include "../../foundation/ui/WindowTestSupport.h"
 #include "AppTestFixture.h"
+#include "CanvasFrameSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "foundation/ui/KRWin32MDIWindow.h"
 
 namespace {
 
-// An MDI frame that takes its window with it; the documents' objects go with their windows.
-class Frame : public KRWin32MDIWindow {
-public:
-    Frame() : KRWin32MDIWindow(GetModuleHandleW(nullptr)) {}
-    ~Frame() override
-    {
-        if (handle && IsWindow(handle))
-            DestroyWindow(handle);
-        PumpMessages();
-    }
-};
-
-HMENU MenuBar()
-{
-    HMENU bar = CreateMenu();
-    HMENU popup = CreatePopupMenu();
-    AppendMenuW(popup, MF_STRING, 100, L"Item");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"Menu");
-    return bar;
-}
-
 using DocumentMdiTest = AppTest;
 
 TEST_F(DocumentMdiTest, DocumentPaintsItsCanvasAsAnMdiChild)
 {
-    Frame frame;
+    TestMdiFrame frame;
     KRWin32MDIWindowCreateInfo info;
     info.className = UniqueClassName();
     info.style = WS_POPUP | WS_BORDER;
     info.showCommand = SW_SHOWNOACTIVATE;
     info.rect = RECT{100, 100, 740, 580};
-    info.frameMenu = MenuBar();
-    info.documentMenu = MenuBar();
+    info.frameMenu = TestMenuBar();
+    info.documentMenu = TestMenuBar();
     ASSERT_TRUE(frame.CreateAndShow(&info));
 
     auto* document = new DocumentWindow(GetModuleHandleW(nullptr));

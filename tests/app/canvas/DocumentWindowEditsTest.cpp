@@ -1,0 +1,262 @@
+#include <windows.h>
+
+#include <string>
+
+#include "AppTestFixture.h"
+#include "CanvasFrameSupport.h"
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/DocumentHistoryTools.h"
+#include "app/document/LayerObjectDraw.h"
+
+namespace {
+
+// A path layer as the tool change sees it: its sub-layers are path objects unless one is marked raster.
+class FakePathLayer : public LayerObjectDraw {
+public:
+    FakePathLayer(DocumentWindow* document) : LayerObjectDraw(document, "path", 8, 8) {}
+    bool IsPathLayer(bool) override { return true; }
+    int GetSubLayerCount() override { return subLayers; }
+    int GetCurrentSubLayer() override { return currentSub; }
+    LayerObject* GetSubLayer(int index) override { return index == rasterSub ? raster : path; }
+    int subLayers = 1;
+    int currentSub = -1;
+    int rasterSub = -1;
+    LayerObject* raster = nullptr;
+    LayerObject* path = nullptr;
+};
+
+class FakePathObject : public LayerObjectDraw {
+public:
+    FakePathObject(DocumentWindow* document) : LayerObjectDraw(document, "object", 8, 8) {}
+    bool IsPath(bool) override { return true; }
+};
+
+class FakeExLayer : public LayerObjectDraw {
+public:
+    FakeExLayer(DocumentWindow* document) : LayerObjectDraw(document, "ex", 8, 8) {}
+    bool IsExLayer(bool) override { return true; }
+};
+
+class DocumentEditsTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(GiveImage(document, 8, 8));
+        main.activeDocument = &document;
+    }
+    void TearDown() override
+    {
+        main.activeDocument = nullptr;
+        delete &document;
+        AppTest::TearDown();
+    }
+    // Puts the layer on top of the stack and makes it current; the document releases it.
+    void UseLayer(LayerObject* layer)
+    {
+        document.layers.InsertAt(0, layer);
+        document.currentLayer = 0;
+    }
+    std::string Trace() const
+    {
+        const char* text = document.standInTrace.GetData();
+        return text ? text : "";
+    }
+    DocumentWindow& document = *new DocumentWindow();
+};
+
+TEST_F(DocumentEditsTest, CommandPrologueFinishesTransformThenTextThenOverlaysThenExtensionLayer)
+{
+    auto* layer = new FakePathLayer(&document);
+    UseLayer(layer);
+    ASSERT_TRUE(document.ShowPathOverlay(2));
+    document.transformState = 1;
+    document.textPending = 1;
+    int process = 0;
+    document.exLayerProcess = &process;
+    document.exLayerItem = 0;
+    document.standInTrace = KRString("");
+
+    document.CommitPendingEdits();
+    EXPECT_EQ(Trace(), "CommitTransform;CommitTextEdit;DrawSelectOverlay;DetachLayer;");
+    EXPECT_EQ(document.transformState, 0);
+    EXPECT_EQ(document.pathOverlayShown[2], 0);
+    EXPECT_EQ(document.pathOverlayDrawn[2], 0);
+    EXPECT_EQ(document.exLayerProcess, nullptr);
+    EXPECT_EQ(document.exLayerItem, -1);
+
+    // Nothing pending: every step is skipped.
+    document.standInTrace = KRString("");
+    document.CommitPendingEdits();
+    EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(DocumentEditsTest, ToolChangePicksTheToolBarPageAndItsButtons)
+{
+    auto* layer = new FakePathLayer(&document);
+    auto* raster = new LayerObjectDraw(&document, "raster", 8, 8);
+    auto* object = new FakePathObject(&document);
+    layer->raster = raster;
+    layer->path = object;
+    UseLayer(layer);
+    modeToolBar.pathPageTool = 2;
+    modeToolBar.drawingPageTool = 5;
+
+    // The blur tool on a path layer switches to the path page with the pixel-only tools disabled.
+    document.ChangeTool(8);
+    EXPECT_EQ(modeToolBar.editMode, 1);
+    ASSERT_FALSE(modeToolBar.toolChanges.empty());
+    EXPECT_EQ(modeToolBar.toolChanges.back(), std::make_pair(2, true));
+    for (int i = 0; i < 20; i++) {
+        SCOPED_TRACE(500 + i);
+        const bool disabled = i == 8 || i == 9 || i == 10 || i == 11 || i == 14 || i == 17;
+        EXPECT_EQ(ToolBarState(500 + i), disabled ? 0 : 1);
+    }
+    // On the path page already: the page stays and the tool bar is not asked again.
+    const size_t changes = modeToolBar.toolChanges.size();
+    document.ChangeTool(8);
+    EXPECT_EQ(modeToolBar.editMode, 1);
+    EXPECT_EQ(modeToolBar.toolChanges.size(), changes);
+
+    // With the sub-layer option on and a raster sub-layer current the layer takes the drawing page.
+    layerDialog.subLayerOption = 1;
+    layer->currentSub = 0;
+    layer->rasterSub = 0;
+    document.ChangeTool(8);
+    EXPECT_EQ(modeToolBar.editMode, 0);
+    EXPECT_EQ(modeToolBar.toolChanges.back(), std::make_pair(5, true));
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(ToolBarState(500 + i), 1);
+    // A path object as the current sub-layer is a path layer again.
+    layer->rasterSub = 1;
+    EXPECT_TRUE(document.IsPathLayerActive(true));
+    EXPECT_EQ(document.GetPathEditMode(15), 2);
+    layer->editDisabled = 1;
+    EXPECT_EQ(document.GetPathEditMode(15), 4);
+
+    // Another document than the active one never touches the tool bar.
+    main.activeDocument = nullptr;
+    modeToolBar.editMode = 0;
+    document.ChangeTool(8);
+    EXPECT_EQ(modeToolBar.editMode, 0);
+    delete raster;
+    delete object;
+}
+
+TEST_F(DocumentEditsTest, ToolChangeOpensOrCommitsTheTransform)
+{
+    document.standInTrace = KRString("");
+    document.ChangeTool(18);
+    EXPECT_EQ(document.transformState, 1);
+    document.ChangeTool(19);
+    EXPECT_EQ(Trace(), "BeginTransform;");
+    document.ChangeTool(3);
+    EXPECT_EQ(document.transformState, 0);
+    EXPECT_EQ(Trace(), "BeginTransform;CommitTransform;");
+}
+
+TEST_F(DocumentEditsTest, OverlaysAreDrawnOncePerShowAndErasedWhenAnotherModeTakesOver)
+{
+    auto* layer = new FakePathLayer(&document);
+    UseLayer(layer);
+    modeToolBar.editMode = 1;
+    document.standInTrace = KRString("");
+    document.UpdateEditOverlays(false, 15);
+    document.UpdateEditOverlays(false, 16);
+    EXPECT_EQ(document.pathOverlayCount[2], 2);
+    EXPECT_EQ(Trace(), "DrawSelectOverlay;");
+    document.UpdateEditOverlays(false, 18);
+    EXPECT_EQ(Trace(), "DrawSelectOverlay;DrawSelectOverlay;DrawOutlineOverlay;");
+    EXPECT_EQ(document.pathOverlayShown[2], 0);
+    EXPECT_EQ(document.pathOverlayCount[2], 0);
+    EXPECT_EQ(document.pathOverlayDrawn[3], 1);
+    // The edit overlay needs a held path object; without one nothing is shown.
+    document.UpdateEditOverlays(false, 3);
+    EXPECT_EQ(document.pathOverlayShown[0], 0);
+    EXPECT_EQ(document.pathOverlayDrawn[3], 0);
+    // A tool without a mode falls back to the path page's tool; an empty layer shows nothing.
+    modeToolBar.pathPageTool = 15;
+    document.UpdateEditOverlays(false, 14);
+    EXPECT_EQ(document.pathOverlayDrawn[2], 1);
+    layer->subLayers = 0;
+    document.HideEditOverlays(false);
+    EXPECT_FALSE(document.ShowPathOverlay(2));
+}
+
+TEST_F(DocumentEditsTest, DetachingAnExtensionLayerGivesBackThePixelsUnderItsOverlay)
+{
+    ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
+    ASSERT_NE(document.GetBackBuffer(), nullptr);
+    auto* layer = new FakeExLayer(&document);
+    UseLayer(layer);
+    FillFramePattern(document);
+    const std::vector<uint8_t> before = FrameBytes(document);
+    int process = 0;
+    document.exLayerProcess = &process;
+    document.exLayerItem = 0;
+    document.DrawExLayerOverlays(nullptr);
+    ASSERT_TRUE(document.exLayerOverlayArea.IsSet());
+    // The overlay as the layer would draw it: plain pixels, not an inverting figure.
+    auto* bits = static_cast<uint32_t*>(document.GetFrameBuffer()->GetBits());
+    for (int i = 0; i < 200; i++)
+        bits[i * 3] = 0xFF00FF00;
+    ASSERT_NE(FrameBytes(document), before);
+    // Another document than the active one: no view rebuild repaints over what the test checks.
+    main.activeDocument = nullptr;
+    document.EndExLayerEdit(false);
+    EXPECT_EQ(FrameBytes(document), before);
+    EXPECT_FALSE(document.exLayerOverlayArea.IsSet());
+    EXPECT_EQ(document.exLayerProcess, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// One extension-layer state record of the document for the layer index.
+KRHistoryProc* ExRecord(DocumentWindow& document, int layer, int64_t value)
+{
+    auto* record = new ExLayerDocumentHistoryProc(&document);
+    record->layer = layer;
+    record->value2 = value;
+    return record;
+}
+
+TEST_F(DocumentEditsTest, CancellingTheLastExtensionLayerEditTakesOnlyItsOwnSingleRecordPair)
+{
+    auto* first = new FakeExLayer(&document);
+    auto* second = new FakeExLayer(&document);
+    UseLayer(first);
+    UseLayer(second); // second at index 0, first at index 1
+    struct Row {
+        const char* name;
+        int undoLayer, redoLayer;
+        bool extraRecord;
+        LayerObject* layer;
+        bool cancelled;
+    };
+    const Row rows[] = {
+        {"its own pair", 1, 1, false, first, true},
+        {"another layer's pair", 0, 0, false, first, false},
+        {"a pair naming two layers", 1, 0, false, first, false},
+        {"more records", 1, 1, true, first, false},
+        {"a layer not in the document", 1, 1, false, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.history.Clear();
+        auto* older = new KRHistoryData(ExRecord(document, 0, 1), ExRecord(document, 0, 2));
+        document.PushHistory(older, true);
+        auto* entry = new KRHistoryData(ExRecord(document, row.undoLayer, 3), ExRecord(document, row.redoLayer, 4));
+        if (row.extraRecord)
+            entry->undoSteps.Add(ExRecord(document, row.undoLayer, 5));
+        document.PushHistory(entry, true);
+        ASSERT_EQ(document.history.GetCount(), 2);
+        EXPECT_EQ(document.CancelLastExLayerEdit(row.layer), row.cancelled);
+        EXPECT_EQ(document.history.GetCount(), row.cancelled ? 1 : 2);
+        EXPECT_EQ(document.history.GetEntry(0), row.cancelled ? older : entry);
+        EXPECT_EQ(document.history.position, 0);
+    }
+}
+
+} // namespace
