@@ -96,7 +96,7 @@ public:
     // Brings the heap's bytes in use toward the memory setting; true when within the heap's limit.
     virtual bool ReduceMemory(bool force);
     // Sends a notice to the documents its scope names.
-    void NotifyDocuments(const DocumentNotice& notice);
+    virtual void NotifyDocuments(const DocumentNotice& notice);
     // The open documents; the MDI client's children that are documents.
     virtual void CollectDocuments(KRArray<DocumentWindow*>& documents);
     // Whether this thread may run the memory routine: only the one that made the main window.
