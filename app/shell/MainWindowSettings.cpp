@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -44,14 +45,25 @@ bool InRange(int32_t value, int32_t low, int32_t high)
     return value >= low && value <= high;
 }
 
-// A flag byte other than 0 or 1 clears the stream's state, so the next range-tested field fails too.
+// A short read gives a value outside every range (the default 0 or -1 is below each low bound).
+bool ReadRanged(KRFile& file, int32_t low, int32_t high, int32_t* into)
+{
+    const int32_t value = file.ReadInt32(low - 1);
+    if (!file.ok || !InRange(value, low, high))
+        return false;
+    *into = value;
+    return true;
+}
+
+// A flag byte other than 0 or 1 reads as 0 and damages the stream, so nothing after it is taken; a
+// short read takes nothing.
 bool ReadFlag(KRFile& file, uint8_t* into)
 {
-    const bool value = file.ReadBool(false);
+    const uint8_t byte = file.ReadByte(0);
     if (!file.ok)
         return false;
-    *into = value ? 1 : 0;
-    return true;
+    *into = byte == 1 ? 1 : 0;
+    return byte <= 1;
 }
 
 // count 0 .. 10, then that many non-empty strings appended as they come.
@@ -146,29 +158,20 @@ bool MainWindow::ReadConfig()
     if (!ReadHeader(in, &version) || version > kConfigVersion)
         return false;
 
-    const int32_t undo = in.ReadInt32(0);
-    if (!InRange(undo, 5, 100))
+    if (!ReadRanged(in, 5, 100, &undoLevels))
         return false;
-    undoLevels = undo;
-    const int32_t memory = in.ReadInt32(0);
-    if (memory < 64)
+    int32_t memory = 0;
+    if (!ReadRanged(in, 64, INT32_MAX, &memory))
         return false;
     memoryLimitMB = memory > memoryMaxMB ? memoryMaxMB : memory;
-    if (!ReadFlag(in, &gridVisible))
+    if (!ReadFlag(in, &gridVisible) || !ReadRanged(in, 4, 8192, &gridWidth) || !ReadRanged(in, 4, 8192, &gridHeight))
         return false;
-    const int32_t width = in.ReadInt32(0);
-    if (!InRange(width, 4, 8192))
-        return false;
-    gridWidth = width;
-    const int32_t height = in.ReadInt32(0);
-    if (!InRange(height, 4, 8192))
-        return false;
-    gridHeight = height;
     gridColor = in.ReadUInt32(gridColor);
     if (version >= 3 && !ReadFlag(in, &pathsVisible))
         return false;
     if (version >= 1 && !ReadFlag(in, &documentsMaximized))
         return false;
+    // One block: both sizes are tested before either is stored.
     int32_t size[2] = {};
     if (in.Read(size, 8) != 8 || !InRange(size[0], 1, 8192) || !InRange(size[1], 1, 8192))
         return false;
@@ -177,30 +180,12 @@ bool MainWindow::ReadConfig()
     newCanvasColor = in.ReadUInt32(newCanvasColor);
     if (!ReadFlag(in, &newCanvasOption))
         return false;
-    if (version >= 2) {
-        const int32_t option = in.ReadInt32(-1);
-        if (!InRange(option, 0, 2))
-            return false;
-        newDocumentOption = option;
-    }
-    const int32_t fill = in.ReadInt32(-1);
-    if (!InRange(fill, 0, 3))
+    if (version >= 2 && !ReadRanged(in, 0, 2, &newDocumentOption))
         return false;
-    fillMode = fill;
-    const int32_t blur = in.ReadInt32(0);
-    if (!InRange(blur, 1, 20))
+    if (!ReadRanged(in, 0, 3, &fillMode) || !ReadRanged(in, 1, 20, &selectionBlur))
         return false;
-    selectionBlur = blur;
-    if (version >= 1) {
-        const int32_t shrink = in.ReadInt32(0);
-        if (!InRange(shrink, 1, 100))
-            return false;
-        selectionShrink = shrink;
-        const int32_t expand = in.ReadInt32(0);
-        if (!InRange(expand, 1, 100))
-            return false;
-        selectionExpand = expand;
-    }
+    if (version >= 1 && (!ReadRanged(in, 1, 100, &selectionShrink) || !ReadRanged(in, 1, 100, &selectionExpand)))
+        return false;
     if (!ReadList(in, recentOpened) || !ReadList(in, recentSaved) || !ReadList(in, recentFolders))
         return false;
     if (version >= 4 && !ReadFolder(in, &lastFolder))

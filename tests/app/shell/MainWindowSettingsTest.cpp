@@ -272,6 +272,18 @@ TEST_F(ConfigTest, AnEmptyFolderIsUnsetAndReadingGoesOn)
     EXPECT_TRUE(damaged.tempDirectorySetting.IsEmpty());
 }
 
+TEST_F(ConfigTest, ADamagedFlagStopsAfterIt)
+{
+    Bytes b = Version5();
+    b.data[20] = 2; // the grid flag
+    WriteAll(Path(), b.data);
+    main.gridVisible = 1;
+    EXPECT_FALSE(main.ReadConfig());
+    EXPECT_EQ(main.memoryLimitMB, 1000);
+    EXPECT_EQ(main.gridVisible, 0);
+    EXPECT_EQ(main.gridWidth, 16);
+}
+
 TEST_F(ConfigTest, MissingFileKeepsDefaults)
 {
     EXPECT_FALSE(main.ReadConfig());
