@@ -12,6 +12,7 @@ class BrushWindow;
 class ColorWindow;
 class DocumentWindow;
 class ExLayerProcess;
+class KRFile;
 class LayerDialog;
 class MainHeap;
 class ModeToolBar;
@@ -92,6 +93,8 @@ public:
     bool WriteConfig();
     bool ReadWindowData();
     bool WriteWindowData();
+    // The body of "Window.dat"; false at the first write that fails.
+    bool WriteWindowDataTo(KRFile& out);
 
     // Brings the heap's bytes in use toward the memory setting; true when within the heap's limit.
     virtual bool ReduceMemory(bool force);

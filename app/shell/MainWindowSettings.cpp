@@ -246,13 +246,16 @@ bool MainWindow::WriteWindowData()
 {
     if (windowDataPath.IsEmpty())
         windowDataPath = settingsDirectory + "Window.dat";
-    return ReplaceSettingsFile(windowDataPath, [this](KRFile& out) {
-        if (!WriteHeader(out, kWindowDataVersion) || !WriteRect(out, frameRect))
+    return ReplaceSettingsFile(windowDataPath, [this](KRFile& out) { return WriteWindowDataTo(out); });
+}
+
+bool MainWindow::WriteWindowDataTo(KRFile& out)
+{
+    if (!WriteHeader(out, kWindowDataVersion) || !WriteRect(out, frameRect))
+        return false;
+    for (int i = 0; i < kToolWindowCount; i++) {
+        if (!WriteRect(out, toolWindowRects[i]) || !out.WriteByte(toolWindowVisible[i]))
             return false;
-        for (int i = 0; i < kToolWindowCount; i++) {
-            if (!WriteRect(out, toolWindowRects[i]) || !out.WriteByte(toolWindowVisible[i]))
-                return false;
-        }
-        return true;
-    });
+    }
+    return true;
 }

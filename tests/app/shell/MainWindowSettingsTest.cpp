@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "ShellTestSupport.h"
+#include "foundation/core/KRWin32File.h"
 
 namespace {
 
@@ -367,6 +368,37 @@ TEST_F(WindowDataTest, ForeignHeaderKeepsDefaults)
     WriteAll(Path(), b.data);
     EXPECT_FALSE(main.ReadWindowData());
     EXPECT_EQ(main.frameRect.right, -1);
+}
+
+// A writable stream on which exactly one write, the `failAt`-th (from 0), fails.
+class OneFailureFile : public KRFile {
+public:
+    explicit OneFailureFile(int failAt) : failAt(failAt) { mode = KRFileModeWrite; }
+    bool Write(const void*, int32_t, int32_t n) override
+    {
+        if (calls++ == failAt)
+            return false;
+        written += n;
+        return true;
+    }
+    int failAt;
+    int calls = 0;
+    int written = 0;
+};
+
+// The header's writes were not counted, so a file without its header could replace a good one.
+TEST_F(WindowDataTest, EveryWriteCounts)
+{
+    // magic, tag, version, the frame, then a rectangle and a flag per tool window: 20 writes.
+    for (int failAt : {0, 1, 2, 3, 4, 5, 19}) {
+        SCOPED_TRACE(failAt);
+        OneFailureFile file(failAt);
+        EXPECT_FALSE(main.WriteWindowDataTo(file));
+    }
+    OneFailureFile whole(-1);
+    EXPECT_TRUE(main.WriteWindowDataTo(whole));
+    EXPECT_EQ(whole.written, 164);
+    EXPECT_EQ(whole.calls, 20);
 }
 
 // A failed replacement (the target held open by someone else) leaves the old file as it was and no
