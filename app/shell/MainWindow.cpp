@@ -50,6 +50,11 @@ MainWindow::MainWindow(HINSTANCE instance) : KRWin32MDIWindow(instance)
         toolWindowRects[i] = RECT{1, 1, -1, -1};
         toolWindowVisible[i] = 1;
     }
+    defaultPathBrush.size = 1.0f;
+    defaultPathBrush.pressureSize = 0;
+    defaultPathBrush.pressureDensity = 1;
+    defaultPathBrush.buildUp = 0;
+    defaultPathBrush.smooth = 1;
     const MemoryBudget budget = ComputeMemoryBudget(AppGetPhysicalMemoryMB());
     memoryMaxMB = budget.maxMB;
     memoryLimitMB = budget.limitMB;

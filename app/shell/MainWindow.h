@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "app/document/BrushObject.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRString.h"
 #include "foundation/ui/KRWin32MDIWindow.h"
@@ -191,6 +192,9 @@ public:
     KRString errorPath; // the file quoted by messages 3 and 4
     int32_t cascadeIndex = 0;
     float pathFillTolerance = 0.5f;
+    // The brush of path strokes that ask for the default slot: size 1, pressure changes the density only,
+    // no build-up of overlapping dabs, soft edge.
+    BrushObject defaultPathBrush;
 
 private:
     DWORD userInterfaceThread = 0;
