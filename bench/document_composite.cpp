@@ -98,7 +98,7 @@ int main()
     MainWindow main;
     MainHeap heap(0);
     main.heap = &heap;
-    main.memoryLimit = 1 << 20; // no swapping: the memory check is measured, never acted on
+    main.memoryLimitMB = 1 << 20; // no swapping: the memory check is measured, never acted on
     theMainWindow = &main;
     {
         DocumentWindow document;

@@ -191,7 +191,7 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
     main->SetStatusCursor(nullptr, nullptr);
     main->SetStatusZoom(zoom);
     ShowSelectionSize(nullptr);
-    if (LayerDialog* dialog = main->layerDialog; dialog && dialog->document != this) {
+    if (LayerDialog* dialog = main->layerWindow; dialog && dialog->document != this) {
         dialog->document = this;
         dialog->UpdateBlendMode();
         dialog->UpdateOpacity();
@@ -373,7 +373,7 @@ bool DocumentWindow::EnsureWorkDirectory()
 
 int64_t DocumentWindow::MemoryLimitBytes() const
 {
-    return GetMainWindow() ? static_cast<int64_t>(GetMainWindow()->memoryLimit) << 20 : 0;
+    return GetMainWindow() ? static_cast<int64_t>(GetMainWindow()->memoryLimitMB) << 20 : 0;
 }
 
 // 0 when the pixel heap is (or gets) within the memory setting, 2 when moving layers out was not

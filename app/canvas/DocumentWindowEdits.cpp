@@ -108,7 +108,7 @@ bool DocumentWindow::IsPathLayerActive(bool checkSubLayer)
     if (!layer->IsPathLayer(false))
         return false;
     MainWindow* main = GetMainWindow();
-    const bool subLayerOption = main && main->layerDialog && main->layerDialog->subLayerOption;
+    const bool subLayerOption = main && main->layerWindow && main->layerWindow->subLayerOption;
     if (!checkSubLayer || !subLayerOption || layer->GetCurrentSubLayer() < 0)
         return true;
     LayerObject* sub = layer->GetSubLayer(layer->GetCurrentSubLayer());

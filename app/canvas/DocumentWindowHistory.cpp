@@ -178,7 +178,7 @@ void DocumentWindow::StepHistory(int kind)
     const bool touchesContent = entry->changesDocument != 0;
     MainWindow* main = GetMainWindow();
     if (main)
-        main->historyBusy++;
+        main->historyReplayDepth++;
     DocumentHistoryContext context;
     bool done;
     if (kind == 0)
@@ -189,7 +189,7 @@ void DocumentWindow::StepHistory(int kind)
         done = history.Redraw(context);
     PresentReplay(context, true);
     if (main)
-        main->historyBusy--;
+        main->historyReplayDepth--;
     const bool state = done ? target : (touchesContent || modified);
     if (state != (modified != 0))
         SetModified(state);
@@ -230,7 +230,7 @@ bool DocumentWindow::SwapLayerPixels(const KRPixel64* pixels, const VMRect& rect
     if (refresh) {
         if (subLayer >= 0)
             UpdatePathLayerRect(index, rect);
-        LayerDialog* dialog = GetMainWindow() ? GetMainWindow()->layerDialog : nullptr;
+        LayerDialog* dialog = GetMainWindow() ? GetMainWindow()->layerWindow : nullptr;
         if (dialog && dialog->document == this) {
             dialog->RedrawLayerRows(index);
             if (subLayer >= 0 && dialog->ShowsSubLayers(index))
@@ -255,7 +255,7 @@ bool DocumentWindow::SwapLayerObject(LayerObject* object, int layer)
     layers[index] = object;
     if (old)
         old->Release();
-    LayerDialog* dialog = GetMainWindow() ? GetMainWindow()->layerDialog : nullptr;
+    LayerDialog* dialog = GetMainWindow() ? GetMainWindow()->layerWindow : nullptr;
     if (dialog && dialog->document == this) {
         const int sub = object->GetCurrentSubLayer();
         if (sub >= 0 && dialog->ShowsSubLayers(index))

@@ -286,7 +286,7 @@ bool DocumentWindow::SnapToGrid(VMPoint& out, const VMPoint& in)
     int32_t h = gridHeight;
     if (!ownGrid) {
         MainWindow* main = GetMainWindow();
-        shown = main && main->gridShown;
+        shown = main && main->gridVisible;
         w = main ? main->gridWidth : 0;
         h = main ? main->gridHeight : 0;
     }

@@ -362,7 +362,7 @@ void DocumentWindow::PresentRect(VMRect* windowRect, const VMRect* canvasRect, b
     MainWindow* main = GetMainWindow();
     const bool useOwnGrid = ownGrid || !main;
     PresentPass pass;
-    pass.gridShown = useOwnGrid ? gridShown != 0 : main->gridShown != 0;
+    pass.gridShown = useOwnGrid ? gridShown != 0 : main->gridVisible != 0;
     pass.gridWidth = useOwnGrid ? gridWidth : main->gridWidth;
     pass.gridHeight = useOwnGrid ? gridHeight : main->gridHeight;
     pass.gridColor = useOwnGrid ? gridColor : main->gridColor;

@@ -109,17 +109,17 @@ bool DrawBrushDocumentHistoryProc::Execute(void* context, int)
     d.strokeRect = VMRect();
     d.strokeSeed = seed;
     if (main)
-        main->randomSeed = seed;
+        main->randomState = seed;
     // A redraw takes the brush and the colours that are current now and keeps them for later redos.
     if (replay && replay->entry) {
-        d.strokeTip = main && main->brushWindow ? main->brushWindow->GetCurrentBrush() : nullptr;
+        d.strokeTip = main && main->brushParamWindow ? main->brushParamWindow->GetCurrentBrush() : nullptr;
         entry = replay->entry;
         if (main && main->colorWindow) {
             foreColor = main->colorWindow->colors[0];
             backColor = main->colorWindow->colors[1];
         }
     } else {
-        d.strokeTip = main && main->brushWindow ? main->brushWindow->MakeBrushTip() : nullptr;
+        d.strokeTip = main && main->brushParamWindow ? main->brushParamWindow->MakeBrushTip() : nullptr;
     }
     d.strokeErase = erase;
     d.strokePressureSize = pressureSize;
@@ -141,7 +141,7 @@ bool DrawBrushDocumentHistoryProc::Execute(void* context, int)
     }
     if (outlined) {
         d.shapeAntialias = shapeAntialias;
-        d.edgeTip = main && main->brushWindow ? main->brushWindow->GetEdgeTip() : nullptr;
+        d.edgeTip = main && main->brushParamWindow ? main->brushParamWindow->GetEdgeTip() : nullptr;
         d.shapeOutlinePosition = shapeOutlinePosition;
     }
     if (toolMode == 12) {

@@ -14,9 +14,23 @@ void SystemLocalTime(SYSTEMTIME* time)
     GetLocalTime(time);
 }
 
+// Asked once: the budget of every later main window starts from the same figure.
+int64_t SystemPhysicalMemoryMB()
+{
+    static int64_t physicalMB = 0;
+    if (physicalMB > 0)
+        return physicalMB;
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    if (GlobalMemoryStatusEx(&status))
+        physicalMB = static_cast<int64_t>(status.ullTotalPhys >> 20);
+    return physicalMB;
+}
+
 } // namespace
 
 DWORD (*AppGetTickCount)() = SystemTickCount;
 void (*AppGetLocalTime)(SYSTEMTIME* time) = SystemLocalTime;
 int (*AppShowMessageBox)(KRWin32Window*, bool, const char*, const char*, int, int, const char* const*, const int*,
                          int) = ShowMessageBox;
+int64_t (*AppGetPhysicalMemoryMB)() = SystemPhysicalMemoryMB;

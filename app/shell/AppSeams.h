@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <windows.h>
 
 class KRWin32Window;
@@ -14,3 +16,6 @@ extern void (*AppGetLocalTime)(SYSTEMTIME* time);
 extern int (*AppShowMessageBox)(KRWin32Window* owner, bool disableOwner, const char* text, const char* caption,
                                 int count, int defaultButton, const char* const* labels, const int* ids,
                                 int escapeId);
+// The physical memory in MB that the memory budget starts from; 0 or less when it is unknown. The
+// system's answer is taken once per process.
+extern int64_t (*AppGetPhysicalMemoryMB)();

@@ -22,11 +22,19 @@ bool MainHeap::SetLimit(int64_t newLimit)
     return result;
 }
 
-// The memory routine runs outside the lock: it frees blocks of this heap itself.
+// The memory routine runs outside the lock (it frees blocks of this heap itself) and only on the
+// user-interface thread: it walks every document's history, which the stroke worker must not touch.
+// The worker's requests meet the limit test alone, under the lock that keeps the count exact.
+static void GiveMemoryBack()
+{
+    MainWindow* main = GetMainWindow();
+    if (main && main->IsUserInterfaceThread())
+        main->ReduceMemory(false);
+}
+
 void* MainHeap::Alloc(int bytes)
 {
-    if (MainWindow* main = GetMainWindow())
-        main->ReduceMemory(false);
+    GiveMemoryBack();
     EnterCriticalSection(&lock);
     void* block = KRWin32Heap::Alloc(bytes);
     LeaveCriticalSection(&lock);
@@ -38,8 +46,7 @@ void* MainHeap::Realloc(void* block, int bytes)
 {
     if (!block)
         return nullptr;
-    if (MainWindow* main = GetMainWindow())
-        main->ReduceMemory(false);
+    GiveMemoryBack();
     EnterCriticalSection(&lock);
     void* moved = KRWin32Heap::Realloc(block, bytes);
     LeaveCriticalSection(&lock);

@@ -8,8 +8,9 @@
 #include "foundation/core/KRHeap.h"
 
 // The pixel heap of the program: a private heap with a byte limit from the memory setting. Every
-// allocation first asks the main window to give memory back, so old undo steps and swapped-out
-// layers make room before a request is refused.
+// allocation on the user-interface thread first asks the main window to give memory back, so old undo
+// steps and swapped-out layers make room before a request is refused; the stroke worker's requests
+// only meet the limit.
 class MainHeap final : public KRWin32Heap {
 public:
     explicit MainHeap(int64_t limit);

@@ -4,14 +4,16 @@
 
 #include <windows.h>
 
+#include "app/document/BrushObject.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRString.h"
-#include "foundation/ui/KRWin32Window.h"
+#include "foundation/ui/KRWin32MDIWindow.h"
 
 class BrushWindow;
 class ColorWindow;
 class DocumentWindow;
 class ExLayerProcess;
+class KRFile;
 class LayerDialog;
 class FileImageLoader;
 class FileImageSaver;
@@ -34,22 +36,80 @@ enum ToolBarCommand : int {
 // The message that enables a tool-bar button: the command id in wParam, the state in lParam.
 constexpr UINT kToolBarEnableMessage = WM_USER + 1;
 
-// The application object: the window framework's theMainWindow, reached as a MainWindow through
-// GetMainWindow by every subsystem, which reads its fields directly.
-// Stand-in: only the members and services the document and its canvas use so far, with the smallest
-// honest bodies, on the plain window base. The shell issue makes it the MDI frame window with its
-// settings, command table, tool windows, status bar and the memory routine.
-class MainWindow : public KRWin32Window {
+// The frame's window class, also the name of the one-instance mutex.
+constexpr const wchar_t* kMainWindowClass = L"orvik2 class";
+// dwData of the WM_COPYDATA that hands a path from a second start to the running one: the bytes
+// 'O', 'V', '2', 'o' read little-endian.
+constexpr ULONG_PTR kHandOverTag = 0x6F32564F;
+// The tool windows whose placement "Window.dat" keeps, in its order.
+constexpr int kToolWindowCount = 8;
+// Bytes of pixel heap per megabyte of the memory setting: the hard limit sits half as high again
+// as the soft budget, so that the memory routine has room to work before requests are refused.
+constexpr int64_t kHeapBytesPerSettingMB = 0x180000;
+
+// One broadcast to the open documents. scope: 0 every document, 1 every unmodified document but the
+// excluded one, 2 every document but the excluded one; code and argument as
+// DocumentWindow::OnMainWindowNotify takes them.
+struct DocumentNotice {
+    int32_t scope = 0;
+    int32_t code = 0;
+    int32_t argument = 0;
+    DocumentWindow* excluded = nullptr;
+};
+
+// The memory setting's bounds from the physical memory in MB (0 or less: unknown).
+struct MemoryBudget {
+    int32_t maxMB;
+    int32_t limitMB;
+};
+MemoryBudget ComputeMemoryBudget(int64_t physicalMB);
+
+// The application object and MDI frame, reached as a MainWindow through GetMainWindow by every
+// subsystem, which reads its fields directly. Its settings, heap and services work without a frame
+// window, so that documents without windows can use them.
+class MainWindow : public KRWin32MDIWindow {
 public:
-    MainWindow();
-    ~MainWindow() override = default;
+    explicit MainWindow(HINSTANCE instance = GetModuleHandleW(nullptr));
+    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+    LRESULT OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    bool PreCreate(KRWin32WindowCreateInfo* info) override;
+    bool PostCreate(KRWin32WindowCreateInfo* info) override;
+    void PostShow() override;
+    bool PreClose() override;
+    void PreDestroy() override;
+
+    // The hand-over of a path from a second start: -1 for another tag (not handled), else 0.
+    int HandleCopyData(const COPYDATASTRUCT* data);
+    // Opens a path as a new document; failures are reported to the user.
+    void OpenFile(const char* path);
+    // 0 opened, -1 nothing done, otherwise an application error code.
+    virtual int OpenDocument(const char* path, int loader);
+
+    // Shows application error message 1 .. 17 (3 and 4 name errorPath) and clears errorPath.
+    void ShowError(int code);
+
+    // Settings files; true when the whole file was read, or the target was replaced.
+    bool ReadConfig();
+    bool WriteConfig();
+    bool ReadWindowData();
+    bool WriteWindowData();
+    // The body of "Window.dat"; false at the first write that fails.
+    bool WriteWindowDataTo(KRFile& out);
+
+    // Brings the heap's bytes in use toward the memory setting; true when within the heap's limit.
+    virtual bool ReduceMemory(bool force);
+    // Sends a notice to the documents its scope names.
+    virtual void NotifyDocuments(const DocumentNotice& notice);
+    // The open documents; the MDI client's children that are documents.
+    virtual void CollectDocuments(KRArray<DocumentWindow*>& documents);
+    // Whether this thread may run the memory routine: only the one that made the main window.
+    bool IsUserInterfaceThread() const { return GetCurrentThreadId() == userInterfaceThread; }
+
     // The extension-layer process whose layers carry the type tag, or null.
     ExLayerProcess* FindExLayerProcess(uint32_t typeTag);
-    // True when the pixel heap is within its byte limit afterwards.
-    virtual bool ReduceMemory(bool force);
     // The configured work folder, else the system's temporary path (which ends with a backslash).
     virtual KRString GetTempDirectory();
     // The MDI client's active child, or null.
@@ -69,11 +129,7 @@ public:
     virtual void UpdateToolBarChecks();
     // Enables or disables a tool-bar button by sending the tool bar kToolBarEnableMessage.
     void EnableToolButton(int command, bool enabled);
-    // Shows entry `code` of the application's message table; 0 and negative codes show nothing.
-    // Stand-in: the shell issue brings the whole table; until then the messages the document's
-    // history shows have their own text and the others a generic one.
-    virtual void ShowError(int code);
-    // One step of the shared random generator: seed := (NOT seed) x multiplier; the value is seed >> 16.
+    // One step of the shared random generator; the value is the new state >> 16.
     uint32_t NextRandom();
     // Registers a format as a pair (hdi first, ov2 second, then the plug-ins): the saver is appended
     // and told its index, then the loader is told the same index and appended. False, with neither
@@ -81,34 +137,83 @@ public:
     // Stand-in: the shell's start-up makes the pairs and owns the two lists; here the caller does.
     bool AddFormat(FileImageLoader* loader, FileImageSaver* saver);
 
-    // The pixel heap; not owned by the stand-in (the shell makes and deletes it).
+    // Folders and settings files (code page 932); folders end with a backslash.
+    KRString programDirectory;
+    KRString settingsDirectory;
+    KRString tempDirectorySetting; // the configured work folder; empty: the system's temporary path
+    KRString windowDataPath;
+    KRString configPath;
+    KRString acceleratorPath;
+
+    // Windows, panels and workers; the shell owns them once it makes them, none of them yet.
+    HWND toolBar = nullptr;
+    KRArray<HWND> toolWindows;
+    LayerDialog* layerWindow = nullptr;
+    PreviewWindow* previewWindow = nullptr;
+    ModeToolBar* modeToolBar = nullptr;
+    BrushWindow* brushParamWindow = nullptr;
+    ColorWindow* colorWindow = nullptr;
+    // The pixel heap; PostCreate makes it and PreClose deletes it. Others may set their own.
     MainHeap* heap = nullptr;
     // The extension-layer processes; the command table owns them.
     KRArray<ExLayerProcess*> exLayerProcesses;
-    // Settings the documents read.
-    int32_t undoLevels = 30;      // 5 to 100: the limit of every document history
-    int32_t memoryLimit = 64;     // megabytes of pixel memory before layers move out to swap files
-    KRString tempDirectorySetting; // the configured work folder; empty: the system's temporary path
-    uint8_t gridShown = 0;
+
+    // Settings kept in "Config.dat".
+    int32_t undoLevels = 30;        // 5 .. 100 undo entries per document
+    int32_t memoryLimitMB = 512;    // the memory setting, 64 .. memoryMaxMB
+    int32_t memoryMaxMB = 0x200000; // not stored
+    uint8_t gridVisible = 0;
     int32_t gridWidth = 16;
     int32_t gridHeight = 16;
     uint32_t gridColor = 0x3FFF0000; // ARGB; the top byte is the line's opacity
-    // Raised around every undo, redo and redraw; while above 0 the memory routine drops no undo entries.
-    int32_t historyBusy = 0;
-    uint32_t randomSeed = 0;
-    uint8_t documentMaximized = 0;
-    // Windows and panels; none owned here.
-    HWND toolBar = nullptr;
-    KRArray<HWND> toolWindows;
-    LayerDialog* layerDialog = nullptr;
-    PreviewWindow* previewWindow = nullptr;
-    ModeToolBar* modeToolBar = nullptr;
-    BrushWindow* brushWindow = nullptr;
-    ColorWindow* colorWindow = nullptr;
+    uint8_t pathsVisible = 1;
+    uint8_t documentsMaximized = 0;
+    int32_t newWidth = 512;
+    int32_t newHeight = 512;
+    uint32_t newCanvasColor = 0xFFFFFFFF;
+    uint8_t newCanvasOption = 1;
+    int32_t newDocumentOption = 0; // 0 raster, 1 text, 2 path layer
+    int32_t fillMode = 0;
+    int32_t selectionBlur = 1;
+    int32_t selectionShrink = 1;
+    int32_t selectionExpand = 1;
+    KRArray<KRString> recentOpened;
+    KRArray<KRString> recentSaved;
+    KRArray<KRString> recentFolders;
+    KRString lastFolder;
+
+    // Placement kept in "Window.dat": the frame's client rectangle in screen coordinates and the
+    // tool windows (0 tool-mode sheet, 1 brush settings, 2 colour, 3 palette, 4 brush list,
+    // 5 texture list, 6 layer window, 7 preview).
+    RECT frameRect = {1, 1, -1, -1};
+    RECT toolWindowRects[kToolWindowCount];
+    uint8_t toolWindowVisible[kToolWindowCount];
+
+    // Run-time state.
+    uint32_t randomState = 0;
+    uint32_t randomMultiplier = 0x0019660Du;
+    // Raised around every undo and redo; while above 0 the memory routine drops no undo entries.
+    int32_t historyReplayDepth = 0;
+    // 0 normal; 2 once message 2 was shown, after which only the file messages 3 and 4 appear.
+    int32_t errorState = 0;
+    KRString errorPath; // the file quoted by messages 3 and 4
+    int32_t cascadeIndex = 0;
+    float pathFillTolerance = 0.5f;
+    // The brush of path strokes that ask for the default slot: size 1, pressure changes the density only,
+    // no build-up of overlapping dabs, soft edge.
+    BrushObject defaultPathBrush;
     // The file formats in registration order; a loader and its saver share an index.
     KRArray<FileImageLoader*> loaders;
     KRArray<FileImageSaver*> savers;
+
+private:
+    DWORD userInterfaceThread = 0;
+    MainHeap* ownedHeap = nullptr; // the heap PostCreate made; freed with the object, after every document
 };
+
+// Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope
+// names; always continues.
+BOOL CALLBACK NotifyDocumentsProc(HWND child, LPARAM notice);
 
 // The application object (theMainWindow), or null before it is made or when the main window is not one.
 MainWindow* GetMainWindow();

@@ -68,12 +68,12 @@ void AppTest::SetUp()
 {
     heap = new MainHeap(0);
     main.heap = heap;
-    main.randomSeed = 0x12345678;
+    main.randomState = 0x12345678;
     main.tempDirectorySetting = KRString((temp.Path() + "\\").c_str());
-    main.layerDialog = &layerDialog;
+    main.layerWindow = &layerDialog;
     main.previewWindow = &preview;
     main.modeToolBar = &modeToolBar;
-    main.brushWindow = &brushWindow;
+    main.brushParamWindow = &brushWindow;
     main.colorWindow = &colorWindow;
     theMainWindow = &main;
     tick = 100000;

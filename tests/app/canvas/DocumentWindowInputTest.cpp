@@ -350,7 +350,7 @@ TEST_F(DocumentInputTest, HiddenOrZeroSizedGridsLeaveThePointAlone)
         document.gridShown = row.ownShown;
         document.gridWidth = row.ownWidth;
         document.gridHeight = 10;
-        main.gridShown = row.mainShown;
+        main.gridVisible = row.mainShown;
         main.gridWidth = row.mainWidth;
         main.gridHeight = row.mainHeight;
         VMPoint out(99, 99);
@@ -365,7 +365,7 @@ TEST_F(DocumentInputTest, HiddenOrZeroSizedGridsLeaveThePointAlone)
     }
     // Without a grid of its own the document takes the program's.
     document.ownGrid = 0;
-    main.gridShown = 1;
+    main.gridVisible = 1;
     main.gridWidth = 8;
     main.gridHeight = 6;
     VMPoint out;

@@ -264,7 +264,7 @@ TEST_F(DocumentWindowTest, MemoryCheckUnderTheLimitDoesNothing)
 {
     DocumentWindow document;
     MakeSwappableDocument(document);
-    main.memoryLimit = 64;
+    main.memoryLimitMB = 64;
     bool asked = false;
     EXPECT_EQ(document.CheckMemoryLimit(asked, -1, 0, -1, 1), 0);
     EXPECT_FALSE(asked);
@@ -280,8 +280,8 @@ TEST_F(DocumentWindowTest, MemoryCheckSwapsOtherLayersOutUntilUnderTheLimit)
     MakeSwappableDocument(document);
     // Between one and two MiB over the limit: two layers' pixels have to go.
     const int64_t used = heap->GetUsed();
-    main.memoryLimit = static_cast<int32_t>(used >> 20) - 1;
-    const int64_t limit = static_cast<int64_t>(main.memoryLimit) << 20;
+    main.memoryLimitMB = static_cast<int32_t>(used >> 20) - 1;
+    const int64_t limit = static_cast<int64_t>(main.memoryLimitMB) << 20;
     bool asked = false;
     EXPECT_EQ(document.CheckMemoryLimit(asked, -1, 0, -1, 1), 0);
     EXPECT_TRUE(asked);
@@ -309,7 +309,7 @@ TEST_F(DocumentWindowTest, MemoryCheckSwapsOtherLayersOutUntilUnderTheLimit)
     EXPECT_FALSE(document.workDirectory.IsEmpty());
 
     // Within the same operation the memory routine is not asked again.
-    main.memoryLimit = 0;
+    main.memoryLimitMB = 0;
     swaps.clear();
     EXPECT_EQ(document.CheckMemoryLimit(asked, -1, 0, -1, 1), 2);
     EXPECT_EQ(main.reduceMemoryCalls, 1);
@@ -321,7 +321,7 @@ TEST_F(DocumentWindowTest, MemoryCheckAnswersTheMemoryRoutineAndAMissingWorkFold
 {
     DocumentWindow document;
     MakeSwappableDocument(document);
-    main.memoryLimit = 0;
+    main.memoryLimitMB = 0;
     main.reduceMemoryAnswer = true;
     bool asked = false;
     EXPECT_EQ(document.CheckMemoryLimit(asked, -1, 0, -1, 1), 0);
