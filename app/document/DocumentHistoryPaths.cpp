@@ -162,27 +162,35 @@ bool PathSelectStatusHistoryProc::Execute(void*, int)
     return true;
 }
 
+// The fill settings a path fill record keeps, copied in either direction; the brush goes apart
+// since each side holds its own reference.
+template <class To, class From>
+static void CopyFillSettings(To& to, const From& from)
+{
+    to.fillMode = from.fillMode;
+    to.fillArea = from.fillArea;
+    to.fillSeed = from.fillSeed;
+    to.fillColour = from.fillColour;
+    to.gradationType = from.gradationType;
+    to.gradationStartX = from.gradationStartX;
+    to.gradationStartY = from.gradationStartY;
+    to.gradationEndX = from.gradationEndX;
+    to.gradationEndY = from.gradationEndY;
+    to.gradationOffset = from.gradationOffset;
+    to.gradationScale = from.gradationScale;
+    to.firstOpacity = from.firstOpacity;
+    to.secondColour = from.secondColour;
+    to.secondOpacity = from.secondOpacity;
+    to.reverse = from.reverse;
+}
+
 PathFillHistoryProc::PathFillHistoryProc(DocumentWindow* owner, int layerIndex, int subLayerIndex, PathObject* source,
                                          bool renderAgain)
     : DocumentHistoryProc(owner), layer(layerIndex), subLayer(subLayerIndex), render(renderAgain ? 1 : 0)
 {
     if (!source)
         return;
-    fillMode = source->fillMode;
-    fillArea = source->fillArea;
-    fillSeed = source->fillSeed;
-    fillColour = source->fillColour;
-    gradationType = source->gradationType;
-    gradationStartX = source->gradationStartX;
-    gradationStartY = source->gradationStartY;
-    gradationEndX = source->gradationEndX;
-    gradationEndY = source->gradationEndY;
-    gradationOffset = source->gradationOffset;
-    gradationScale = source->gradationScale;
-    firstOpacity = source->firstOpacity;
-    secondColour = source->secondColour;
-    secondOpacity = source->secondOpacity;
-    reverse = source->reverse;
+    CopyFillSettings(*this, *source);
     SetBrush(source->fillBrush);
 }
 
@@ -212,21 +220,7 @@ bool PathFillHistoryProc::Execute(void*, int)
     if (!sub || !sub->IsPath(true))
         return false;
     auto* target = static_cast<PathObject*>(sub);
-    target->fillMode = fillMode;
-    target->fillArea = fillArea;
-    target->fillSeed = fillSeed;
-    target->fillColour = fillColour;
-    target->gradationType = gradationType;
-    target->gradationStartX = gradationStartX;
-    target->gradationStartY = gradationStartY;
-    target->gradationEndX = gradationEndX;
-    target->gradationEndY = gradationEndY;
-    target->gradationOffset = gradationOffset;
-    target->gradationScale = gradationScale;
-    target->firstOpacity = firstOpacity;
-    target->secondColour = secondColour;
-    target->secondOpacity = secondOpacity;
-    target->reverse = reverse;
+    CopyFillSettings(*target, *this);
     target->SetBrush(brush);
     if (render && document->RenderPath(layer, subLayer, 0, AreaOrNull(area), renderOption) > 0)
         return false;
