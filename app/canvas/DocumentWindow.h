@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/canvas/TabletStatus.h"
+#include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
 #include "app/document/DocumentHistory.h"
 #include "foundation/core/KRArray.h"
@@ -21,6 +22,10 @@ class KRWin32DIB;
 class KRWin32Ime;
 class LayerObject;
 class PathBrushObject;
+class PathCPCommandHist;
+class PathCPDataHist;
+class PathCPIndexHist;
+class PathSelectStatus;
 class TextData;
 class TextTransform;
 
@@ -208,6 +213,20 @@ public:
                                 const VMRect* area);
     virtual int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool flag, int value);
     virtual int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool flag);
+    // Control-point lists replayed into path `path` of path layer `layer`: rebuild and render the
+    // path as flagged, within the area (null: the whole path); a null list does nothing.
+    virtual int InsertPathCP(int layer, int path, const KRArray<PathCPDataHist>* points, bool rebuild, bool render,
+                             const VMRect* area, int value);
+    virtual int RemovePathCP(int layer, int path, const KRArray<PathCPIndexHist>* indexes, bool rebuild, bool render,
+                             const VMRect* area, int value);
+    virtual int SetPathCP(int layer, int path, const KRArray<PathCPDataHist>* points, bool rebuild, bool render,
+                          const VMRect* area, int value);
+    virtual int SetPathCPCommand(int layer, int path, const KRArray<PathCPCommandHist>* commands, bool rebuild,
+                                 bool render, const VMRect* area, int value);
+    // Draws a path into its pixels again; a positive result is a message number.
+    virtual int RenderPath(int layer, int subLayer, int mode, const VMRect* area, int option);
+    // Makes the path and point the status names the edited ones.
+    virtual void SetPathSelectStatus(const PathSelectStatus& status, bool render);
 
     // Operations of the pending edits, the tools, the selection and the paths, which the core calls
     // (DocumentWindowStandIns.cpp until their own files exist).
@@ -261,7 +280,7 @@ public:
     int32_t strokeLayer = 0;
     int32_t strokeSubLayer = 0;
     uint32_t strokeSeed = 0;
-    // Stand-in: the stroke's BrushObject joins here with the brush issue.
+    BrushObject strokeBrush; // the document's copy of the current brush for this stroke
     BrushTip* strokeTip = nullptr;
     uint32_t foreColor = 0;
     uint32_t backColor = 0;

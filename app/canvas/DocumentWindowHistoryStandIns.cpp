@@ -353,3 +353,33 @@ int DocumentWindow::ReplaceSubLayer(int, int, LayerObject*, KRHistoryData*, bool
 {
     return -1;
 }
+
+// Stand-in: the path editing issue replays the control-point lists; until then no path takes them.
+int DocumentWindow::InsertPathCP(int, int, const KRArray<PathCPDataHist>*, bool, bool, const VMRect*, int)
+{
+    return -1;
+}
+
+int DocumentWindow::RemovePathCP(int, int, const KRArray<PathCPIndexHist>*, bool, bool, const VMRect*, int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathCP(int, int, const KRArray<PathCPDataHist>*, bool, bool, const VMRect*, int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathCPCommand(int, int, const KRArray<PathCPCommandHist>*, bool, bool, const VMRect*, int)
+{
+    return -1;
+}
+
+// Stand-in: the path layer issue draws a path into its pixels.
+int DocumentWindow::RenderPath(int, int, int, const VMRect*, int)
+{
+    return -1;
+}
+
+// Stand-in: the path tools issue keeps the edited path and point.
+void DocumentWindow::SetPathSelectStatus(const PathSelectStatus&, bool) {}

@@ -1,8 +1,12 @@
 #include "app/document/DocumentHistoryPaths.h"
 
+#include <cmath>
+
 #include "app/canvas/DocumentWindow.h"
+#include "app/document/BrushObject.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObject.h"
+#include "app/document/PathObject.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 
@@ -65,6 +69,20 @@ bool EditSubLayerDocumentHistoryProc::IsEffective()
     return operation >= 0;
 }
 
+// The area a record passes on: null when it is empty, which the methods take as the whole path.
+static const VMRect* AreaOrNull(const VMRect& area)
+{
+    return area.IsSet() && area.GetWidth() > 0 && area.GetHeight() > 0 ? &area : nullptr;
+}
+
+// The last step of the path records: the edited path and point again, without drawing, since the
+// edit itself has drawn.
+static void SelectRecordedPath(DocumentWindow* document, const PathSelectStatus& status)
+{
+    if (status.IsValid())
+        document->SetPathSelectStatus(status, false);
+}
+
 // The methods answer 0 when done; anything else means the sub-layer list is not what the entry
 // was recorded against, and going on would step over a broken state.
 bool EditSubLayerDocumentHistoryProc::Execute(void*, int)
@@ -73,7 +91,7 @@ bool EditSubLayerDocumentHistoryProc::Execute(void*, int)
         return false;
     if (!document)
         return true;
-    const VMRect* rect = area.IsSet() && area.GetWidth() > 0 && area.GetHeight() > 0 ? &area : nullptr;
+    const VMRect* rect = AreaOrNull(area);
     int result = -1;
     switch (operation) {
     case 0: result = document->InsertSubLayer(layer, subLayer, object, nullptr, refresh != 0, rect, false); break;
@@ -81,5 +99,146 @@ bool EditSubLayerDocumentHistoryProc::Execute(void*, int)
     case 3: result = document->ReplaceSubLayer(layer, subLayer, object, nullptr, refresh != 0, rect); break;
     default: return true;
     }
-    return result == 0;
+    if (result != 0)
+        return false;
+    SelectRecordedPath(document, status);
+    return true;
+}
+
+EditPathCPDocumentHistoryProc::EditPathCPDocumentHistoryProc(DocumentWindow* owner, int op, int layerIndex,
+                                                             int pathIndex)
+    : DocumentHistoryProc(owner), operation(op), layer(layerIndex), path(pathIndex)
+{
+}
+
+EditPathCPDocumentHistoryProc::~EditPathCPDocumentHistoryProc()
+{
+    delete indexes;
+    delete commands;
+    delete points;
+}
+
+bool EditPathCPDocumentHistoryProc::IsEffective()
+{
+    return operation >= 0;
+}
+
+// As with the sub-layer edits, anything but 0 means the path is not the one the entry was recorded
+// against: the record fails rather than leave the next step to work on a broken path.
+bool EditPathCPDocumentHistoryProc::Execute(void*, int)
+{
+    if (!IsEffective())
+        return false;
+    if (!document)
+        return true;
+    const VMRect* rect = AreaOrNull(area);
+    const bool r = rebuild != 0;
+    const bool d = render != 0;
+    int result = -1;
+    switch (operation) {
+    case 1: result = document->InsertPathCP(layer, path, points, r, d, rect, value); break;
+    case 2: result = document->RemovePathCP(layer, path, indexes, r, d, rect, value); break;
+    case 3: result = document->SetPathCP(layer, path, points, r, d, rect, value); break;
+    case 4: result = document->SetPathCPCommand(layer, path, commands, r, d, rect, value); break;
+    default: return true;
+    }
+    if (result != 0)
+        return false;
+    SelectRecordedPath(document, status);
+    return true;
+}
+
+bool PathSelectStatusHistoryProc::IsEffective()
+{
+    return status.IsValid();
+}
+
+bool PathSelectStatusHistoryProc::Execute(void*, int)
+{
+    if (!IsEffective())
+        return false;
+    if (document)
+        document->SetPathSelectStatus(status, render != 0);
+    return true;
+}
+
+// The fill settings a path fill record keeps, copied in either direction; the brush goes apart
+// since each side holds its own reference.
+template <class To, class From>
+static void CopyFillSettings(To& to, const From& from)
+{
+    to.fillMode = from.fillMode;
+    to.fillArea = from.fillArea;
+    to.fillSeed = from.fillSeed;
+    to.fillColour = from.fillColour;
+    to.gradationType = from.gradationType;
+    to.gradationStartX = from.gradationStartX;
+    to.gradationStartY = from.gradationStartY;
+    to.gradationEndX = from.gradationEndX;
+    to.gradationEndY = from.gradationEndY;
+    to.gradationOffset = from.gradationOffset;
+    to.gradationScale = from.gradationScale;
+    to.firstOpacity = from.firstOpacity;
+    to.secondColour = from.secondColour;
+    to.secondOpacity = from.secondOpacity;
+    to.reverse = from.reverse;
+}
+
+PathFillHistoryProc::PathFillHistoryProc(DocumentWindow* owner, int layerIndex, int subLayerIndex, PathObject* source,
+                                         bool renderAgain)
+    : DocumentHistoryProc(owner), layer(layerIndex), subLayer(subLayerIndex), render(renderAgain ? 1 : 0)
+{
+    if (!source)
+        return;
+    CopyFillSettings(*this, *source);
+    SetBrush(source->fillBrush);
+}
+
+PathFillHistoryProc::~PathFillHistoryProc()
+{
+    if (brush)
+        brush->Release();
+}
+
+void PathFillHistoryProc::SetBrush(PathBrushObject* value)
+{
+    if (value)
+        value->AddRef();
+    if (brush)
+        brush->Release();
+    brush = value;
+}
+
+bool PathFillHistoryProc::Execute(void*, int)
+{
+    if (!document || layer < 0 || layer >= document->layers.GetCount())
+        return false;
+    LayerObject* owner = document->layers[layer];
+    LayerObject* sub = owner && subLayer >= 0 && subLayer < owner->GetSubLayerCount() ? owner->GetSubLayer(subLayer)
+                                                                                      : nullptr;
+    // Only a path object answers IsPath, which makes the cast below sound.
+    if (!sub || !sub->IsPath(true))
+        return false;
+    auto* target = static_cast<PathObject*>(sub);
+    CopyFillSettings(*target, *this);
+    target->SetBrush(brush);
+    if (render && document->RenderPath(layer, subLayer, 0, AreaOrNull(area), renderOption) > 0)
+        return false;
+    SelectRecordedPath(document, status);
+    return true;
+}
+
+bool PathFillHistoryProc::IsEqual(const PathFillHistoryProc& other) const
+{
+    if (fillMode != other.fillMode || fillArea != other.fillArea || fillColour != other.fillColour)
+        return false;
+    if (fillMode == kPathFillBrush)
+        return brush == other.brush;
+    if (fillMode != kPathFillGradation)
+        return true;
+    auto within = [](float a, float b) { return std::fabs(static_cast<double>(a) - b) <= 0.0001; };
+    return gradationType == other.gradationType && within(gradationStartX, other.gradationStartX) &&
+           within(gradationStartY, other.gradationStartY) && within(gradationEndX, other.gradationEndX) &&
+           within(gradationEndY, other.gradationEndY) && firstOpacity == other.firstOpacity &&
+           secondColour == other.secondColour && secondOpacity == other.secondOpacity && reverse == other.reverse;
 }

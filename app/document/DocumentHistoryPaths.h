@@ -3,14 +3,18 @@
 #include <cstdint>
 
 #include "app/document/DocumentHistory.h"
+#include "app/document/LayerIndex.h"
+#include "app/document/PathCP.h"
 #include "foundation/core/KRArray.h"
+#include "foundation/core/KRHeapArray.h"
 #include "foundation/value/VMIntSeq.h"
 
 class LayerObject;
+class PathBrushObject;
+class PathObject;
 
-// A sub-layer inserted (operation 0), removed (1) or replaced (3) again.
-// Stand-in: the path issue adds the PathSelectStatus this record carries and the path selection
-// step that follows the edit.
+// A sub-layer inserted (operation 0), removed (1) or replaced (3) again, then its path and point
+// made the edited ones when the status names one.
 class EditSubLayerDocumentHistoryProc : public DocumentHistoryProc {
 public:
     // Takes a reference on the object (null for a removal).
@@ -27,6 +31,81 @@ public:
     LayerObject* object = nullptr;
     uint8_t refresh = 1;
     VMRect area;
+    PathSelectStatus status;
+};
+
+// Control points of one path inserted (operation 1), removed (2), overwritten (3) or re-styled (4)
+// again, then its path and point made the edited ones when the status names one.
+class EditPathCPDocumentHistoryProc : public DocumentHistoryProc {
+public:
+    EditPathCPDocumentHistoryProc(DocumentWindow* document, int operation, int layer, int path);
+    ~EditPathCPDocumentHistoryProc() override;
+    bool IsEffective() override;
+    // A step the document refuses fails the record, so the history's failure rule applies.
+    bool Execute(void* context, int position) override;
+
+    int32_t operation = -1;
+    int32_t layer = 0;
+    int32_t path = 0;
+    KRHeapArray<PathCPIndexHist>* indexes = nullptr;    // owned; operation 2
+    KRHeapArray<PathCPCommandHist>* commands = nullptr; // owned; operation 4
+    KRHeapArray<PathCPDataHist>* points = nullptr;      // owned; operations 1 and 3
+    uint8_t rebuild = 1;
+    uint8_t render = 1;
+    VMRect area;
+    int32_t value = 0;
+    PathSelectStatus status;
+};
+
+// The edited path and point of the path tools set back.
+class PathSelectStatusHistoryProc : public DocumentHistoryProc {
+public:
+    using DocumentHistoryProc::DocumentHistoryProc;
+    bool IsEffective() override;
+    bool Execute(void* context, int position) override;
+
+    PathSelectStatus status;
+    uint8_t render = 0;
+};
+
+// A path's fill settings written back, the path drawn again when asked.
+class PathFillHistoryProc : public DocumentHistoryProc {
+public:
+    // Copies the path's fill settings and takes a reference on its fill brush; without a path the
+    // settings keep their starting values.
+    PathFillHistoryProc(DocumentWindow* document, int layer, int subLayer, PathObject* path, bool render);
+    ~PathFillHistoryProc() override;
+    // Needs a document, unlike the other records: the settings have nowhere else to go.
+    bool Execute(void* context, int position) override;
+    // The same fill as the user sees it. The seed only varies the scatter of a brush fill and the
+    // gradation offset and scale follow from the coordinates, so neither is compared.
+    bool IsEqual(const PathFillHistoryProc& other) const;
+    PathBrushObject* GetBrush() const { return brush; }
+    // Takes a reference on the new brush before giving back the old one.
+    void SetBrush(PathBrushObject* value);
+
+    int32_t layer = 0;
+    int32_t subLayer = 0;
+    int32_t fillMode = 0;
+    int32_t fillArea = 2;
+    int32_t fillSeed = 0;
+    uint32_t fillColour = 0;
+    int32_t gradationType = 0;
+    float gradationStartX = 0.0f, gradationStartY = 0.0f;
+    float gradationEndX = 0.0f, gradationEndY = 0.0f;
+    float gradationOffset = 0.0f;
+    float gradationScale = 0.0f;
+    int32_t firstOpacity = 100;
+    uint32_t secondColour = 0;
+    int32_t secondOpacity = 100;
+    uint8_t reverse = 0;
+    uint8_t render = 0;
+    int32_t renderOption = 0;
+    VMRect area;
+    PathSelectStatus status;
+
+private:
+    PathBrushObject* brush = nullptr; // referenced
 };
 
 // A path order or visibility command run again on a list of path objects of one layer.

@@ -51,6 +51,7 @@ DrawBrushDocumentHistoryProc::DrawBrushDocumentHistoryProc(DocumentWindow* owner
     layer = d.strokeLayer;
     subLayer = d.strokeSubLayer;
     seed = d.strokeSeed;
+    brush = d.strokeBrush;
     erase = d.strokeErase;
     pressureSize = d.strokePressureSize;
     pressureDensity = d.strokePressureDensity;
@@ -112,15 +113,16 @@ bool DrawBrushDocumentHistoryProc::Execute(void* context, int)
         main->randomState = seed;
     // A redraw takes the brush and the colours that are current now and keeps them for later redos.
     if (replay && replay->entry) {
-        d.strokeTip = main && main->brushParamWindow ? main->brushParamWindow->GetCurrentBrush() : nullptr;
+        d.strokeTip = main && main->brushParamWindow ? main->brushParamWindow->GetCurrentBrush(&brush) : nullptr;
         entry = replay->entry;
         if (main && main->colorWindow) {
             foreColor = main->colorWindow->colors[0];
             backColor = main->colorWindow->colors[1];
         }
     } else {
-        d.strokeTip = main && main->brushParamWindow ? main->brushParamWindow->MakeBrushTip() : nullptr;
+        d.strokeTip = main && main->brushParamWindow ? main->brushParamWindow->MakeBrushTip(brush) : nullptr;
     }
+    d.strokeBrush = brush;
     d.strokeErase = erase;
     d.strokePressureSize = pressureSize;
     d.strokePressureDensity = pressureDensity;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/canvas/TabletStatus.h"
+#include "app/document/BrushObject.h"
 #include "app/document/DocumentHistory.h"
 #include "foundation/core/KRHeapArray.h"
 #include "foundation/value/VMIntSeq.h"
@@ -23,8 +24,9 @@ public:
     int32_t layer = 0;
     int32_t subLayer = 0;
     uint32_t seed = 0;
-    // Stand-in: the copy of the stroke's BrushObject joins here with the brush issue; until then a
-    // replay builds its tip from the brush window's current brush.
+    // A copy of the stroke's brush (its pictures shared), so a redo draws as recorded however the
+    // brush window has changed since; a redraw replaces it with the window's current brush.
+    BrushObject brush;
     uint8_t erase = 0;
     uint8_t pressureSize = 0;
     uint8_t pressureDensity = 0;

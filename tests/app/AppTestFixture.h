@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/document/BrushObject.h"
 #include "app/panels/BrushWindow.h"
 #include "app/panels/ColorWindow.h"
 #include "app/panels/LayerDialog.h"
@@ -74,7 +75,23 @@ public:
     std::vector<std::pair<int, bool>> toolChanges;
 };
 
-class FakeBrushWindow : public BrushWindow {};
+// Hands out its `current` brush and notes the size of every brush a tip is built for.
+class FakeBrushWindow : public BrushWindow {
+public:
+    BrushTip* GetCurrentBrush(BrushObject* target) override
+    {
+        if (target)
+            *target = current;
+        return nullptr;
+    }
+    BrushTip* MakeBrushTip(const BrushObject& brush) override
+    {
+        tipSizes.push_back(brush.size);
+        return nullptr;
+    }
+    BrushObject current;
+    std::vector<float> tipSizes;
+};
 
 class FakeColorWindow : public ColorWindow {
 public:

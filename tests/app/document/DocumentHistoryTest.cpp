@@ -12,6 +12,7 @@
 #include "app/document/DocumentHistoryPixels.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/PathObject.h"
 #include "app/shell/MainHeap.h"
 
 namespace {
@@ -146,6 +147,47 @@ public:
     {
         return Record("ReplaceSubLayer", Num(layer) + "," + Num(sub) + "," + Ptr(o) + "," + Ptr(e) + "," +
                                              Num(refresh) + "," + Ptr(static_cast<const void*>(area)));
+    }
+    template <class T>
+    static std::string List(const KRArray<T>* list)
+    {
+        return list ? "n" + std::to_string(list->GetCount()) : "null";
+    }
+    std::string PathArgs(int layer, int path, const std::string& list, bool rebuild, bool render, const VMRect* area,
+                         int value)
+    {
+        return Num(layer) + "," + Num(path) + "," + list + "," + Num(rebuild) + "," + Num(render) + "," +
+               Ptr(static_cast<const void*>(area)) + "," + Num(value);
+    }
+    int InsertPathCP(int layer, int path, const KRArray<PathCPDataHist>* points, bool rebuild, bool render,
+                     const VMRect* area, int value) override
+    {
+        return Record("InsertPathCP", PathArgs(layer, path, List(points), rebuild, render, area, value));
+    }
+    int RemovePathCP(int layer, int path, const KRArray<PathCPIndexHist>* indexes, bool rebuild, bool render,
+                     const VMRect* area, int value) override
+    {
+        return Record("RemovePathCP", PathArgs(layer, path, List(indexes), rebuild, render, area, value));
+    }
+    int SetPathCP(int layer, int path, const KRArray<PathCPDataHist>* points, bool rebuild, bool render,
+                  const VMRect* area, int value) override
+    {
+        return Record("SetPathCP", PathArgs(layer, path, List(points), rebuild, render, area, value));
+    }
+    int SetPathCPCommand(int layer, int path, const KRArray<PathCPCommandHist>* commands, bool rebuild, bool render,
+                         const VMRect* area, int value) override
+    {
+        return Record("SetPathCPCommand", PathArgs(layer, path, List(commands), rebuild, render, area, value));
+    }
+    int RenderPath(int layer, int sub, int mode, const VMRect* area, int option) override
+    {
+        return Record("RenderPath", Num(layer) + "," + Num(sub) + "," + Num(mode) + "," +
+                                        Ptr(static_cast<const void*>(area)) + "," + Num(option));
+    }
+    void SetPathSelectStatus(const PathSelectStatus& status, bool render) override
+    {
+        Record("SetPathSelectStatus",
+               Num(status.layer) + "," + Num(status.subLayer) + "," + Num(status.point) + "," + Num(render));
     }
     std::vector<std::string> calls;
     int answer = 0;
@@ -734,12 +776,302 @@ TEST_F(DocumentHistoryTest, SubLayerEditsReplayAndARefusedOneFailsItsRecord)
         EXPECT_EQ(doc.calls, (std::vector<std::string>{"InsertSubLayer(1,2," + id + ",null,1,null,0)",
                                                        "RemoveSubLayer(1,2,null,1,null)",
                                                        "ReplaceSubLayer(1,2," + id + ",null,1,P)"}));
+        // A recorded path status makes that path and point the edited ones after the edit.
+        insert.status.layer = 1;
+        insert.status.subLayer = 2;
+        insert.status.point = 3;
+        doc.calls.clear();
+        EXPECT_TRUE(insert.Execute(nullptr, 1));
+        EXPECT_EQ(doc.calls, (std::vector<std::string>{"InsertSubLayer(1,2," + id + ",null,1,null,0)",
+                                                       "SetPathSelectStatus(1,2,3,0)"}));
+        doc.calls.clear();
         doc.answer = 2;
         EXPECT_FALSE(insert.Execute(nullptr, 1));
+        EXPECT_EQ(doc.calls.size(), 1u); // no selection over a refused edit
         doc.answer = -1;
         EXPECT_FALSE(remove.Execute(nullptr, 1));
     }
     EXPECT_EQ(object->refCount, count);
+}
+
+TEST_F(DocumentHistoryTest, ControlPointEditsReplayTheirListAndARefusedOneFailsItsRecord)
+{
+    auto make = [&](int operation) {
+        auto* record = new EditPathCPDocumentHistoryProc(&doc, operation, 1, 2);
+        record->rebuild = 1;
+        record->render = 0;
+        record->value = 7;
+        record->status.layer = 1;
+        record->status.subLayer = 2;
+        record->status.point = 4;
+        return std::unique_ptr<EditPathCPDocumentHistoryProc>(record);
+    };
+    struct Row {
+        int operation;
+        bool withArea;
+        const char* expected;
+    };
+    const Row rows[] = {{1, false, "InsertPathCP(1,2,n2,1,0,null,7)"},
+                        {2, true, "RemovePathCP(1,2,n1,1,0,P,7)"},
+                        {3, false, "SetPathCP(1,2,n2,1,0,null,7)"},
+                        {4, false, "SetPathCPCommand(1,2,n3,1,0,null,7)"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        auto record = make(row.operation);
+        // Each operation reads only its own list; the others are there to show they are not passed.
+        record->points = new KRHeapArray<PathCPDataHist>(heap);
+        record->points->SetSize(2);
+        record->indexes = new KRHeapArray<PathCPIndexHist>(heap);
+        record->indexes->SetSize(1);
+        record->commands = new KRHeapArray<PathCPCommandHist>(heap);
+        record->commands->SetSize(3);
+        if (row.withArea)
+            record->area = VMRect(1, 1, 5, 5);
+        doc.calls.clear();
+        doc.answer = 0;
+        EXPECT_TRUE(record->Execute(nullptr, 1));
+        EXPECT_EQ(doc.calls, (std::vector<std::string>{row.expected, "SetPathSelectStatus(1,2,4,0)"}));
+        // A refused step, or one that found nothing to do, fails the record before the selection.
+        for (int answer : {3, -1}) {
+            doc.calls.clear();
+            doc.answer = answer;
+            EXPECT_FALSE(record->Execute(nullptr, 1));
+            EXPECT_EQ(doc.calls, std::vector<std::string>{row.expected});
+        }
+    }
+    doc.answer = 0;
+    auto none = make(-1);
+    EXPECT_FALSE(none->IsEffective());
+    EXPECT_FALSE(none->Execute(nullptr, 1));
+    // In an entry the failing record stops its list.
+    KRHistoryData* entry = new KRHistoryData();
+    auto failing = make(3);
+    doc.answer = 5;
+    entry->redoSteps.Add(failing.release());
+    entry->redoSteps.Add(new LogStep("after"));
+    EXPECT_FALSE(KRHistory::RunSteps(entry->redoSteps, nullptr));
+    EXPECT_TRUE(g_log.empty());
+    delete entry;
+}
+
+TEST_F(DocumentHistoryTest, PathSelectStatusRecordNeedsAValidStatus)
+{
+    PathSelectStatusHistoryProc record(&doc);
+    record.render = 1;
+    record.status.layer = 0;
+    record.status.subLayer = -1; // the layer itself names no path
+    EXPECT_FALSE(record.IsEffective());
+    EXPECT_FALSE(record.Execute(nullptr, 1));
+    EXPECT_TRUE(doc.calls.empty());
+    record.status.subLayer = 3;
+    EXPECT_TRUE(record.Execute(nullptr, 1));
+    EXPECT_EQ(doc.calls, std::vector<std::string>{"SetPathSelectStatus(0,3,-1,1)"});
+}
+
+// A layer holding one path object as its only sub-layer.
+class LayerWithPath : public LayerObjectDraw {
+public:
+    LayerWithPath(DocumentWindow* owner) : LayerObjectDraw(owner, "paths", owner->width, owner->height)
+    {
+        path = new PathObject(owner, "p", owner->width, owner->height);
+        path->AddRef();
+    }
+    ~LayerWithPath() override { path->Release(); }
+    int GetSubLayerCount() override { return 1; }
+    LayerObject* GetSubLayer(int index) override { return index == 0 ? path : nullptr; }
+    PathObject* path;
+};
+
+TEST_F(DocumentHistoryTest, PathFillWritesItsSettingsBackAndHoldsItsBrush)
+{
+    auto* layer = new LayerWithPath(&doc);
+    layer->AddRef();
+    doc.layers.InsertAt(0, layer);
+    PathObject* path = layer->path;
+    auto* recorded = new PathBrushObject();
+    auto* later = new PathBrushObject();
+    recorded->AddRef();
+    later->AddRef();
+    path->fillMode = kPathFillGradation;
+    path->fillArea = 3;
+    path->fillSeed = 42;
+    path->fillColour = 0xFF102030;
+    path->gradationType = 2;
+    path->gradationStartX = 1.5f;
+    path->gradationEndY = 9.25f;
+    path->gradationOffset = 0.5f;
+    path->gradationScale = 2.0f;
+    path->firstOpacity = 80;
+    path->secondColour = 0xFF405060;
+    path->secondOpacity = 30;
+    path->reverse = 1;
+    path->SetBrush(recorded);
+    {
+        PathFillHistoryProc record(&doc, 0, 0, path, true);
+        EXPECT_EQ(recorded->refCount, 3);
+        record.area = VMRect(0, 0, 8, 8);
+        record.renderOption = 2;
+        record.status.layer = 0;
+        record.status.subLayer = 0;
+
+        path->fillMode = kPathFillColour;
+        path->fillArea = 0;
+        path->fillSeed = 0;
+        path->fillColour = 0;
+        path->gradationType = 0;
+        path->gradationStartX = path->gradationEndY = path->gradationOffset = path->gradationScale = 0.0f;
+        path->firstOpacity = path->secondOpacity = 100;
+        path->secondColour = 0;
+        path->reverse = 0;
+        path->SetBrush(later);
+        EXPECT_TRUE(record.Execute(nullptr, 1));
+        EXPECT_EQ(path->fillMode, kPathFillGradation);
+        EXPECT_EQ(path->fillArea, 3);
+        EXPECT_EQ(path->fillSeed, 42);
+        EXPECT_EQ(path->fillColour, 0xFF102030u);
+        EXPECT_EQ(path->gradationType, 2);
+        EXPECT_EQ(path->gradationStartX, 1.5f);
+        EXPECT_EQ(path->gradationEndY, 9.25f);
+        EXPECT_EQ(path->gradationOffset, 0.5f);
+        EXPECT_EQ(path->gradationScale, 2.0f);
+        EXPECT_EQ(path->firstOpacity, 80);
+        EXPECT_EQ(path->secondColour, 0xFF405060u);
+        EXPECT_EQ(path->secondOpacity, 30);
+        EXPECT_EQ(path->reverse, 1);
+        EXPECT_EQ(path->fillBrush, recorded);
+        EXPECT_EQ(later->refCount, 1);
+        EXPECT_EQ(doc.calls, (std::vector<std::string>{"RenderPath(0,0,0,P,2)", "SetPathSelectStatus(0,0,-1,0)"}));
+
+        // A failed re-render fails the record; without the flag nothing is drawn.
+        doc.calls.clear();
+        doc.answer = 4;
+        EXPECT_FALSE(record.Execute(nullptr, 1));
+        EXPECT_EQ(doc.calls, std::vector<std::string>{"RenderPath(0,0,0,P,2)"});
+        record.render = 0;
+        doc.calls.clear();
+        EXPECT_TRUE(record.Execute(nullptr, 1));
+        EXPECT_EQ(doc.calls, std::vector<std::string>{"SetPathSelectStatus(0,0,-1,0)"});
+
+        // The path gone, or no document: the settings have nowhere to go.
+        struct Row {
+            const char* name;
+            DocumentWindow* document;
+            int layer, subLayer;
+        };
+        const Row rows[] = {{"no document", nullptr, 0, 0},
+                            {"layer past the end", &doc, 2, 0},
+                            {"negative layer", &doc, -1, 0},
+                            {"sub-layer past the end", &doc, 0, 1},
+                            {"not a path", &doc, 1, 0}};
+        auto* raster = new LayerWithSubLayer(&doc); // a raster sub-layer at index 1, 0
+        raster->AddRef();
+        doc.layers.Add(raster);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            PathFillHistoryProc missing(row.document, row.layer, row.subLayer, path, false);
+            EXPECT_FALSE(missing.Execute(nullptr, 1));
+        }
+
+        // Replacing the brush takes the new reference before giving back the old one.
+        record.SetBrush(recorded);
+        EXPECT_EQ(recorded->refCount, 3);
+        record.SetBrush(later);
+        EXPECT_EQ(recorded->refCount, 2);
+        EXPECT_EQ(record.GetBrush(), later);
+    }
+    EXPECT_EQ(later->refCount, 1);
+    EXPECT_EQ(recorded->refCount, 2);
+    recorded->Release();
+    later->Release();
+}
+
+TEST_F(DocumentHistoryTest, PathFillsCompareAsTheUserSeesThem)
+{
+    auto* brushA = new PathBrushObject();
+    auto* brushB = new PathBrushObject();
+    brushA->AddRef();
+    brushB->AddRef();
+    using Change = void (*)(PathFillHistoryProc&, PathBrushObject*);
+    struct Row {
+        const char* name;
+        int mode;
+        Change change;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"seed", kPathFillBrush, [](PathFillHistoryProc& r, PathBrushObject*) { r.fillSeed = 99; }, true},
+        {"colour", kPathFillColour, [](PathFillHistoryProc& r, PathBrushObject*) { r.fillColour = 1; }, false},
+        {"area", kPathFillNone, [](PathFillHistoryProc& r, PathBrushObject*) { r.fillArea = 4; }, false},
+        {"brush of a brush fill", kPathFillBrush, [](PathFillHistoryProc& r, PathBrushObject* b) { r.SetBrush(b); },
+         false},
+        {"brush of a colour fill", kPathFillColour,
+         [](PathFillHistoryProc& r, PathBrushObject* b) { r.SetBrush(b); }, true},
+        {"gradation of a colour fill", kPathFillColour,
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationType = 3; }, true},
+        {"gradation type", kPathFillGradation,
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationType = 3; }, false},
+        {"coordinate within tolerance", kPathFillGradation,
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationEndX += 0.00005f; }, true},
+        {"coordinate moved", kPathFillGradation,
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationStartY += 0.01f; }, false},
+        {"offset and scale", kPathFillGradation,
+         [](PathFillHistoryProc& r, PathBrushObject*) {
+             r.gradationOffset = 3.0f;
+             r.gradationScale = 4.0f;
+         },
+         true},
+        {"second opacity", kPathFillGradation,
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.secondOpacity = 10; }, false},
+        {"reverse", kPathFillGradation, [](PathFillHistoryProc& r, PathBrushObject*) { r.reverse = 1; }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PathFillHistoryProc a(&doc, 0, 0, nullptr, false);
+        a.fillMode = row.mode;
+        a.fillColour = 0xFF00FF00;
+        a.gradationEndX = 12.0f;
+        a.SetBrush(brushA);
+        PathFillHistoryProc b(&doc, 0, 0, nullptr, false);
+        b.fillMode = row.mode;
+        b.fillColour = 0xFF00FF00;
+        b.gradationEndX = 12.0f;
+        b.SetBrush(brushA);
+        ASSERT_TRUE(a.IsEqual(b));
+        row.change(b, brushB);
+        EXPECT_EQ(a.IsEqual(b), row.equal);
+        EXPECT_EQ(b.IsEqual(a), row.equal);
+    }
+    EXPECT_EQ(brushA->refCount, 1);
+    EXPECT_EQ(brushB->refCount, 1);
+    brushA->Release();
+    brushB->Release();
+}
+
+TEST_F(DocumentHistoryTest, RedoDrawsWithTheRecordedBrushAndRedrawWithTheCurrentOne)
+{
+    TabletStatus release;
+    doc.toolMode = 2; // a shape: no sample list to take over
+    doc.strokeBrush.size = 5.0f;
+    auto* stroke = new DrawBrushDocumentHistoryProc(&doc, release);
+    doc.toolMode = -1;
+    doc.strokeBrush.size = 40.0f; // the user picks another brush afterwards
+    brushWindow.current.size = 30.0f;
+    doc.PushHistory(Entry(new LogStep("u"), stroke), true);
+    doc.Undo();
+    doc.Redo(false);
+    EXPECT_EQ(brushWindow.tipSizes, std::vector<float>{5.0f});
+    EXPECT_EQ(doc.strokeBrush.size, 5.0f);
+
+    doc.Undo();
+    doc.Redo(true);
+    EXPECT_EQ(stroke->brush.size, 30.0f);
+    EXPECT_EQ(doc.strokeBrush.size, 30.0f);
+    EXPECT_EQ(brushWindow.tipSizes.size(), 1u); // the window's own tip, none built
+    // A later redo keeps the brush the redraw took.
+    brushWindow.current.size = 12.0f;
+    doc.Undo();
+    doc.Redo(false);
+    EXPECT_EQ(brushWindow.tipSizes, (std::vector<float>{5.0f, 30.0f}));
 }
 
 } // namespace
