@@ -14,22 +14,7 @@
 namespace {
 
 // A record builder with the six coordinates 1 to 6.
-struct Bytes : RecordBytes {
-    Bytes& I32(int32_t v)
-    {
-        RecordBytes::I32(v);
-        return *this;
-    }
-    Bytes& U8(uint8_t v)
-    {
-        RecordBytes::U8(v);
-        return *this;
-    }
-    Bytes& F32(float v)
-    {
-        RecordBytes::F32(v);
-        return *this;
-    }
+struct Bytes : RecordBytesOf<Bytes> {
     Bytes& Coords() { return F32(1).F32(2).F32(3).F32(4).F32(5).F32(6); }
 };
 

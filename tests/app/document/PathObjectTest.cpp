@@ -15,27 +15,8 @@
 
 namespace {
 
-struct Bytes : RecordBytes {
-    Bytes& I32(int32_t v)
-    {
-        RecordBytes::I32(v);
-        return *this;
-    }
-    Bytes& U8(uint8_t v)
-    {
-        RecordBytes::U8(v);
-        return *this;
-    }
-    Bytes& F32(float v)
-    {
-        RecordBytes::F32(v);
-        return *this;
-    }
-    Bytes& Pixels(int count)
-    {
-        RecordBytes::Pixels(count, 0x40);
-        return *this;
-    }
+struct Bytes : RecordBytesOf<Bytes> {
+    Bytes& Pixels(int count) { return RecordBytesOf<Bytes>::Pixels(count, 0x40); }
     // An empty raster body of tag version '2'.
     Bytes& EmptyRaster() { return I32(0).U8(0).F32(0).F32(0); }
     // A newest-form control point at (x, y) with no brush and no profile.
