@@ -68,3 +68,16 @@ inline HMENU TestMenuBar()
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"Menu");
     return bar;
 }
+
+// Shows the frame as a 640 x 480 pop-up at (100, 100) without taking the activation.
+inline bool ShowTestMdiFrame(TestMdiFrame& frame)
+{
+    KRWin32MDIWindowCreateInfo info;
+    info.className = UniqueClassName();
+    info.style = WS_POPUP | WS_BORDER;
+    info.showCommand = SW_SHOWNOACTIVATE;
+    info.rect = RECT{100, 100, 740, 580};
+    info.frameMenu = TestMenuBar();
+    info.documentMenu = TestMenuBar();
+    return frame.CreateAndShow(&info);
+}

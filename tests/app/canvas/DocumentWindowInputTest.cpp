@@ -182,14 +182,7 @@ TEST_F(DocumentInputTest, PenPressHasNoGuardAndIsRefusedOutsideTheClientOrDuring
 TEST_F(DocumentInputTest, PenSampleIsConvertedThroughTheReceivingWindowsScreenPosition)
 {
     TestMdiFrame frame;
-    KRWin32MDIWindowCreateInfo info;
-    info.className = UniqueClassName();
-    info.style = WS_POPUP | WS_BORDER;
-    info.showCommand = SW_SHOWNOACTIVATE;
-    info.rect = RECT{100, 100, 740, 580};
-    info.frameMenu = TestMenuBar();
-    info.documentMenu = TestMenuBar();
-    ASSERT_TRUE(frame.CreateAndShow(&info));
+    ASSERT_TRUE(ShowTestMdiFrame(frame));
     DocumentWindow* documents[2] = {};
     for (int i = 0; i < 2; i++) {
         documents[i] = new DocumentWindow(GetModuleHandleW(nullptr));

@@ -13,14 +13,7 @@ using DocumentMdiTest = AppTest;
 TEST_F(DocumentMdiTest, DocumentPaintsItsCanvasAsAnMdiChild)
 {
     TestMdiFrame frame;
-    KRWin32MDIWindowCreateInfo info;
-    info.className = UniqueClassName();
-    info.style = WS_POPUP | WS_BORDER;
-    info.showCommand = SW_SHOWNOACTIVATE;
-    info.rect = RECT{100, 100, 740, 580};
-    info.frameMenu = TestMenuBar();
-    info.documentMenu = TestMenuBar();
-    ASSERT_TRUE(frame.CreateAndShow(&info));
+    ASSERT_TRUE(ShowTestMdiFrame(frame));
 
     auto* document = new DocumentWindow(GetModuleHandleW(nullptr));
     ASSERT_TRUE(GiveImage(*document, 40, 30));
