@@ -6,6 +6,7 @@
 
 #include "app/canvas/TabletStatus.h"
 #include "app/document/BrushTip.h"
+#include "app/document/DocumentHistory.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRHeapArray.h"
 #include "foundation/core/KRHistory.h"
@@ -20,6 +21,8 @@ class KRWin32DIB;
 class KRWin32Ime;
 class LayerObject;
 class PathBrushObject;
+class TextData;
+class TextTransform;
 
 // Zoom steps in percent; a new document shows index 4 (100 %).
 constexpr int kZoomStepCount = 14;
@@ -103,6 +106,108 @@ public:
     int GetClientWidthOfView() const { return viewWidth; }
     int GetClientHeightOfView() const { return viewHeight; }
     bool IsScrollable(int axis) const { return scrollable[axis] != 0; }
+
+    // The history (DocumentWindowHistory.cpp). Pushing hands the entry over: it is kept or deleted.
+    void PushHistory(KRHistoryData* entry, bool marksModified);
+    // Merges a layer-window property change into the newest entry; true when it did, and the caller
+    // then pushes nothing. Sub-layer commands (142, 143, 144, 157) match the sub-layer too.
+    bool MergePropertyChange(int command, int layer, int subLayer, int64_t value);
+    // Takes out a pushed entry with every newer one, restoring the modified flag it found.
+    void RemoveHistory(KRHistoryData* entry);
+    // Rolls back an entry that was never pushed; the caller deletes it afterwards.
+    bool UndoHistoryData(KRHistoryData* entry);
+    void Undo();
+    void Redo(bool redraw);
+    // The saved pixels (null: clear) written into a layer or sub-layer; false when the target is gone,
+    // has no pixels, or memory runs out (message 2 shown).
+    bool SwapLayerPixels(const KRPixel64* pixels, const VMRect& rect, int layer, int subLayer, bool refresh);
+    // Puts the object at the index (negative: the current layer), taking a reference on it and giving
+    // back the one on the object it replaces.
+    bool SwapLayerObject(LayerObject* object, int layer);
+    // The pending edits committed before the history replays anything: transform, text, path
+    // overlays, extension-layer editing.
+    void CommitEditsBeforeHistory();
+    // The canvas colour of command 33090: the top byte cleared when clearTop, else set to 0xFF.
+    void SetCanvasColorFromHistory(uint32_t colour, bool clearTop);
+    // Sets the modified flag with the title's "*" and the save button.
+    void SetModified(bool on);
+
+    // Methods the history replays with their from-history flag; each returns 0, a positive message
+    // number, or -1 when nothing was done (DocumentWindowHistoryStandIns.cpp until their issues).
+    virtual int MoveLayer(int index, int target, bool fromHistory);
+    virtual int SetLayerOpacity(int index, int opacity, bool fromHistory);
+    virtual int SetLayerBlendMode(int index, int mode, bool fromHistory);
+    virtual int SetLayerMaskWithBelow(int index, int on, bool fromHistory);
+    virtual int SetLayerProtectOpacity(int index, int on, bool fromHistory);
+    virtual int SetLayerEditLock(int index, int on, bool fromHistory);
+    virtual int SetLayerVisible(int index, int on, bool fromHistory);
+    virtual int SetOtherLayersVisible(int index, const KRArray<int>& states, bool show, bool fromHistory);
+    virtual int SetLayerGroup(int index, int group, int mode, bool fromHistory);
+    virtual int SetSubLayerBlendMode(int index, int subLayer, int mode, bool fromHistory);
+    virtual int SetSubLayerOpacity(int index, int subLayer, int opacity, bool fromHistory);
+    virtual int SetSubLayerMaskWithBelow(int index, int subLayer, int on, bool fromHistory);
+    virtual int SetSubLayerProtectOpacity(int index, int subLayer, int on, bool fromHistory);
+    virtual int RenameLayer(int index, const KRString& name, bool fromHistory);
+    virtual int RenameSubLayer(int index, int subLayer, const KRString& name, bool fromHistory);
+    virtual int InsertLayer(int index, LayerObject* layer, bool select, bool fromHistory);
+    virtual int DeleteLayer(int index, bool fromHistory, int select, bool keepObject);
+    virtual int InsertSubLayer(int index, int subLayer, LayerObject* layer, KRHistoryData* entry, bool refresh, const VMRect* area, bool select);
+    virtual int DeleteSubLayer(int index, int subLayer, bool fromHistory);
+    virtual int SelectSubLayer(int index, int subLayer);
+    virtual int SelectLayer(int index, int a, int b, int c);
+    virtual int MergeLayerDown(int index, int64_t held, bool fromHistory);
+    virtual int MergeSubLayerDown(int index, int subLayer, int64_t held, bool fromHistory);
+    virtual int MergeLayers(bool visibleOnly, int64_t held, bool fromHistory);
+    virtual int MergeSubLayers(int index, bool visibleOnly, int64_t held, bool fromHistory);
+    virtual int DiscardSubLayers(int index, bool fromHistory);
+    virtual int SetTextData(int index, int subLayer, TextData* data, bool fromHistory);
+    virtual int SetTextTransform(int index, int subLayer, TextTransform* transform, bool render, bool fromHistory);
+    virtual int SetTextRasterized(int index, int subLayer, bool rasterized, bool flag, bool fromHistory);
+    virtual int RevertToTextLayer(int index, int subLayer, bool fromHistory);
+    virtual int RevertTextTransform(int index, int subLayer, bool fromHistory);
+    virtual int RevertTextPosition(int index, int subLayer, bool fromHistory);
+    virtual int SetPathLayerRasterized(int index, bool rasterized, bool flag, bool fromHistory);
+    virtual int SetPathObjectRasterized(int index, int subLayer, bool rasterized, bool flag, bool fromHistory);
+    virtual int RevertPathLayer(int index, bool fromHistory);
+    virtual int RevertPathObject(int index, int subLayer, bool fromHistory);
+    virtual int SelectAll(bool fromHistory);
+    virtual int Deselect(bool fromHistory);
+    virtual int InvertSelection(bool fromHistory);
+    virtual int BlurSelection(int amount, bool fromHistory);
+    virtual int ShrinkSelection(int amount, bool fromHistory);
+    virtual int ExpandSelection(int amount, bool fromHistory);
+    virtual int SelectByLayerOpacity(int index, int subLayer, int combine, bool fromHistory);
+    virtual int CutOrCopy(int index, int subLayer, bool cut, bool fromHistory);
+    virtual int EraseSelection(int index, int subLayer, bool flag, bool fromHistory);
+    virtual int DrawLine(KRHistoryData* entry);
+    virtual int DrawRectangle(KRHistoryData* entry);
+    virtual int DrawFilledRectangle(KRHistoryData* entry);
+    virtual int DrawPolygon(KRHistoryData* entry);
+    virtual int DrawFilledPolygon(KRHistoryData* entry);
+    virtual int DrawEllipse(KRHistoryData* entry);
+    virtual int DrawFilledEllipse(KRHistoryData* entry);
+    virtual int FloodFill(KRHistoryData* entry);
+    virtual int DrawGradation(KRHistoryData* entry);
+    virtual int ReplayStroke(KRHeapArray<TabletStatus>* samples, KRHistoryData* entry);
+    virtual int SelectRectangle(const TabletStatus& release, bool fromHistory);
+    virtual int SelectLasso(const TabletStatus& release, KRHeapArray<POINT>* points, bool fromHistory);
+    virtual int SelectSameColor(int layer, int subLayer, const TabletStatus& release, bool fromHistory);
+    virtual int SetPivot(int layer, int subLayer, bool hasPivot, float x, float y, bool fromHistory,
+                         KRHistoryData* entry, bool commitPending);
+    // False when the extension layer refuses the state.
+    virtual bool SendExLayerState(LayerObject* layer, int64_t value1, int64_t value2, const void* state,
+                                  int stateLength, const void* saved, int savedLength);
+    virtual void ClearSelectionMask(bool showSize);
+    virtual void SetSelectionMask(const uint8_t* mask, const VMRect& rect, bool showSize);
+    virtual void SetTextAdjustments(LayerObject* text, void* adjustments);
+    virtual int UpdateTextLayer(int layer, int subLayer);
+    virtual void CommitTextEdit();
+    virtual void UpdatePathLayerRect(int layer, const VMRect& rect);
+    virtual int RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry, bool refresh, const VMRect* area);
+    virtual int ReplaceSubLayer(int layer, int subLayer, LayerObject* object, KRHistoryData* entry, bool refresh,
+                                const VMRect* area);
+    virtual int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool flag, int value);
+    virtual int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool flag);
 
     // Operations of the pending edits, the tools, the selection and the paths, which the core calls
     // (DocumentWindowStandIns.cpp until their own files exist).
@@ -215,6 +320,12 @@ public:
     KRHeapArray<POINT>* lassoPoints = nullptr;
     uint8_t outlineDrawn = 0;
     KRPixel64 sameColorReference = {0, 0, 0, 0};
+    // The selection tools' options that their history records carry.
+    int32_t selectFeather = 0;
+    uint8_t selectAntialias = 0;
+    uint8_t selectNonContiguous = 0;
+    uint8_t selectAllLayers = 0;
+    int32_t selectTolerance = 0;
     VMRect workMaskExtent;
 
     // Line tool.
@@ -317,8 +428,7 @@ public:
 
     // History and layers.
     uint8_t historyOff = 0;
-    // Stand-in: a plain KRHistory until DocumentHistory (with redraw) is built.
-    KRHistory history;
+    DocumentHistory history;
     uint32_t lastPushTime = 0;
     int32_t nextLayerId = 1; // each new layer takes it and increments it; names its swap file
     int32_t width = 0;
@@ -386,6 +496,9 @@ public:
     // Copies a frame-buffer area between the frame and the back buffer, which keeps the pixels under
     // the current extension layer's overlay.
     void CopyFrameArea(const VMRect& area, bool toBackBuffer);
+    // Undoes and drops the newest entry when it is exactly one extension-layer state change of the
+    // layer (one undo and one redo record); false, with nothing changed, otherwise.
+    bool CancelLastExLayerEdit(LayerObject* layer);
     // Stand-ins for the steps other issues build: the text tool's commit, the transform tool's start,
     // the path display setting, the overlays' conditions and the extension-layer process calls.
     bool CommitTextEdit(bool keepEditing);
@@ -415,4 +528,8 @@ private:
     void ClampScroll(int axis, int& position) const;
     void RefreshAxis(int axis);
     void PresentMarginLines(const VMRect& windowRect, const VMRect& canvasRect);
+    // Undo 0, redo 1, redraw 2.
+    void StepHistory(int kind);
+    // Recomposites and shows what a replay asked for; false on a memory error.
+    bool PresentReplay(DocumentHistoryContext& context, bool preview);
 };

@@ -3,6 +3,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 
+#include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObject.h"
 #include "app/panels/LayerDialog.h"
 #include "app/panels/ModeToolBar.h"
@@ -276,4 +277,28 @@ void DocumentWindow::EndExLayerEdit(bool redrawOutline)
     // Stand-in: with redrawOutline a selection whose outline is off screen is drawn again
     // (DrawSelectionOutline) once the selection issue builds it.
     (void)redrawOutline;
+}
+
+// An extension layer that abandons an interactive edit takes back the entry it recorded for it; an
+// entry holding anything more, or meant for another layer, belongs to someone else and stays. An
+// entry already undone is not the last edit any more.
+bool DocumentWindow::CancelLastExLayerEdit(LayerObject* layer)
+{
+    const int index = layer ? layers.Find(layer) : -1;
+    if (index < 0 || history.position != 0 || history.GetCount() == 0)
+        return false;
+    KRHistoryData* newest = history.GetEntry(0);
+    if (newest->undoSteps.GetCount() != 1 || newest->redoSteps.GetCount() != 1)
+        return false;
+    auto* undo = dynamic_cast<ExLayerDocumentHistoryProc*>(newest->undoSteps[0]);
+    auto* redo = dynamic_cast<ExLayerDocumentHistoryProc*>(newest->redoSteps[0]);
+    if (!undo || !redo)
+        return false;
+    const int undoLayer = undo->layer < 0 ? currentLayer : undo->layer;
+    const int redoLayer = redo->layer < 0 ? currentLayer : redo->layer;
+    if (undoLayer != index || redoLayer != index)
+        return false;
+    UndoHistoryData(newest);
+    RemoveHistory(newest);
+    return true;
 }

@@ -67,17 +67,6 @@ void DocumentWindow::DetachExLayerProcess()
     standInTrace.Append(KRString("DetachLayer;"));
 }
 
-// Stand-in: the document history sends these with its own entry states; a plain KRHistory already
-// tells whether there is a step to undo or redo.
-void DocumentWindow::UpdateUndoState()
-{
-    if (!GetMainWindow())
-        return;
-    GetMainWindow()->EnableToolButton(kCommandUndo, history.position < history.GetCount());
-    GetMainWindow()->EnableToolButton(kCommandRedo, history.position > 0);
-    GetMainWindow()->EnableToolButton(kCommandRedraw, history.position < history.GetCount());
-}
-
 // Stand-in: the editing commands decide cut, copy and paste; until then none is offered.
 void DocumentWindow::UpdateEditState()
 {

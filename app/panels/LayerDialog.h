@@ -16,6 +16,11 @@ public:
     virtual void UpdateProtectOpacityCheck() = 0;
     virtual void RebuildList() = 0;
     virtual void UpdateTitle() = 0;
+    // Stand-in: the layer window issue draws the rows; until then there is no row to redraw or select.
+    virtual void RedrawLayerRows(int) {}
+    // Whether the list shows the sub-layer rows of the layer.
+    virtual bool ShowsSubLayers(int) { return false; }
+    virtual void SelectSubLayerRow(int, int) {}
 
     DocumentWindow* document = nullptr; // the document the window shows; not owned
     uint8_t subLayerOption = 0;         // the list shows and edits sub-layers

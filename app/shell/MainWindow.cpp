@@ -1,7 +1,9 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/render3d/ExLayerProcess.h"
+#include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
+#include "foundation/ui/KRWin32MessageBox.h"
 
 MainWindow::MainWindow() : KRWin32Window(GetModuleHandleW(nullptr)) {}
 
@@ -98,4 +100,16 @@ uint32_t MainWindow::NextRandom()
     constexpr uint32_t kMultiplier = 0x0019660Du;
     randomSeed = ~randomSeed * kMultiplier;
     return randomSeed >> 16;
+}
+
+void MainWindow::ShowError(int code)
+{
+    if (code <= 0)
+        return;
+    const char* text = "コマンドの実行に失敗しました。\n";
+    if (code == 2)
+        text = "作業用メモリを確保できませんでした。";
+    else if (code == 11)
+        text = "履歴情報が破損しているために処理が完了できませんでした。\n";
+    AppShowMessageBox(this, true, text, "エラー", kKRMsgBoxOk, 0, nullptr, nullptr, -1);
 }

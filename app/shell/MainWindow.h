@@ -67,6 +67,10 @@ public:
     virtual void UpdateToolBarChecks();
     // Enables or disables a tool-bar button by sending the tool bar kToolBarEnableMessage.
     void EnableToolButton(int command, bool enabled);
+    // Shows entry `code` of the application's message table; 0 and negative codes show nothing.
+    // Stand-in: the shell issue brings the whole table; until then the messages the document's
+    // history shows have their own text and the others a generic one.
+    virtual void ShowError(int code);
     // One step of the shared random generator: seed := (NOT seed) x multiplier; the value is seed >> 16.
     uint32_t NextRandom();
 

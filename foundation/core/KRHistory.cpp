@@ -41,7 +41,7 @@ void KRHistoryData::ClearUndoSteps()
 
 // Runs a list in index order and tells each step where it stands: -1 first, 1 last (and only),
 // 0 between. Null steps are skipped but keep their place in the numbering.
-static bool RunSteps(const KRArray<KRHistoryProc*>& steps, void* context)
+bool KRHistory::RunSteps(const KRArray<KRHistoryProc*>& steps, void* context)
 {
     const int n = steps.GetCount();
     for (int i = 0; i < n; i++) {

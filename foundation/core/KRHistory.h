@@ -57,6 +57,8 @@ public:
     void RemoveOldest();
     // Makes the document's current state the saved one.
     void MarkSaved();
+    // Runs a list in index order with the position words; false at the first step that fails.
+    static bool RunSteps(const KRArray<KRHistoryProc*>& steps, void* context);
 
     int GetCount() const { return entries.GetCount(); }
     KRHistoryData* GetEntry(int i) const { return entries[i]; }
@@ -65,6 +67,6 @@ public:
     int32_t limit = 0;
     int32_t position = 0;
 
-private:
+protected:
     void DeleteRange(int first, int count);
 };

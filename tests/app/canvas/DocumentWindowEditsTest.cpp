@@ -5,6 +5,7 @@
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
 #include "app/canvas/DocumentWindow.h"
+#include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObjectDraw.h"
 
 namespace {
@@ -206,6 +207,56 @@ TEST_F(DocumentEditsTest, DetachingAnExtensionLayerGivesBackThePixelsUnderItsOve
     EXPECT_EQ(FrameBytes(document), before);
     EXPECT_FALSE(document.exLayerOverlayArea.IsSet());
     EXPECT_EQ(document.exLayerProcess, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// One extension-layer state record of the document for the layer index.
+KRHistoryProc* ExRecord(DocumentWindow& document, int layer, int64_t value)
+{
+    auto* record = new ExLayerDocumentHistoryProc(&document);
+    record->layer = layer;
+    record->value2 = value;
+    return record;
+}
+
+TEST_F(DocumentEditsTest, CancellingTheLastExtensionLayerEditTakesOnlyItsOwnSingleRecordPair)
+{
+    auto* first = new FakeExLayer(&document);
+    auto* second = new FakeExLayer(&document);
+    UseLayer(first);
+    UseLayer(second); // second at index 0, first at index 1
+    struct Row {
+        const char* name;
+        int undoLayer, redoLayer;
+        bool extraRecord;
+        LayerObject* layer;
+        bool cancelled;
+    };
+    const Row rows[] = {
+        {"its own pair", 1, 1, false, first, true},
+        {"another layer's pair", 0, 0, false, first, false},
+        {"a pair naming two layers", 1, 0, false, first, false},
+        {"more records", 1, 1, true, first, false},
+        {"a layer not in the document", 1, 1, false, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.history.Clear();
+        auto* older = new KRHistoryData(ExRecord(document, 0, 1), ExRecord(document, 0, 2));
+        document.PushHistory(older, true);
+        auto* entry = new KRHistoryData(ExRecord(document, row.undoLayer, 3), ExRecord(document, row.redoLayer, 4));
+        if (row.extraRecord)
+            entry->undoSteps.Add(ExRecord(document, row.undoLayer, 5));
+        document.PushHistory(entry, true);
+        ASSERT_EQ(document.history.GetCount(), 2);
+        EXPECT_EQ(document.CancelLastExLayerEdit(row.layer), row.cancelled);
+        EXPECT_EQ(document.history.GetCount(), row.cancelled ? 1 : 2);
+        EXPECT_EQ(document.history.GetEntry(0), row.cancelled ? older : entry);
+        EXPECT_EQ(document.history.position, 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,348 @@
+// Stand-in: the document methods that the history's records replay with their from-history flag.
+// Each body does nothing and answers -1 (nothing done) until its own issue builds it: the layer
+// commands, selection, text tool, paths, drawing tools, transform and extension layers replace them.
+#include "app/canvas/DocumentWindow.h"
+
+int DocumentWindow::MoveLayer(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetLayerOpacity(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetLayerBlendMode(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetLayerMaskWithBelow(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetLayerProtectOpacity(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetLayerEditLock(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetLayerVisible(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetOtherLayersVisible(int, const KRArray<int>&, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetLayerGroup(int, int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSubLayerBlendMode(int, int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSubLayerOpacity(int, int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSubLayerMaskWithBelow(int, int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSubLayerProtectOpacity(int, int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RenameLayer(int, const KRString&, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RenameSubLayer(int, int, const KRString&, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::InsertLayer(int, LayerObject*, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::DeleteLayer(int, bool, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::InsertSubLayer(int, int, LayerObject*, KRHistoryData*, bool, const VMRect*, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::DeleteSubLayer(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectSubLayer(int, int)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectLayer(int, int, int, int)
+{
+    return -1;
+}
+
+int DocumentWindow::MergeLayerDown(int, int64_t, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::MergeSubLayerDown(int, int, int64_t, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::MergeLayers(bool, int64_t, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::MergeSubLayers(int, bool, int64_t, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::DiscardSubLayers(int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetTextData(int, int, TextData*, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetTextTransform(int, int, TextTransform*, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetTextRasterized(int, int, bool, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RevertToTextLayer(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RevertTextTransform(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RevertTextPosition(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathLayerRasterized(int, bool, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathObjectRasterized(int, int, bool, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RevertPathLayer(int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RevertPathObject(int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectAll(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::Deselect(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::InvertSelection(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::BlurSelection(int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ShrinkSelection(int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ExpandSelection(int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectByLayerOpacity(int, int, int, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::CutOrCopy(int, int, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::EraseSelection(int, int, bool, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawLine(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawRectangle(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawFilledRectangle(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawPolygon(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawFilledPolygon(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawEllipse(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawFilledEllipse(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::FloodFill(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::DrawGradation(KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::ReplayStroke(KRHeapArray<TabletStatus>*, KRHistoryData*)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectRectangle(const TabletStatus&, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectLasso(const TabletStatus&, KRHeapArray<POINT>*, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectSameColor(int, int, const TabletStatus&, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPivot(int, int, bool, float, float, bool, KRHistoryData*, bool)
+{
+    return -1;
+}
+
+// Stand-in: extension layers take their saved state with the 3D issue; until then none accepts it.
+bool DocumentWindow::SendExLayerState(LayerObject*, int64_t, int64_t, const void*, int, const void*, int)
+{
+    return false;
+}
+
+// Stand-in: the selection issue clears the mask planes and the outline.
+void DocumentWindow::ClearSelectionMask(bool)
+{
+    selectedCount = 0;
+}
+
+// Stand-in: the selection issue writes the mask bytes and works out the bounds and count.
+void DocumentWindow::SetSelectionMask(const uint8_t*, const VMRect&, bool) {}
+
+// Stand-in: the text issue gives the text data its position adjustments back.
+void DocumentWindow::SetTextAdjustments(LayerObject*, void*) {}
+
+int DocumentWindow::UpdateTextLayer(int, int)
+{
+    return -1;
+}
+
+// Stand-in: nothing is typed until the text tool is built.
+void DocumentWindow::CommitTextEdit() {}
+
+// Stand-in: the path issue rebuilds a path layer from its sub-layers.
+void DocumentWindow::UpdatePathLayerRect(int, const VMRect&) {}
+
+int DocumentWindow::MovePathObjects(int, const KRArray<int>&, int, bool, int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathObjectsVisible(int, const KRArray<int>&, bool)
+{
+    return -1;
+}
+
+int DocumentWindow::RemoveSubLayer(int, int, KRHistoryData*, bool, const VMRect*)
+{
+    return -1;
+}
+
+int DocumentWindow::ReplaceSubLayer(int, int, LayerObject*, KRHistoryData*, bool, const VMRect*)
+{
+    return -1;
+}
