@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // Seconds from the performance counter; benchmarks time their work inside the program.
@@ -41,3 +42,12 @@ struct BenchRounds {
         return n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
     }
 };
+
+// One step of the benchmarks' xorshift generator: seeded, so every run draws the same data.
+inline uint32_t BenchNext(uint64_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return uint32_t(state >> 16);
+}

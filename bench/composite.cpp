@@ -37,10 +37,7 @@ const char* const kModeNames[kKRBlendModeCount] = {"normal",  "multiply", "add",
 uint64_t state = 0x2545F4914F6CDD1Dull;
 uint32_t Next()
 {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return uint32_t(state >> 16);
+    return BenchNext(state);
 }
 
 // Every channel, alpha included, uniformly random on the 0xFF00 scale: no pixel takes a shortcut, so the

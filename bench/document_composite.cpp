@@ -35,10 +35,7 @@ constexpr int kMaskedTop = 4; // masked with layer 5 below it, its clipping base
 uint64_t state = 0x2545F4914F6CDD1Dull;
 uint32_t Next()
 {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return uint32_t(state >> 16);
+    return BenchNext(state);
 }
 
 // Random rectangles of paint, some opaque and some translucent, over a transparent layer: the

@@ -29,10 +29,7 @@ constexpr int kLines = 20000;
 uint64_t state = 0x9E3779B97F4A7C15ull;
 uint32_t Next()
 {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return uint32_t(state >> 16);
+    return BenchNext(state);
 }
 
 struct Line {

@@ -4,6 +4,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRFile.h"
@@ -38,11 +39,13 @@ LayerObject* LayerObject::Create(DocumentWindow* document, KRFile* stream, int k
     case kLayerKindDraw:
         layer = new LayerObjectDraw(document);
         break;
+    case kLayerKindPath:
+        layer = new PathObject(document);
+        break;
     case kLayerKindText:
     case kLayerKindPathLayer:
-    case kLayerKindPath:
-        // Stand-in: the text layer, path layer and path object classes do not exist yet; each issue
-        // that builds one constructs it here with the document as owner, an empty name and no size.
+        // Stand-in: the text layer and path layer classes do not exist yet; each issue that builds
+        // one constructs it here with the document as owner, an empty name and no size.
         return nullptr;
     case kLayerKindEx: {
         const uint32_t tag = stream->ReadUInt32(0);

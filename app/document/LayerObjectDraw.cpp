@@ -85,37 +85,6 @@ int LayerObjectDraw::GetGroup()
     return group;
 }
 
-// Stand-in: the layer header and the raster body are read and written by the layer-records issue;
-// until then a raster layer has no stored form and every attempt fails.
-bool LayerObjectDraw::ReadHeader(KRFile*, int)
-{
-    return false;
-}
-
-// Stand-in: see ReadHeader.
-bool LayerObjectDraw::ReadBody(DocumentWindow*, KRFile*, uint32_t, int)
-{
-    return false;
-}
-
-// Stand-in: see ReadHeader.
-bool LayerObjectDraw::WriteHeader(KRFile*)
-{
-    return false;
-}
-
-// Stand-in: see ReadHeader.
-bool LayerObjectDraw::WriteBody(KRFile*)
-{
-    return false;
-}
-
-// Stand-in: see ReadHeader; the hdi saver comes with its format.
-bool LayerObjectDraw::WriteToSaver(HdiImageSaver*)
-{
-    return false;
-}
-
 // Swap file: i32 tile count, then each tile's record (rectangle as four i32, then its pixels). The
 // pixels go back to the heap only after every write and the close succeeded; a partial file is
 // deleted and the layer stays as it was.

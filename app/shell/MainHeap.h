@@ -10,7 +10,7 @@
 // The pixel heap of the program: a private heap with a byte limit from the memory setting. Every
 // allocation first asks the main window to give memory back, so old undo steps and swapped-out
 // layers make room before a request is refused.
-class MainHeap : public KRWin32Heap {
+class MainHeap final : public KRWin32Heap {
 public:
     explicit MainHeap(int64_t limit);
     ~MainHeap();

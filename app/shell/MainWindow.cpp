@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/document/FileImageAccess.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
@@ -112,4 +113,22 @@ void MainWindow::ShowError(int code)
     else if (code == 11)
         text = "履歴情報が破損しているために処理が完了できませんでした。\n";
     AppShowMessageBox(this, true, text, "エラー", kKRMsgBoxOk, 0, nullptr, nullptr, -1);
+}
+
+bool MainWindow::AddFormat(FileImageLoader* loader, FileImageSaver* saver)
+{
+    if (!loader || !saver)
+        return false;
+    const int index = savers.Add(saver);
+    if (index < 0)
+        return false;
+    saver->SetSaverIndex(index);
+    loader->SetSaverIndex(index);
+    if (loaders.Add(loader) < 0) {
+        savers.Remove(index);
+        saver->SetSaverIndex(-1);
+        loader->SetSaverIndex(-1);
+        return false;
+    }
+    return true;
 }

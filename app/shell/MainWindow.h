@@ -13,6 +13,8 @@ class ColorWindow;
 class DocumentWindow;
 class ExLayerProcess;
 class LayerDialog;
+class FileImageLoader;
+class FileImageSaver;
 class MainHeap;
 class ModeToolBar;
 class PreviewWindow;
@@ -73,6 +75,11 @@ public:
     virtual void ShowError(int code);
     // One step of the shared random generator: seed := (NOT seed) x multiplier; the value is seed >> 16.
     uint32_t NextRandom();
+    // Registers a format as a pair (hdi first, ov2 second, then the plug-ins): the saver is appended
+    // and told its index, then the loader is told the same index and appended. False, with neither
+    // list changed, when a list cannot grow.
+    // Stand-in: the shell's start-up makes the pairs and owns the two lists; here the caller does.
+    bool AddFormat(FileImageLoader* loader, FileImageSaver* saver);
 
     // The pixel heap; not owned by the stand-in (the shell makes and deletes it).
     MainHeap* heap = nullptr;
@@ -98,6 +105,9 @@ public:
     ModeToolBar* modeToolBar = nullptr;
     BrushWindow* brushWindow = nullptr;
     ColorWindow* colorWindow = nullptr;
+    // The file formats in registration order; a loader and its saver share an index.
+    KRArray<FileImageLoader*> loaders;
+    KRArray<FileImageSaver*> savers;
 };
 
 // The application object (theMainWindow), or null before it is made or when the main window is not one.
