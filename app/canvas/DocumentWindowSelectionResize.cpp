@@ -51,6 +51,19 @@ void Classify(const Field& f, const uint8_t* mask, const VMRect& b)
     }
 }
 
+// Steps from (x, y) to the nearest border pixel in one direction; walking off the area counts the
+// step beyond its edge.
+int RunToBorder(const Field& f, int x, int y, int dx, int dy)
+{
+    int n = 1;
+    for (x += dx, y += dy; x >= f.area.left && x < f.area.right && y >= f.area.top && y < f.area.bottom;
+         x += dx, y += dy, n++) {
+        if (f.At(x, y) == f.g)
+            break;
+    }
+    return n;
+}
+
 // The run lengths of row y (first visit): nearest border pixel left, right, up and down, reusing the
 // runs of the pixel to the left and of the pixel above whenever those are interior too.
 void FillRuns(const Field& f, int y)
@@ -68,28 +81,16 @@ void FillRuns(const Field& f, int y)
             n.left = leftRuns->left + 1;
             n.right = leftRuns->right - 1;
         } else {
-            int bx = x - 1;
-            while (bx >= a.left && f.At(bx, y) != f.g)
-                bx--;
-            n.left = x - bx;
-            bx = x + 1;
-            while (bx < a.right && f.At(bx, y) != f.g)
-                bx++;
-            n.right = bx - x;
+            n.left = RunToBorder(f, x, y, -1, 0);
+            n.right = RunToBorder(f, x, y, 1, 0);
         }
         // The record still holds the row above while this row is being filled.
         if (y > a.top && r.left != 0) {
             n.up = r.up + 1;
             n.down = r.down - 1;
         } else {
-            int by = y - 1;
-            while (by >= a.top && f.At(x, by) != f.g)
-                by--;
-            n.up = y - by;
-            by = y + 1;
-            while (by < a.bottom && f.At(x, by) != f.g)
-                by++;
-            n.down = by - y;
+            n.up = RunToBorder(f, x, y, 0, -1);
+            n.down = RunToBorder(f, x, y, 0, 1);
         }
         r = n;
     }
@@ -193,39 +194,45 @@ uint8_t WeightedMean(double value, double weight)
     return static_cast<uint8_t>(std::min(value / weight + kMeanSlack, 255.0));
 }
 
-} // namespace
-
-int DocumentWindow::ShrinkSelectionMask(int a)
+// The field over the area with every pixel classified, the work mask cleared there and the column
+// records zeroed.
+Field PrepareField(uint8_t* workPlane, int planeSize, int width, const VMRect& area, double g, uint8_t* mask,
+                   const VMRect& bounds)
 {
-    if (!selectionMask || !workPlane || selectedCount <= 0 || a < 1)
-        return 0;
-    const VMRect& b = selectionBounds;
     Field f{reinterpret_cast<double*>(workPlane),
-            reinterpret_cast<ColumnRuns*>(workPlane + static_cast<size_t>(maskPlaneSize) * sizeof(double)), width,
-            VMRect(b.left, b.top, b.right + 1, b.bottom + 1), a - 1.0};
-    const VMRect area = f.area;
-    uint8_t* work = selectionMask + maskPlaneSize;
+            reinterpret_cast<ColumnRuns*>(workPlane + static_cast<size_t>(planeSize) * sizeof(double)), width, area, g};
+    uint8_t* work = mask + planeSize;
     for (int y = area.top; y < area.bottom; y++)
         std::memset(work + static_cast<size_t>(y) * width + area.left, 0, area.GetWidth());
-    Classify(f, selectionMask, b);
+    Classify(f, mask, bounds);
     std::memset(f.runs + area.left, 0, sizeof(ColumnRuns) * area.GetWidth());
-    for (int y = area.top; y < area.bottom; y++) {
-        FillRuns(f, y);
-        SetInteriorDistances(f, y);
-    }
+    return f;
+}
+
+// The new bytes: for every pixel that keeps or gains a value, the weighted mean of the old bytes at
+// the right distance in its window. Shrink takes pixels whose value lies in [D - a - 0.5, D - a + 1),
+// weighed by the ring; expand takes border and interior pixels below V + a + 1, weighed by the ring
+// and by how far inside they lie.
+template <bool Expand>
+void WeighWindows(const Field& f, const uint8_t* mask, uint8_t* work, int a)
+{
+    const VMRect& area = f.area;
+    const int width = f.width;
     // A distance to the border changes by at most the step taken, so a pixel q whose value lies in
-    // [D - a - 0.5, D - a + 1) is more than a - 1 away from p: the inner disc never contributes.
+    // [D - a - 0.5, D - a + 1) is more than a - 1 away from p: in shrink the inner disc never counts.
     KRArray<WindowOffset> window;
-    BuildWindow(window, a, (a - 1) * (a - 1));
-    SoftSquare soft(selectionMask, width, area, a, reinterpret_cast<int32_t*>(f.runs));
+    BuildWindow(window, a, Expand ? -1 : (a - 1) * (a - 1));
+    // The column records are done with: their room keeps the soft-byte counts.
+    SoftSquare soft(mask, width, area, a, reinterpret_cast<int32_t*>(f.runs));
     for (int y = area.top; y < area.bottom; y++) {
         soft.StartRow(y);
         for (int x = area.left; x < area.right; x++) {
             const int softCount = soft.Next(x);
-            const double D = f.At(x, y);
-            if (D <= f.g)
+            const double V = f.At(x, y);
+            if (Expand ? V < 1e-6 : V <= f.g)
                 continue;
-            const double low = D - a - 0.5, high = D - a + 1;
+            const double low = Expand ? f.g : V - a - 0.5;
+            const double high = Expand ? V + a + 1 : V - a + 1;
             double value = 0.0, weight = 0.0;
             bool found = false;
             for (int i = 0; i < window.GetCount(); i++) {
@@ -236,16 +243,36 @@ int DocumentWindow::ShrinkSelectionMask(int a)
                 const double J = f.At(qx, qy);
                 if (J < low || J >= high)
                     continue;
+                // Among hard bytes every sample that counts is 255: one is enough.
                 if (softCount == 0) {
                     found = true;
                     break;
                 }
-                value += selectionMask[static_cast<size_t>(qy) * width + qx] * o.ring;
-                weight += o.ring;
+                double w = o.ring;
+                if (Expand && J < V + a)
+                    w = ((J - a) / V) * ((J - a) / V) * o.ring;
+                value += mask[static_cast<size_t>(qy) * width + qx] * w;
+                weight += w;
             }
             work[static_cast<size_t>(y) * width + x] = softCount == 0 ? (found ? 255 : 0) : WeightedMean(value, weight);
         }
     }
+}
+
+} // namespace
+
+int DocumentWindow::ShrinkSelectionMask(int a)
+{
+    if (!selectionMask || !workPlane || selectedCount <= 0 || a < 1)
+        return 0;
+    const VMRect& b = selectionBounds;
+    const VMRect area(b.left, b.top, b.right + 1, b.bottom + 1);
+    const Field f = PrepareField(workPlane, maskPlaneSize, width, area, a - 1.0, selectionMask, b);
+    for (int y = area.top; y < area.bottom; y++) {
+        FillRuns(f, y);
+        SetInteriorDistances(f, y);
+    }
+    WeighWindows<false>(f, selectionMask, selectionMask + maskPlaneSize, a);
     return ApplyWorkMask(area, 0, 0, nullptr);
 }
 
@@ -254,17 +281,9 @@ int DocumentWindow::ExpandSelectionMask(int a)
     if (!selectionMask || !workPlane || selectedCount <= 0 || a < 1)
         return 0;
     const VMRect& b = selectionBounds;
-    const VMRect grown(std::max(b.left - a, 0), std::max(b.top - a, 0), std::min(b.right + 1 + a, width),
-                       std::min(b.bottom + 1 + a, height));
-    Field f{reinterpret_cast<double*>(workPlane),
-            reinterpret_cast<ColumnRuns*>(workPlane + static_cast<size_t>(maskPlaneSize) * sizeof(double)), width,
-            grown, a + 1.0};
-    const VMRect area = f.area;
-    uint8_t* work = selectionMask + maskPlaneSize;
-    for (int y = area.top; y < area.bottom; y++)
-        std::memset(work + static_cast<size_t>(y) * width + area.left, 0, area.GetWidth());
-    Classify(f, selectionMask, b);
-    std::memset(f.runs + area.left, 0, sizeof(ColumnRuns) * area.GetWidth());
+    const VMRect area(std::max(b.left - a, 0), std::max(b.top - a, 0), std::min(b.right + 1 + a, width),
+                      std::min(b.bottom + 1 + a, height));
+    const Field f = PrepareField(workPlane, maskPlaneSize, width, area, a + 1.0, selectionMask, b);
     // Every offset a border pixel spreads to, with its length; the larger value wins, so the order
     // of the spreading does not matter.
     KRArray<WindowOffset> spread;
@@ -289,38 +308,6 @@ int DocumentWindow::ExpandSelectionMask(int a)
         }
         SetInteriorDistances(f, y);
     }
-    KRArray<WindowOffset> window;
-    BuildWindow(window, a, -1);
-    SoftSquare soft(selectionMask, width, area, a, reinterpret_cast<int32_t*>(f.runs));
-    for (int y = area.top; y < area.bottom; y++) {
-        soft.StartRow(y);
-        for (int x = area.left; x < area.right; x++) {
-            const int softCount = soft.Next(x);
-            const double V = f.At(x, y);
-            if (V < 1e-6)
-                continue;
-            const double high = V + a + 1;
-            double value = 0.0, weight = 0.0;
-            bool found = false;
-            for (int i = 0; i < window.GetCount(); i++) {
-                const WindowOffset& o = window[i];
-                const int qx = x + o.dx, qy = y + o.dy;
-                if (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom)
-                    continue;
-                const double J = f.At(qx, qy);
-                if (J < f.g || J >= high)
-                    continue;
-                if (softCount == 0) {
-                    found = true;
-                    break;
-                }
-                const double k = J >= V + a ? 1.0 : ((J - a) / V) * ((J - a) / V);
-                const double w = k * o.ring;
-                value += selectionMask[static_cast<size_t>(qy) * width + qx] * w;
-                weight += w;
-            }
-            work[static_cast<size_t>(y) * width + x] = softCount == 0 ? (found ? 255 : 0) : WeightedMean(value, weight);
-        }
-    }
+    WeighWindows<true>(f, selectionMask, selectionMask + maskPlaneSize, a);
     return ApplyWorkMask(area, 0, 0, nullptr);
 }
