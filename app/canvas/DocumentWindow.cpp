@@ -471,6 +471,7 @@ void DocumentWindow::SetImageBuffer(ImageBuffer* buffer, bool refresh)
     width = buffer ? buffer->width : 0;
     height = buffer ? buffer->height : 0;
     selectedCount = 0;
+    selectionBounds = VMRect(); // a new buffer's mask planes start zeroed
     viewMapping[0] = width / 2.0;
     viewMapping[1] = height / 2.0;
     viewMapping[2] = width / 2.0;

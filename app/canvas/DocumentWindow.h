@@ -533,7 +533,32 @@ public:
     // Stand-in: the mode tool bar's grid snap check ("グリッド") joins the mode tool bar with its issue.
     uint8_t rectangleGridSnap = 0;
 
+    // The selection mask (DocumentWindowSelection.cpp). Combine modes: 0 replace, 1 add, 2 subtract.
+    // Every change keeps selectedCount equal to the non-zero mask bytes and selectionBounds their tight
+    // inclusive rectangle, (0, 0, -1, -1) when there are none. Source rectangles are right and bottom
+    // exclusive; the work mask is only read inside them. 0, or 2 when the old selection cannot be saved.
+    int ApplyWorkMask(const VMRect& source, int feather, int combine, KRHistoryData* entry);
+    // Sets the work mask to 255 over the rectangle (null: the canvas), cut to the canvas, and applies it.
+    int FillWorkRect(const VMRect* rect, int feather, int combine, KRHistoryData* entry);
+    // Puts the undo record of the current selection into the entry's undo list (end or front); 2 when
+    // MainHeap refuses the saved bytes (the record stays, without them).
+    int RecordSelection(KRHistoryData* entry, bool append);
+    void RecountSelection(bool wholeCanvas);
+    // 255 - v over the rectangle (null: the canvas), cut to the canvas.
+    void InvertSelectionMask(const VMRect* rect);
+    // The outline area of the selection, widened below 100 % zoom; unset without a selection.
+    void GetSelectionOutlineRect(VMRect& rect);
+    void DrawSelectionOutline();
+    // Moves the soft border inward or outward by amount pixels (DocumentWindowSelectionResize.cpp).
+    int ShrinkSelectionMask(int amount);
+    int ExpandSelectionMask(int amount);
+
 private:
+    // The selection commands' common steps: the entry with the redo record (null from history), and
+    // the present, edit-state and push that end them.
+    KRHistoryData* BeginSelectionCommand(int command, int64_t a, int64_t b, int64_t c, bool fromHistory);
+    void EndSelectionCommand(KRHistoryData* entry, const VMRect& redraw);
+    void RecountSelectionArea(const VMRect& area);
     // The client size the buffers were built at.
     int32_t viewWidth = 0;
     int32_t viewHeight = 0;

@@ -183,41 +183,6 @@ int DocumentWindow::RevertPathObject(int, int, bool)
     return -1;
 }
 
-int DocumentWindow::SelectAll(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::Deselect(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::InvertSelection(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::BlurSelection(int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::ShrinkSelection(int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::ExpandSelection(int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectByLayerOpacity(int, int, int, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::CutOrCopy(int, int, bool, bool)
 {
     return -1;
@@ -303,15 +268,6 @@ bool DocumentWindow::SendExLayerState(LayerObject*, int64_t, int64_t, const void
 {
     return false;
 }
-
-// Stand-in: the selection issue clears the mask planes and the outline.
-void DocumentWindow::ClearSelectionMask(bool)
-{
-    selectedCount = 0;
-}
-
-// Stand-in: the selection issue writes the mask bytes and works out the bounds and count.
-void DocumentWindow::SetSelectionMask(const uint8_t*, const VMRect&, bool) {}
 
 // Stand-in: the text issue gives the text data its position adjustments back.
 void DocumentWindow::SetTextAdjustments(LayerObject*, void*) {}

@@ -101,22 +101,6 @@ void DocumentWindow::UpdateTransformFrame(bool, bool) {}
 // AttachLayer) once the 3D issue builds them; until then no layer can be attached.
 void DocumentWindow::BeginExLayerEdit(bool) {}
 
-// Stand-in: the selection issue gives the outline's exact extent; the one window pixel around the
-// selection bounds, widened below 100 % to whole canvas pixels, covers it.
-void DocumentWindow::AddSelectionOutlineBounds(VMRect& rect)
-{
-    if (selectedCount <= 0)
-        return;
-    const int extra = 1 + (zoom < 100 ? 199 / zoom : 0);
-    const VMRect outline(selectionBounds.left - extra, selectionBounds.top - extra, selectionBounds.right + 1 + extra,
-                         selectionBounds.bottom + 1 + extra);
-    if (!rect.IsSet()) {
-        rect = outline;
-        return;
-    }
-    rect.Union(outline);
-}
-
 // Stand-in: the effect tools (blur, smudge and the like) prepare and sample their source pixels; until
 // they are built no source is ready, so an effect dab takes nothing from the canvas.
 bool DocumentWindow::PrepareEffectSource(int32_t, int32_t, int32_t, int32_t)
