@@ -106,19 +106,21 @@ protected:
     StrokeDocument document;
 };
 
-// An asymmetric picture tip (a bar from the centre down) so that the dab's angle shows in its pixels.
-KRBitmap* BarPicture()
+// An asymmetric picture tip (a bar from the centre down) so that the dab's angle shows in its pixels;
+// the picture is the caller's to delete.
+KRBitmap* BarTip(BrushTip& tip)
 {
-    return GreyBitmap(9, 9, [](int x, int y) { return x == 4 && y >= 4 ? 0 : 255; });
+    KRBitmap* picture = GreyBitmap(9, 9, [](int x, int y) { return x == 4 && y >= 4 ? 0 : 255; });
+    EXPECT_TRUE(tip.CreateImageMask(picture));
+    tip.isPicture = 1;
+    tip.size = 9.0f;
+    return picture;
 }
 
 TEST_F(StrokeTest, AReplayedStrokeGivesTheSamePixelsWhateverElseStepsTheSharedGenerator)
 {
-    KRBitmap* picture = BarPicture();
     BrushTip tip;
-    ASSERT_TRUE(tip.CreateImageMask(picture));
-    tip.isPicture = 1;
-    tip.size = 9.0f;
+    KRBitmap* picture = BarTip(tip);
     tip.sizeJitter = 4.0f;
     tip.angleJitter = 45;
     tip.interval = 0.3f;
@@ -309,12 +311,9 @@ uint32_t SeedDrawing(uint32_t r, uint32_t multiplier)
 
 TEST_F(StrokeTest, TheTipTurnsWithTheStrokeAndItsAngleJitterStaysInRange)
 {
-    KRBitmap* picture = BarPicture();
     BrushTip tip;
-    ASSERT_TRUE(tip.CreateImageMask(picture));
-    tip.isPicture = 1;
+    KRBitmap* picture = BarTip(tip);
     tip.buildUp = 0;
-    tip.size = 9.0f;
     tip.angle = 10;
     const double left[2] = {-1.0, 0.0};
     struct Row {
