@@ -553,6 +553,26 @@ public:
     int ShrinkSelectionMask(int amount);
     int ExpandSelectionMask(int amount);
 
+    // Brush stroke engine (DocumentWindowStroke.cpp) and stroke-buffer merge.
+    // Draws the dabs between strokePos and the sample (or its midpoint with lastSample when average)
+    // into the stroke buffer; direction, when given, is the unit vector the tip follows.
+    void DrawStrokeSegment(const TabletStatus& sample, BrushTip* tip, uint32_t color, bool average, bool usePressure,
+                           bool singleDab, VMRect* outRect, const double* direction, bool pathMode);
+    // The stroke's own generator: started at strokeSeed, stepped by each jitter draw, handed back to
+    // the main window's shared generator when the stroke ends (on the user-interface thread).
+    void BeginStrokeRandom();
+    uint32_t NextStrokeRandom();
+    void EndStrokeRandom();
+    // Merges the stroke buffer into the layer (or sub-layer) for rect; 0, 2 for refused memory or the
+    // memory check's error.
+    int CommitStrokeBuffer(const VMRect& rect, bool erase, int layer, KRHistoryData* entry, bool extendRecord,
+                           bool markRasterised, bool useSelection, bool honourProtect, const VMRect* mergeRect,
+                           int subLayer, bool recordFlag, bool skipRefresh);
+    // A path stroke's pressure and colour at parameter m of the current segment.
+    double GetPathPressure(double m);
+    uint32_t GetPathColor(double m);
+    uint32_t strokeRandom = 0;
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.

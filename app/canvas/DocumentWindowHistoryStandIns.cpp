@@ -238,11 +238,6 @@ int DocumentWindow::DrawGradation(KRHistoryData*)
     return -1;
 }
 
-int DocumentWindow::ReplayStroke(KRHeapArray<TabletStatus>*, KRHistoryData*)
-{
-    return -1;
-}
-
 int DocumentWindow::SelectRectangle(const TabletStatus&, bool)
 {
     return -1;
