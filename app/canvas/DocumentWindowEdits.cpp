@@ -178,9 +178,10 @@ void DocumentWindow::UpdateEditOverlays(bool redrawOutline, int tool)
         if (mode == -1)
             return;
     }
-    // Stand-in: with redrawOutline a selection outline on screen is presented away here
-    // (DrawSelectionOutline) once the selection issue builds it; path layers show no outline.
-    (void)redrawOutline;
+    // Presenting the outline area again takes the outline away where the current layer shows none
+    // (path layers).
+    if (redrawOutline && outlineDrawn)
+        DrawSelectionOutline();
     for (int other = 0; other < 4; other++) {
         if (other != mode)
             HidePathOverlay(other);
@@ -196,9 +197,8 @@ void DocumentWindow::HideEditOverlays(bool redrawOutline)
     HidePathOverlay(kOverlayOutline);
     HidePathOverlay(kOverlayFill);
     HidePathOverlay(kOverlayEdit);
-    // Stand-in: with redrawOutline a selection whose outline is off screen is drawn again
-    // (DrawSelectionOutline) once the selection issue builds it.
-    (void)redrawOutline;
+    if (redrawOutline && selectedCount > 0 && !outlineDrawn)
+        DrawSelectionOutline();
 }
 
 // Rows are copied whole; an area is clipped to both buffers first, since the saved area may be the
@@ -274,9 +274,8 @@ void DocumentWindow::EndExLayerEdit(bool redrawOutline)
         exLayerItem = -1;
         exLayerProcess = nullptr;
     }
-    // Stand-in: with redrawOutline a selection whose outline is off screen is drawn again
-    // (DrawSelectionOutline) once the selection issue builds it.
-    (void)redrawOutline;
+    if (redrawOutline && selectedCount > 0 && !outlineDrawn)
+        DrawSelectionOutline();
 }
 
 // An extension layer that abandons an interactive edit takes back the entry it recorded for it; an

@@ -183,6 +183,36 @@ TEST_F(DocumentEditsTest, OverlaysAreDrawnOncePerShowAndErasedWhenAnotherModeTak
     EXPECT_FALSE(document.ShowPathOverlay(2));
 }
 
+// The selection outline follows the edits: a path layer's overlays take it off the screen, and hiding the
+// overlays or ending an extension-layer edit puts it back; without the redraw flag nothing changes.
+TEST_F(DocumentEditsTest, SelectionOutlineLeavesForPathOverlaysAndComesBackAfterwards)
+{
+    ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
+    const VMRect area(2, 2, 6, 6);
+    ASSERT_EQ(document.FillWorkRect(&area, 0, 0, nullptr), 0);
+    ASSERT_GT(document.selectedCount, 0);
+    document.DrawSelectionOutline();
+    ASSERT_EQ(document.outlineDrawn, 1);
+
+    UseLayer(new FakePathLayer(&document));
+    document.UpdateEditOverlays(false, 18);
+    EXPECT_EQ(document.outlineDrawn, 1);
+    document.UpdateEditOverlays(true, 18);
+    EXPECT_EQ(document.outlineDrawn, 0);
+
+    // Back on a raster layer the outline returns only when asked.
+    document.currentLayer = 1;
+    document.HideEditOverlays(false);
+    EXPECT_EQ(document.outlineDrawn, 0);
+    document.HideEditOverlays(true);
+    EXPECT_EQ(document.outlineDrawn, 1);
+
+    document.PresentRect(nullptr, nullptr, true, true, true, true, true);
+    ASSERT_EQ(document.outlineDrawn, 0);
+    document.EndExLayerEdit(true);
+    EXPECT_EQ(document.outlineDrawn, 1);
+}
+
 TEST_F(DocumentEditsTest, DetachingAnExtensionLayerGivesBackThePixelsUnderItsOverlay)
 {
     ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
