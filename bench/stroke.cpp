@@ -26,20 +26,17 @@
 #include "foundation/core/KRHeapArray.h"
 
 #include "BenchClock.h"
+#include "ReferenceStroke.h"
 
 namespace {
 
-constexpr int kSide = 4096;
-constexpr int kSamples = 20000;
+constexpr int kSide = kReferenceStrokeSide;
 constexpr int kRounds = 5;
+
+using Dab = ReferenceDab;
 
 enum TipKind { kSmooth, kHard, kTipKinds };
 const char* const kTipNames[kTipKinds] = {"smooth", "hard"};
-
-struct Dab {
-    double x, y;
-    uint32_t opacity;
-};
 
 struct Case {
     int radius;
@@ -50,38 +47,9 @@ struct Case {
     std::vector<Dab> dabs; // the same spacing placed straight along the samples, for the baseline
     double best = 0.0;
     BenchRounds ratios;
-    std::vector<double> outside;
-    std::vector<double> merge;
+    BenchRounds outside;
+    BenchRounds merge;
 };
-
-double ReferenceRate(int radius, int perRadius)
-{
-    if (radius == 4)
-        return 255e3;
-    if (radius == 16)
-        return perRadius == 2 ? 55e3 : 76e3;
-    return perRadius == 2 ? 7.6e3 : 8.6e3;
-}
-
-std::vector<Dab> PlaceDabs(const KRHeapArray<TabletStatus>& samples, double spacing)
-{
-    std::vector<Dab> dabs;
-    double carry = 0.0;
-    for (int i = 1; i < int(samples.GetCount()); i++) {
-        const TabletStatus& a = samples[i - 1];
-        const TabletStatus& b = samples[i];
-        const double length = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
-        double at = carry;
-        while (at < length) {
-            const double m = at / length;
-            const double pressure = a.pressure + (double(b.pressure) - a.pressure) * m;
-            dabs.push_back(Dab{a.x + (b.x - a.x) * m, a.y + (b.y - a.y) * m, uint32_t(pressure * 65280.0)});
-            at += spacing;
-        }
-        carry = at - length;
-    }
-    return dabs;
-}
 
 // A fresh stroke as the pen-down gives one: an empty stroke buffer, the first sample as the position.
 void StartStroke(DocumentWindow& document, const KRHeapArray<TabletStatus>& samples, Case& c)
@@ -138,13 +106,6 @@ double RunStamps(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, C
     return BenchSeconds() - start;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main()
@@ -172,13 +133,13 @@ int main()
         document.strokePressureDensity = 1;
         document.strokeSeed = 0x5EED;
 
+        const std::vector<ReferenceSample> stroke = ReferenceStroke();
         KRHeapArray<TabletStatus> samples(&heap);
-        for (int i = 0; i < kSamples; i++) {
-            const double t = double(i) / kSamples;
+        for (const ReferenceSample& point : stroke) {
             TabletStatus sample;
-            sample.x = float(200 + 3696 * (0.5 + 0.5 * std::sin(40 * t)));
-            sample.y = float(200 + 3696 * t);
-            sample.pressure = float(0.5 + 0.5 * std::sin(300 * t));
+            sample.x = float(point.x);
+            sample.y = float(point.y);
+            sample.pressure = float(point.pressure);
             samples.Add(sample);
         }
 
@@ -190,7 +151,7 @@ int main()
                     c.radius = radius;
                     c.perRadius = perRadius;
                     c.kind = TipKind(kind);
-                    c.reference = ReferenceRate(radius, perRadius);
+                    c.reference = ReferenceDabRate(radius, perRadius);
                     c.tip = new BrushTip();
                     c.tip->smooth = kind == kSmooth;
                     c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
@@ -199,7 +160,7 @@ int main()
                     c.tip->buildUp = 0;
                     c.tip->density = 1.0f;
                     c.tip->minDensity = 0.0f;
-                    c.dabs = PlaceDabs(samples, double(radius) / perRadius);
+                    c.dabs = PlaceReferenceDabs(stroke, double(radius) / perRadius);
                     cases.push_back(std::move(c));
                 }
 
@@ -211,18 +172,18 @@ int main()
                 const double rate = c.dabs.size() / replay;
                 c.best = std::max(c.best, rate);
                 c.ratios.Add(rate / c.reference);
-                c.outside.push_back((replay - stamps) / replay);
-                c.merge.push_back(merge);
+                c.outside.Add((replay - stamps) / replay);
+                c.merge.Add(merge);
             }
 
-        std::printf("ReplayStroke, %d samples on %d x %d into one tiled layer (goal: ref ratio >= 2)\n", kSamples,
+        std::printf("ReplayStroke, %d samples on %d x %d into one tiled layer (goal: ref ratio >= 2)\n", kReferenceStrokeSamples,
                     kSide, kSide);
         std::printf("%-8s %4s %4s %7s %12s %10s %10s %12s %10s\n", "tip", "r", "/r", "dabs", "dabs/s", "ref best",
                     "ref med", "outside %", "merge ms");
         for (Case& c : cases) {
             std::printf("%-8s %4d %4d %7zu %12.0f %10.2f %10.2f %12.1f %10.1f\n", kTipNames[c.kind], c.radius,
                         c.perRadius, c.dabs.size(), c.best, c.ratios.Best(), c.ratios.Median(),
-                        Median(c.outside) * 100.0, Median(c.merge) * 1e3);
+                        c.outside.Median() * 100.0, c.merge.Median() * 1e3);
         }
         document.strokeTip = nullptr;
         for (Case& c : cases)
