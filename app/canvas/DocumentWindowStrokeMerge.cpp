@@ -213,7 +213,7 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
             RefreshLayerWindow(*this, index, subLayer, false);
         return 0;
     }
-    // Stand-in: the path layer issues rebuild a path layer from its sub-layers behind this call.
+    // A path layer shows the composite of its sub-layers, so the painted one is composited again.
     if (subLayerMerged)
         UpdatePathLayerRect(index, r);
     const int memory = CompositeRect(r, false, false, false, 0, nullptr, 0, true, true);
