@@ -573,6 +573,14 @@ public:
     uint32_t GetPathColor(double m);
     uint32_t strokeRandom = 0;
 
+    // The drawing tools' commit around the merge (DocumentWindowStrokeMerge.cpp): the undo entry with
+    // the tool's redo record (replay: the given entry, or none), the merge, the presentation and the
+    // push; the gradation tool always paints. 0, or the merge's error for the caller to show.
+    int CommitToolStroke(const TabletStatus& release, KRHistoryData* replayEntry, bool replay, bool gradation);
+    // Set by CommitStrokeBuffer once the target's pixels have changed, so that a later failure keeps
+    // the undo entry of that change.
+    uint8_t strokeMergeChanged = 0;
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.
