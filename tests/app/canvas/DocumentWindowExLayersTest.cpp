@@ -190,6 +190,19 @@ TEST_F(ExLayerTest, EndingTheEditDetachesTheProcessOnce)
     EXPECT_EQ(document.exLayerItem, -1);
 }
 
+// The overlay's handles sit at window places that a zoom moves: the edit ends before the view is
+// rebuilt and begins again after it.
+TEST_F(ExLayerTest, ZoomChangeDetachesTheLayerAndAttachesItAgain)
+{
+    ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
+    UseCameraLayer();
+    ASSERT_TRUE(document.BeginExLayerEdit(false));
+    document.SetZoom(5);
+    EXPECT_EQ(process.log, "Attach;Detach;Attach;");
+    EXPECT_EQ(document.exLayerProcess, &process);
+    EXPECT_EQ(document.exLayerItem, 0);
+}
+
 // Moving to an extension layer switches the page first; the tool bar's call back then swaps the
 // shown tool window and attaches the layer.
 TEST_F(ExLayerTest, ToolChangeToAnExtensionLayerShowsItsToolWindowAndAttachesIt)
