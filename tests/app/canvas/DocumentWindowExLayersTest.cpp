@@ -435,6 +435,12 @@ TEST_F(ExLayerTest, SegmentsAreCutAtTheNearPlaneDividedAndMappedToTheCanvas)
     EXPECT_DOUBLE_EQ(p.w, 1.0);
     EXPECT_DOUBLE_EQ(q.w, 0.5);
 
+    // A near value of 0 lets a point sit on the camera itself, where it has no picture: no division by 0.
+    CameraProjection atEye;
+    p = {1.0, 1.0, 0.5, 0.0};
+    q = {0.0, 0.0, 0.5, 1.0};
+    EXPECT_FALSE(document.ProjectSegment3D(atEye, p, q, false));
+
     // The camera's offset shifts the picture in view units: 0.5 is two canvas pixels here.
     camera.offsetX = 0.5;
     camera.offsetY = -0.25;
