@@ -17,6 +17,9 @@
 #include "foundation/value/VMIntSeq.h"
 
 class BrushTip;
+class ExLayerProcess;
+struct CameraProjection;
+struct KRVector4Dbl;
 class ImageBuffer;
 class KRWin32DIB;
 class KRWin32Ime;
@@ -247,9 +250,9 @@ public:
     void ApplyTransform(bool commit);
     void UpdateTransformFrame(bool erase, bool draw);
     void EndExLayerEdit(bool redrawOutline);
-    void BeginExLayerEdit(bool redrawOutline);
+    bool BeginExLayerEdit(bool redrawOutline);
     void HideEditOverlays(bool redrawOutline);
-    void UpdateEditOverlays(bool redrawOutline, int tool);
+    bool UpdateEditOverlays(bool redrawOutline, int tool);
     void DrawExLayerOverlays(const VMRect* windowRect);
     void AddSelectionOutlineBounds(VMRect& rect);
 
@@ -437,7 +440,7 @@ public:
     // Extension-layer editing.
     int32_t exLayerItem = -1;
     VMRect exLayerOverlayArea;
-    void* exLayerProcess = nullptr;
+    ExLayerProcess* exLayerProcess = nullptr; // the attached process; not owned
 
     // Text editing.
     KRHistoryData* textEditEntry = nullptr;
@@ -519,16 +522,40 @@ public:
     // layer (one undo and one redo record); false, with nothing changed, otherwise.
     bool CancelLastExLayerEdit(LayerObject* layer);
     // Stand-ins for the steps other issues build: the transform tool's start, the path display
-    // setting, the overlays' conditions and the extension-layer process calls.
+    // setting and the overlays' conditions.
     bool BeginTransform();
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);
-    void DetachExLayerProcess();
     // Stand-in: the text tool's editing state; set while a text is being typed in place.
     uint8_t textPending = 0;
     // Stand-in: the steps that the stand-ins above and the overlay drawing took, oldest first, until
-    // the transform, text, path and extension-layer issues give them observable effects of their own.
+    // the transform, text and path issues give them observable effects of their own.
     KRString standInTrace;
+
+    // Path hit test and extension-layer editing (DocumentWindowEdits.cpp, DocumentWindowExLayers.cpp).
+    // The first path hit at the canvas point, within one window pixel: the layer (-1: the current one)
+    // first, then every other path layer from the top; status comes back unset when nothing is hit.
+    PathSelectStatus& HitTestPaths(PathSelectStatus& status, int layer, float x, float y, bool closedOnly,
+                                   bool allowPathHit, bool testPoints, bool skipSelected, int excludedSubLayer,
+                                   int excludedPoint, int excludedSegment, bool includeLocked);
+    // The process whose layers carry the layer's type tag, or null.
+    ExLayerProcess* FindExLayerProcessOf(LayerObject* layer);
+    // A new layer of the process at the current index with one undo entry: 0, -1 while an operation
+    // runs, 2 when the process cannot make it, or the insertion's message number.
+    int AddExLayer(ExLayerProcess* process);
+    // One undo entry for an interactive edit of an extension layer. The state blocks (128 bytes or
+    // null) are copied; the data blocks must come from AllocPixelMemory and are handed over: a record
+    // keeps each, or this call frees it, whatever the result. 0, -1 when the layer is not in the
+    // document, 2 when memory is refused.
+    int RecordExLayerEdit(LayerObject* layer, int64_t kindBefore, int64_t valueBefore, const void* stateBefore,
+                          void* dataBefore, int64_t kindAfter, int64_t valueAfter, const void* stateAfter,
+                          void* dataAfter);
+    // Moves the homogeneous points to canvas coordinates; false when the segment lies behind the
+    // camera or, with clip, outside the view volume.
+    bool ProjectSegment3D(const CameraProjection& camera, KRVector4Dbl& p, KRVector4Dbl& q, bool clip);
+    // Option 0 draws the visible part of the segment in the colour, 1 inverts it.
+    void DrawSegment3D(const CameraProjection& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
+                       uint32_t colour, int option);
 
     // Stand-in: the mode tool bar's grid snap check ("グリッド") joins the mode tool bar with its issue.
     uint8_t rectangleGridSnap = 0;

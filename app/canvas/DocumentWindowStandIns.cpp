@@ -51,12 +51,6 @@ bool DocumentWindow::PathOverlayConditionsHold(int mode)
     return mode < 2 ? heldPathObject != nullptr : true;
 }
 
-// Stand-in: the process unbinds its tool window (ExLayerProcess::DetachLayer) with the 3D issue.
-void DocumentWindow::DetachExLayerProcess()
-{
-    standInTrace.Append(KRString("DetachLayer;"));
-}
-
 // Stand-in: the editing commands decide cut, copy and paste; until then none is offered.
 void DocumentWindow::UpdateEditState()
 {
@@ -96,10 +90,6 @@ void DocumentWindow::ApplyTransform(bool) {}
 
 // Stand-in: the transform frame comes with the transform tool.
 void DocumentWindow::UpdateTransformFrame(bool, bool) {}
-
-// Stand-in: an extension layer names its process and current item (ExLayerProcess::GetCurrentItem,
-// AttachLayer) once the 3D issue builds them; until then no layer can be attached.
-void DocumentWindow::BeginExLayerEdit(bool) {}
 
 // Stand-in: the effect tools (blur, smudge and the like) prepare and sample their source pixels; until
 // they are built no source is ready, so an effect dab takes nothing from the canvas.

@@ -1,6 +1,7 @@
 #pragma once
 
 class DocumentWindow;
+class ExLayerProcess;
 
 // What a document asks of the tool-mode bar: the current tool and switching to another one.
 class ModeToolBar {
@@ -16,4 +17,6 @@ public:
     // The tool each of the first two pages comes back to.
     int drawingPageTool = 0;
     int pathPageTool = 0;
+    // The extension-layer process whose tool window is shown; not owned.
+    ExLayerProcess* exLayerProcess = nullptr;
 };
