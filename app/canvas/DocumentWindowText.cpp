@@ -336,17 +336,20 @@ void DocumentWindow::ShowTextArea(TextImeData* text, bool smooth)
     text->GetBounds(r);
     const int w = r.GetWidth() < width ? r.GetWidth() : width;
     const int h = r.GetHeight() < height ? r.GetHeight() : height;
-    if (w <= 0 || h <= 0)
-        return;
+    const bool hasText = w > 0 && h > 0;
     // The work plane holds far more than a canvas of pixels, so it takes the cut text as one image.
     auto* image = reinterpret_cast<KRPixel64*>(workPlane);
-    KRPixel64Copy(image, w, h, 0, 0, strokeBuffer, width, height, r.left, r.top, w, h);
-    text->quad.SetSourceRect(VMRect(r.left, r.top, r.left + w, r.top + h), false);
+    if (hasText) {
+        KRPixel64Copy(image, w, h, 0, 0, strokeBuffer, width, height, r.left, r.top, w, h);
+        text->quad.SetSourceRect(VMRect(r.left, r.top, r.left + w, r.top + h), false);
+    }
+    // An emptied text still clears what it drew last time.
     VMRect dest;
     if (text->quad.sourceRect.IsSet()) {
         text->quad.GetBounds(dest);
         KRPixel64Fill(strokeBuffer, width, height, 0, 0, 0, width, height);
-        text->quad.Render(strokeBuffer, width, height, image, w, h, smooth);
+        if (hasText)
+            text->quad.Render(strokeBuffer, width, height, image, w, h, smooth);
     }
     VMRect changed = dest;
     Join(changed, text->lastDrawn);

@@ -356,6 +356,56 @@ TEST_F(TextToolTest, CandidateBoxFollowsARotatedQuad)
     EXPECT_EQ(rect[3], right.y);
 }
 
+// A path layer as the text tool sees it: one text sub-layer, current.
+class FakePathLayer : public LayerObjectDraw {
+public:
+    FakePathLayer(DocumentWindow* document, LayerObjectText* sub)
+        : LayerObjectDraw(document, "path", document->width, document->height), text(sub)
+    {
+        text->AddRef();
+    }
+    ~FakePathLayer() override { text->Release(); }
+    bool IsPathLayer(bool) override { return true; }
+    bool HasSubLayers(bool) override { return true; }
+    int GetSubLayerCount() override { return 1; }
+    LayerObject* GetSubLayer(int index) override { return index == 0 ? text : nullptr; }
+    int GetCurrentSubLayer() override { return current; }
+    void SetCurrentSubLayer(int index) override { current = index; }
+    LayerObjectText* text;
+    int current = -1;
+};
+
+TEST_F(TextToolTest, TextSubLayerIsEditedInPlace)
+{
+    auto* text = new LayerObjectText(document, "t", document->width, document->height);
+    TransformRegion& quad = text->text.quad;
+    quad.sourceRect = VMRect(0, 0, 4, 4);
+    const double corners[4][2] = {{60, 50}, {63, 50}, {63, 53}, {60, 53}};
+    for (int i = 0; i < 4; i++) {
+        quad.corners[i].x = corners[i][0];
+        quad.corners[i].y = corners[i][1];
+    }
+    auto* path = new FakePathLayer(document, text);
+    ASSERT_EQ(document->InsertLayer(0, path, true, true), 0);
+    document->currentLayer = 1; // the raster layer: the press makes the path layer current
+
+    EXPECT_FALSE(document->TextToolDown(VMPoint(61, 51)));
+    EXPECT_EQ(document->currentLayer, 0);
+    EXPECT_EQ(path->current, 0);
+    EXPECT_EQ(document->GetEditedText(), &text->text);
+    ASSERT_EQ(document->textEditEntry->undoSteps.GetCount(), 1);
+    EXPECT_EQ(static_cast<CommandHistoryRecord*>(document->textEditEntry->undoSteps[0])->b, 0);
+    EXPECT_EQ(document->pathLayerUpdates.size(), 1u);
+
+    Type(L"ab");
+    EXPECT_TRUE(document->CommitTextEdit(false));
+    EXPECT_EQ(document->pathLayerUpdates.size(), 2u);
+    EXPECT_TRUE(HasPixels(text));
+    EXPECT_EQ(document->layers.GetCount(), 2);
+    KRHistoryData* entry = document->history.GetEntry(0);
+    EXPECT_EQ(static_cast<CommandHistoryRecord*>(entry->redoSteps[0])->b, 0);
+}
+
 // The requests that need no editor, on a windowless document.
 class TextRequestTest : public AppTest {
 protected:
