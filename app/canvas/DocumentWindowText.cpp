@@ -98,6 +98,24 @@ void Join(VMRect& into, const VMRect& other)
         into = other;
 }
 
+// The end of a command that re-renders its text: a failure rolls the entry back and drops it, a
+// success adds the redo record and pushes it. From history there is no entry and the result stands.
+int FinishTextCommand(DocumentWindow& document, KRHistoryData* entry, int result, int command, int layer,
+                      int subLayer)
+{
+    if (!entry)
+        return result;
+    if (result != 0) {
+        document.UndoHistoryData(entry);
+        delete entry;
+        return result;
+    }
+    entry->redoSteps.Add(new CommandDocumentHistoryProc(&document, command, layer, subLayer, 0));
+    entry->changesDocument = 1;
+    document.PushHistory(entry, true);
+    return 0;
+}
+
 } // namespace
 
 bool DocumentWindow::EnsureTextEditor()
@@ -804,16 +822,7 @@ int DocumentWindow::RevertToTextLayer(int layer, int subLayer, bool fromHistory)
     entry->undoSteps.Add(new CommandDocumentHistoryProc(this, kCommandTextRasterised, layer, subLayer, 0));
     entry->undoSteps.Add(pixels);
     text->SetRasterised(false);
-    result = UpdateTextLayer(layer, subLayer);
-    if (result != 0) {
-        UndoHistoryData(entry);
-        delete entry;
-        return result;
-    }
-    entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandRevertToText, layer, subLayer, 0));
-    entry->changesDocument = 1;
-    PushHistory(entry, true);
-    return 0;
+    return FinishTextCommand(*this, entry, UpdateTextLayer(layer, subLayer), kCommandRevertToText, layer, subLayer);
 }
 
 int DocumentWindow::RevertTextTransform(int layer, int subLayer, bool fromHistory)
@@ -836,18 +845,7 @@ int DocumentWindow::RevertTextTransform(int layer, int subLayer, bool fromHistor
     }
     VMRect source = text->text.quad.sourceRect;
     text->text.quad.SetSourceRect(source, true);
-    result = UpdateTextLayer(layer, subLayer);
-    if (!entry)
-        return result;
-    if (result != 0) {
-        UndoHistoryData(entry);
-        delete entry;
-        return result;
-    }
-    entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandResetQuad, layer, subLayer, 0));
-    entry->changesDocument = 1;
-    PushHistory(entry, true);
-    return 0;
+    return FinishTextCommand(*this, entry, UpdateTextLayer(layer, subLayer), kCommandResetQuad, layer, subLayer);
 }
 
 int DocumentWindow::RevertTextPosition(int layer, int subLayer, bool fromHistory)
@@ -874,18 +872,7 @@ int DocumentWindow::RevertTextPosition(int layer, int subLayer, bool fromHistory
         entry->undoSteps.Add(undo);
     }
     text->text.ClearCharOffsets();
-    result = UpdateTextLayer(layer, subLayer);
-    if (!entry)
-        return result;
-    if (result != 0) {
-        UndoHistoryData(entry);
-        delete entry;
-        return result;
-    }
-    entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandResetPositions, layer, subLayer, 0));
-    entry->changesDocument = 1;
-    PushHistory(entry, true);
-    return 0;
+    return FinishTextCommand(*this, entry, UpdateTextLayer(layer, subLayer), kCommandResetPositions, layer, subLayer);
 }
 
 int DocumentWindow::SetTextData(int layer, int subLayer, TextData* data, bool)

@@ -132,6 +132,14 @@ protected:
             document->ime->HookProc(document->GetHandle(), WM_CHAR, *c, 0);
     }
     LayerObjectText* TextAt(int index) { return dynamic_cast<LayerObjectText*>(document->layers[index]); }
+    // A text typed at the point and committed; its layer.
+    LayerObjectText* TypeText(const VMPoint& at, const wchar_t* typed)
+    {
+        document->TextToolDown(at);
+        Type(typed);
+        document->CommitTextEdit(false);
+        return TextAt(document->currentLayer);
+    }
 
     static bool gdiplusStarted;
     static ULONG_PTR gdiplusToken;
@@ -215,10 +223,7 @@ TEST_F(TextToolTest, TypedTextIsCommittedAsOneEntry)
 
 TEST_F(TextToolTest, UnchangedCommitLeavesNoEntryAndTheLayerAsItWas)
 {
-    document->TextToolDown(VMPoint(20, 30));
-    Type(L"x");
-    document->CommitTextEdit(false);
-    LayerObjectText* text = TextAt(document->currentLayer);
+    LayerObjectText* text = TypeText(VMPoint(20, 30), L"x");
     const VMRect before = OpaqueBounds(text);
     const int entries = document->history.GetCount();
 
@@ -251,10 +256,7 @@ TEST_F(TextToolTest, EscapeWithASelectionDropsItBeforeWriting)
 // Clearing the layer before a paste that then failed left it blank.
 TEST_F(TextToolTest, FailedPasteKeepsTheOldPixelsAndTheEntryPending)
 {
-    document->TextToolDown(VMPoint(20, 30));
-    Type(L"a");
-    document->CommitTextEdit(false);
-    LayerObjectText* text = TextAt(document->currentLayer);
+    LayerObjectText* text = TypeText(VMPoint(20, 30), L"a");
     const VMRect before = OpaqueBounds(text);
     ASSERT_TRUE(before.IsSet());
 
@@ -276,11 +278,8 @@ TEST_F(TextToolTest, FailedPasteKeepsTheOldPixelsAndTheEntryPending)
 
 TEST_F(TextToolTest, RasteriseAndRevertRestorePixelsAndFlag)
 {
-    document->TextToolDown(VMPoint(20, 30));
-    Type(L"ab");
-    document->CommitTextEdit(false);
+    LayerObjectText* text = TypeText(VMPoint(20, 30), L"ab");
     const int index = document->currentLayer;
-    LayerObjectText* text = TextAt(index);
 
     EXPECT_EQ(document->RevertToTextLayer(index, -1, false), 11);
     EXPECT_EQ(document->RasterizeTextLayer(index, -1), 0);
@@ -305,11 +304,8 @@ TEST_F(TextToolTest, RasteriseAndRevertRestorePixelsAndFlag)
 
 TEST_F(TextToolTest, QuadAndPositionResetsUndoAndRedo)
 {
-    document->TextToolDown(VMPoint(20, 30));
-    Type(L"ab");
-    document->CommitTextEdit(false);
+    LayerObjectText* text = TypeText(VMPoint(20, 30), L"ab");
     const int index = document->currentLayer;
-    LayerObjectText* text = TextAt(index);
     TransformRegion& quad = text->text.quad;
     quad.corners[1].y += 10;
     quad.corners[2].y += 10;
