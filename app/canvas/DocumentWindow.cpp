@@ -508,6 +508,14 @@ void DocumentWindow::SetImageBuffer(ImageBuffer* buffer, bool refresh)
 // Layers delete their own swap files when they go; the folder is removed once it is empty.
 void DocumentWindow::ClearDocument()
 {
+    // A text being edited belongs to a layer that goes now: the editor lets go of it unwritten.
+    if (ime) {
+        if (ime->IsEditing())
+            ime->EndEdit();
+        ime->SetData(nullptr);
+    }
+    delete textEditEntry;
+    textEditEntry = nullptr;
     history.Clear();
     for (int i = 0; i < layers.GetCount(); i++) {
         layers[i]->DeleteSwapFile(true);

@@ -116,6 +116,22 @@ int FinishTextCommand(DocumentWindow& document, KRHistoryData* entry, int result
     return 0;
 }
 
+// The layer window shows the flag in the row's name and in its controls.
+void RefreshTextRows(int layer, int subLayer)
+{
+    MainWindow* main = GetMainWindow();
+    LayerDialog* rows = main ? main->layerWindow : nullptr;
+    if (!rows)
+        return;
+    rows->UpdateBlendMode();
+    rows->UpdateOpacity();
+    rows->UpdateMaskCheck();
+    rows->UpdateProtectOpacityCheck();
+    rows->RedrawLayerRows(layer);
+    if (subLayer >= 0)
+        rows->SelectSubLayerRow(layer, subLayer);
+}
+
 } // namespace
 
 bool DocumentWindow::EnsureTextEditor()
@@ -229,12 +245,10 @@ TextImeData* DocumentWindow::PickTextLayer(const VMPoint& point, int* subLayer)
         }
     }
     if (!target && current && current->HasSubLayers(false)) {
+        // The sub-layer command reports its own failures and gives back only -1.
         const int index = AddTextSubLayer();
-        if (index < 0) {
-            if (MainWindow* main = Main())
-                main->ShowError(kErrorMemory);
+        if (index < 0)
             return nullptr;
-        }
         sub = index;
         target = AsText(current->GetSubLayer(index));
     } else if (!target) {
@@ -306,12 +320,8 @@ bool DocumentWindow::TextToolDown(const VMPoint& point)
             pixels->ClearAll();
         }
         UpdatePathLayerRect(currentLayer, old);
-    } else if (main && main->layerWindow) {
-        main->layerWindow->UpdateBlendMode();
-        main->layerWindow->UpdateOpacity();
-        main->layerWindow->UpdateMaskCheck();
-        main->layerWindow->UpdateProtectOpacityCheck();
-        main->layerWindow->RedrawLayerRows(currentLayer);
+    } else {
+        RefreshTextRows(currentLayer, -1);
     }
     RenderTextToBuffer(text, true, true);
     return false;
@@ -760,22 +770,6 @@ int DocumentWindow::AddTextLayer(int index)
             bar->drawingPageTool = kTextTool;
     }
     return 0;
-}
-
-// The layer window shows the flag in the row's name and in its controls.
-static void RefreshTextRows(int layer, int subLayer)
-{
-    MainWindow* main = GetMainWindow();
-    LayerDialog* rows = main ? main->layerWindow : nullptr;
-    if (!rows)
-        return;
-    rows->UpdateBlendMode();
-    rows->UpdateOpacity();
-    rows->UpdateMaskCheck();
-    rows->UpdateProtectOpacityCheck();
-    rows->RedrawLayerRows(layer);
-    if (subLayer >= 0)
-        rows->SelectSubLayerRow(layer, subLayer);
 }
 
 int DocumentWindow::RasterizeTextLayer(int layer, int subLayer)

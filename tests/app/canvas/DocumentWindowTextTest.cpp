@@ -12,6 +12,7 @@
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectText.h"
 #include "app/shell/MainHeap.h"
+#include "foundation/ui/KRWin32Font.h"
 #include "foundation/ui/KRWin32Ime.h"
 
 namespace {
@@ -452,6 +453,22 @@ TEST_F(TextRequestTest, SelectionHighlightGoesBehindTheGlyphs)
     EXPECT_EQ(buffer[2 * 16 + 15].a, kKRPixel64Full);
     EXPECT_EQ(buffer[0].a, 0);
     EXPECT_EQ(buffer[3 * 16 + 4].a, 0);
+}
+
+TEST_F(TextRequestTest, RemovedCharactersDropTheFontsNoTextUses)
+{
+    auto* unused = new KRWin32FontObject(nullptr);
+    auto* used = new KRWin32FontObject(nullptr);
+    for (KRWin32FontObject* font : {unused, used}) {
+        font->AddRef();
+        main.fonts.Add(font);
+    }
+    main.fonts.Add(nullptr);
+    KRWin32ImeStatus style;
+    style.SetFont(used);
+    document.OnImeRequest(KRWin32Ime::kRequestDeleted, 0, 0, 0, 0);
+    ASSERT_EQ(main.fonts.GetCount(), 1);
+    EXPECT_EQ(main.fonts[0], used);
 }
 
 TEST_F(TextRequestTest, CaretDrawnTwiceRestoresTheFrame)
