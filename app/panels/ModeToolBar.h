@@ -2,6 +2,7 @@
 
 class DocumentWindow;
 class ExLayerProcess;
+class KRWin32FontObject;
 
 // What a document asks of the tool-mode bar: the current tool and switching to another one.
 class ModeToolBar {
@@ -19,4 +20,11 @@ public:
     int pathPageTool = 0;
     // The extension-layer process whose tool window is shown; not owned.
     ExLayerProcess* exLayerProcess = nullptr;
+
+    // The text sheet (199): the font of new characters, vertical writing (item 1216) and the colour
+    // choice (item 1254; 1 takes the inactive colour). Stand-in: the sheet's controls join with the
+    // mode tool bar's issue; until then there is no font and the values stay as set.
+    virtual KRWin32FontObject* GetTextFont() { return nullptr; }
+    uint8_t textVertical = 0;
+    int32_t textColorOption = 0;
 };
