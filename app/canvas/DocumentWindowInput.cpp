@@ -211,9 +211,9 @@ LRESULT DocumentWindow::OnRButtonDown(HWND, WPARAM wParam, LPARAM lParam)
                             PickChannel(pixel.b, pixel.a);
     const int active = colours->activeIndex == 1 ? 1 : 0;
     colours->colors[active] = colour;
-    // Stand-in: the colour dialog's controls (ColorDialog::UpdateControls) follow with the colour panel.
     colours->DrawSwatch(0);
     colours->DrawSwatch(1);
+    colours->UpdateControls();
     return 0;
 }
 

@@ -3,8 +3,8 @@
 class BrushObject;
 class BrushTip;
 
-// The brush settings window, whose current brush a press copies into the document.
-// Stand-in: the brush issue adds the brush it hands out; until then it has no tips to give.
+// The brush settings window, whose current brush a press copies into the document. BrushParamDialog
+// is the window; a bare BrushWindow has no tips to give, as for documents without one.
 class BrushWindow {
 public:
     virtual ~BrushWindow() = default;
