@@ -168,13 +168,6 @@ KRString DocumentWindow::GetExLayerStatusText(const TabletStatus&)
     return KRString();
 }
 
-// Stand-in: the brush settings window (BrushParamDialog::GetBrushSize) hands out the size with the
-// brush panel; until then there is none.
-int DocumentWindow::GetBrushSize()
-{
-    return 0;
-}
-
 // Stand-in: the stroke-buffer merge puts the stroke into the layer with its undo record; until it
 // lands a stroke stays in the stroke buffer and the commit reports nothing to do.
 int DocumentWindow::CommitStrokeBuffer(const VMRect&, bool, int, KRHistoryData*, bool, bool, bool, bool, const VMRect*,

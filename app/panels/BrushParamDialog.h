@@ -65,7 +65,7 @@ public:
     static constexpr int kRegisterId = 1203;
     static constexpr int kPreviewId = 1086;
 
-    explicit BrushParamDialog(HINSTANCE instance = nullptr);
+    explicit BrushParamDialog(HINSTANCE instance = GetModuleHandleW(nullptr));
     ~BrushParamDialog() override;
 
     // Creates the window at the main window's tool-window rectangle 1, shown when that entry is
@@ -87,7 +87,7 @@ public:
     BrushTip* MakeBrushTip(const BrushObject& brush) override;
     BrushTip* GetEdgeTip() override;
     // The brush cursor's diameter in canvas pixels.
-    int GetBrushSize();
+    int GetBrushSize() override;
 
     void SetBrush(const BrushObject* brush);
     void SaveBrushSlot();

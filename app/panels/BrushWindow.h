@@ -16,4 +16,6 @@ public:
     virtual BrushTip* MakeBrushTip(const BrushObject& /*brush*/) { return nullptr; }
     // The fixed 2-pixel hard round tip for the edges of filled shapes (the window keeps it).
     virtual BrushTip* GetEdgeTip() { return nullptr; }
+    // The brush cursor's diameter in canvas pixels; 0 when the window has no brush.
+    virtual int GetBrushSize() { return 0; }
 };

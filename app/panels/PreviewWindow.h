@@ -19,7 +19,7 @@ public:
     static constexpr int kToolWindowIndex = 7;
     static constexpr uint32_t kBackground = 0xFFC0C0C0u; // outside the image and the checker's grey cells
 
-    explicit PreviewWindow(HINSTANCE instance = nullptr);
+    explicit PreviewWindow(HINSTANCE instance = GetModuleHandleW(nullptr));
     ~PreviewWindow() override;
 
     // Creates the window at the main window's tool-window rectangle 7, shown when that entry is
