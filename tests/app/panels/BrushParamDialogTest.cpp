@@ -28,15 +28,7 @@ struct PictureRef {
     KRBitmapObject* picture;
 };
 
-struct DialogCloser {
-    void operator()(BrushParamDialog* dialog) const
-    {
-        if (dialog->GetHandle())
-            dialog->Destroy(true);
-        delete dialog;
-    }
-};
-using DialogPtr = std::unique_ptr<BrushParamDialog, DialogCloser>;
+using DialogPtr = PanelPtr<BrushParamDialog>;
 
 class BrushParamDialogTest : public PanelTest {
 protected:

@@ -12,15 +12,7 @@
 
 namespace {
 
-struct DialogCloser {
-    void operator()(ColorDialog* dialog) const
-    {
-        if (dialog->GetHandle())
-            dialog->Destroy(true);
-        delete dialog;
-    }
-};
-using DialogPtr = std::unique_ptr<ColorDialog, DialogCloser>;
+using DialogPtr = PanelPtr<ColorDialog>;
 
 class ColorDialogTest : public PanelTest {
 protected:

@@ -2,11 +2,25 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AppTestFixture.h"
 #include "foundation/core/KRMemoryFile.h"
+
+// Destroys a panel window that still exists, then deletes its object.
+template <class Window>
+struct PanelCloser {
+    void operator()(Window* window) const
+    {
+        if (window->GetHandle())
+            window->Destroy(true);
+        delete window;
+    }
+};
+template <class Window>
+using PanelPtr = std::unique_ptr<Window, PanelCloser<Window>>;
 
 // Panel tests: the fixture's main window with its settings folder in the test's temporary folder,
 // and the little helpers the panel windows are driven and read with.

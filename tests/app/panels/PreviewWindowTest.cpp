@@ -15,15 +15,7 @@ LPARAM At(int x, int y)
     return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y)));
 }
 
-struct WindowCloser {
-    void operator()(PreviewWindow* window) const
-    {
-        if (window->GetHandle())
-            window->Destroy(true);
-        delete window;
-    }
-};
-using WindowPtr = std::unique_ptr<PreviewWindow, WindowCloser>;
+using WindowPtr = PanelPtr<PreviewWindow>;
 
 class PreviewWindowTest : public PanelTest {
 protected:
