@@ -186,13 +186,6 @@ KRString DocumentWindow::GetExLayerStatusText(const TabletStatus&)
     return KRString();
 }
 
-// Stand-in: the brush settings window (BrushParamDialog::GetBrushSize) hands out the size with the
-// brush panel; until then there is none.
-int DocumentWindow::GetBrushSize()
-{
-    return 0;
-}
-
 // Stand-in: the vector-path issue ramps a path stroke's pressure along its flattened points; until
 // then a path stroke draws at full pressure.
 double DocumentWindow::GetPathPressure(double)

@@ -157,6 +157,10 @@ TEST_F(DocumentEditsTest, ToolChangePicksTheToolBarPageAndItsButtons)
     modeToolBar.editMode = 0;
     document.ChangeTool(8);
     EXPECT_EQ(modeToolBar.editMode, 0);
+    // The document's teardown still asks the layer for its sub-layers: they go out of it first.
+    layer->subLayers = 0;
+    layer->raster = nullptr;
+    layer->path = nullptr;
     delete raster;
     delete object;
 }
