@@ -121,12 +121,19 @@ struct RowEvent {
 // collapse towards black whatever its alpha. Every other colour is compared premultiplied on R, G
 // and B, transparent only matching transparent. Both forms are KRPixel64::IsSimilar's rules, kept
 // inline here because they run once per pixel.
+// |value - reference| <= tolerance without a branch: the difference shifted by the tolerance lies in
+// 0 .. 2 x tolerance exactly when it is within it (a negative one wraps to a large unsigned).
+inline bool Within(int value, int reference, int tolerance)
+{
+    return unsigned(value - reference + tolerance) <= unsigned(2 * tolerance);
+}
+
 struct RawRule {
     int r, g, b, a, tolerance;
     bool Similar(const KRPixel64& p) const
     {
-        return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance &&
-               std::abs(p.a - a) <= tolerance;
+        return Within(p.r, r, tolerance) & Within(p.g, g, tolerance) & Within(p.b, b, tolerance) &
+               Within(p.a, a, tolerance);
     }
 };
 
@@ -136,12 +143,9 @@ struct PremultipliedRule {
     int tolerance;
     bool Similar(const KRPixel64& p) const
     {
-        if ((p.a == 0) != transparent)
-            return false;
         const uint32_t alpha = p.a;
-        return std::abs(int(alpha * p.r / 65280u) - r) <= tolerance &&
-               std::abs(int(alpha * p.g / 65280u) - g) <= tolerance &&
-               std::abs(int(alpha * p.b / 65280u) - b) <= tolerance;
+        return ((p.a == 0) == transparent) & Within(int(alpha * p.r / 65280u), r, tolerance) &
+               Within(int(alpha * p.g / 65280u), g, tolerance) & Within(int(alpha * p.b / 65280u), b, tolerance);
     }
 };
 
@@ -386,9 +390,11 @@ int OpenSearch(Search& s, int layer, int subLayer, const TabletStatus& start, bo
     return 0;
 }
 
+// The rule is copied so that the stores into the mask cannot be taken to change it.
 template <class Rule>
-void MarkRows(Search& s, const Rule& rule, const VMRect& area)
+void MarkRows(Search& s, const Rule ruleIn, const VMRect& area)
 {
+    const Rule rule = ruleIn;
     const bool gapSimilar = rule.Similar(KRPixel64{0, 0, 0, 0});
     for (int y = area.top; y < area.bottom; y++) {
         uint8_t* row = s.WorkRow(y);
@@ -415,10 +421,15 @@ void MarkRows(Search& s, const Rule& rule, const VMRect& area)
 }
 
 // The contiguous search proper. The extent check is inlined before every look at a work-mask byte:
-// bytes outside the extent still hold whatever an earlier operation left there.
-template <class Rule>
-int FloodRows(Search& s, const Rule& rule, int startX, int startY)
+// bytes outside the extent still hold whatever an earlier operation left there. A pixel of a row
+// scanned above or below a span that passes is marked kKnown: it still counts as unset, but the span
+// that later covers it need not compare its colour again. Every such pixel lies in a run whose first
+// pixel was seeded, and spans only stop at set or failing pixels, so none is left at the end.
+template <class Rule, bool Limited>
+int FloodRows(Search& s, const Rule ruleIn, int startX, int startY)
 {
+    const Rule rule = ruleIn;
+    constexpr uint8_t kKnown = 1;
     DocumentWindow& d = s.d;
     VMRect& extent = d.workMaskExtent;
     const bool gapSimilar = rule.Similar(KRPixel64{0, 0, 0, 0});
@@ -426,13 +437,18 @@ int FloodRows(Search& s, const Rule& rule, int startX, int startY)
         if (x < extent.left || x >= extent.right || y < extent.top || y >= extent.bottom)
             d.ExtendWorkMaskExtent(x, y);
     };
-    // The pixel passes when it is unset, similar and, when limited, selected.
-    auto passes = [&](const SearchSource::Span& span, int x, int y, const uint8_t* row) {
-        if (row[x])
+    // The pixel passes when it is unset, similar and, when limited, selected; p is null in a gap.
+    auto passes = [&](const KRPixel64* p, int x, int y, uint8_t v) {
+        if (v == kKnown)
+            return true;
+        if (v)
             return false;
-        if (span.pixels ? !rule.Similar(span.pixels[x - span.left]) : !gapSimilar)
+        if (p ? !rule.Similar(*p) : !gapSimilar)
             return false;
-        return s.Selected(x, y);
+        return !Limited || s.Selected(x, y);
+    };
+    auto pixelOf = [](const SearchSource::Span& span, int x) {
+        return span.pixels ? span.pixels + (x - span.left) : nullptr;
     };
     const int capacity = std::min<int64_t>(AppFloodSeedRingCapacity(s.width),
                                            int64_t(ImageBuffer::GetWorkPlaneBytes(s.width, s.height) / 8));
@@ -445,46 +461,64 @@ int FloodRows(Search& s, const Rule& rule, int startX, int startY)
     while (queue.Pop(x, y)) {
         look(x, y);
         uint8_t* row = s.WorkRow(y);
-        SearchSource::Span span = s.source.At(x, y);
-        if (!passes(span, x, y, row))
+        const SearchSource::Span seed = s.source.At(x, y);
+        if (!passes(pixelOf(seed, x), x, y, row[x]))
             continue;
         row[x] = 255;
-        int left = x, right = x;
-        while (left > 0) {
+        // Row y lies in the extent from here on, so only its left and right edges can move.
+        int left = x;
+        for (SearchSource::Span span = seed; left > 0;) {
             const int nx = left - 1;
-            look(nx, y);
+            if (nx < extent.left)
+                d.ExtendWorkMaskExtent(nx, y);
             if (nx < span.left)
                 span = s.source.At(nx, y);
-            if (!passes(span, nx, y, row))
+            if (!passes(pixelOf(span, nx), nx, y, row[nx]))
                 break;
             row[nx] = 255;
             left = nx;
         }
-        span = s.source.At(x, y);
-        while (right < s.width - 1) {
-            const int nx = right + 1;
-            look(nx, y);
-            if (nx >= span.right)
-                span = s.source.At(nx, y);
-            if (!passes(span, nx, y, row))
+        int right = x;
+        for (SearchSource::Span span = seed; right < s.width - 1;) {
+            if (right + 1 >= span.right)
+                span = s.source.At(right + 1, y);
+            const KRPixel64* p = pixelOf(span, right + 1);
+            const int end = span.right;
+            int nx = right + 1;
+            for (; nx < end; nx++) {
+                if (nx >= extent.right)
+                    d.ExtendWorkMaskExtent(nx, y);
+                if (!passes(p, nx, y, row[nx]))
+                    break;
+                row[nx] = 255;
+                if (p)
+                    p++;
+            }
+            right = nx - 1;
+            if (nx < end)
                 break;
-            row[nx] = 255;
-            right = nx;
         }
         for (int ny = y - 1; ny <= y + 1; ny += 2) {
             if (ny < 0 || ny >= s.height)
                 continue;
             look(left, ny);
-            const uint8_t* next = s.WorkRow(ny);
+            uint8_t* next = s.WorkRow(ny);
             bool inRun = false;
-            SearchSource::Span under = s.source.At(left, ny);
-            for (int nx = left; nx <= right; nx++) {
-                if (nx >= under.right)
-                    under = s.source.At(nx, ny);
-                const bool ok = passes(under, nx, ny, next);
-                if (ok && !inRun && !queue.Push(nx, ny))
-                    return kOutOfMemory;
-                inRun = ok;
+            for (int nx = left; nx <= right;) {
+                const SearchSource::Span under = s.source.At(nx, ny);
+                const KRPixel64* p = pixelOf(under, nx);
+                const int end = std::min(under.right, right + 1);
+                for (; nx < end; nx++) {
+                    const bool ok = passes(p, nx, ny, next[nx]);
+                    if (p)
+                        p++;
+                    if (ok) {
+                        next[nx] = kKnown;
+                        if (!inRun && !queue.Push(nx, ny))
+                            return kOutOfMemory;
+                    }
+                    inRun = ok;
+                }
             }
         }
     }
@@ -725,7 +759,7 @@ int DocumentWindow::MarkSimilarColor(int layer, int subLayer, const TabletStatus
         return -1;
     const VMRect canvas(0, 0, width, height);
     const VMRect a = area ? RectIntersection(*area, canvas) : canvas;
-    ClearWorkMask(a.left, a.top, a.right, a.bottom);
+    // MarkRows writes every byte of the area, 0 or 255, which clears it in the same pass.
     workMaskExtent = a;
     if (a.GetWidth() > 0 && a.GetHeight() > 0) {
         if (useRaw)
@@ -756,7 +790,11 @@ int DocumentWindow::FloodSimilarColor(int layer, int subLayer, const TabletStatu
     const int x = start.position.x, y = start.position.y;
     workMaskExtent = VMRect(x, y, x + 1, y + 1);
     s.WorkRow(y)[x] = 0;
-    const int error = useRaw ? FloodRows(s, raw, x, y) : FloodRows(s, premultiplied, x, y);
+    int error;
+    if (s.selection)
+        error = useRaw ? FloodRows<RawRule, true>(s, raw, x, y) : FloodRows<PremultipliedRule, true>(s, premultiplied, x, y);
+    else
+        error = useRaw ? FloodRows<RawRule, false>(s, raw, x, y) : FloodRows<PremultipliedRule, false>(s, premultiplied, x, y);
     if (error)
         return error;
     if (antialias)
