@@ -586,7 +586,8 @@ public:
     // searched, 0 in mode 3, else ApplyWorkMask's result. The tolerance is in 16-bit channel units.
     int MarkSimilarColor(int layer, int subLayer, const TabletStatus& start, const VMRect* area, int tolerance,
                          bool antialias, bool allLayers, int feather, int combine, KRHistoryData* entry);
-    // The connected region of pixels similar to the start pixel, results as MarkSimilarColor.
+    // The connected region of pixels similar to the start pixel, results as MarkSimilarColor; 2 when
+    // the seed queue cannot grow past its ring in the work plane.
     int FloodSimilarColor(int layer, int subLayer, const TabletStatus& start, int tolerance, bool antialias,
                           bool allLayers, int feather, int combine, KRHistoryData* entry);
     // Grows workMaskExtent to take in the pixel, clearing the work mask over what it adds.

@@ -139,17 +139,12 @@ int DocumentWindow::ScanPolygonCoverage(int count, const VMPoint* points, int re
         return 0;
     if (!references)
         referenceCount = 0;
-    int minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (int i = 1; i < count; i++) {
-        minX = std::min(minX, points[i].x), maxX = std::max(maxX, points[i].x);
-        minY = std::min(minY, points[i].y), maxY = std::max(maxY, points[i].y);
-    }
-    const int top = FindOutlineTop(points, count);
-    const int direction = FindOutlineDirection(points, count, top);
+    const OutlineShape shape = MeasureOutline(points, count);
+    const int top = shape.top, direction = shape.direction;
     if (direction == 0)
         return 0;
-    const int c0 = std::max(0, minX), c1 = std::min(maxX, 3 * width - 1);
-    const int r0 = std::max(0, minY), r1 = std::min(maxY, 3 * height - 1);
+    const int c0 = std::max(0, shape.minX), c1 = std::min(shape.maxX, 3 * width - 1);
+    const int r0 = std::max(0, shape.minY), r1 = std::min(shape.maxY, 3 * height - 1);
     if (c0 > c1 || r0 > r1)
         return 0;
     // The counted pixels, inclusive.

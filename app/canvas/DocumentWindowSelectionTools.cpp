@@ -349,6 +349,20 @@ private:
     int spillHead = 0;
 };
 
+// Eight mask bytes at once, for skipping runs the contiguous search has already decided.
+constexpr uint64_t kKnownWord = 0x0101010101010101ull;
+constexpr uint64_t kFullWord = ~0ull;
+inline uint64_t Word(const uint8_t* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    return w;
+}
+inline void SetWord(uint8_t* p, uint64_t w)
+{
+    std::memcpy(p, &w, sizeof(w));
+}
+
 // The state one search shares with its row loops.
 struct Search {
     DocumentWindow& d;
@@ -486,6 +500,15 @@ int FloodRows(Search& s, const Rule ruleIn, int startX, int startY)
             const int end = span.right;
             int nx = right + 1;
             for (; nx < end; nx++) {
+                // Whole words of pixels already known similar need neither a test nor an extent
+                // check: they were marked inside the extent.
+                if (nx + 8 <= end && Word(row + nx) == kKnownWord) {
+                    SetWord(row + nx, kFullWord);
+                    if (p)
+                        p += 8;
+                    nx += 7;
+                    continue;
+                }
                 if (nx >= extent.right)
                     d.ExtendWorkMaskExtent(nx, y);
                 if (!passes(p, nx, y, row[nx]))
@@ -509,6 +532,14 @@ int FloodRows(Search& s, const Rule ruleIn, int startX, int startY)
                 const KRPixel64* p = pixelOf(under, nx);
                 const int end = std::min(under.right, right + 1);
                 for (; nx < end; nx++) {
+                    // A word of set pixels pushes nothing and ends any run.
+                    if (nx + 8 <= end && Word(next + nx) == kFullWord) {
+                        inRun = false;
+                        if (p)
+                            p += 8;
+                        nx += 7;
+                        continue;
+                    }
                     const bool ok = passes(p, nx, ny, next[nx]);
                     if (p)
                         p++;
@@ -645,17 +676,12 @@ int DocumentWindow::FillWorkPolygon(int count, const VMPoint* points, bool antia
 {
     if (!selectionMask || count <= 2 || !points)
         return 0;
-    int minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (int i = 1; i < count; i++) {
-        minX = std::min(minX, points[i].x), maxX = std::max(maxX, points[i].x);
-        minY = std::min(minY, points[i].y), maxY = std::max(maxY, points[i].y);
-    }
-    const int top = FindOutlineTop(points, count);
-    const int direction = FindOutlineDirection(points, count, top);
+    const OutlineShape shape = MeasureOutline(points, count);
+    const int top = shape.top, direction = shape.direction;
     if (direction == 0)
         return 0;
-    const int x0 = std::max(0, minX), x1 = std::min(maxX, width - 1);
-    const int y0 = std::max(0, minY), y1 = std::min(maxY, height - 1);
+    const int x0 = std::max(0, shape.minX), x1 = std::min(shape.maxX, width - 1);
+    const int y0 = std::max(0, shape.minY), y1 = std::min(shape.maxY, height - 1);
     uint8_t* work = selectionMask + maskPlaneSize;
     if (x0 <= x1 && y0 <= y1)
         ClearWorkMask(x0, y0, x1 + 1, y1 + 1);

@@ -1,5 +1,6 @@
 #include "app/canvas/PathEdge.h"
 
+#include <algorithm>
 #include <cmath>
 
 int FindOutlineTop(const VMPoint* points, int count)
@@ -41,6 +42,22 @@ int FindOutlineDirection(const VMPoint* points, int count, int top)
             next = (next + 1) % count;
     }
     return 0;
+}
+
+OutlineShape MeasureOutline(const VMPoint* points, int count)
+{
+    OutlineShape shape;
+    if (count <= 0)
+        return shape;
+    shape.minX = shape.maxX = points[0].x;
+    shape.minY = shape.maxY = points[0].y;
+    for (int i = 1; i < count; i++) {
+        shape.minX = std::min(shape.minX, points[i].x), shape.maxX = std::max(shape.maxX, points[i].x);
+        shape.minY = std::min(shape.minY, points[i].y), shape.maxY = std::max(shape.maxY, points[i].y);
+    }
+    shape.top = FindOutlineTop(points, count);
+    shape.direction = FindOutlineDirection(points, count, shape.top);
+    return shape;
 }
 
 bool BuildPathEdges(KRArray<PathEdge>& runs, const VMPoint* points, int count, int start, int direction, int line,

@@ -14,6 +14,15 @@ struct PathEdge {
     uint8_t turning = 0;
 };
 
+// What both scan converters take from a closed chain before scanning it: the bounding box
+// (inclusive), the top point and the walking direction (0 when every point lies on one line).
+struct OutlineShape {
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    int top = 0;
+    int direction = 0;
+};
+OutlineShape MeasureOutline(const VMPoint* points, int count);
+
 // The top point of a closed chain: the first point with the least y, among those the least x.
 int FindOutlineTop(const VMPoint* points, int count);
 
