@@ -644,6 +644,32 @@ public:
     // memory for the new ones is refused.
     bool PasteTextPixels(LayerObject* target);
 
+    // Selection tools and the work-mask producers they share with the fill tool and the path fill
+    // (DocumentWindowSelectionTools.cpp, DocumentWindowCoverage.cpp). Combine mode 3 builds the work
+    // mask only, limited to the selection when one exists, and leaves the selection alone.
+    // A chain of canvas pixels, closed and 8-connected, filled into the work mask with its outline;
+    // 0 in mode 3 or when nothing encloses, else ApplyWorkMask's result.
+    int FillWorkPolygon(int count, const VMPoint* points, bool antialias, int feather, int combine,
+                        KRHistoryData* entry);
+    // Gives the unset work-mask bytes beside staircase steps a partial value (rect right and bottom exclusive).
+    void SmoothWorkMaskEdges(const VMRect& rect);
+    // Every pixel of the area (null: the canvas) similar to the start pixel; -1 when nothing can be
+    // searched, 0 in mode 3, else ApplyWorkMask's result. The tolerance is in 16-bit channel units.
+    int MarkSimilarColor(int layer, int subLayer, const TabletStatus& start, const VMRect* area, int tolerance,
+                         bool antialias, bool allLayers, int feather, int combine, KRHistoryData* entry);
+    // The connected region of pixels similar to the start pixel, results as MarkSimilarColor; 2 when
+    // the seed queue cannot grow past its ring in the work plane.
+    int FloodSimilarColor(int layer, int subLayer, const TabletStatus& start, int tolerance, bool antialias,
+                          bool allLayers, int feather, int combine, KRHistoryData* entry);
+    // Grows workMaskExtent to take in the pixel, clearing the work mask over what it adds.
+    void ExtendWorkMaskExtent(int x, int y);
+    // Zeroes the work mask over the rectangle (right and bottom exclusive) after cutting it to the canvas.
+    void ClearWorkMask(int left, int top, int right, int bottom);
+    // The anti-aliased coverage of an outline given in thirds of a pixel, into the work mask, with
+    // each covered pixel's offset to the nearest reference point in the work plane; always 0.
+    int ScanPolygonCoverage(int count, const VMPoint* points, int referenceCount, const VMPoint* references,
+                            VMRect* outRect, const VMRect* extraArea);
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.

@@ -208,21 +208,6 @@ int DocumentWindow::DrawGradation(KRHistoryData*)
     return -1;
 }
 
-int DocumentWindow::SelectRectangle(const TabletStatus&, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectLasso(const TabletStatus&, KRHeapArray<POINT>*, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectSameColor(int, int, const TabletStatus&, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::SetPivot(int, int, bool, float, float, bool, KRHistoryData*, bool)
 {
     return -1;

@@ -27,6 +27,11 @@ int64_t SystemPhysicalMemoryMB()
     return physicalMB;
 }
 
+int FloodSeedRingCapacity(int canvasWidth)
+{
+    return canvasWidth * 2;
+}
+
 } // namespace
 
 DWORD (*AppGetTickCount)() = SystemTickCount;
@@ -34,3 +39,4 @@ void (*AppGetLocalTime)(SYSTEMTIME* time) = SystemLocalTime;
 int (*AppShowMessageBox)(KRWin32Window*, bool, const char*, const char*, int, int, const char* const*, const int*,
                          int) = ShowMessageBox;
 int64_t (*AppGetPhysicalMemoryMB)() = SystemPhysicalMemoryMB;
+int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;

@@ -19,3 +19,6 @@ extern int (*AppShowMessageBox)(KRWin32Window* owner, bool disableOwner, const c
 // The physical memory in MB that the memory budget starts from; 0 or less when it is unknown. The
 // system's answer is taken once per process.
 extern int64_t (*AppGetPhysicalMemoryMB)();
+// How many seeds the contiguous colour search keeps in its ring in the work plane before it goes on
+// in a growable queue: twice the canvas width. Tests shrink it to run the overflow path.
+extern int (*AppFloodSeedRingCapacity)(int canvasWidth);
