@@ -573,6 +573,10 @@ public:
     uint32_t GetPathColor(double m);
     uint32_t strokeRandom = 0;
 
+    // Path-brush pictures: set by a path-brush table reader that found no picture for a brush; the
+    // loader then re-renders every path layer after the load or paste.
+    uint8_t pathBrushPictureMissing = 0;
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.

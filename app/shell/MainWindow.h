@@ -19,6 +19,8 @@ class FileImageLoader;
 class FileImageSaver;
 class MainHeap;
 class ModeToolBar;
+class BrushListDialog;
+class TextureListDialog;
 class PreviewWindow;
 class VMPoint;
 
@@ -205,6 +207,11 @@ public:
     // The file formats in registration order; a loader and its saver share an index.
     KRArray<FileImageLoader*> loaders;
     KRArray<FileImageSaver*> savers;
+
+    // Path-brush pictures: the texture window and the brush library, searched in that order when a
+    // path-brush table names a picture by id; null until the shell makes them.
+    TextureListDialog* textureListWindow = nullptr;
+    BrushListDialog* brushListWindow = nullptr;
 
 private:
     DWORD userInterfaceThread = 0;
