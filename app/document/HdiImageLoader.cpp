@@ -24,6 +24,7 @@ uint32_t ClassOf(uint32_t tag)
 
 HdiImageLoader::HdiImageLoader() : NativeImageLoader(kHdiMagic)
 {
+    groupBeforeName = true;
 }
 
 // The base destructor cannot reach OnRelease any more, so the stream over the reader goes here.

@@ -7,6 +7,7 @@
 
 HdiImageSaver::HdiImageSaver() : NativeImageSaver(kHdiMagic)
 {
+    groupBeforeName = true;
 }
 
 HdiImageSaver::~HdiImageSaver() = default;

@@ -58,6 +58,8 @@ protected:
     int32_t layerCount = 0;
     ImageGridBlock grid;
     bool valid = false;
+    // hdi keeps the group before the name length, as the layers' own headers do; ov2 after it.
+    bool groupBeforeName = false;
 
 private:
     bool ReadHeader();
@@ -105,6 +107,8 @@ protected:
     int32_t width = 0;
     int32_t height = 0;
     bool valid = false;
+    // As the loader's.
+    bool groupBeforeName = false;
 
 private:
     uint32_t magic;

@@ -174,8 +174,8 @@ bool NativeImageLoader::ReadRecord(bool grouped, bool withSubLayers, char* name,
     const int32_t blend = GetInt32(record);
     const int32_t percent = GetInt32(record + 4);
     const int32_t flags = GetInt32(record + 8);
-    const int32_t nameLength = GetInt32(record + 12);
-    const int32_t groupValue = grouped ? GetInt32(record + 16) : 0;
+    const int32_t nameLength = GetInt32(record + (groupBeforeName ? 16 : 12));
+    const int32_t groupValue = grouped ? GetInt32(record + (groupBeforeName ? 12 : 16)) : 0;
     const int32_t count = grouped && withSubLayers ? GetInt32(record + 20) : -1;
     if (static_cast<uint32_t>(blend) > kMaxBlendMode || static_cast<uint32_t>(percent) > kMaxOpacity ||
         static_cast<uint32_t>(nameLength) > static_cast<uint32_t>(kImageLayerNameMax) || groupValue < 0 ||

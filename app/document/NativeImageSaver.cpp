@@ -145,8 +145,8 @@ bool NativeImageSaver::WriteRecord(const char* name, int32_t blendMode, int32_t 
     PutInt32(record, blendMode);
     PutInt32(record + 4, opacity);
     PutInt32(record + 8, flags);
-    PutInt32(record + 12, nameLength);
-    PutInt32(record + 16, group);
+    PutInt32(record + (groupBeforeName ? 16 : 12), nameLength);
+    PutInt32(record + (groupBeforeName ? 12 : 16), group);
     int32_t size = 20;
     if (withSubLayers) {
         PutInt32(record + 20, subLayerCount);
