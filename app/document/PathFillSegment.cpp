@@ -262,8 +262,10 @@ bool PathFillSegment::Update(const KRArray<KRVector2>& points, bool force, doubl
     return minLength < length;
 }
 
-// Where the first directions agree, the pieces are followed further, one step each in turn (the
-// other piece first), until they part: overlapping pieces turn by where they separate.
+// Where the first directions agree, the pieces are followed further, one step each per round (the
+// other piece first), until they part: overlapping pieces turn by where they separate. The angle is
+// compared only after both have stepped: compared after a single step, two identical pieces that
+// bend would seem to part at the first bend and give a turn that is not there.
 double PathFillSegment::GetJoinAngle(bool atStart, const PathFillSegment& other, bool otherAtStart,
                                      bool fallbackSign) const
 {
@@ -272,17 +274,13 @@ double PathFillSegment::GetJoinAngle(bool atStart, const PathFillSegment& other,
     if (std::fabs(angle) >= kSamePoint)
         return angle;
     bool mineActive = true, theirsActive = true;
-    bool theirTurn = true;
     while (mineActive || theirsActive) {
-        EndWalk& walk = theirTurn ? theirs : mine;
-        bool& active = theirTurn ? theirsActive : mineActive;
-        theirTurn = !theirTurn;
-        if (!active)
-            continue;
-        if (!walk.Advance()) {
-            active = false;
-            continue;
-        }
+        if (theirsActive)
+            theirsActive = theirs.Advance();
+        if (mineActive)
+            mineActive = mine.Advance();
+        if (!mineActive && !theirsActive)
+            break;
         angle = KRGetVectorAngle(mine.direction, theirs.direction);
         if (std::fabs(angle) >= kSamePoint)
             return angle;
