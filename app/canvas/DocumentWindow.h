@@ -26,8 +26,11 @@ class PathCPCommandHist;
 class PathCPDataHist;
 class PathCPIndexHist;
 class PathSelectStatus;
-class TextData;
-class TextTransform;
+class TextImeData;
+class TransformRegion;
+// The history's records hold text data and quads under these names.
+using TextData = TextImeData;
+using TextTransform = TransformRegion;
 
 // Zoom steps in percent; a new document shows index 4 (100 %).
 constexpr int kZoomStepCount = 14;
@@ -524,8 +527,6 @@ public:
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);
     void DetachExLayerProcess();
-    // Stand-in: the text tool's editing state; set while a text is being typed in place.
-    uint8_t textPending = 0;
     // Stand-in: the steps that the stand-ins above and the overlay drawing took, oldest first, until
     // the transform, text, path and extension-layer issues give them observable effects of their own.
     KRString standInTrace;
@@ -576,6 +577,42 @@ public:
     // Path-brush pictures: set by a path-brush table reader that found no picture for a brush; the
     // loader then re-renders every path layer after the load or paste.
     uint8_t pathBrushPictureMissing = 0;
+
+    // The text tool (DocumentWindowText.cpp). The editor's requests, codes 0 to 18 (KRWin32Ime).
+    int64_t OnImeRequest(int code, int64_t a, int64_t b, int64_t c, int64_t d) override;
+    // Makes the in-canvas editor once the window and the text surface exist; false without them.
+    bool EnsureTextEditor();
+    // The text the editor holds, or null.
+    TextImeData* GetEditedText() const;
+    // The press of the text tool at a canvas point: true when a caret drag starts (the press landed
+    // in the text being edited), false when it began an edit, ended one or was refused.
+    bool TextToolDown(const VMPoint& point);
+    // The caret drag: extends the selection to the point mapped into the text.
+    void TextToolMove(const VMPoint& point);
+    // The press target: the text under the point (made current), else a new or empty text; null
+    // when the press only ended an edit or nothing could be made. subLayer gets the sub-layer index.
+    TextImeData* PickTextLayer(const VMPoint& point, int* subLayer);
+    // Ends the edit and writes the text into its layer as one undo entry; true when a text was held.
+    bool CommitTextEdit(bool fromEditor);
+    // Renders a text through the editor into the stroke buffer; show makes request 0 present it.
+    void RenderTextToBuffer(TextImeData* text, bool show, bool smooth);
+    void ApplyTextStyle();
+    void DrawTextCaret(bool invalidate, bool force);
+    // Commands: 0, -1 nothing done, 11 not a suitable text layer, 2 memory.
+    int AddTextLayer(int index);
+    int RasterizeTextLayer(int layer, int subLayer);
+    // Declared for the layer commands, which build them: a new empty text sub-layer of the current
+    // path layer (its index, -1 on failure), and "%s%d" with one more than the highest number in use.
+    int AddTextSubLayer();
+    KRString MakeUniqueLayerName(const char* base);
+    // A layer index below 0 means the current layer with its current sub-layer; the target, or null
+    // with result -1 (no such layer) or 11 (not a text layer; evenIfRasterised widens the kind).
+    LayerObject* ResolveTextTarget(int& layer, int& subLayer, bool evenIfRasterised, int& result);
+    // Request 0: the laid-out text in the stroke buffer warped through its quad and shown.
+    void ShowTextArea(TextImeData* text, bool smooth);
+    // Replaces the target's pixels by the stroke buffer; false, with the old pixels kept, when the
+    // memory for the new ones is refused.
+    bool PasteTextPixels(LayerObject* target);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

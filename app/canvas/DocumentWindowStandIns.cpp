@@ -1,16 +1,44 @@
 // Stand-in: the operations of the pending edits, the pointer input, the tools, the transform, the
-// selection, the text tool and the paths that the document's core calls, each with the smallest
+// selection and the paths that the document's core calls, each with the smallest
 // honest body. Each moves to its own file, with its real behaviour, when its issue is built.
 #include "app/canvas/DocumentWindow.h"
+
+#include <cstdint>
+#include <cstring>
 
 #include "app/document/LayerObject.h"
 #include "app/panels/ModeToolBar.h"
 #include "app/shell/MainWindow.h"
 
-// Stand-in: as DrawBrushCursor, for the text tool's caret.
-void DocumentWindow::DrawTextCaret()
+// Stand-in: the layer commands add a text sub-layer to a path layer; until they are built none is
+// added and the text tool falls back to its message.
+int DocumentWindow::AddTextSubLayer()
 {
-    caretDrawn = caretDrawn ? 0 : 1;
+    return -1;
+}
+
+// Stand-in: the layer commands build the unique names; until then the base name with one more than
+// the highest number that a layer of this document carries after it.
+KRString DocumentWindow::MakeUniqueLayerName(const char* base)
+{
+    const KRString prefix(base ? base : "");
+    int highest = 0;
+    for (int i = 0; i < layers.GetCount(); i++) {
+        if (!layers[i])
+            continue;
+        const KRString name = layers[i]->GetName();
+        if (name.GetLength() <= prefix.GetLength() ||
+            std::strncmp(name.GetData(), prefix.GetData(), static_cast<size_t>(prefix.GetLength())) != 0)
+            continue;
+        // Names are not always terminated: the digits are read within the length.
+        int64_t number = 0;
+        int i2 = prefix.GetLength();
+        for (; i2 < name.GetLength() && name[i2] >= '0' && name[i2] <= '9' && number < INT32_MAX; i2++)
+            number = number * 10 + (name[i2] - '0');
+        if (i2 == name.GetLength() && number > highest && number < INT32_MAX)
+            highest = static_cast<int>(number);
+    }
+    return KRFormatString("%s%d", prefix.GetData() ? prefix.GetData() : "", highest + 1);
 }
 
 // Stand-in: the vector-path issue draws the four overlays (edit, fill, select, outline) by inverting;

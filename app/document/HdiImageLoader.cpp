@@ -5,6 +5,7 @@
 #include "app/document/CountingFile.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
+#include "app/document/LayerObjectText.h"
 #include "app/document/PathBrushTable.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
@@ -110,8 +111,8 @@ LayerObject* HdiImageLoader::ReadLayerObject(const char* name, int32_t layerWidt
         layer = new LayerObjectDraw(document, name, layerWidth, layerHeight);
         read = layer->ReadBody(document, &stream, tag, version);
     } else if (kind == ClassOf(kLayerTagText)) {
-        layer = LayerObject::CreateTextLayer(document, name, layerWidth, layerHeight);
-        read = layer && layer->ReadBody(document, &stream, tag, version);
+        layer = new LayerObjectText(document, name, layerWidth, layerHeight);
+        read = layer->ReadBody(document, &stream, tag, version);
     } else if (kind == ClassOf(kLayerTagPathLayer)) {
         auto* pathLayer = new LayerObjectPath(document, name, layerWidth, layerHeight);
         layer = pathLayer;

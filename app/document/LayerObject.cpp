@@ -5,6 +5,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
+#include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
@@ -43,13 +44,12 @@ LayerObject* LayerObject::Create(DocumentWindow* document, KRFile* stream, int k
     case kLayerKindPath:
         layer = new PathObject(document);
         break;
+    case kLayerKindText:
+        layer = new LayerObjectText(document);
+        break;
     case kLayerKindPathLayer:
         layer = new LayerObjectPath(document);
         break;
-    case kLayerKindText:
-        // Stand-in: the text layer class does not exist yet; the text layer issue constructs it here
-        // with the document as owner, an empty name and no size.
-        return nullptr;
     case kLayerKindEx: {
         const uint32_t tag = stream->ReadUInt32(0);
         MainWindow* main = GetMainWindow();
@@ -71,13 +71,6 @@ LayerObject* LayerObject::Create(DocumentWindow* document, KRFile* stream, int k
         return nullptr;
     }
     return layer;
-}
-
-// Stand-in: the text layer class does not exist yet; the text layer issue makes
-// new LayerObjectText(document, name, width, height) here.
-LayerObject* LayerObject::CreateTextLayer(DocumentWindow*, const char*, int, int)
-{
-    return nullptr;
 }
 
 bool LayerObject::AcceptsTypeTag(uint32_t tag, uint32_t ownTag)

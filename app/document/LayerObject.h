@@ -61,9 +61,6 @@ public:
     // Whether a stored tag names the class of ownTag: the same three class characters and a version
     // character below '3'.
     static bool AcceptsTypeTag(uint32_t tag, uint32_t ownTag);
-    // A new, empty text layer of the document with the name and size, for readers that then read
-    // its body; null when none can be made.
-    static LayerObject* CreateTextLayer(DocumentWindow* document, const char* name, int width, int height);
 
     virtual void Clear();
     virtual uint32_t GetTypeTag() = 0;

@@ -1,6 +1,7 @@
 #include "app/document/BrushObject.h"
 #include "app/document/CountingFile.h"
 #include "app/document/LayerObjectPath.h"
+#include "app/document/LayerObjectText.h"
 #include "app/document/PathBrushTable.h"
 #include "app/document/PathObject.h"
 #include "foundation/core/KRMemoryFile.h"
@@ -135,9 +136,8 @@ LayerObject* LayerObjectPath::ReadSubLayer(DocumentWindow* document, KRFile* sou
                                                                             table, count)
                        : draw->ReadBody(doc, &stream, tag, documentVersion));
     } else if (ClassOf(tag) == ClassOf(kLayerTagText)) {
-        layer = CreateTextLayer(doc, "", sized ? width : 0, sized ? height : 0);
-        read = layer && layer->ReadHeader(&stream, documentVersion) &&
-               layer->ReadBody(doc, &stream, tag, documentVersion);
+        layer = sized ? new LayerObjectText(doc, "", width, height) : new LayerObjectText(doc);
+        read = layer->ReadHeader(&stream, documentVersion) && layer->ReadBody(doc, &stream, tag, documentVersion);
     } else {
         read = stream.SkipBytes(length);
         if (read)

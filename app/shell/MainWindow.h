@@ -14,6 +14,7 @@ class ColorWindow;
 class DocumentWindow;
 class ExLayerProcess;
 class KRFile;
+class KRWin32FontObject;
 class LayerDialog;
 class FileImageLoader;
 class FileImageSaver;
@@ -212,6 +213,14 @@ public:
     // path-brush table names a picture by id; null until the shell makes them.
     TextureListDialog* textureListWindow = nullptr;
     BrushListDialog* brushListWindow = nullptr;
+
+    // Text fonts: the installed face names (sorted) with the default face's index, and the fonts
+    // the texts share, one reference each, released with the main window.
+    // Stand-in: the shell lists the faces and picks the default at start-up with its issue.
+    KRWin32FontObject* FindFont(const char* key);
+    KRArray<KRString, KRString> fontFaces;
+    int32_t defaultFontFace = -1;
+    KRArray<KRWin32FontObject*> fonts;
 
 private:
     DWORD userInterfaceThread = 0;

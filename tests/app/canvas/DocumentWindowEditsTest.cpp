@@ -71,14 +71,13 @@ TEST_F(DocumentEditsTest, CommandPrologueFinishesTransformThenTextThenOverlaysTh
     UseLayer(layer);
     ASSERT_TRUE(document.ShowPathOverlay(2));
     document.transformState = 1;
-    document.textPending = 1;
     int process = 0;
     document.exLayerProcess = &process;
     document.exLayerItem = 0;
     document.standInTrace = KRString("");
 
     document.CommitPendingEdits();
-    EXPECT_EQ(Trace(), "CommitTransform;CommitTextEdit;DrawSelectOverlay;DetachLayer;");
+    EXPECT_EQ(Trace(), "CommitTransform;DrawSelectOverlay;DetachLayer;");
     EXPECT_EQ(document.transformState, 0);
     EXPECT_EQ(document.pathOverlayShown[2], 0);
     EXPECT_EQ(document.pathOverlayDrawn[2], 0);

@@ -227,7 +227,7 @@ TEST_F(HdiImageTest, NamesItselfAndKeepsLayersThroughItsOwnRecords)
     EXPECT_FALSE(saver.SetLayerInfo(0, "a", 0, 100, 1, 0, 0, 0, 0, 0));
 }
 
-// Raster and path layers (every sub-layer kind but text, both fill modes with data, pivots, groups,
+// Raster, text and path layers (every sub-layer kind, fill modes with their data, pivots, groups,
 // flags and a 60-byte name) load back equal and save again to the same plain bytes.
 TEST_F(HdiImageTest, SavedDocumentLoadsBackAndSavesTheSameBytes)
 {
@@ -242,7 +242,12 @@ TEST_F(HdiImageTest, SavedDocumentLoadsBackAndSavesTheSameBytes)
     raster->group = 6;
     raster->pivotSet = 1;
     raster->pivotY = 4.5f;
+    auto* text = new LayerObjectText(&document, "文字", 12, 8);
+    text->blendMode = 1;
+    text->visible = 0;
+    text->group = 1;
     AddLayer(document, MakeRichPathLayer(document, 12, 8));
+    AddLayer(document, text);
     AddLayer(document, raster);
     const std::string first = SavedPlain(document);
     ASSERT_FALSE(first.empty());
@@ -251,17 +256,22 @@ TEST_F(HdiImageTest, SavedDocumentLoadsBackAndSavesTheSameBytes)
     ASSERT_TRUE(Load(loaded, first));
     EXPECT_EQ(loaded.width, 12);
     EXPECT_EQ(loaded.canvasColor, 0xFF8090A0u);
-    ASSERT_EQ(loaded.layers.GetCount(), 2);
+    ASSERT_EQ(loaded.layers.GetCount(), 3);
+    EXPECT_EQ(loaded.layers[1]->GetKind(), kLayerKindText);
+    EXPECT_EQ(Str(loaded.layers[1]->GetName()), "文字");
+    EXPECT_EQ(loaded.layers[1]->visible, 0);
+    EXPECT_EQ(loaded.layers[1]->blendMode, 1);
     // Only the three brushes some path uses were written.
     EXPECT_EQ(loaded.pathBrushes.GetCount(), 3);
     auto* pathLayer = dynamic_cast<LayerObjectPath*>(loaded.layers[0]);
     ASSERT_NE(pathLayer, nullptr);
-    EXPECT_EQ(pathLayer->GetSubLayerCount(), 4);
+    EXPECT_EQ(pathLayer->GetSubLayerCount(), 5);
+    EXPECT_EQ(pathLayer->GetSubLayer(4)->opacity, 60);
     EXPECT_EQ(pathLayer->GetCurrentSubLayer(), 1);
     EXPECT_EQ(pathLayer->blendMode, 2);
     EXPECT_EQ(pathLayer->group, 4);
     EXPECT_EQ(pathLayer->pointCount, 6);
-    auto* rasterCopy = dynamic_cast<LayerObjectDraw*>(loaded.layers[1]);
+    auto* rasterCopy = dynamic_cast<LayerObjectDraw*>(loaded.layers[2]);
     ASSERT_NE(rasterCopy, nullptr);
     EXPECT_EQ(Str(rasterCopy->GetName()), std::string(60, 'n'));
     EXPECT_EQ(rasterCopy->GetFlagsWord(), raster->GetFlagsWord());

@@ -400,7 +400,8 @@ TEST_F(LayerObjectPathTest, SelfContainedBodyReadsBackAndWritesTheSameBytes)
     ASSERT_TRUE(copy.ReadBody(&document, in, 0, 14));
     delete in;
     EXPECT_EQ(document.pathBrushes.GetCount(), brushes); // every brush matched the document's
-    EXPECT_EQ(copy.GetSubLayerCount(), 4);
+    EXPECT_EQ(copy.GetSubLayerCount(), 5);
+    EXPECT_EQ(copy.GetSubLayer(4)->GetKind(), kLayerKindText);
     EXPECT_EQ(copy.GetCurrentSubLayer(), 1);
     EXPECT_EQ(copy.pointCount, layer->pointCount);
     EXPECT_EQ(copy.pointCount, 6);

@@ -8,6 +8,7 @@
 #include "app/document/BrushObject.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectPath.h"
+#include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 
 // A path brush of the given size entered into the document's list, as a reader would leave it.
@@ -53,9 +54,9 @@ inline LayerObjectDraw* MakePaintedLayer(DocumentWindow& document, const char* n
     return layer;
 }
 
-// A path layer with one sub-layer of each kind that can be stored without a text layer: a painted
-// raster sub-layer, a live path with a brush fill, a closed path with a gradation fill, and a
-// rasterised path whose brush only it uses. Attributes, pivots and groups differ from the defaults.
+// A path layer with a sub-layer of every kind: a painted raster sub-layer, a live path with a brush
+// fill, a path with a gradation fill, a rasterised path whose brush only it uses, and a text.
+// Attributes, pivots and groups differ from the defaults.
 inline LayerObjectPath* MakeRichPathLayer(DocumentWindow& document, int width, int height)
 {
     PathBrushObject* stroke = AddDocumentBrush(document, 3.0f);
@@ -102,6 +103,11 @@ inline LayerObjectPath* MakeRichPathLayer(DocumentWindow& document, int width, i
     flat->fillMode = kPathFillColour;
     flat->fillColour = 0xFF445566;
     layer->SetSubLayer(3, flat);
+
+    auto* text = new LayerObjectText(&document, "text", width, height);
+    text->opacity = 60;
+    text->group = 2;
+    layer->SetSubLayer(4, text);
     layer->SetCurrentSubLayer(1);
     return layer;
 }
