@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -534,6 +535,83 @@ TEST_F(HdiImageTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
     ASSERT_TRUE(Save(document, target));
     DocumentWindow loaded;
     EXPECT_TRUE(Load(loaded, TempFolder::ReadAll(target)));
+}
+
+} // namespace
+
+namespace {
+
+// Damages a copy of bytes in one of a few ways picked by the generator: a flipped bit, a field set
+// to an extreme value, or a cut.
+std::string Mutate(const std::string& bytes, uint32_t& seed)
+{
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::string out = bytes;
+    const size_t at = next() % out.size();
+    switch (next() % 4) {
+    case 0:
+        out[at] = char(out[at] ^ (1 << (next() % 8)));
+        break;
+    case 1:
+    case 2: {
+        const int32_t extremes[] = {0x7FFFFFFF, -1, 0, 0x40000000, 61, 8193};
+        const int32_t v = extremes[next() % 6];
+        out.replace(at, std::min<size_t>(4, out.size() - at), reinterpret_cast<const char*>(&v),
+                    std::min<size_t>(4, out.size() - at));
+        break;
+    }
+    default:
+        out.resize(at);
+        break;
+    }
+    return out;
+}
+
+TEST_F(HdiImageTest, DamagedStreamsAndPathRecordsFailCleanly)
+{
+    document.width = 12;
+    document.height = 8;
+    AddLayer(document, MakeRichPathLayer(document, 12, 8));
+    AddLayer(document, new LayerObjectText(&document, "t", 12, 8));
+    AddLayer(document, MakePaintedLayer(document, "r", 12, 8, VMRect(0, 0, 3, 3), 0xFF000000));
+    const std::string plain = SavedPlain(document);
+    ASSERT_FALSE(plain.empty());
+    KRMemoryFile* out = KRCreateMemoryFile(256);
+    ASSERT_TRUE(document.layers[0]->WriteBody(out));
+    const std::string body(reinterpret_cast<const char*>(out->GetBuffer()), size_t(out->Tell()));
+    delete out;
+
+    const int64_t start = heap->GetUsed();
+    uint32_t seed = 777;
+    int loads = 0, reads = 0;
+    for (int round = 0; round < 400; round++) {
+        SCOPED_TRACE(round);
+        {
+            DocumentWindow doc;
+            loads += Load(doc, Mutate(plain, seed)) ? 1 : 0;
+        }
+        ASSERT_EQ(heap->GetUsed(), start);
+        {
+            std::string damaged = Mutate(body, seed);
+            KRMemoryFile* in = KROpenMemoryFile(damaged.data(), uint32_t(damaged.size()));
+            auto* layer = new LayerObjectPath(&document, "m", 12, 8);
+            if (layer->ReadBody(&document, in, 0, 14)) {
+                reads++;
+                EXPECT_GE(layer->GetCurrentSubLayer(), -1);
+                EXPECT_LT(layer->GetCurrentSubLayer(), layer->GetSubLayerCount());
+            }
+            delete in;
+            delete layer;
+        }
+        ASSERT_EQ(heap->GetUsed(), start);
+    }
+    // Damage inside pixels or names still loads: the loop reaches every part of the records.
+    EXPECT_GT(loads, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_LT(loads, 400);
 }
 
 } // namespace
