@@ -233,25 +233,20 @@ void PathFillSegment::UpdateDirections()
 // Vertex indexes outside the point list leave that end where it is.
 bool PathFillSegment::Update(const KRArray<KRVector2>& points, bool force, double minLength)
 {
-    bool startMoved = false, endMoved = false;
-    if (startVertex >= 0 && startVertex < points.GetCount()) {
-        const KRVector2& v = points[startVertex];
-        const float dx = v.x - start.x, dy = v.y - start.y;
-        if (std::fabs(dx) >= kMoved || std::fabs(dy) >= kMoved) {
-            startHandle = Vec(startHandle.x + dx, startHandle.y + dy);
-            start = v;
-            startMoved = true;
-        }
-    }
-    if (endVertex >= 0 && endVertex < points.GetCount()) {
-        const KRVector2& v = points[endVertex];
-        const float dx = v.x - end.x, dy = v.y - end.y;
-        if (std::fabs(dx) >= kMoved || std::fabs(dy) >= kMoved) {
-            endHandle = Vec(endHandle.x + dx, endHandle.y + dy);
-            end = v;
-            endMoved = true;
-        }
-    }
+    // Moves an end (and its handle by the same amount) to the vertex it is tied to.
+    const auto follow = [&points](int32_t vertex, KRVector2& position, KRVector2& handle) {
+        if (vertex < 0 || vertex >= points.GetCount())
+            return false;
+        const KRVector2& v = points[vertex];
+        const float dx = v.x - position.x, dy = v.y - position.y;
+        if (std::fabs(dx) < kMoved && std::fabs(dy) < kMoved)
+            return false;
+        handle = Vec(handle.x + dx, handle.y + dy);
+        position = v;
+        return true;
+    };
+    const bool startMoved = follow(startVertex, start, startHandle);
+    const bool endMoved = follow(endVertex, end, endHandle);
     if (startMoved || endMoved || force) {
         Flatten();
         BuildLines();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ContainerBytes.h"
 #include "DocumentTestSupport.h"
 #include "PathLayerTestSupport.h"
 #include "app/document/HdiImageLoader.h"
@@ -77,25 +78,6 @@ public:
     Stream& EmptyRaster() { return I32(0).U8(0).I32(0).I32(0); }
     std::string bytes;
 };
-
-std::string Compressed(const std::string& plain)
-{
-    int32_t length = 0;
-    void* block = KRDeflateMemory(&length, plain.data(), int32_t(plain.size()));
-    std::string out(static_cast<const char*>(block), size_t(length));
-    GlobalFree(block);
-    return out;
-}
-
-std::string Plain(const std::string& container)
-{
-    int32_t size = 0;
-    void* block = KRInflateMemory(container.data(), int32_t(container.size()), &size);
-    std::string out = block ? std::string(static_cast<const char*>(block), size_t(size)) : std::string();
-    if (block)
-        GlobalFree(block);
-    return out;
-}
 
 // An extension layer: a raster layer under its own type tag, whose body is the raster body.
 class FakeExLayer : public LayerObjectDraw {
