@@ -523,6 +523,12 @@ void DocumentWindow::ClearDocument()
     }
     layers.RemoveAll();
     currentLayer = 0;
+    // After the layers: their paths hold references to these brushes too.
+    for (int i = 0; i < pathBrushes.GetCount(); i++) {
+        if (pathBrushes[i])
+            pathBrushes[i]->Release();
+    }
+    pathBrushes.RemoveAll();
     if (!workDirectory.IsEmpty()) {
         RemoveDirectoryA(workDirectory.GetData());
         workDirectory.Empty();

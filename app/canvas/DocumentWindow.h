@@ -608,6 +608,10 @@ public:
     // Set by CommitStrokeBuffer once the target's pixels have changed, so that a later failure keeps
     // the undo entry of that change.
     uint8_t strokeMergeChanged = 0;
+    // Path-brush pictures: set by a path-brush table reader that found no picture for a brush; the
+    // loader then re-renders every path layer after the load or paste.
+    uint8_t pathBrushPictureMissing = 0;
+
     // The text tool (DocumentWindowText.cpp). The editor's requests, codes 0 to 18 (KRWin32Ime).
     int64_t OnImeRequest(int code, int64_t a, int64_t b, int64_t c, int64_t d) override;
     // Makes the in-canvas editor once the window and the text surface exist; false without them.

@@ -6,6 +6,7 @@
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerIndex.h"
 #include "app/document/LayerObject.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 #include "app/panels/LayerDialog.h"
 #include "app/panels/ModeToolBar.h"
@@ -33,37 +34,14 @@ bool IsPixelOnlyTool(int tool)
     return (tool >= 8 && tool <= 11) || tool == 14 || tool == 17;
 }
 
-// The first path of the layer hit at the point, visiting the sub-layers from start and wrapping to 0
-// when asked. The excluded point and segment apply to the excluded sub-layer alone; that sub-layer is
-// skipped outright when it excludes neither.
-// Stand-in: the path layer class (LayerObjectPath::HitTestPaths) takes this over once it is built; it
-// visits the sub-layers through the layer base's interface until then.
+// The first path of the layer hit at the point; false for any layer that is not a path layer.
 bool HitTestPathLayer(LayerObject* layer, float x, float y, double scale, PathSelectStatus& status, bool closedOnly,
                       bool allowPathHit, bool testPoints, bool skipSelected, int excludedSubLayer, int excludedPoint,
                       int excludedSegment, int start, bool wrap)
 {
-    if (!layer->visible)
-        return false;
-    const int n = layer->GetSubLayerCount();
-    if (start < 0 || start >= n)
-        start = 0;
-    int k = start;
-    for (int visit = 0; visit < n; visit++) {
-        auto* path = dynamic_cast<PathObject*>(layer->GetSubLayer(k));
-        const bool excluded = k == excludedSubLayer;
-        if (path && path->IsUnrasterisedPath() && !(excluded && excludedPoint < 0 && excludedSegment < 0) &&
-            path->HitTest(x, y, scale, &status, closedOnly, allowPathHit, testPoints, skipSelected,
-                          excluded ? excludedPoint : -1, excluded ? excludedSegment : -1)) {
-            status.subLayer = k;
-            return true;
-        }
-        if (++k >= n) {
-            if (!wrap)
-                break;
-            k = 0;
-        }
-    }
-    return false;
+    auto* paths = dynamic_cast<LayerObjectPath*>(layer);
+    return paths && paths->HitTestPaths(x, y, scale, &status, closedOnly, allowPathHit, testPoints, skipSelected,
+                                        excludedSubLayer, excludedPoint, excludedSegment, start, wrap);
 }
 
 ModeToolBar* ToolBar()

@@ -2,17 +2,26 @@
 
 #include <cstdint>
 
+#include "app/document/NativeImage.h"
 #include "foundation/core/KRString.h"
 
+class DocumentWindow;
 class KRFile;
 
-// The hdi writer as layers see it: each layer hands over its attributes and its stored body.
-// Stand-in: only the entry point a layer calls; the hdi format's saver builds the whole class on it.
-class HdiImageSaver {
+// Writes hdi streams: the document hands over the image information through ImageAccess, then its
+// path brushes and each layer, which writes its own stored body through WriteLayerObject.
+class HdiImageSaver : public NativeImageSaver {
 public:
-    virtual ~HdiImageSaver() = default;
-    // body is positioned at its start; its remaining bytes are the layer's stored body.
+    HdiImageSaver();
+    ~HdiImageSaver() override;
+
+    KRString GetDescription() override;
+    KRString GetExtension() override;
+
+    // Numbers the document's path brushes that some path uses (1-based, list order) and writes them.
+    virtual bool WritePathBrushes(DocumentWindow* document);
+    // One layer record; body is positioned at its start and its remaining bytes are the stored body.
     virtual bool WriteLayerObject(const KRString& name, int32_t blendMode, int32_t opacity, bool visible,
                                   bool maskWithBelow, bool protectOpacity, bool editDisabled, int32_t group,
-                                  uint32_t typeTag, KRFile* body) = 0;
+                                  uint32_t typeTag, KRFile* body);
 };

@@ -1,6 +1,7 @@
 #include "app/document/LayerIndex.h"
 
 #include "app/document/LayerObject.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 
 bool LayerIndex::IsEqual(const LayerIndex& other) const
@@ -63,16 +64,10 @@ LayerObject* PathLayerIndex::GetPathLayer(const KRArray<LayerObject*>& layers) c
 
 namespace {
 
-// Stand-in: the path layer's GetPathAt comes with the path layer class; until then its rule is
-// followed through the sub-layer slots: an unrasterised path, visible unless all is set.
 PathObject* PathAt(LayerObject* pathLayer, int32_t index, bool all)
 {
-    if (!pathLayer)
-        return nullptr;
-    LayerObject* sub = pathLayer->GetSubLayer(index);
-    if (!sub || !sub->IsUnrasterisedPath() || (!all && !sub->visible))
-        return nullptr;
-    return dynamic_cast<PathObject*>(sub);
+    auto* layer = dynamic_cast<LayerObjectPath*>(pathLayer);
+    return layer ? layer->GetPathAt(index, all) : nullptr;
 }
 
 } // namespace

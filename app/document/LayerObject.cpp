@@ -4,6 +4,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
@@ -47,9 +48,8 @@ LayerObject* LayerObject::Create(DocumentWindow* document, KRFile* stream, int k
         layer = new LayerObjectText(document);
         break;
     case kLayerKindPathLayer:
-        // Stand-in: the path layer class does not exist yet; its issue constructs it here with the
-        // document as owner, an empty name and no size.
-        return nullptr;
+        layer = new LayerObjectPath(document);
+        break;
     case kLayerKindEx: {
         const uint32_t tag = stream->ReadUInt32(0);
         MainWindow* main = GetMainWindow();

@@ -1,9 +1,11 @@
 #include <cstring>
 
+#include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/ImageAccess.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
 #include "foundation/core/KRMemoryFile.h"
 
 namespace {
@@ -141,17 +143,20 @@ bool LayerObjectDraw::WriteToSaver(HdiImageSaver* saver)
     bool written = false;
     if (IsExLayer(true)) {
         written = WriteFramedBody(body);
-    } else if (IsPathLayer(true)) {
-        // Stand-in: the path layer's stored form (raster body, rasterised flag, current sub-layer and
-        // its framed sub-layers) comes with the path layer class, which overrides this branch's data.
-        written = false;
+    } else if (auto* pathLayer = dynamic_cast<LayerObjectPath*>(this)) {
+        written = pathLayer->WriteBodyWithoutBrushes(body);
     } else {
         written = WriteBody(body);
     }
     bool result = false;
-    if (written && body->Seek(0, 0))
-        result = saver->WriteLayerObject(name, blendMode, opacity, visible != 0, maskWithBelow != 0,
-                                         protectOpacity != 0, editDisabled != 0, group, GetTypeTag(), body);
+    if (written && body->Seek(0, 0)) {
+        // An extension layer's record keeps only its visible flag: its own body holds the rest.
+        if (IsExLayer(true))
+            result = saver->WriteLayerObject(name, 0, 100, visible != 0, false, false, false, 0, kHdiExLayerTag, body);
+        else
+            result = saver->WriteLayerObject(name, blendMode, opacity, visible != 0, maskWithBelow != 0,
+                                             protectOpacity != 0, editDisabled != 0, group, GetTypeTag(), body);
+    }
     delete body;
     return result;
 }

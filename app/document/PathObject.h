@@ -98,9 +98,7 @@ private:
 constexpr int32_t kPathFillAreaMax = 5;
 constexpr int32_t kPathGradationMax = 4;
 
-// The document's path-brush table: count entries, or none.
-// Stand-in: the document window has no path-brush list yet; it gains one (an accessor for its
-// PathBrushObject list) and this answers from it.
+// The document's path-brush list as a table: count entries, or none without a document.
 void GetDocumentPathBrushes(DocumentWindow* document, PathBrushObject* const*& table, int& count);
 
 // Renders a path's strokes and fill into its tiles.

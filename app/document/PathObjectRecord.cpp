@@ -1,3 +1,4 @@
+#include "app/canvas/DocumentWindow.h"
 #include "app/document/BrushObject.h"
 #include "app/document/BrushPressObject.h"
 #include "app/document/PathObject.h"
@@ -29,11 +30,10 @@ bool ReadFloats(KRFile* stream, float* values, int n)
 
 } // namespace
 
-// Stand-in: see the declaration.
-void GetDocumentPathBrushes(DocumentWindow*, PathBrushObject* const*& table, int& count)
+void GetDocumentPathBrushes(DocumentWindow* document, PathBrushObject* const*& table, int& count)
 {
-    table = nullptr;
-    count = 0;
+    table = document ? document->pathBrushes.GetData() : nullptr;
+    count = document ? document->pathBrushes.GetCount() : 0;
 }
 
 // Stand-in: see the declaration.

@@ -20,6 +20,8 @@ class FileImageLoader;
 class FileImageSaver;
 class MainHeap;
 class ModeToolBar;
+class BrushListDialog;
+class TextureListDialog;
 class PreviewWindow;
 class VMPoint;
 
@@ -206,6 +208,11 @@ public:
     // The file formats in registration order; a loader and its saver share an index.
     KRArray<FileImageLoader*> loaders;
     KRArray<FileImageSaver*> savers;
+
+    // Path-brush pictures: the texture window and the brush library, searched in that order when a
+    // path-brush table names a picture by id; null until the shell makes them.
+    TextureListDialog* textureListWindow = nullptr;
+    BrushListDialog* brushListWindow = nullptr;
 
     // Text fonts: the installed face names (sorted) with the default face's index, and the fonts
     // the texts share, one reference each, released with the main window.

@@ -9,6 +9,7 @@
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerIndex.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
 
@@ -341,22 +342,10 @@ public:
     std::string* log;
 };
 
-// A path layer holding the given paths, which it deletes.
-class PathStackLayer : public LayerObjectDraw {
+// A path layer of probe paths.
+class PathStackLayer : public LayerObjectPath {
 public:
-    explicit PathStackLayer(DocumentWindow* document) : LayerObjectDraw(document, "paths", 8, 8) {}
-    ~PathStackLayer() override
-    {
-        for (LayerObject* path : paths)
-            delete path;
-    }
-    bool IsPathLayer(bool) override { return true; }
-    int GetSubLayerCount() override { return static_cast<int>(paths.size()); }
-    LayerObject* GetSubLayer(int index) override
-    {
-        return index >= 0 && index < GetSubLayerCount() ? paths[index] : nullptr;
-    }
-    std::vector<LayerObject*> paths;
+    explicit PathStackLayer(DocumentWindow* document) : LayerObjectPath(document, "paths", 8, 8) {}
 };
 
 class PathHitTest : public DocumentEditsTest {
@@ -369,9 +358,9 @@ protected:
         top = new PathStackLayer(&document);
         for (int i = 0; i < 2; i++) {
             topPaths[i] = new ProbePath(&document, i ? "t1" : "t0", &log);
-            top->paths.push_back(topPaths[i]);
+            top->InsertSubLayer(i, topPaths[i]);
             currentPaths[i] = new ProbePath(&document, i ? "c1" : "c0", &log);
-            current->paths.push_back(currentPaths[i]);
+            current->InsertSubLayer(i, currentPaths[i]);
         }
         UseLayer(current);
         UseLayer(top); // top at 0, current at 1

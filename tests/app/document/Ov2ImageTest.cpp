@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ContainerBytes.h"
 #include "DocumentTestSupport.h"
 #include "app/document/ImageTransfer.h"
 #include "app/document/Ov2Image.h"
@@ -45,25 +46,6 @@ public:
     }
     std::string bytes;
 };
-
-std::string Compressed(const std::string& plain)
-{
-    int32_t length = 0;
-    void* block = KRDeflateMemory(&length, plain.data(), int32_t(plain.size()));
-    std::string out(static_cast<const char*>(block), size_t(length));
-    GlobalFree(block);
-    return out;
-}
-
-std::string Plain(const std::string& container)
-{
-    int32_t size = 0;
-    void* block = KRInflateMemory(container.data(), int32_t(container.size()), &size);
-    std::string out = block ? std::string(static_cast<const char*>(block), size_t(size)) : std::string();
-    if (block)
-        GlobalFree(block);
-    return out;
-}
 
 std::vector<uint32_t> Canvas(const TransferLayer& layer, int width, int height)
 {

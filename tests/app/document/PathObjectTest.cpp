@@ -10,6 +10,7 @@
 #include "app/document/BrushObject.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerIndex.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 #include "foundation/core/KRMemoryFile.h"
 
@@ -300,26 +301,6 @@ TEST_F(PathObjectTest, CraftedCountsFailAndTheDeletedPathGivesBackItsMemory)
     EXPECT_EQ(heap->GetUsed(), start);
 }
 
-// A layer standing in for a path layer: sub-layer paths by index, -1 the current one.
-class FakePathLayer : public LayerObjectDraw {
-public:
-    explicit FakePathLayer(DocumentWindow* document) : LayerObjectDraw(document, "L", 10, 10) {}
-    ~FakePathLayer() override
-    {
-        for (int i = 0; i < subs.GetCount(); i++)
-            delete subs[i];
-    }
-    bool IsPathLayer(bool) override { return true; }
-    int GetSubLayerCount() override { return subs.GetCount(); }
-    LayerObject* GetSubLayer(int index) override
-    {
-        if (index == -1)
-            index = 0;
-        return index >= 0 && index < subs.GetCount() ? subs[index] : nullptr;
-    }
-    KRArray<PathObject*> subs;
-};
-
 TEST_F(PathObjectTest, IndexesCheckTheirPartsAndTheLayerList)
 {
     EXPECT_TRUE(LayerIndex(3, -1).IsValid());
@@ -340,7 +321,7 @@ TEST_F(PathObjectTest, IndexesCheckTheirPartsAndTheLayerList)
     b.parameter = 0.7;
     EXPECT_TRUE(a.IsSamePoint(b));
 
-    FakePathLayer layer(&document);
+    LayerObjectPath layer(&document, "L", 10, 10);
     auto* open = new PathObject(&document, "o", 10, 10);
     MakeOpen(*open, {{0, 0}, {10, 0}, {10, 10}});
     auto* closed = new PathObject(&document, "c", 10, 10);
@@ -348,8 +329,8 @@ TEST_F(PathObjectTest, IndexesCheckTheirPartsAndTheLayerList)
     AddPoint(*closed, 4, 0, true);
     AddPoint(*closed, 4, 4, true);
     closed->Rebuild(1.0, true);
-    layer.subs.Add(open);
-    layer.subs.Add(closed);
+    layer.SetSubLayer(0, open);
+    layer.SetSubLayer(1, closed);
     KRArray<LayerObject*> layers;
     layers.Add(&layer);
 
