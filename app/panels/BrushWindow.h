@@ -16,4 +16,8 @@ public:
     virtual BrushTip* MakeBrushTip(const BrushObject& /*brush*/) { return nullptr; }
     // The fixed 2-pixel hard round tip for the edges of filled shapes (the window keeps it).
     virtual BrushTip* GetEdgeTip() { return nullptr; }
+    // The current brush slot, 0 to 3; slots 2 and 3 are the erasers.
+    virtual int GetCurrentSlot() { return 0; }
+    // The two pressure check boxes (size, density); false, leaving both as given, without controls.
+    virtual bool GetPressureChecks(bool& /*size*/, bool& /*density*/) { return false; }
 };

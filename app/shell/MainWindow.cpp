@@ -66,6 +66,7 @@ MainWindow::MainWindow(HINSTANCE instance) : KRWin32MDIWindow(instance)
 // can go; a heap someone else set is theirs.
 MainWindow::~MainWindow()
 {
+    EndStrokeWorker();
     if (heap == ownedHeap)
         heap = nullptr;
     delete ownedHeap;

@@ -20,6 +20,7 @@ class FileImageSaver;
 class MainHeap;
 class ModeToolBar;
 class PreviewWindow;
+class ProcessThread;
 class VMPoint;
 
 // Tool-bar command ids whose buttons the documents enable.
@@ -205,6 +206,13 @@ public:
     // The file formats in registration order; a loader and its saver share an index.
     KRArray<FileImageLoader*> loaders;
     KRArray<FileImageSaver*> savers;
+
+    // The stroke worker (MainWindowWorker.cpp): one thread for the run, lent to one document at a time;
+    // null when it could not be made. PostCreate starts it and PreClose ends it.
+    ProcessThread* strokeWorker = nullptr;
+    bool StartStrokeWorker();
+    // Ends the thread before its object is freed; a thread that does not end keeps its object (false).
+    bool EndStrokeWorker();
 
 private:
     DWORD userInterfaceThread = 0;
