@@ -593,7 +593,7 @@ public:
     // Draws the queued samples from strokeReadIndex up to end, growing grow when given.
     void DrawStrokeSamples(int end, VMRect* grow);
     void StopStrokeWorker();
-    // The release: 0 done, -1 nothing drawn, above 0 an application error.
+    // The release: 0 done or nothing drawn, above 0 an application error.
     int FinishStroke(const TabletStatus& release);
     void CancelStroke();
     // On the worker: composite the area with the stroke and ask the window to show it.
@@ -638,6 +638,14 @@ public:
     void ExLayerPointerMove(const TabletStatus& sample);
     int ExLayerPointerUp(const TabletStatus& sample);
     void ExLayerEndEdit(const TabletStatus& sample);
+
+    // The drawing tools' commit around the merge (DocumentWindowStrokeMerge.cpp): the undo entry with
+    // the tool's redo record (replay: the given entry, or none), the merge, the presentation and the
+    // push; the gradation tool always paints. 0, or the merge's error for the caller to show.
+    int CommitToolStroke(const TabletStatus& release, KRHistoryData* replayEntry, bool replay, bool gradation);
+    // Set by CommitStrokeBuffer once the target's pixels have changed, so that a later failure keeps
+    // the undo entry of that change.
+    uint8_t strokeMergeChanged = 0;
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -136,14 +136,6 @@ int DocumentWindow::GetBrushSize()
     return 0;
 }
 
-// Stand-in: the stroke-buffer merge puts the stroke into the layer with its undo record; until it
-// lands a stroke stays in the stroke buffer and the commit reports nothing to do.
-int DocumentWindow::CommitStrokeBuffer(const VMRect&, bool, int, KRHistoryData*, bool, bool, bool, bool, const VMRect*,
-                                       int, bool, bool)
-{
-    return 0;
-}
-
 // Stand-in: the vector-path issue ramps a path stroke's pressure along its flattened points; until
 // then a path stroke draws at full pressure.
 double DocumentWindow::GetPathPressure(double)

@@ -7,7 +7,6 @@
 #include "app/canvas/ProcessThread.h"
 
 #include "app/canvas/DocumentWindow.h"
-#include "app/document/DocumentHistoryTools.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainWindow.h"
 
@@ -206,7 +205,7 @@ void DocumentWindow::StopStrokeWorker()
     }
 }
 
-// The release of a brush or effect stroke: 0 done, -1 nothing drawn, else an application error.
+// The release of a brush or effect stroke: 0 done or nothing drawn, else an application error.
 int DocumentWindow::FinishStroke(const TabletStatus& release)
 {
     StopStrokeWorker();
@@ -232,32 +231,8 @@ int DocumentWindow::FinishStroke(const TabletStatus& release)
         DrawStrokeSegment(final, strokeTip, foreColor, true, true, !strokeRect.IsSet(), nullptr, nullptr, false);
     }
     EndStrokeRandom();
-
-    if (!strokeRect.IsSet()) {
-        delete strokeSamples;
-        strokeSamples = nullptr;
-        return -1;
-    }
-    auto* entry = new KRHistoryData();
-    auto* record = new DrawBrushDocumentHistoryProc(this, release); // takes strokeSamples
-    if (entry->redoSteps.Add(record) < 0) {
-        delete record;
-        strokeSamples = nullptr;
-    }
-    const int result = CommitStrokeBuffer(strokeRect, strokeErase != 0, strokeLayer, entry, true, true, true, true,
-                                          nullptr, strokeSubLayer, false, false);
-    strokeSamples = nullptr;
-    if (result != 0) {
-        // The merge may have changed the layer before it failed: its undo records put it back.
-        if (entry->undoSteps.GetCount() > 0)
-            UndoHistoryData(entry);
-        delete entry;
-        return result;
-    }
-    VMRect shown = strokeRect;
-    PresentRect(nullptr, &shown, true, true, false, false, true);
-    PushHistory(entry, true);
-    return 0;
+    // One undo entry whose record takes over the samples as the stroke's replay data.
+    return CommitToolStroke(release, nullptr, false, false);
 }
 
 // The cancel of a brush or effect stroke: the layer is shown as it was and nothing is recorded.

@@ -189,6 +189,8 @@ bool LayerObject::IsUnrasterisedPath()
     return false;
 }
 
+void LayerObject::SetRasterised(bool) {}
+
 bool LayerObject::HasSwapFile()
 {
     return !swapPath.IsEmpty();
