@@ -99,6 +99,16 @@ protected:
                 out.push_back(plane[y * kSide + x]);
         return out;
     }
+    // The pixels of the document's top layer over the whole canvas.
+    static std::vector<KRPixel64> LayerPixels(DocumentWindow& d)
+    {
+        auto* layer = dynamic_cast<LayerObjectDraw*>(d.layers[0]);
+        std::vector<KRPixel64> out;
+        for (int y = 0; y < kSide; y++)
+            for (int x = 0; x < kSide; x++)
+                out.push_back(*layer->GetPixelPointer(VMPoint(x, y)));
+        return out;
+    }
     static bool Same(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b)
     {
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(KRPixel64)) == 0;
@@ -152,6 +162,7 @@ TEST_F(StrokeWorkerTest, AStrokeDrawnByTheWorkerEqualsTheReplayOfItsSamples)
             ASSERT_EQ(document.toolMode, -1);
             ASSERT_EQ(document.history.GetCount(), before + 1);
             const uint32_t liveGenerator = main.randomState;
+            const std::vector<KRPixel64> liveLayer = LayerPixels(document);
             const VMRect liveRect = document.strokeRect;
             const std::vector<KRPixel64> live = Pixels(document.strokeBuffer, liveRect);
 
@@ -168,6 +179,9 @@ TEST_F(StrokeWorkerTest, AStrokeDrawnByTheWorkerEqualsTheReplayOfItsSamples)
             other.strokePressureSize = record->pressureSize;
             other.strokePressureDensity = record->pressureDensity;
             other.strokeSeed = record->seed;
+            other.strokeLayer = record->layer;
+            other.strokeSubLayer = record->subLayer;
+            other.strokeErase = record->erase;
             other.pressSample = other.lastSample = other.olderSample = samples[0];
             other.strokePos[0] = samples[0].x;
             other.strokePos[1] = samples[0].y;
@@ -182,6 +196,7 @@ TEST_F(StrokeWorkerTest, AStrokeDrawnByTheWorkerEqualsTheReplayOfItsSamples)
             EXPECT_EQ(other.strokeRect.right, liveRect.right);
             EXPECT_EQ(other.strokeRect.bottom, liveRect.bottom);
             EXPECT_TRUE(Same(Pixels(other.strokeBuffer, liveRect), live));
+            EXPECT_TRUE(Same(LayerPixels(other), liveLayer));
             std::memset(document.strokeBuffer, 0, sizeof(KRPixel64) * kSide * kSide);
         }
         tipWindow.tip = &tip;
@@ -277,22 +292,31 @@ TEST_F(StrokeWorkerTest, CancelShowsTheLayerAsBeforeAndRecordsNothing)
     }
 }
 
-TEST_F(StrokeWorkerTest, AStrokeMakesOneEntryAndMarksTheDocumentModifiedUnlessHistoryIsOff)
+TEST_F(StrokeWorkerTest, AStrokeReachesTheLayerWithOneUndoableEntryUnlessHistoryIsOff)
 {
     UseWorker(new ProcessThread());
     document.title = "picture";
     for (bool historyOff : {true, false}) {
         SCOPED_TRACE(historyOff ? "history off" : "history on");
         document.historyOff = historyOff ? 1 : 0;
-        document.ToolDown(PointerAt(10.5f, 10.5f), kPen, 0, false);
+        const std::vector<KRPixel64> before = LayerPixels(document);
+        document.ToolDown(PointerAt(10.5f, 10.5f + historyOff * 40), kPen, 0, false);
         for (int i = 1; i < 50; i++)
-            document.ToolMove(PointerAt(10.5f + i, 30.5f));
-        document.ToolUp(PointerAt(70.5f, 30.5f));
+            document.ToolMove(PointerAt(10.5f + i, 30.5f + historyOff * 40));
+        document.ToolUp(PointerAt(70.5f, 30.5f + historyOff * 40));
+        const std::vector<KRPixel64> painted = LayerPixels(document);
+        EXPECT_FALSE(Same(painted, before)); // merged either way
         EXPECT_EQ(document.history.GetCount(), historyOff ? 0 : 1);
         EXPECT_EQ(document.modified, historyOff ? 0 : 1);
         const KRString title = document.GetWindowTitleText();
         EXPECT_STREQ(title.GetData(), historyOff ? "picture" : "picture*");
         EXPECT_EQ(document.strokeSamples, nullptr);
+        if (historyOff)
+            continue;
+        document.Undo();
+        EXPECT_TRUE(Same(LayerPixels(document), before));
+        document.Redo(false);
+        EXPECT_TRUE(Same(LayerPixels(document), painted));
     }
 }
 
