@@ -587,6 +587,7 @@ public:
     void SaveTransformDragStart();
     bool StartSelectionMove();
     int EndToolStep(TabletStatus& sample);
+    void TrackShapeBand(int mode, TabletStatus& sample, bool erase);
     void EndToolOperation(int result);
     // A move of a brush or effect stroke: queued for the worker, or drawn here when there is none.
     void QueueStrokeSample(const TabletStatus& sample);

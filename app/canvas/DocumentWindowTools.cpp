@@ -202,6 +202,24 @@ void DocumentWindow::SaveTransformDragStart()
     dragStartPivot[1] = transformPivot[1];
 }
 
+// The band of a shape mode: rectangle, polygon or ellipse; the drawing shapes (2 to 7) may be drawn
+// from the centre, their path forms (23 to 28) may not.
+void DocumentWindow::TrackShapeBand(int mode, TabletStatus& sample, bool erase)
+{
+    const bool drawing = IsShapeMode(mode);
+    switch (((drawing ? mode - 2 : mode - 23)) / 2) {
+    case 0:
+        TrackRectangle(sample, erase, drawing);
+        break;
+    case 1:
+        TrackPolygon(sample, erase, drawing);
+        break;
+    default:
+        TrackEllipse(sample, erase, drawing);
+        break;
+    }
+}
+
 void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool, bool doubleClick)
 {
     if (toolMode != -1)
@@ -457,32 +475,21 @@ void DocumentWindow::ToolMove(const TabletStatus& moved)
     const int mode = toolMode;
     if (mode == kLinePath || IsPathShapeMode(mode) || mode == kPathGradationFill || mode == kPathGradationLine)
         SnapToPath(sample, sample.shift != 0, -1, true);
-    switch (mode) {
-    case kFreehand:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    if (IsStrokeMode(mode)) {
         QueueStrokeSample(sample);
-        break;
+        return;
+    }
+    if (IsShapeMode(mode) || IsPathShapeMode(mode)) {
+        TrackShapeBand(mode, sample, false);
+        return;
+    }
+    switch (mode) {
     case kLine:
     case kGradation:
     case kLinePath:
     case kPathGradationFill:
     case kPathGradationLine:
         TrackLine(sample, false);
-        break;
-    case 2:
-    case 3:
-        TrackRectangle(sample, false, true);
-        break;
-    case 4:
-    case 5:
-        TrackPolygon(sample, false, true);
-        break;
-    case 6:
-    case 7:
-        TrackEllipse(sample, false, true);
         break;
     case kText:
         DragTextCaret(sample);
@@ -505,18 +512,6 @@ void DocumentWindow::ToolMove(const TabletStatus& moved)
     case kFreehandPath:
     case kLassoPointSelect:
         TracePathStroke(sample, false);
-        break;
-    case 23:
-    case 24:
-        TrackRectangle(sample, false, false);
-        break;
-    case 25:
-    case 26:
-        TrackPolygon(sample, false, false);
-        break;
-    case 27:
-    case 28:
-        TrackEllipse(sample, false, false);
         break;
     case kGradationHandleDrag:
         DragPathGradation(sample, false, false);
@@ -545,27 +540,22 @@ void DocumentWindow::ToolMove(const TabletStatus& moved)
 int DocumentWindow::EndToolStep(TabletStatus& sample)
 {
     const int mode = toolMode;
-    switch (mode) {
-    case kFreehand:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    if (IsStrokeMode(mode))
         return FinishStroke(sample);
+    if (IsShapeMode(mode) || IsPathShapeMode(mode))
+        TrackShapeBand(mode, sample, true);
+    switch (mode) {
     case kLine:
         TrackLine(sample, true);
         return DrawLine(nullptr);
     case 2:
     case 3:
-        TrackRectangle(sample, true, true);
         return mode == 2 ? DrawRectangle(nullptr) : DrawFilledRectangle(nullptr);
     case 4:
     case 5:
-        TrackPolygon(sample, true, true);
         return mode == 4 ? DrawPolygon(nullptr) : DrawFilledPolygon(nullptr);
     case 6:
     case 7:
-        TrackEllipse(sample, true, true);
         return mode == 6 ? DrawEllipse(nullptr) : DrawFilledEllipse(nullptr);
     case kFloodFill:
         return FloodFill(nullptr);
@@ -610,15 +600,12 @@ int DocumentWindow::EndToolStep(TabletStatus& sample)
         return CreateLinePath(sample);
     case 23:
     case 24:
-        TrackRectangle(sample, true, false);
         return CreateRectanglePath(sample, mode == 24);
     case 25:
     case 26:
-        TrackPolygon(sample, true, false);
         return CreatePolygonPath(sample, mode == 26);
     case 27:
     case 28:
-        TrackEllipse(sample, true, false);
         return CreateEllipsePath(sample, mode == 28);
     case kPathFill:
         return FillPathRegions(sample);
@@ -707,31 +694,19 @@ void DocumentWindow::ToolCancel(const TabletStatus& cancelled)
     if (toolMode < 0)
         return;
     TabletStatus sample = cancelled;
-    switch (toolMode) {
-    case kFreehand:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    if (IsStrokeMode(toolMode))
         CancelStroke();
-        break;
+    else if (IsShapeMode(toolMode) || IsPathShapeMode(toolMode))
+        TrackShapeBand(toolMode, sample, true);
+    // Only the path rectangle bands (23, 24) refresh the edit overlays, as the line path does.
+    if (toolMode == 23 || toolMode == 24)
+        UpdateEditOverlays(false, -1);
+    switch (toolMode) {
     case kLine:
     case kGradation:
     case kPathGradationFill:
     case kPathGradationLine:
         TrackLine(sample, true);
-        break;
-    case 2:
-    case 3:
-        TrackRectangle(sample, true, true);
-        break;
-    case 4:
-    case 5:
-        TrackPolygon(sample, true, true);
-        break;
-    case 6:
-    case 7:
-        TrackEllipse(sample, true, true);
         break;
     case kRectangleSelect:
         if (selectionMoveState == 0)
@@ -766,19 +741,6 @@ void DocumentWindow::ToolCancel(const TabletStatus& cancelled)
     case kLinePath:
         TrackLine(sample, true);
         UpdateEditOverlays(false, -1);
-        break;
-    case 23:
-    case 24:
-        TrackRectangle(sample, true, false);
-        UpdateEditOverlays(false, -1);
-        break;
-    case 25:
-    case 26:
-        TrackPolygon(sample, true, false);
-        break;
-    case 27:
-    case 28:
-        TrackEllipse(sample, true, false);
         break;
     case kGradationHandleDrag:
         HideEditOverlays(false);

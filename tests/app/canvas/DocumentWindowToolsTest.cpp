@@ -26,14 +26,11 @@ public:
     std::vector<VMPoint> selectRectangles;
 };
 
-class ToolDispatchTest : public AppTest {
+class ToolDispatchTest : public ToolTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        ASSERT_TRUE(MakeCountingTip(tip, 5));
-        tipWindow.tip = &tip;
-        main.brushParamWindow = &tipWindow;
+        ToolTest::SetUp();
         ASSERT_TRUE(GiveImage(document, kSide, kSide));
         layer = PushLayer(document, VMRect(0, 0, kSide, kSide), 0xFFFFFFFF);
         document.currentLayer = 0;
@@ -43,7 +40,7 @@ protected:
     {
         document.strokeTip = nullptr;
         delete &document;
-        AppTest::TearDown();
+        ToolTest::TearDown();
     }
     uint32_t Advance(uint32_t state, int steps)
     {
@@ -52,8 +49,6 @@ protected:
         return state;
     }
 
-    BrushTip tip;
-    TipBrushWindow tipWindow;
     LayerObjectDraw* layer = nullptr;
     ToolDocument& document = *new ToolDocument();
 };

@@ -37,14 +37,11 @@ public:
     bool* endedFirst;
 };
 
-class StrokeWorkerTest : public AppTest {
+class StrokeWorkerTest : public ToolTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        ASSERT_TRUE(MakeCountingTip(tip, 5));
-        tipWindow.tip = &tip;
-        main.brushParamWindow = &tipWindow;
+        ToolTest::SetUp();
         colorWindow.colors[0] = kInk;
         Prepare(document);
         Prepare(other);
@@ -54,7 +51,7 @@ protected:
         main.EndStrokeWorker();
         Release(document);
         Release(other);
-        AppTest::TearDown();
+        ToolTest::TearDown();
     }
     void Prepare(DocumentWindow& d)
     {
@@ -114,8 +111,6 @@ protected:
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(KRPixel64)) == 0;
     }
 
-    BrushTip tip;
-    TipBrushWindow tipWindow;
     DocumentWindow& document = *new DocumentWindow();
     DocumentWindow& other = *new DocumentWindow();
 };
@@ -280,15 +275,17 @@ TEST_F(StrokeWorkerTest, CancelShowsTheLayerAsBeforeAndRecordsNothing)
         document.ToolDown(PointerAt(100.5f, 20.5f), kMouse, 0, false);
         for (int i = 1; i < 300; i++)
             document.ToolMove(PointerAt(100.5f - i * 0.3f, 20.5f + i * 0.3f));
-        if (!withWorker)
+        if (!withWorker) {
             EXPECT_FALSE(Same(Pixels(document.composite, all), before)); // shown while it is drawn
+        }
         document.ToolCancel(PointerAt(10.5f, 110.5f));
         EXPECT_EQ(document.toolMode, -1);
         EXPECT_EQ(document.history.GetCount(), entries);
         EXPECT_EQ(document.strokeSamples, nullptr);
         EXPECT_TRUE(Same(Pixels(document.composite, all), before));
-        if (withWorker)
+        if (withWorker) {
             EXPECT_EQ(main.strokeWorker->document, nullptr);
+        }
     }
 }
 

@@ -62,3 +62,18 @@ inline bool MakeCountingTip(BrushTip& tip, int diameter)
     tip.sizeJitter = 1.0f;
     return true;
 }
+
+// The app fixture with the brush settings window handing out a 5-pixel counting tip.
+class ToolTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(MakeCountingTip(tip, 5));
+        tipWindow.tip = &tip;
+        main.brushParamWindow = &tipWindow;
+    }
+
+    BrushTip tip;
+    TipBrushWindow tipWindow;
+};
