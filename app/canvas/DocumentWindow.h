@@ -599,6 +599,8 @@ public:
     void CancelStroke();
     // On the worker: composite the area with the stroke and ask the window to show it.
     void ShowStrokeProgress(const VMRect& area);
+    // Whether the pixel heap holds more than the memory setting; asks and changes nothing.
+    bool IsOverMemoryLimit() const;
     void PresentStrokeProgress();
     // Guards strokePresentRect and the progress compositing against the presentation reading it.
     KRWin32Semaphore strokePresentLock{1, 1};

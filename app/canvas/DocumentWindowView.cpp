@@ -274,8 +274,7 @@ int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool era
     MainWindow* main = GetMainWindow();
     const bool quietCheck = main && !main->IsUserInterfaceThread();
     for (int i = layers.GetCount() - 1; i >= 0; i--) {
-        const int memory = quietCheck ? (main->heap && main->heap->GetUsed() > MemoryLimitBytes() ? 2 : 0)
-                                      : CheckMemoryLimit(asked, -1, i + 1, -1, i);
+        const int memory = quietCheck ? (IsOverMemoryLimit() ? 2 : 0) : CheckMemoryLimit(asked, -1, i + 1, -1, i);
         if (memory > 0)
             return memory;
         LayerObject* layer = layers[i];

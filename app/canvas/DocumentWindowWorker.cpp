@@ -8,6 +8,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/shell/AppSeams.h"
+#include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 
 namespace {
@@ -116,11 +117,12 @@ void DocumentWindow::ShowStrokeProgress(const VMRect& area)
 {
     const VMRect cut(area.left < 0 ? 0 : area.left, area.top < 0 ? 0 : area.top,
                      area.right > width ? width : area.right, area.bottom > height ? height : area.bottom);
-    if (cut.left >= cut.right || cut.top >= cut.bottom)
+    // Over the memory limit the progress is not shown, and the composite is left as it was rather
+    // than half redone.
+    if (cut.left >= cut.right || cut.top >= cut.bottom || IsOverMemoryLimit())
         return;
     if (!strokePresentLock.Wait(-1))
         return;
-    // Over the memory limit the worker's check only reports, and the progress is not shown.
     const bool composited =
         CompositeRect(cut, true, strokeErase != 0, false, 0, nullptr, 0, true, true) == 0;
     bool post = false;
@@ -134,6 +136,12 @@ void DocumentWindow::ShowStrokeProgress(const VMRect& area)
     strokePresentLock.Release(1);
     if (post && GetHandle())
         PostMessageW(GetHandle(), kStrokeProgressMessage, 0, 0);
+}
+
+bool DocumentWindow::IsOverMemoryLimit() const
+{
+    MainWindow* main = GetMainWindow();
+    return main && main->heap && main->heap->GetUsed() > MemoryLimitBytes();
 }
 
 // On the user-interface thread: presents what the worker composited since the last message.

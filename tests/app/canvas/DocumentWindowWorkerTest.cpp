@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "AppTestFixture.h"
+#include "CanvasFrameSupport.h"
 #include "ToolTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/canvas/ProcessThread.h"
@@ -315,6 +316,60 @@ TEST_F(StrokeWorkerTest, AStrokeReachesTheLayerWithOneUndoableEntryUnlessHistory
         document.Redo(false);
         EXPECT_TRUE(Same(LayerPixels(document), painted));
     }
+}
+
+// The worker composites its progress, but over the memory limit it only skips it: running the memory
+// routine there would swap layers out under the user-interface thread and could show a message box.
+TEST_F(StrokeWorkerTest, OverTheMemoryLimitTheWorkerSkipsItsProgressAndAsksNothing)
+{
+    UseWorker(new ProcessThread());
+    const int setting = main.memoryLimitMB;
+    for (int limitMB : {0, setting}) {
+        SCOPED_TRACE(limitMB);
+        main.memoryLimitMB = limitMB;
+        main.reduceMemoryCalls = 0;
+        const VMRect all(0, 0, kSide, kSide);
+        const std::vector<KRPixel64> before = Pixels(document.composite, all);
+        document.ToolDown(PointerAt(10.5f, 60.5f + limitMB % 7), kPen, 0, false);
+        for (int i = 1; i < 100; i++)
+            document.ToolMove(PointerAt(10.5f + i, 60.5f + limitMB % 7));
+        ASSERT_EQ(WaitForSingleObject(main.strokeWorker->doneEvent, 10000), WAIT_OBJECT_0);
+        EXPECT_EQ(main.reduceMemoryCalls, 0);
+        EXPECT_TRUE(messageBoxes.empty());
+        EXPECT_EQ(Same(Pixels(document.composite, all), before), limitMB == 0);
+        main.memoryLimitMB = setting;
+        document.ToolUp(PointerAt(110.5f, 60.5f));
+    }
+}
+
+// The worker never draws into the frame buffer, where the user-interface thread draws its overlays:
+// it posts its progress, and the window shows it when it handles the message.
+TEST_F(StrokeWorkerTest, TheWindowShowsTheWorkersProgressWhenItHandlesItsMessage)
+{
+    UseWorker(new ProcessThread());
+    TestMdiFrame frame;
+    ASSERT_TRUE(ShowTestMdiFrame(frame));
+    auto* shown = new DocumentWindow(GetModuleHandleW(nullptr));
+    Prepare(*shown);
+    auto* create = new KRWin32MDIDocumentCreateInfo;
+    create->window = shown;
+    create->width = 300;
+    create->height = 300;
+    ASSERT_EQ(frame.CreateDocument(create), shown);
+    PumpMessages();
+    shown->ToolDown(PointerAt(20.5f, 20.5f), kPen, 0, false);
+    ASSERT_EQ(shown->toolMode, 0);
+    const std::vector<uint8_t> before = FrameBytes(*shown);
+    for (int i = 1; i < 60; i++)
+        shown->ToolMove(PointerAt(20.5f + i, 20.5f + i));
+    ASSERT_EQ(WaitForSingleObject(main.strokeWorker->doneEvent, 10000), WAIT_OBJECT_0);
+    EXPECT_FALSE(ChangedBounds(*shown, before).IsSet());
+    PumpMessages();
+    EXPECT_TRUE(ChangedBounds(*shown, before).IsSet());
+    shown->ToolUp(PointerAt(80.5f, 80.5f));
+    shown->strokeTip = nullptr;
+    DestroyWindow(shown->GetHandle());
+    PumpMessages();
 }
 
 TEST_F(StrokeWorkerTest, ShutDownDuringAStrokeEndsTheThreadBeforeItsObjectIsFreed)
