@@ -62,6 +62,12 @@ DocumentWindow::DocumentWindow(HINSTANCE instance) : KRWin32DIBWindow(instance ?
 
 DocumentWindow::~DocumentWindow()
 {
+    // A document closed during its stroke takes the worker back first: the worker draws through it.
+    StopStrokeWorker();
+    delete strokeSamples;
+    strokeSamples = nullptr;
+    delete lassoPoints;
+    lassoPoints = nullptr;
     delete ime;
     ime = nullptr;
     ClearDocument();

@@ -11,6 +11,7 @@
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRHeapArray.h"
 #include "foundation/core/KRHistory.h"
+#include "foundation/core/KRSemaphore.h"
 #include "foundation/core/KRString.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/ui/KRWin32DIBWindow.h"
@@ -600,6 +601,74 @@ public:
     double GetPathPressure(double m);
     uint32_t GetPathColor(double m);
     uint32_t strokeRandom = 0;
+
+    // Tool dispatch (DocumentWindowTools.cpp) and the stroke worker's queue (DocumentWindowWorker.cpp).
+    // The worker posts this to the window when it has composited an area for the window to show.
+    static constexpr UINT kStrokeProgressMessage = WM_APP + 1;
+    LRESULT OnAppMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    void CopyShapeOptions(int tool, bool outline);
+    void CopyGradationOptions();
+    void CopyFillOptions(int tool);
+    // The drawing modes' set-up at the press; false without a pixel layer.
+    bool SetUpStroke(const TabletStatus& sample, int tool, int source, LayerObject* pixelLayer);
+    void ArmSelectionMove(const TabletStatus& sample, int tool);
+    void SaveTransformDragStart();
+    bool StartSelectionMove();
+    int EndToolStep(TabletStatus& sample);
+    void TrackShapeBand(int mode, TabletStatus& sample, bool erase);
+    void EndToolOperation(int result);
+    // A move of a brush or effect stroke: queued for the worker, or drawn here when there is none.
+    void QueueStrokeSample(const TabletStatus& sample);
+    // Draws the queued samples from strokeReadIndex up to end, growing grow when given.
+    void DrawStrokeSamples(int end, VMRect* grow);
+    void StopStrokeWorker();
+    // The release: 0 done or nothing drawn, above 0 an application error.
+    int FinishStroke(const TabletStatus& release);
+    void CancelStroke();
+    // On the worker: composite the area with the stroke and ask the window to show it.
+    void ShowStrokeProgress(const VMRect& area);
+    // Whether the pixel heap holds more than the memory setting; asks and changes nothing.
+    bool IsOverMemoryLimit() const;
+    void PresentStrokeProgress();
+    // Guards strokePresentRect and the progress compositing against the presentation reading it.
+    KRWin32Semaphore strokePresentLock{1, 1};
+    VMRect strokePresentRect;
+    uint8_t brushCursorHidden = 0;
+    // The steps of the tools other parts of the canvas build (DocumentWindowToolStandIns.cpp).
+    int HitTestTransform(const VMPoint& windowPoint, bool alt);
+    bool LiftTransformSource(bool selectionOnly);
+    void BeginTransformDrag(const TabletStatus& sample);
+    void DragTransform(const TabletStatus& sample, bool end);
+    void CalcTransformBounds();
+    bool TextToolPress(const TabletStatus& sample);
+    void DragTextCaret(const TabletStatus& sample);
+    int BeginPathTool(const TabletStatus& sample, int source, int tool);
+    bool SnapToPath(TabletStatus& sample, bool shift, int exclude, bool grid);
+    int TracePathStroke(const TabletStatus& sample, bool erase);
+    int CreateFreehandPath(int layer, bool pathSnap, bool shift, bool gridSnap);
+    int CreateLinePath(const TabletStatus& sample);
+    int CreateRectanglePath(const TabletStatus& sample, bool filled);
+    int CreatePolygonPath(const TabletStatus& sample, bool filled);
+    int CreateEllipsePath(const TabletStatus& sample, bool filled);
+    int FillPathRegions(const TabletStatus& sample);
+    int CreateGradationPath(const TabletStatus& sample);
+    int FillPathByClick(const TabletStatus& sample);
+    int SetPathGradation(const TabletStatus& sample);
+    int DragPathGradation(const TabletStatus& sample, bool end, bool cancel);
+    void RestorePathGradation();
+    int ClickSelectPathPoint(const TabletStatus& sample);
+    int RectSelectPathPoints(const TabletStatus& sample);
+    int LassoSelectPathPoints(const TabletStatus& sample);
+    int DragPathPoint(const TabletStatus& sample, bool end, bool cancel);
+    int InsertPathPointAtClick(const TabletStatus& sample);
+    int DragSelectedPathPoints(const TabletStatus& sample, bool end, bool cancel);
+    // The path tools' hit status names a path to make current (lastFlag for the path fill).
+    void SelectPathHitLayer(bool lastFlag);
+    void EndPathPointDrag();
+    bool ExLayerPointerDown(const TabletStatus& sample, int source, int item, bool doubleClick);
+    void ExLayerPointerMove(const TabletStatus& sample);
+    int ExLayerPointerUp(const TabletStatus& sample);
+    void ExLayerEndEdit(const TabletStatus& sample);
 
     // The drawing tools' commit around the merge (DocumentWindowStrokeMerge.cpp): the undo entry with
     // the tool's redo record (replay: the given entry, or none), the merge, the presentation and the

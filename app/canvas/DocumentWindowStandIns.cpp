@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/document/LayerObject.h"
-#include "app/panels/ModeToolBar.h"
 #include "app/shell/MainWindow.h"
 
 // Stand-in: the layer commands add a text sub-layer to a path layer; until they are built none is
@@ -130,44 +129,6 @@ bool DocumentWindow::PrepareEffectSource(int32_t, int32_t, int32_t, int32_t)
 bool DocumentWindow::ComputeEffectPixel(int32_t, int32_t, KRPixel64&)
 {
     return false;
-}
-
-// Stand-in: the tool dispatch starts, moves, ends and cancels the tools' operations; until it is
-// built an operation only records its tool, source and press.
-void DocumentWindow::ToolDown(const TabletStatus& sample, int source, int tool, bool doubleClick)
-{
-    MainWindow* main = GetMainWindow();
-    if (tool < 0)
-        tool = main && main->modeToolBar ? main->modeToolBar->currentTool : 0;
-    pressDoubleClick = doubleClick ? 1 : 0;
-    toolMode = tool;
-    inputSource = source;
-    pressSample = sample;
-    lastSample = sample;
-    moveCount = 0;
-}
-
-// Stand-in: see ToolDown.
-void DocumentWindow::ToolMove(const TabletStatus& sample)
-{
-    moveCount++;
-    olderSample = lastSample;
-    lastSample = sample;
-}
-
-// Stand-in: see ToolDown.
-void DocumentWindow::ToolUp(const TabletStatus& sample)
-{
-    lastSample = sample;
-    toolMode = -1;
-    inputSource = 0;
-}
-
-// Stand-in: see ToolDown.
-void DocumentWindow::ToolCancel(const TabletStatus&)
-{
-    toolMode = -1;
-    inputSource = 0;
 }
 
 // Stand-in: extension layers (LayerObjectEx) take pointer presses with the 3D issue; until then

@@ -915,3 +915,14 @@ void DocumentWindow::SetTextAdjustments(LayerObject* layer, void* adjustments)
     if (styles->GetCount() == text->text.styles.GetCount())
         text->text.SetStyles(*styles);
 }
+
+// The dispatch's text press: the pointer keeps the tool only for a caret drag in the edited text.
+bool DocumentWindow::TextToolPress(const TabletStatus& sample)
+{
+    return TextToolDown(sample.position);
+}
+
+void DocumentWindow::DragTextCaret(const TabletStatus& sample)
+{
+    TextToolMove(sample.position);
+}

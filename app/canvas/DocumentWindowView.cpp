@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/document/LayerObject.h"
+#include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/TraceLog.h"
 #include "foundation/imaging/KRRasterRows.h"
@@ -269,8 +270,12 @@ int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool era
     const bool restricted = listCount > 0 || group > 0;
     bool asked = false;
     bool planeOpen = false;
+    // The stroke worker composites too: it may neither swap layers out from under the user-interface
+    // thread nor show anything, so off that thread the check only compares the heap with the limit.
+    MainWindow* main = GetMainWindow();
+    const bool quietCheck = main && !main->IsUserInterfaceThread();
     for (int i = layers.GetCount() - 1; i >= 0; i--) {
-        const int memory = CheckMemoryLimit(asked, -1, i + 1, -1, i);
+        const int memory = quietCheck ? (IsOverMemoryLimit() ? 2 : 0) : CheckMemoryLimit(asked, -1, i + 1, -1, i);
         if (memory > 0)
             return memory;
         LayerObject* layer = layers[i];

@@ -1,8 +1,28 @@
 #pragma once
 
+#include <cstdint>
+
 class DocumentWindow;
 class ExLayerProcess;
 class KRWin32FontObject;
+
+// The option values of one tool's sheet that a press copies into the document; each tool reads the
+// ones its sheet has.
+struct ModeToolOptions {
+    uint8_t fromCentre = 0;      // "中心を指定して描く"
+    uint8_t brushOutline = 0;    // "ブラシで輪郭を描く"
+    uint8_t antialias = 0;       // "輪郭にアンチエイリアスを掛ける", "アンチエイリアスを掛ける"
+    int32_t outlinePosition = 0; // "描画位置"
+    int32_t sides = 5;           // "辺の数"
+    int32_t strength = 100;      // "強度", percent
+    uint8_t useMerged = 0;       // "統合した画像を使用する", "統合した画像で判定"
+    int32_t feather = 0;         // "ぼかし"
+    uint8_t nonContiguous = 0;   // "隣接していない領域を選択する"
+    int32_t tolerance = 0;       // "許容誤差", percent
+};
+
+// Tools 0 to 28 have option sheets (23 to 28 are the path shapes with their own values).
+constexpr int kModeToolOptionCount = 29;
 
 // What a document asks of the tool-mode bar: the current tool and switching to another one.
 class ModeToolBar {
@@ -27,4 +47,14 @@ public:
     virtual KRWin32FontObject* GetTextFont() { return nullptr; }
     uint8_t textVertical = 0;
     int32_t textColorOption = 0;
+
+    // The option sheets' values, per tool, and the gradation sheet (its kind per edit mode: drawing,
+    // path), read at each press.
+    ModeToolOptions options[kModeToolOptionCount];
+    int32_t gradationKind[2] = {0, 0};     // "種類"
+    int32_t gradationForeOpacity = 100;    // "描画色Ａ"
+    uint8_t gradationUseBack = 0;          // "背景色を使用する"
+    int32_t gradationBackOpacity = 100;    // "背景色Ａ"
+    uint8_t gradationReverse = 0;          // "逆方向にグラデーションさせる"
+    uint8_t pathSnap = 0;                  // "パス"
 };

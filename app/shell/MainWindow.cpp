@@ -67,6 +67,7 @@ MainWindow::MainWindow(HINSTANCE instance) : KRWin32MDIWindow(instance)
 // can go; a heap someone else set is theirs.
 MainWindow::~MainWindow()
 {
+    EndStrokeWorker();
     for (int i = 0; i < fonts.GetCount(); i++) {
         if (fonts[i])
             fonts[i]->Release(this);

@@ -23,6 +23,7 @@ class ModeToolBar;
 class BrushListDialog;
 class TextureListDialog;
 class PreviewWindow;
+class ProcessThread;
 class VMPoint;
 
 // Tool-bar command ids whose buttons the documents enable.
@@ -221,6 +222,12 @@ public:
     KRArray<KRString, KRString> fontFaces;
     int32_t defaultFontFace = -1;
     KRArray<KRWin32FontObject*> fonts;
+    // The stroke worker (MainWindowWorker.cpp): one thread for the run, lent to one document at a time;
+    // null when it could not be made. PostCreate starts it and PreClose ends it.
+    ProcessThread* strokeWorker = nullptr;
+    bool StartStrokeWorker();
+    // Ends the thread before its object is freed; a thread that does not end keeps its object (false).
+    bool EndStrokeWorker();
 
 private:
     DWORD userInterfaceThread = 0;

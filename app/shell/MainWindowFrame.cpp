@@ -42,6 +42,7 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
     }
     for (int i = 0; i < kRandomWarmUpSteps; i++)
         NextRandom();
+    StartStrokeWorker();
     EnableMDISysAccel(false);
     return true;
 }
@@ -58,6 +59,7 @@ bool MainWindow::PreClose()
 {
     if (!KRWin32MDIWindow::PreClose())
         return false;
+    EndStrokeWorker();
     WriteConfig();
     return true;
 }

@@ -18,10 +18,12 @@ protected:
         delete &document;
         AppTest::TearDown();
     }
-    // A windowless document with its planes and a frame buffer, so the handlers run.
+    // A windowless document with its planes, a raster layer for the tools to draw on and a frame
+    // buffer, so the handlers run.
     void Make(int width = 40, int height = 30, int clientWidth = 120, int clientHeight = 100)
     {
         ASSERT_TRUE(GiveImage(document, width, height));
+        PushLayer(document, VMRect(), 0);
         ASSERT_TRUE(document.AttachFrameBuffer(clientWidth, clientHeight));
     }
     // Zoom and view origin set directly: the conversions read only these.
@@ -187,6 +189,7 @@ TEST_F(DocumentInputTest, PenSampleIsConvertedThroughTheReceivingWindowsScreenPo
     for (int i = 0; i < 2; i++) {
         documents[i] = new DocumentWindow(GetModuleHandleW(nullptr));
         ASSERT_TRUE(GiveImage(*documents[i], 400, 400));
+        PushLayer(*documents[i], VMRect(), 0);
         auto* create = new KRWin32MDIDocumentCreateInfo;
         create->window = documents[i];
         create->x = 10 + 40 * i;
@@ -279,8 +282,9 @@ TEST_F(DocumentInputTest, DoubleClickCommitsAnOpenTransformOrEndsAPenOperation)
 
     ASSERT_TRUE(document.OnTablet(0, ScreenSample(5, 5)));
     document.OnLButtonDblClk(nullptr, 0, At(5, 5));
-    EXPECT_EQ(document.inputSource, 1);
-    EXPECT_EQ(document.pressDoubleClick, 1);
+    // The pen operation has ended; the double click itself goes to the freehand tool, which takes none.
+    EXPECT_EQ(document.inputSource, 0);
+    EXPECT_EQ(document.toolMode, -1);
     document.OnLButtonUp(nullptr, 0, At(5, 5));
     // A double click during a mouse operation does nothing more.
     document.OnLButtonDown(nullptr, 0, At(5, 5));

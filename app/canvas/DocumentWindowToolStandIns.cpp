@@ -1,0 +1,228 @@
+// Stand-in: the steps of the tools that the transform, text, vector-path and extension-layer work
+// builds, which the tool dispatch already calls. Each records its name in standInTrace and does the
+// least that keeps the dispatch honest; its own issue deletes it from here with its real body.
+#include "app/canvas/DocumentWindow.h"
+
+namespace {
+
+void Trace(KRString& trace, const char* step)
+{
+    trace.Append(KRString(step));
+}
+
+} // namespace
+
+// Stand-in: the transform frame's hit test; until it is built no handle is hit, so a transform
+// press starts nothing.
+int DocumentWindow::HitTestTransform(const VMPoint&, bool)
+{
+    Trace(standInTrace, "HitTestTransform;");
+    return 0;
+}
+
+// Stand-in: lifting the layer or selection into the floating image; until it is built nothing can
+// be lifted, so the selection move falls back to the selection tool.
+bool DocumentWindow::LiftTransformSource(bool)
+{
+    Trace(standInTrace, "LiftTransformSource;");
+    return false;
+}
+
+// Stand-in: the transform drag's start.
+void DocumentWindow::BeginTransformDrag(const TabletStatus&)
+{
+    Trace(standInTrace, "BeginTransformDrag;");
+}
+
+// Stand-in: the transform drag's move and end.
+void DocumentWindow::DragTransform(const TabletStatus&, bool end)
+{
+    Trace(standInTrace, end ? "DragTransform(end);" : "DragTransform;");
+}
+
+// Stand-in: the transform bounds from the four corners.
+void DocumentWindow::CalcTransformBounds()
+{
+    Trace(standInTrace, "CalcTransformBounds;");
+}
+
+// Stand-in: the path tools choose the path mode for a press on a path layer; until they are built
+// only the hand passes and every other press there is refused.
+int DocumentWindow::BeginPathTool(const TabletStatus&, int, int tool)
+{
+    Trace(standInTrace, "BeginPathTool;");
+    return tool == 20 ? tool : -1;
+}
+
+// Stand-in: snapping to control points and path points; until it is built the sample stays.
+bool DocumentWindow::SnapToPath(TabletStatus&, bool, int, bool)
+{
+    Trace(standInTrace, "SnapToPath;");
+    return false;
+}
+
+// Stand-in: the freehand path's trace.
+int DocumentWindow::TracePathStroke(const TabletStatus&, bool erase)
+{
+    Trace(standInTrace, erase ? "TracePathStroke(erase);" : "TracePathStroke;");
+    return -1;
+}
+
+// Stand-in: the path tools' end steps; until they are built nothing is made (-1).
+int DocumentWindow::CreateFreehandPath(int, bool, bool, bool)
+{
+    Trace(standInTrace, "CreateFreehandPath;");
+    return -1;
+}
+
+// Stand-in: see CreateFreehandPath.
+int DocumentWindow::CreateLinePath(const TabletStatus&)
+{
+    Trace(standInTrace, "CreateLinePath;");
+    return -1;
+}
+
+// Stand-in: see CreateFreehandPath.
+int DocumentWindow::CreateRectanglePath(const TabletStatus&, bool)
+{
+    Trace(standInTrace, "CreateRectanglePath;");
+    return -1;
+}
+
+// Stand-in: see CreateFreehandPath.
+int DocumentWindow::CreatePolygonPath(const TabletStatus&, bool)
+{
+    Trace(standInTrace, "CreatePolygonPath;");
+    return -1;
+}
+
+// Stand-in: see CreateFreehandPath.
+int DocumentWindow::CreateEllipsePath(const TabletStatus&, bool)
+{
+    Trace(standInTrace, "CreateEllipsePath;");
+    return -1;
+}
+
+// Stand-in: the path fill engine.
+int DocumentWindow::FillPathRegions(const TabletStatus&)
+{
+    Trace(standInTrace, "FillPathRegions;");
+    return -1;
+}
+
+// Stand-in: see CreateFreehandPath.
+int DocumentWindow::CreateGradationPath(const TabletStatus&)
+{
+    Trace(standInTrace, "CreateGradationPath;");
+    return -1;
+}
+
+// Stand-in: see FillPathRegions.
+int DocumentWindow::FillPathByClick(const TabletStatus&)
+{
+    Trace(standInTrace, "FillPathByClick;");
+    return -1;
+}
+
+// Stand-in: the gradation line of a path.
+int DocumentWindow::SetPathGradation(const TabletStatus&)
+{
+    Trace(standInTrace, "SetPathGradation;");
+    return -1;
+}
+
+// Stand-in: the gradation handle drag.
+int DocumentWindow::DragPathGradation(const TabletStatus&, bool end, bool)
+{
+    Trace(standInTrace, end ? "DragPathGradation(end);" : "DragPathGradation;");
+    return -1;
+}
+
+// Stand-in: the gradation points of the held path come back from the path tools' copy.
+void DocumentWindow::RestorePathGradation()
+{
+    Trace(standInTrace, "RestorePathGradation;");
+}
+
+// Stand-in: the path point selection steps.
+int DocumentWindow::ClickSelectPathPoint(const TabletStatus&)
+{
+    Trace(standInTrace, "ClickSelectPathPoint;");
+    return -1;
+}
+
+// Stand-in: see ClickSelectPathPoint.
+int DocumentWindow::RectSelectPathPoints(const TabletStatus&)
+{
+    Trace(standInTrace, "RectSelectPathPoints;");
+    return -1;
+}
+
+// Stand-in: see ClickSelectPathPoint.
+int DocumentWindow::LassoSelectPathPoints(const TabletStatus&)
+{
+    Trace(standInTrace, "LassoSelectPathPoints;");
+    return -1;
+}
+
+// Stand-in: the point drag.
+int DocumentWindow::DragPathPoint(const TabletStatus&, bool end, bool cancel)
+{
+    Trace(standInTrace, cancel ? "DragPathPoint(cancel);" : (end ? "DragPathPoint(end);" : "DragPathPoint;"));
+    return -1;
+}
+
+// Stand-in: the point inserted by a double click.
+int DocumentWindow::InsertPathPointAtClick(const TabletStatus&)
+{
+    Trace(standInTrace, "InsertPathPointAtClick;");
+    return -1;
+}
+
+// Stand-in: the drag of the selected points.
+int DocumentWindow::DragSelectedPathPoints(const TabletStatus&, bool end, bool cancel)
+{
+    Trace(standInTrace,
+          cancel ? "DragSelectedPathPoints(cancel);" : (end ? "DragSelectedPathPoints(end);" : "DragSelectedPathPoints;"));
+    return -1;
+}
+
+// Stand-in: the path tools' hit status (part 7) names the path to make current; until it exists no
+// path is named.
+void DocumentWindow::SelectPathHitLayer(bool)
+{
+    Trace(standInTrace, "SelectPathHitLayer;");
+}
+
+// Stand-in: the point drag's re-selection mark and second point index.
+void DocumentWindow::EndPathPointDrag()
+{
+    Trace(standInTrace, "EndPathPointDrag;");
+}
+
+// Stand-in: the extension layer's pointer calls (LayerObjectEx::OnPointerDown and the rest); until
+// they are built an extension layer takes no press.
+bool DocumentWindow::ExLayerPointerDown(const TabletStatus&, int, int, bool)
+{
+    Trace(standInTrace, "ExLayerPointerDown;");
+    return false;
+}
+
+// Stand-in: see ExLayerPointerDown.
+void DocumentWindow::ExLayerPointerMove(const TabletStatus&)
+{
+    Trace(standInTrace, "ExLayerPointerMove;");
+}
+
+// Stand-in: see ExLayerPointerDown.
+int DocumentWindow::ExLayerPointerUp(const TabletStatus&)
+{
+    Trace(standInTrace, "ExLayerPointerUp;");
+    return -1;
+}
+
+// Stand-in: see ExLayerPointerDown.
+void DocumentWindow::ExLayerEndEdit(const TabletStatus&)
+{
+    Trace(standInTrace, "ExLayerEndEdit;");
+}

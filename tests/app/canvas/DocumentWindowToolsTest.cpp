@@ -1,0 +1,272 @@
+#include <cstring>
+#include <vector>
+
+#include "AppTestFixture.h"
+#include "CanvasFrameSupport.h"
+#include "ToolTestSupport.h"
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/LayerObjectDraw.h"
+#include "app/shell/MainHeap.h"
+
+namespace {
+
+constexpr int kSide = 128;
+constexpr int kMouse = 1;
+constexpr int kPen = 2;
+
+// Records the selection tools' end steps that the dispatch calls.
+class ToolDocument : public DocumentWindow {
+public:
+    int SelectRectangle(const TabletStatus& release, bool fromHistory) override
+    {
+        selectRectangles.push_back(release.position);
+        EXPECT_FALSE(fromHistory);
+        return -1;
+    }
+    std::vector<VMPoint> selectRectangles;
+};
+
+class ToolDispatchTest : public ToolTest {
+protected:
+    void SetUp() override
+    {
+        ToolTest::SetUp();
+        ASSERT_TRUE(GiveImage(document, kSide, kSide));
+        layer = PushLayer(document, VMRect(0, 0, kSide, kSide), 0xFFFFFFFF);
+        document.currentLayer = 0;
+        document.RecompositeAll();
+    }
+    void TearDown() override
+    {
+        document.strokeTip = nullptr;
+        delete &document;
+        ToolTest::TearDown();
+    }
+    uint32_t Advance(uint32_t state, int steps)
+    {
+        for (int i = 0; i < steps; i++)
+            state = ~state * main.randomMultiplier;
+        return state;
+    }
+
+    LayerObjectDraw* layer = nullptr;
+    ToolDocument& document = *new ToolDocument();
+};
+
+TEST_F(ToolDispatchTest, LockedLayersAndDoubleClicksStartNothingButTheHandAndThePathPointTools)
+{
+    ASSERT_TRUE(document.AttachFrameBuffer(64, 64));
+    document.UpdateScrollBars();
+    ASSERT_TRUE(document.IsScrollable(0));
+    struct Row {
+        const char* name;
+        bool locked;
+        int tool;
+        int barTool;
+        bool doubleClick;
+        int expectedMode;
+    };
+    const Row rows[] = {
+        {"pen on a locked layer", true, -1, 0, false, -1},
+        {"hand from the tool bar on a locked layer", true, -1, 20, false, -1},
+        {"pen with Ctrl (hand) on a locked layer", true, 20, 0, false, 20},
+        {"pen on an open layer", false, -1, 0, false, 0},
+        {"double click, freehand", false, -1, 0, true, -1},
+        {"double click, line", false, 1, 0, true, -1},
+        {"double click, rectangle select", false, 15, 0, true, -1},
+        {"double click, hand", false, 20, 0, true, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        layer->editDisabled = row.locked ? 1 : 0;
+        modeToolBar.currentTool = row.barTool;
+        TabletStatus press = PointerAt(30.5f, 30.5f);
+        press.ctrl = row.tool == 20 ? 1 : 0;
+        document.ToolDown(press, kPen, row.tool, row.doubleClick);
+        EXPECT_EQ(document.toolMode, row.expectedMode);
+        EXPECT_EQ(document.strokeSamples != nullptr, row.expectedMode == 0);
+        if (document.toolMode >= 0)
+            document.ToolCancel(press);
+        EXPECT_EQ(document.toolMode, -1);
+    }
+}
+
+// The press moves the shared generator on by ((seed >> 16) & 15) + 1 steps and keeps the result; the
+// mouse has no pressure; the eraser slots erase and the pen's eraser end turns that round.
+TEST_F(ToolDispatchTest, ThePressTakesTheGeneratorThePressureSwitchesAndTheEraseMode)
+{
+    struct Row {
+        const char* name;
+        uint32_t seed;
+        int source;
+        int slot;
+        bool eraserEnd;
+        bool hasChecks;
+        bool sizeCheck;
+        bool densityCheck;
+        bool erase;
+        bool pressureSize;
+        bool pressureDensity;
+    };
+    const Row rows[] = {
+        {"mouse ignores the check boxes", 0x00000000u, kMouse, 0, false, true, true, true, false, false, false},
+        {"pen takes the check boxes", 0x000F0000u, kPen, 1, false, true, false, true, false, false, true},
+        {"pen without controls has both", 0x12345678u, kPen, 0, false, false, false, false, false, true, true},
+        {"eraser slot 2", 0xFFFF0000u, kMouse, 2, false, false, false, false, true, false, false},
+        {"eraser slot 3 with the eraser end draws", 0x00070000u, kPen, 3, true, false, false, false, false, true, true},
+        {"eraser end on a drawing slot erases", 0x00080000u, kPen, 0, true, false, false, false, true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        main.randomState = row.seed;
+        tipWindow.slot = row.slot;
+        tipWindow.hasChecks = row.hasChecks;
+        tipWindow.sizeCheck = row.sizeCheck;
+        tipWindow.densityCheck = row.densityCheck;
+        colorWindow.colors[0] = 0xFF112233;
+        colorWindow.colors[1] = 0xFF445566;
+        colorWindow.activeIndex = row.slot == 1 ? 1 : 0;
+        TabletStatus press = PointerAt(20.5f, 20.5f, 0.5f);
+        press.eraser = row.eraserEnd ? 1 : 0;
+        document.ToolDown(press, row.source, 0, false);
+        ASSERT_EQ(document.toolMode, 0);
+        const uint32_t expected = Advance(row.seed, int((row.seed >> 16) & 15) + 1);
+        EXPECT_EQ(document.strokeSeed, expected);
+        EXPECT_EQ(main.randomState, expected);
+        EXPECT_EQ(document.strokeTip, &tip);
+        EXPECT_EQ(document.strokeErase != 0, row.erase);
+        EXPECT_EQ(document.strokePressureSize != 0, row.pressureSize);
+        EXPECT_EQ(document.strokePressureDensity != 0, row.pressureDensity);
+        EXPECT_EQ(document.foreColor, row.slot == 1 ? 0xFF445566u : 0xFF112233u);
+        EXPECT_EQ(document.backColor, row.slot == 1 ? 0xFF112233u : 0xFF445566u);
+        document.ToolCancel(press);
+    }
+}
+
+TEST_F(ToolDispatchTest, ThePressCopiesTheToolsOwnOptions)
+{
+    ModeToolOptions& filledRectangle = modeToolBar.options[3];
+    filledRectangle.fromCentre = 1;
+    filledRectangle.brushOutline = 1;
+    filledRectangle.antialias = 1;
+    filledRectangle.outlinePosition = 2;
+    modeToolBar.options[4].sides = 7;
+    modeToolBar.options[5].sides = 9;
+    modeToolBar.options[9].strength = 40;
+    modeToolBar.options[9].useMerged = 1;
+    modeToolBar.options[12].tolerance = 33;
+    modeToolBar.options[12].nonContiguous = 1;
+    modeToolBar.options[17].tolerance = 12;
+    modeToolBar.gradationKind[0] = 2;
+    modeToolBar.gradationKind[1] = 5;
+    modeToolBar.gradationForeOpacity = 70;
+    const TabletStatus press = PointerAt(40.5f, 40.5f);
+    auto run = [&](int tool) {
+        document.ToolDown(press, kMouse, tool, false);
+        EXPECT_EQ(document.toolMode, tool);
+        document.ToolCancel(press);
+    };
+    run(3);
+    EXPECT_EQ(document.shapeFromCentre, 1);
+    EXPECT_EQ(document.shapeBrushOutline, 1);
+    EXPECT_EQ(document.shapeAntialias, 1);
+    EXPECT_EQ(document.shapeOutlinePosition, 2);
+    run(4);
+    EXPECT_EQ(document.polygonSides, 7);
+    EXPECT_EQ(document.shapeFromCentre, 0);
+    run(5);
+    EXPECT_EQ(document.polygonSides, 9);
+    run(9);
+    EXPECT_EQ(document.effectStrength, 40);
+    EXPECT_EQ(document.effectUseMerged, 1);
+    run(12);
+    EXPECT_EQ(document.fillTolerance, 33);
+    EXPECT_EQ(document.fillNonContiguous, 1);
+    EXPECT_EQ(document.effectUseMerged, 0); // only the effect tools sample the merged image
+    run(17);
+    EXPECT_EQ(document.fillTolerance, 12);
+    EXPECT_EQ(document.fillNonContiguous, 0);
+    modeToolBar.editMode = 1;
+    run(13);
+    EXPECT_EQ(document.gradationKind, 5);
+    EXPECT_EQ(document.gradationForeOpacity, 70);
+    EXPECT_EQ(document.trackStart.x, 40);
+    modeToolBar.editMode = 2;
+    run(13);
+    EXPECT_EQ(document.gradationKind, 0);
+}
+
+// A selection tool pressed on the selection draws no band; released early it selects, dragged to the
+// sixth move it asks for the rectangle transform and keeps the tool to return to.
+TEST_F(ToolDispatchTest, ARectangleSelectPressedInsideTheSelectionBecomesAMoveOnTheSixthMove)
+{
+    ASSERT_TRUE(document.AttachFrameBuffer(600, 600));
+    const VMRect selected(20, 20, 60, 60);
+    document.FillWorkRect(&selected, 0, 0, nullptr);
+    ASSERT_GT(document.selectedCount, 0);
+    modeToolBar.currentTool = 15;
+    FillFramePattern(document);
+    const std::vector<uint8_t> pattern = FrameBytes(document);
+
+    struct Row {
+        const char* name;
+        float pressAt;
+        bool bandShown;
+    };
+    const Row rows[] = {{"pressed inside the selection", 30.5f, false}, {"pressed outside", 80.5f, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.selectRectangles.clear();
+        document.ToolDown(PointerAt(row.pressAt, row.pressAt), kMouse, -1, false);
+        ASSERT_EQ(document.toolMode, 15);
+        EXPECT_EQ(document.selectionMoveState, row.bandShown ? 0 : 1);
+        for (int i = 1; i <= 3; i++)
+            document.ToolMove(PointerAt(row.pressAt + i * 5, row.pressAt + i * 4));
+        EXPECT_EQ(ChangedBounds(document, pattern).IsSet(), row.bandShown);
+        document.ToolUp(PointerAt(row.pressAt + 15, row.pressAt + 12));
+        ASSERT_EQ(document.selectRectangles.size(), 1u);
+        EXPECT_EQ(document.selectRectangles[0].x, int(row.pressAt) + 15);
+        EXPECT_FALSE(ChangedBounds(document, pattern).IsSet());
+        EXPECT_TRUE(modeToolBar.toolChanges.empty());
+    }
+
+    document.ToolDown(PointerAt(30.5f, 30.5f), kMouse, -1, false);
+    for (int i = 1; i <= 5; i++)
+        document.ToolMove(PointerAt(30.5f + i, 30.5f));
+    EXPECT_TRUE(modeToolBar.toolChanges.empty());
+    document.ToolMove(PointerAt(36.5f, 30.5f));
+    ASSERT_FALSE(modeToolBar.toolChanges.empty());
+    EXPECT_EQ(modeToolBar.toolChanges[0].first, 18);
+    EXPECT_EQ(document.returnTool, 15);
+    // The floating selection cannot be lifted yet: the tool bar goes back and the drag stays a
+    // selection drag that no longer tries to move.
+    ASSERT_EQ(modeToolBar.toolChanges.size(), 2u);
+    EXPECT_EQ(modeToolBar.toolChanges[1].first, 15);
+    EXPECT_EQ(document.selectionMoveState, -1);
+    EXPECT_EQ(document.toolMode, 15);
+    document.ToolMove(PointerAt(50.5f, 50.5f));
+    EXPECT_EQ(modeToolBar.toolChanges.size(), 2u);
+    document.ToolUp(PointerAt(50.5f, 50.5f));
+    EXPECT_EQ(document.toolMode, -1);
+    EXPECT_FALSE(ChangedBounds(document, pattern).IsSet());
+}
+
+// A transform press needs a handle under the pointer and a text press the editor, which a document
+// without a window does not have.
+TEST_F(ToolDispatchTest, ATransformPressOffTheFrameAndATextPressWithNoTextStartNothing)
+{
+    struct Row {
+        int tool;
+        const char* trace;
+    };
+    const Row rows[] = {{18, "HitTestTransform;"}, {19, "HitTestTransform;"}, {14, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tool);
+        document.standInTrace = KRString();
+        document.ToolDown(PointerAt(10.5f, 10.5f), kMouse, row.tool, false);
+        EXPECT_EQ(document.toolMode, -1);
+        EXPECT_STREQ(document.standInTrace.GetData() ? document.standInTrace.GetData() : "", row.trace);
+    }
+}
+
+} // namespace
