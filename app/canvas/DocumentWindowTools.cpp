@@ -145,6 +145,13 @@ bool DocumentWindow::SetUpStroke(const TabletStatus& sample, int tool, int sourc
 
     BrushWindow* brushes = main ? main->brushParamWindow : nullptr;
     strokeTip = brushes ? brushes->GetCurrentBrush(&strokeBrush) : nullptr;
+    // The brush window hands out no tip when it could not build the tip's mask: the dabbing tools
+    // refuse the press with the out-of-memory message rather than draw nothing without a word.
+    if (brushes && !strokeTip && (tool == kFreehand || (tool >= 8 && tool <= 11))) {
+        EndStrokeRandom();
+        main->ShowError(2);
+        return false;
+    }
     const int slot = brushes ? brushes->GetCurrentSlot() : 0;
     const bool eraserSlot = slot == 2 || slot == 3;
     strokeErase = (eraserSlot != (sample.eraser != 0)) ? 1 : 0;

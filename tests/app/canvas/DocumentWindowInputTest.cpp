@@ -2,6 +2,7 @@
 
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
+#include "ToolTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 
 namespace {
@@ -11,12 +12,12 @@ LPARAM At(int x, int y)
     return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y)));
 }
 
-class DocumentInputTest : public AppTest {
+class DocumentInputTest : public ToolTest {
 protected:
     void TearDown() override
     {
         delete &document;
-        AppTest::TearDown();
+        ToolTest::TearDown();
     }
     // A windowless document with its planes, a raster layer for the tools to draw on and a frame
     // buffer, so the handlers run.

@@ -143,6 +143,23 @@ TEST_F(ToolDispatchTest, ThePressTakesTheGeneratorThePressureSwitchesAndTheErase
     }
 }
 
+// A brush window that could not build its tip's mask hands out none: the dabbing tools refuse the
+// press with the out-of-memory message (shown once: it silences the messages after it).
+TEST_F(ToolDispatchTest, APressWithoutATipIsRefusedWithTheMemoryMessage)
+{
+    tipWindow.tip = nullptr;
+    for (int tool : {0, 8, 11}) {
+        SCOPED_TRACE(tool);
+        document.ToolDown(PointerAt(20.5f, 20.5f), kMouse, tool, false);
+        EXPECT_EQ(document.toolMode, -1);
+        EXPECT_EQ(document.strokeSamples, nullptr);
+        EXPECT_EQ(document.history.GetCount(), 0);
+        EXPECT_EQ(messageBoxes.size(), 1u);
+    }
+    main.ShowError(2);
+    EXPECT_EQ(messageBoxes.size(), 1u);
+}
+
 TEST_F(ToolDispatchTest, ThePressCopiesTheToolsOwnOptions)
 {
     ModeToolOptions& filledRectangle = modeToolBar.options[3];
