@@ -66,6 +66,7 @@ MainWindow::MainWindow(HINSTANCE instance) : KRWin32MDIWindow(instance)
 // can go; a heap someone else set is theirs.
 MainWindow::~MainWindow()
 {
+    ReleaseFrameParts();
     if (heap == ownedHeap)
         heap = nullptr;
     delete ownedHeap;
@@ -253,22 +254,4 @@ uint32_t MainWindow::NextRandom()
 {
     randomState = ~randomState * randomMultiplier;
     return randomState >> 16;
-}
-
-bool MainWindow::AddFormat(FileImageLoader* loader, FileImageSaver* saver)
-{
-    if (!loader || !saver)
-        return false;
-    const int index = savers.Add(saver);
-    if (index < 0)
-        return false;
-    saver->SetSaverIndex(index);
-    loader->SetSaverIndex(index);
-    if (loaders.Add(loader) < 0) {
-        savers.Remove(index);
-        saver->SetSaverIndex(-1);
-        loader->SetSaverIndex(-1);
-        return false;
-    }
-    return true;
 }
