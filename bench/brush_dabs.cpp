@@ -20,53 +20,14 @@
 #include "foundation/value/VMIntSeq.h"
 
 #include "BenchClock.h"
+#include "ReferenceStroke.h"
 
 namespace {
 
-constexpr int kSide = 4096;
-constexpr int kSamples = 20000;
+constexpr int kSide = kReferenceStrokeSide;
 constexpr int kRounds = 5;
 
-struct Dab {
-    double x, y;
-    uint32_t opacity;
-};
-
-struct Sample {
-    double x, y, pressure;
-};
-
-std::vector<Sample> ReferenceStroke()
-{
-    std::vector<Sample> samples(kSamples);
-    for (int i = 0; i < kSamples; i++) {
-        const double t = double(i) / kSamples;
-        samples[i] = Sample{200 + 3696 * (0.5 + 0.5 * std::sin(40 * t)), 200 + 3696 * t,
-                            0.5 + 0.5 * std::sin(300 * t)};
-    }
-    return samples;
-}
-
-// A dab every `spacing` pixels of the polyline, pressure interpolated between its samples.
-std::vector<Dab> PlaceDabs(const std::vector<Sample>& samples, double spacing)
-{
-    std::vector<Dab> dabs;
-    double carry = 0.0;
-    for (size_t i = 1; i < samples.size(); i++) {
-        const Sample& a = samples[i - 1];
-        const Sample& b = samples[i];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        double at = carry;
-        while (at < length) {
-            const double m = at / length;
-            const double pressure = a.pressure + (b.pressure - a.pressure) * m;
-            dabs.push_back(Dab{a.x + (b.x - a.x) * m, a.y + (b.y - a.y) * m, uint32_t(pressure * 65280.0)});
-            at += spacing;
-        }
-        carry = at - length;
-    }
-    return dabs;
-}
+using Dab = ReferenceDab;
 
 enum TipKind { kSmooth, kHard, kPattern, kTipKinds };
 const char* const kTipNames[kTipKinds] = {"smooth", "hard", "pattern"};
@@ -84,15 +45,6 @@ struct Case {
     std::vector<double> ratios;
     std::vector<double> overCeiling;
 };
-
-double ReferenceRate(int radius, int perRadius)
-{
-    if (radius == 4)
-        return 255e3;
-    if (radius == 16)
-        return perRadius == 2 ? 55e3 : 76e3;
-    return perRadius == 2 ? 7.6e3 : 8.6e3;
-}
 
 // Seconds to stamp the case's dabs into a stroke buffer that starts uncleared.
 double RunStamps(Case& c, KRPixel64* buffer)
@@ -152,7 +104,7 @@ int main()
         }
     }
 
-    const std::vector<Sample> stroke = ReferenceStroke();
+    const std::vector<ReferenceSample> stroke = ReferenceStroke();
     std::vector<Case> cases;
     for (int radius : {4, 16, 64})
         for (int perRadius : {2, 4})
@@ -161,9 +113,9 @@ int main()
                 c.radius = radius;
                 c.perRadius = perRadius;
                 c.kind = TipKind(kind);
-                c.reference = ReferenceRate(radius, perRadius);
+                c.reference = ReferenceDabRate(radius, perRadius);
                 c.goal = kind == kPattern ? 1.0 : 2.0;
-                c.dabs = PlaceDabs(stroke, double(radius) / perRadius);
+                c.dabs = PlaceReferenceDabs(stroke, double(radius) / perRadius);
                 c.tip = new BrushTip();
                 if (kind == kPattern) {
                     c.tip->CreateImageMask(&pattern);

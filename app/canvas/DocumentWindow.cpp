@@ -14,6 +14,7 @@
 #include "foundation/core/KRWin32FileSystem.h"
 #include "foundation/imaging/KRWin32DIB.h"
 #include "foundation/imaging/KRWin32DIB32.h"
+#include "foundation/ui/KRWin32Ime.h"
 #include "foundation/ui/KRWin32MessageBox.h"
 
 namespace {
@@ -61,6 +62,8 @@ DocumentWindow::DocumentWindow(HINSTANCE instance) : KRWin32DIBWindow(instance ?
 
 DocumentWindow::~DocumentWindow()
 {
+    delete ime;
+    ime = nullptr;
     ClearDocument();
     delete backBuffer;
     backBuffer = nullptr;
@@ -74,7 +77,8 @@ bool DocumentWindow::PostCreate(KRWin32WindowCreateInfo* info)
         return false;
     if (!CreateFrameBuffer())
         return false;
-    // Stand-in: the in-canvas input-method editor (KRWin32Ime) is made here once the text tool is built.
+    // The in-canvas editor; a document whose image comes later makes it at the first text press.
+    EnsureTextEditor();
     return true;
 }
 
@@ -98,6 +102,12 @@ bool DocumentWindow::CanClose()
 
 void DocumentWindow::PreDestroy()
 {
+    // The editor unhooks itself from the window, so it goes while the window is still there.
+    if (ime) {
+        CommitTextEdit(false);
+        delete ime;
+        ime = nullptr;
+    }
     if (backBuffer) {
         backBuffer->Destroy();
         delete backBuffer;
@@ -170,7 +180,9 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
 {
     MainWindow* main = GetMainWindow();
     if (!activeNow) {
-        // Stand-in: a text being edited is suspended here (KRWin32Ime::EndEdit) once the text tool is built.
+        // The edit is suspended: the editor keeps the text and resumes it on activation.
+        if (ime && ime->IsEditing())
+            ime->EndEdit();
         if (brushCursorShow > 0) {
             brushCursorShow--;
             DrawBrushCursor();
@@ -214,8 +226,8 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
             brushCursorDiameter = 0;
             brushCursorShow = 0;
         }
-        // Stand-in: with the text tool (14) a held text resumes editing (KRWin32Ime::BeginEdit) once
-        // the text tool is built.
+        if (modes->currentTool == 14 && ime && GetEditedText() && !ime->IsEditing())
+            ime->BeginEdit();
     }
 }
 
@@ -496,6 +508,14 @@ void DocumentWindow::SetImageBuffer(ImageBuffer* buffer, bool refresh)
 // Layers delete their own swap files when they go; the folder is removed once it is empty.
 void DocumentWindow::ClearDocument()
 {
+    // A text being edited belongs to a layer that goes now: the editor lets go of it unwritten.
+    if (ime) {
+        if (ime->IsEditing())
+            ime->EndEdit();
+        ime->SetData(nullptr);
+    }
+    delete textEditEntry;
+    textEditEntry = nullptr;
     history.Clear();
     for (int i = 0; i < layers.GetCount(); i++) {
         layers[i]->DeleteSwapFile(true);

@@ -17,6 +17,9 @@
 #include "foundation/value/VMIntSeq.h"
 
 class BrushTip;
+class ExLayerProcess;
+struct CameraProjection;
+struct KRVector4Dbl;
 class ImageBuffer;
 class KRWin32DIB;
 class KRWin32Ime;
@@ -26,8 +29,11 @@ class PathCPCommandHist;
 class PathCPDataHist;
 class PathCPIndexHist;
 class PathSelectStatus;
-class TextData;
-class TextTransform;
+class TextImeData;
+class TransformRegion;
+// The history's records hold text data and quads under these names.
+using TextData = TextImeData;
+using TextTransform = TransformRegion;
 
 // Zoom steps in percent; a new document shows index 4 (100 %).
 constexpr int kZoomStepCount = 14;
@@ -247,9 +253,9 @@ public:
     void ApplyTransform(bool commit);
     void UpdateTransformFrame(bool erase, bool draw);
     void EndExLayerEdit(bool redrawOutline);
-    void BeginExLayerEdit(bool redrawOutline);
+    bool BeginExLayerEdit(bool redrawOutline);
     void HideEditOverlays(bool redrawOutline);
-    void UpdateEditOverlays(bool redrawOutline, int tool);
+    bool UpdateEditOverlays(bool redrawOutline, int tool);
     void DrawExLayerOverlays(const VMRect* windowRect);
     void AddSelectionOutlineBounds(VMRect& rect);
 
@@ -437,7 +443,7 @@ public:
     // Extension-layer editing.
     int32_t exLayerItem = -1;
     VMRect exLayerOverlayArea;
-    void* exLayerProcess = nullptr;
+    ExLayerProcess* exLayerProcess = nullptr; // the attached process; not owned
 
     // Text editing.
     KRHistoryData* textEditEntry = nullptr;
@@ -519,16 +525,38 @@ public:
     // layer (one undo and one redo record); false, with nothing changed, otherwise.
     bool CancelLastExLayerEdit(LayerObject* layer);
     // Stand-ins for the steps other issues build: the transform tool's start, the path display
-    // setting, the overlays' conditions and the extension-layer process calls.
+    // setting and the overlays' conditions.
     bool BeginTransform();
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);
-    void DetachExLayerProcess();
-    // Stand-in: the text tool's editing state; set while a text is being typed in place.
-    uint8_t textPending = 0;
     // Stand-in: the steps that the stand-ins above and the overlay drawing took, oldest first, until
-    // the transform, text, path and extension-layer issues give them observable effects of their own.
+    // the transform, text and path issues give them observable effects of their own.
     KRString standInTrace;
+
+    // Path hit test and extension-layer editing (DocumentWindowEdits.cpp, DocumentWindowExLayers.cpp).
+    // The first path hit at the canvas point, within one window pixel: the layer (-1: the current one)
+    // first, then every other path layer from the top; status comes back unset when nothing is hit.
+    PathSelectStatus& HitTestPaths(PathSelectStatus& status, int layer, float x, float y, bool closedOnly,
+                                   bool allowPathHit, bool testPoints, bool skipSelected, int excludedSubLayer,
+                                   int excludedPoint, int excludedSegment, bool includeLocked);
+    // The process whose layers carry the layer's type tag, or null.
+    ExLayerProcess* FindExLayerProcessOf(LayerObject* layer);
+    // A new layer of the process at the current index with one undo entry: 0, -1 while an operation
+    // runs, 2 when the process cannot make it, or the insertion's message number.
+    int AddExLayer(ExLayerProcess* process);
+    // One undo entry for an interactive edit of an extension layer. The state blocks (128 bytes or
+    // null) are copied; the data blocks must come from AllocPixelMemory and are handed over: a record
+    // keeps each, or this call frees it, whatever the result. 0, -1 when the layer is not in the
+    // document, 2 when memory is refused.
+    int RecordExLayerEdit(LayerObject* layer, int64_t kindBefore, int64_t valueBefore, const void* stateBefore,
+                          void* dataBefore, int64_t kindAfter, int64_t valueAfter, const void* stateAfter,
+                          void* dataAfter);
+    // Moves the homogeneous points to canvas coordinates; false when the segment lies behind the
+    // camera or, with clip, outside the view volume.
+    bool ProjectSegment3D(const CameraProjection& camera, KRVector4Dbl& p, KRVector4Dbl& q, bool clip);
+    // Option 0 draws the visible part of the segment in the colour, 1 inverts it.
+    void DrawSegment3D(const CameraProjection& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
+                       uint32_t colour, int option);
 
     // Stand-in: the mode tool bar's grid snap check ("グリッド") joins the mode tool bar with its issue.
     uint8_t rectangleGridSnap = 0;
@@ -572,6 +600,75 @@ public:
     double GetPathPressure(double m);
     uint32_t GetPathColor(double m);
     uint32_t strokeRandom = 0;
+
+    // The drawing tools' commit around the merge (DocumentWindowStrokeMerge.cpp): the undo entry with
+    // the tool's redo record (replay: the given entry, or none), the merge, the presentation and the
+    // push; the gradation tool always paints. 0, or the merge's error for the caller to show.
+    int CommitToolStroke(const TabletStatus& release, KRHistoryData* replayEntry, bool replay, bool gradation);
+    // Set by CommitStrokeBuffer once the target's pixels have changed, so that a later failure keeps
+    // the undo entry of that change.
+    uint8_t strokeMergeChanged = 0;
+    // The text tool (DocumentWindowText.cpp). The editor's requests, codes 0 to 18 (KRWin32Ime).
+    int64_t OnImeRequest(int code, int64_t a, int64_t b, int64_t c, int64_t d) override;
+    // Makes the in-canvas editor once the window and the text surface exist; false without them.
+    bool EnsureTextEditor();
+    // The text the editor holds, or null.
+    TextImeData* GetEditedText() const;
+    // The press of the text tool at a canvas point: true when a caret drag starts (the press landed
+    // in the text being edited), false when it began an edit, ended one or was refused.
+    bool TextToolDown(const VMPoint& point);
+    // The caret drag: extends the selection to the point mapped into the text.
+    void TextToolMove(const VMPoint& point);
+    // The press target: the text under the point (made current), else a new or empty text; null
+    // when the press only ended an edit or nothing could be made. subLayer gets the sub-layer index.
+    TextImeData* PickTextLayer(const VMPoint& point, int* subLayer);
+    // Ends the edit and writes the text into its layer as one undo entry; true when a text was held.
+    bool CommitTextEdit(bool fromEditor);
+    // Renders a text through the editor into the stroke buffer; show makes request 0 present it.
+    void RenderTextToBuffer(TextImeData* text, bool show, bool smooth);
+    void ApplyTextStyle();
+    void DrawTextCaret(bool invalidate, bool force);
+    // Commands: 0, -1 nothing done, 11 not a suitable text layer, 2 memory.
+    int AddTextLayer(int index);
+    int RasterizeTextLayer(int layer, int subLayer);
+    // Declared for the layer commands, which build them: a new empty text sub-layer of the current
+    // path layer (its index, -1 on failure), and "%s%d" with one more than the highest number in use.
+    int AddTextSubLayer();
+    KRString MakeUniqueLayerName(const char* base);
+    // A layer index below 0 means the current layer with its current sub-layer; the target, or null
+    // with result -1 (no such layer) or 11 (not a text layer; evenIfRasterised widens the kind).
+    LayerObject* ResolveTextTarget(int& layer, int& subLayer, bool evenIfRasterised, int& result);
+    // Request 0: the laid-out text in the stroke buffer warped through its quad and shown.
+    void ShowTextArea(TextImeData* text, bool smooth);
+    // Replaces the target's pixels by the stroke buffer; false, with the old pixels kept, when the
+    // memory for the new ones is refused.
+    bool PasteTextPixels(LayerObject* target);
+
+    // Selection tools and the work-mask producers they share with the fill tool and the path fill
+    // (DocumentWindowSelectionTools.cpp, DocumentWindowCoverage.cpp). Combine mode 3 builds the work
+    // mask only, limited to the selection when one exists, and leaves the selection alone.
+    // A chain of canvas pixels, closed and 8-connected, filled into the work mask with its outline;
+    // 0 in mode 3 or when nothing encloses, else ApplyWorkMask's result.
+    int FillWorkPolygon(int count, const VMPoint* points, bool antialias, int feather, int combine,
+                        KRHistoryData* entry);
+    // Gives the unset work-mask bytes beside staircase steps a partial value (rect right and bottom exclusive).
+    void SmoothWorkMaskEdges(const VMRect& rect);
+    // Every pixel of the area (null: the canvas) similar to the start pixel; -1 when nothing can be
+    // searched, 0 in mode 3, else ApplyWorkMask's result. The tolerance is in 16-bit channel units.
+    int MarkSimilarColor(int layer, int subLayer, const TabletStatus& start, const VMRect* area, int tolerance,
+                         bool antialias, bool allLayers, int feather, int combine, KRHistoryData* entry);
+    // The connected region of pixels similar to the start pixel, results as MarkSimilarColor; 2 when
+    // the seed queue cannot grow past its ring in the work plane.
+    int FloodSimilarColor(int layer, int subLayer, const TabletStatus& start, int tolerance, bool antialias,
+                          bool allLayers, int feather, int combine, KRHistoryData* entry);
+    // Grows workMaskExtent to take in the pixel, clearing the work mask over what it adds.
+    void ExtendWorkMaskExtent(int x, int y);
+    // Zeroes the work mask over the rectangle (right and bottom exclusive) after cutting it to the canvas.
+    void ClearWorkMask(int left, int top, int right, int bottom);
+    // The anti-aliased coverage of an outline given in thirds of a pixel, into the work mask, with
+    // each covered pixel's offset to the nearest reference point in the work plane; always 0.
+    int ScanPolygonCoverage(int count, const VMPoint* points, int referenceCount, const VMPoint* references,
+                            VMRect* outRect, const VMRect* extraArea);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

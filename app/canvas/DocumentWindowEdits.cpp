@@ -4,9 +4,12 @@
 #include "app/canvas/DocumentWindow.h"
 
 #include "app/document/DocumentHistoryTools.h"
+#include "app/document/LayerIndex.h"
 #include "app/document/LayerObject.h"
+#include "app/document/PathObject.h"
 #include "app/panels/LayerDialog.h"
 #include "app/panels/ModeToolBar.h"
+#include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/imaging/KRWin32DIB.h"
 
@@ -28,6 +31,39 @@ constexpr int kPathDisplayOff = 4;
 bool IsPixelOnlyTool(int tool)
 {
     return (tool >= 8 && tool <= 11) || tool == 14 || tool == 17;
+}
+
+// The first path of the layer hit at the point, visiting the sub-layers from start and wrapping to 0
+// when asked. The excluded point and segment apply to the excluded sub-layer alone; that sub-layer is
+// skipped outright when it excludes neither.
+// Stand-in: the path layer class (LayerObjectPath::HitTestPaths) takes this over once it is built; it
+// visits the sub-layers through the layer base's interface until then.
+bool HitTestPathLayer(LayerObject* layer, float x, float y, double scale, PathSelectStatus& status, bool closedOnly,
+                      bool allowPathHit, bool testPoints, bool skipSelected, int excludedSubLayer, int excludedPoint,
+                      int excludedSegment, int start, bool wrap)
+{
+    if (!layer->visible)
+        return false;
+    const int n = layer->GetSubLayerCount();
+    if (start < 0 || start >= n)
+        start = 0;
+    int k = start;
+    for (int visit = 0; visit < n; visit++) {
+        auto* path = dynamic_cast<PathObject*>(layer->GetSubLayer(k));
+        const bool excluded = k == excludedSubLayer;
+        if (path && path->IsUnrasterisedPath() && !(excluded && excludedPoint < 0 && excludedSegment < 0) &&
+            path->HitTest(x, y, scale, &status, closedOnly, allowPathHit, testPoints, skipSelected,
+                          excluded ? excludedPoint : -1, excluded ? excludedSegment : -1)) {
+            status.subLayer = k;
+            return true;
+        }
+        if (++k >= n) {
+            if (!wrap)
+                break;
+            k = 0;
+        }
+    }
+    return false;
 }
 
 ModeToolBar* ToolBar()
@@ -58,14 +94,15 @@ void DocumentWindow::ChangeTool(int tool)
     if (tool < 0)
         tool = bar ? bar->currentTool : 0;
     const bool active = IsActiveDocument();
+    bool processChanged = false;
     if (active && bar) {
         int page = kPageDrawing;
-        if (GetPathEditMode(tool) != -1 || GetPathEditMode(bar->pathPageTool) != -1)
+        if (GetPathEditMode(tool) != -1 || GetPathEditMode(bar->pathPageTool) != -1) {
             page = kPagePath;
-        else if (IsCurrentExLayer())
+        } else if (IsCurrentExLayer()) {
             page = kPageExLayer;
-        // Stand-in: a change of the attached extension-layer process shows and hides the processes'
-        // tool windows (ExLayerProcess::ShowToolWindow) once the 3D issue gives processes a window.
+            processChanged = FindExLayerProcessOf(layers[currentLayer]) != bar->exLayerProcess;
+        }
         if (page != bar->editMode) {
             CommitTransform();
             for (int i = 0; i < kToolButtonCount; i++) {
@@ -83,6 +120,19 @@ void DocumentWindow::ChangeTool(int tool)
             CommitTransform();
     } else if (transformState == 0 && active) {
         BeginTransform();
+    }
+    if (processChanged) {
+        // The tool window follows the layer the user works on, so the shown one changes before the
+        // layer is attached below.
+        ExLayerProcess* previous = bar->exLayerProcess;
+        DocumentWindow* activeDocument = main->GetActiveDocument();
+        LayerObject* target = activeDocument ? activeDocument->GetTargetLayer() : nullptr;
+        bar->exLayerProcess =
+            target && target->IsExLayer(false) ? activeDocument->FindExLayerProcessOf(target) : nullptr;
+        if (previous)
+            previous->ShowToolWindow(false);
+        if (bar->exLayerProcess)
+            bar->exLayerProcess->ShowToolWindow(true);
     }
     if (!UpdateBrushCursor(-1) && brushCursorDiameter > 0) {
         brushCursorShow--;
@@ -166,17 +216,17 @@ void DocumentWindow::HidePathOverlay(int mode)
 }
 
 // Shows the overlay of the tool's path edit mode and hides the others; without a mode, the path page's
-// tool decides.
-void DocumentWindow::UpdateEditOverlays(bool redrawOutline, int tool)
+// tool decides. False when neither gives a mode, with every overlay left as it was.
+bool DocumentWindow::UpdateEditOverlays(bool redrawOutline, int tool)
 {
     int mode = GetPathEditMode(tool);
     if (mode == -1) {
         ModeToolBar* bar = ToolBar();
         if (tool < 0 || !bar)
-            return;
+            return false;
         mode = GetPathEditMode(bar->pathPageTool);
         if (mode == -1)
-            return;
+            return false;
     }
     // Presenting the outline area again takes the outline away where the current layer shows none
     // (path layers).
@@ -189,6 +239,7 @@ void DocumentWindow::UpdateEditOverlays(bool redrawOutline, int tool)
     if (mode < kPathDisplayOff)
         ShowPathOverlay(mode);
     UpdateEditState();
+    return true;
 }
 
 void DocumentWindow::HideEditOverlays(bool redrawOutline)
@@ -201,103 +252,44 @@ void DocumentWindow::HideEditOverlays(bool redrawOutline)
         DrawSelectionOutline();
 }
 
-// Rows are copied whole; an area is clipped to both buffers first, since the saved area may be the
-// whole frame of a buffer that has been rebuilt at another size.
-void DocumentWindow::CopyFrameArea(const VMRect& area, bool toBackBuffer)
+// The tolerance is one window pixel at the current zoom, in canvas units. Locked layers are left out
+// unless the caller edits them anyway; the layers other than the first one are searched for any path,
+// so the caller's selection and exclusions, which name points of the first layer, do not apply there.
+PathSelectStatus& DocumentWindow::HitTestPaths(PathSelectStatus& status, int layer, float x, float y,
+                                               bool closedOnly, bool allowPathHit, bool testPoints, bool skipSelected,
+                                               int excludedSubLayer, int excludedPoint, int excludedSegment,
+                                               bool includeLocked)
 {
-    KRWin32DIB* frame = GetFrameBuffer();
-    if (!frame || !backBuffer || !frame->GetBits() || !backBuffer->GetBits())
-        return;
-    if (frame->GetBitCount() != backBuffer->GetBitCount())
-        return;
-    const int w = std::min(frame->GetWidth(), backBuffer->GetWidth());
-    const int h = std::min(frame->GetHeight(), backBuffer->GetHeight());
-    const int left = std::max(0, area.left);
-    const int top = std::max(0, area.top);
-    const int right = std::min(w, area.right);
-    const int bottom = std::min(h, area.bottom);
-    if (left >= right || top >= bottom)
-        return;
-    const int bytes = frame->GetBitCount() / 8;
-    auto* frameBits = static_cast<uint8_t*>(frame->GetBits());
-    auto* backBits = static_cast<uint8_t*>(backBuffer->GetBits());
-    for (int y = top; y < bottom; y++) {
-        uint8_t* f = frameBits + (static_cast<ptrdiff_t>(y) * frame->GetWidth() + left) * bytes;
-        uint8_t* b = backBits + (static_cast<ptrdiff_t>(y) * backBuffer->GetWidth() + left) * bytes;
-        const size_t count = static_cast<size_t>(right - left) * bytes;
-        if (toBackBuffer)
-            memcpy(b, f, count);
-        else
-            memcpy(f, b, count);
+    status.layer = -1;
+    status.subLayer = -1;
+    status.point = -1;
+    status.part = kPathHitNone;
+    status.parameter = 0.0;
+    if (layer < 0)
+        layer = currentLayer;
+    if (layer < 0 || layer >= layers.GetCount() || !layers[layer]->IsPathLayer(false) || zoom <= 0)
+        return status;
+    const double scale = 100.0 / zoom;
+    LayerObject* first = layers[layer];
+    if ((includeLocked || !first->editDisabled) &&
+        HitTestPathLayer(first, x, y, scale, status, closedOnly, allowPathHit, testPoints, skipSelected,
+                         excludedSubLayer, excludedPoint, excludedSegment, 0, true)) {
+        status.layer = layer;
+        return status;
     }
-}
-
-// The current extension layer's overlay is not drawn by inverting, so the pixels under it are kept in
-// the back buffer and copied back when the edit ends.
-void DocumentWindow::DrawExLayerOverlays(const VMRect* windowRect)
-{
-    KRWin32DIB* frame = GetFrameBuffer();
-    if (!frame)
-        return;
-    const VMRect whole(0, 0, frame->GetWidth(), frame->GetHeight());
-    for (int i = layers.GetCount() - 1; i >= 0; i--) {
-        LayerObject* layer = layers[i];
-        if (!layer->visible || !layer->IsExLayer(false))
+    for (int i = 0; i < layers.GetCount(); i++) {
+        LayerObject* other = layers[i];
+        if (i == layer || !other->IsPathLayer(false) || (!includeLocked && other->editDisabled))
             continue;
-        // Stand-in: each layer draws its overlay (LayerObjectEx::DrawOverlay, the current item for the
-        // current layer, -1 for the others) once the 3D issue builds extension layers.
-        if (i != currentLayer)
-            continue;
-        const VMRect area = windowRect ? *windowRect : whole;
-        CopyFrameArea(area, true);
-        if (!windowRect || !exLayerOverlayArea.IsSet())
-            exLayerOverlayArea = area;
-        else
-            exLayerOverlayArea.Union(area);
-    }
-}
-
-void DocumentWindow::EndExLayerEdit(bool redrawOutline)
-{
-    if (exLayerProcess) {
-        const bool hadItem = exLayerItem >= 0;
-        if (hadItem && GetFrameBuffer() && exLayerOverlayArea.IsSet() && exLayerOverlayArea.GetWidth() > 0) {
-            CopyFrameArea(exLayerOverlayArea, false);
-            exLayerOverlayArea = VMRect();
+        if (HitTestPathLayer(other, x, y, scale, status, closedOnly, allowPathHit, testPoints, false, -1, -1, -1, 0,
+                             true)) {
+            status.layer = i;
+            return status;
         }
-        DetachExLayerProcess();
-        exLayerItem = -1;
-        exLayerProcess = nullptr;
-        if (hadItem && GetMainWindow() && GetMainWindow()->GetActiveDocument())
-            GetMainWindow()->GetActiveDocument()->RefreshView();
-    } else {
-        exLayerItem = -1;
-        exLayerProcess = nullptr;
     }
-    if (redrawOutline && selectedCount > 0 && !outlineDrawn)
-        DrawSelectionOutline();
-}
-
-// An extension layer that abandons an interactive edit takes back the entry it recorded for it; an
-// entry holding anything more, or meant for another layer, belongs to someone else and stays. An
-// entry already undone is not the last edit any more.
-bool DocumentWindow::CancelLastExLayerEdit(LayerObject* layer)
-{
-    const int index = layer ? layers.Find(layer) : -1;
-    if (index < 0 || history.position != 0 || history.GetCount() == 0)
-        return false;
-    KRHistoryData* newest = history.GetEntry(0);
-    if (newest->undoSteps.GetCount() != 1 || newest->redoSteps.GetCount() != 1)
-        return false;
-    auto* undo = dynamic_cast<ExLayerDocumentHistoryProc*>(newest->undoSteps[0]);
-    auto* redo = dynamic_cast<ExLayerDocumentHistoryProc*>(newest->redoSteps[0]);
-    if (!undo || !redo)
-        return false;
-    const int undoLayer = undo->layer < 0 ? currentLayer : undo->layer;
-    const int redoLayer = redo->layer < 0 ? currentLayer : redo->layer;
-    if (undoLayer != index || redoLayer != index)
-        return false;
-    UndoHistoryData(newest);
-    RemoveHistory(newest);
-    return true;
+    status.subLayer = -1;
+    status.point = -1;
+    status.part = kPathHitNone;
+    status.parameter = 0.0;
+    return status;
 }

@@ -1,6 +1,6 @@
 // Stand-in: the document methods that the history's records replay with their from-history flag.
 // Each body does nothing and answers -1 (nothing done) until its own issue builds it: the layer
-// commands, selection, text tool, paths, drawing tools, transform and extension layers replace them.
+// commands, selection, paths, drawing tools, transform and extension layers replace them.
 #include "app/canvas/DocumentWindow.h"
 
 int DocumentWindow::MoveLayer(int, int, bool)
@@ -133,36 +133,6 @@ int DocumentWindow::DiscardSubLayers(int, bool)
     return -1;
 }
 
-int DocumentWindow::SetTextData(int, int, TextData*, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetTextTransform(int, int, TextTransform*, bool, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetTextRasterized(int, int, bool, bool, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RevertToTextLayer(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RevertTextTransform(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RevertTextPosition(int, int, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::SetPathLayerRasterized(int, bool, bool, bool)
 {
     return -1;
@@ -238,21 +208,6 @@ int DocumentWindow::DrawGradation(KRHistoryData*)
     return -1;
 }
 
-int DocumentWindow::SelectRectangle(const TabletStatus&, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectLasso(const TabletStatus&, KRHeapArray<POINT>*, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectSameColor(int, int, const TabletStatus&, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::SetPivot(int, int, bool, float, float, bool, KRHistoryData*, bool)
 {
     return -1;
@@ -262,24 +217,6 @@ int DocumentWindow::SetPivot(int, int, bool, float, float, bool, KRHistoryData*,
 bool DocumentWindow::SendExLayerState(LayerObject*, int64_t, int64_t, const void*, int, const void*, int)
 {
     return false;
-}
-
-// Stand-in: the text issue gives the text data its position adjustments back.
-void DocumentWindow::SetTextAdjustments(LayerObject*, void*) {}
-
-int DocumentWindow::UpdateTextLayer(int, int)
-{
-    return -1;
-}
-
-// Stand-in: the text tool writes a text being typed into its layer with one undo entry; until it is
-// built only the pending flag is cleared and the step traced.
-void DocumentWindow::CommitTextEdit()
-{
-    if (!textPending)
-        return;
-    textPending = 0;
-    standInTrace.Append(KRString("CommitTextEdit;"));
 }
 
 // Stand-in: the path issue rebuilds a path layer from its sub-layers.

@@ -4,6 +4,7 @@
 #include "app/canvas/DocumentWindow.h"
 
 #include "app/document/LayerObject.h"
+#include "app/panels/BrushWindow.h"
 #include "app/panels/ColorWindow.h"
 #include "app/panels/ModeToolBar.h"
 #include "app/shell/AppSeams.h"
@@ -211,9 +212,9 @@ LRESULT DocumentWindow::OnRButtonDown(HWND, WPARAM wParam, LPARAM lParam)
                             PickChannel(pixel.b, pixel.a);
     const int active = colours->activeIndex == 1 ? 1 : 0;
     colours->colors[active] = colour;
-    // Stand-in: the colour dialog's controls (ColorDialog::UpdateControls) follow with the colour panel.
     colours->DrawSwatch(0);
     colours->DrawSwatch(1);
+    colours->UpdateControls();
     return 0;
 }
 
@@ -343,16 +344,20 @@ bool DocumentWindow::UpdateBrushCursor(int tool)
     return true;
 }
 
+// The brush cursor's diameter in canvas pixels as the brush window gives it; 0 without one.
+int DocumentWindow::GetBrushSize()
+{
+    MainWindow* main = GetMainWindow();
+    return main && main->brushParamWindow ? main->brushParamWindow->GetBrushSize() : 0;
+}
+
 // The centre starts off the window so that nothing shows until the first move places it.
 void DocumentWindow::SetBrushCursorSize(int diameter)
 {
     if (diameter <= 0)
         diameter = (zoom * GetBrushSize() + 99) / 100;
-    if (diameter <= 0) {
-        // Stand-in: the brush settings window's size control value joins with the brush panel; a
-        // window without controls gives 16.
-        diameter = 16;
-    }
+    if (diameter <= 0)
+        diameter = 16; // no brush window: the default brush's size
     brushCursorDiameter = diameter;
     brushCursorCentre = VMPoint(-diameter, -diameter);
     brushCursorShow = 0;

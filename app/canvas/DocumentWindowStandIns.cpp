@@ -1,16 +1,44 @@
 // Stand-in: the operations of the pending edits, the pointer input, the tools, the transform, the
-// selection, the text tool and the paths that the document's core calls, each with the smallest
+// selection and the paths that the document's core calls, each with the smallest
 // honest body. Each moves to its own file, with its real behaviour, when its issue is built.
 #include "app/canvas/DocumentWindow.h"
+
+#include <cstdint>
+#include <cstring>
 
 #include "app/document/LayerObject.h"
 #include "app/panels/ModeToolBar.h"
 #include "app/shell/MainWindow.h"
 
-// Stand-in: as DrawBrushCursor, for the text tool's caret.
-void DocumentWindow::DrawTextCaret()
+// Stand-in: the layer commands add a text sub-layer to a path layer; until they are built none is
+// added and the text tool falls back to its message.
+int DocumentWindow::AddTextSubLayer()
 {
-    caretDrawn = caretDrawn ? 0 : 1;
+    return -1;
+}
+
+// Stand-in: the layer commands build the unique names; until then the base name with one more than
+// the highest number that a layer of this document carries after it.
+KRString DocumentWindow::MakeUniqueLayerName(const char* base)
+{
+    const KRString prefix(base ? base : "");
+    int highest = 0;
+    for (int i = 0; i < layers.GetCount(); i++) {
+        if (!layers[i])
+            continue;
+        const KRString name = layers[i]->GetName();
+        if (name.GetLength() <= prefix.GetLength() ||
+            std::strncmp(name.GetData(), prefix.GetData(), static_cast<size_t>(prefix.GetLength())) != 0)
+            continue;
+        // Names are not always terminated: the digits are read within the length.
+        int64_t number = 0;
+        int i2 = prefix.GetLength();
+        for (; i2 < name.GetLength() && name[i2] >= '0' && name[i2] <= '9' && number < INT32_MAX; i2++)
+            number = number * 10 + (name[i2] - '0');
+        if (i2 == name.GetLength() && number > highest && number < INT32_MAX)
+            highest = static_cast<int>(number);
+    }
+    return KRFormatString("%s%d", prefix.GetData() ? prefix.GetData() : "", highest + 1);
 }
 
 // Stand-in: the vector-path issue draws the four overlays (edit, fill, select, outline) by inverting;
@@ -49,12 +77,6 @@ bool DocumentWindow::PathOverlayConditionsHold(int mode)
     if (!layer->visible || !layer->IsPathLayer(false) || layer->GetSubLayerCount() < 1)
         return false;
     return mode < 2 ? heldPathObject != nullptr : true;
-}
-
-// Stand-in: the process unbinds its tool window (ExLayerProcess::DetachLayer) with the 3D issue.
-void DocumentWindow::DetachExLayerProcess()
-{
-    standInTrace.Append(KRString("DetachLayer;"));
 }
 
 // Stand-in: the editing commands decide cut, copy and paste; until then none is offered.
@@ -96,10 +118,6 @@ void DocumentWindow::ApplyTransform(bool) {}
 
 // Stand-in: the transform frame comes with the transform tool.
 void DocumentWindow::UpdateTransformFrame(bool, bool) {}
-
-// Stand-in: an extension layer names its process and current item (ExLayerProcess::GetCurrentItem,
-// AttachLayer) once the 3D issue builds them; until then no layer can be attached.
-void DocumentWindow::BeginExLayerEdit(bool) {}
 
 // Stand-in: the effect tools (blur, smudge and the like) prepare and sample their source pixels; until
 // they are built no source is ready, so an effect dab takes nothing from the canvas.
@@ -166,21 +184,6 @@ void DocumentWindow::ExLayerRButtonUp(const TabletStatus&) {}
 KRString DocumentWindow::GetExLayerStatusText(const TabletStatus&)
 {
     return KRString();
-}
-
-// Stand-in: the brush settings window (BrushParamDialog::GetBrushSize) hands out the size with the
-// brush panel; until then there is none.
-int DocumentWindow::GetBrushSize()
-{
-    return 0;
-}
-
-// Stand-in: the stroke-buffer merge puts the stroke into the layer with its undo record; until it
-// lands a stroke stays in the stroke buffer and the commit reports nothing to do.
-int DocumentWindow::CommitStrokeBuffer(const VMRect&, bool, int, KRHistoryData*, bool, bool, bool, bool, const VMRect*,
-                                       int, bool, bool)
-{
-    return 0;
 }
 
 // Stand-in: the vector-path issue ramps a path stroke's pressure along its flattened points; until

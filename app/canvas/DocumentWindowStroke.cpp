@@ -222,10 +222,5 @@ int DocumentWindow::ReplayStroke(KRHeapArray<TabletStatus>* samples, KRHistoryDa
     DrawStrokeSegment((*samples)[count - 1], strokeTip, foreColor, true, true, !strokeRect.IsSet(), nullptr, nullptr,
                       false);
     EndStrokeRandom();
-    const int result = CommitStrokeBuffer(strokeRect, strokeErase != 0, strokeLayer, entry, true, true, true, true,
-                                          nullptr, strokeSubLayer, false, false);
-    if (result != 0)
-        return result;
-    PresentRect(nullptr, &strokeRect, true, true, false, false, true);
-    return 0;
+    return CommitToolStroke(lastSample, entry, true, false);
 }

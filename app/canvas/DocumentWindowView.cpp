@@ -11,6 +11,7 @@
 #include "foundation/imaging/KRWin32DIB.h"
 #include "foundation/imaging/KRWin32DIB16.h"
 #include "foundation/imaging/KRWin32DIB32.h"
+#include "foundation/ui/KRWin32Ime.h"
 #include "foundation/value/KRClip.h"
 #include "foundation/value/KRVector.h"
 
@@ -370,8 +371,9 @@ void DocumentWindow::PresentRect(VMRect* windowRect, const VMRect* canvasRect, b
         EraseOverlays();
     if (fullRefresh)
         PresentMarginLines(out, source);
-    // Stand-in: an input-method editor that is editing a text also hides the outline, once the text
-    // tool gives the document its editor.
+    // A text being edited hides the outline too: the selection is the text's own then.
+    if (ime && ime->IsEditing())
+        hideOutline = true;
     bool currentIsEx = currentLayer >= 0 && currentLayer < layers.GetCount() && layers[currentLayer]->IsExLayer(false);
     const bool drawOutline = !hideOutline && !IsPathLayerActive(true) && !currentIsEx && selectedCount > 0;
     outlineDrawn = drawOutline ? 1 : 0;

@@ -285,6 +285,22 @@ bool ExLayerDocumentHistoryProc::SetBlocks(const void* stateBytes, int stateByte
     return true;
 }
 
+bool ExLayerDocumentHistoryProc::SetState(const void* stateBytes, int stateBytesLength)
+{
+    return ReplaceHistoryBlock(state, stateLength, stateBytes, stateBytesLength);
+}
+
+// The record frees the block when it dies, so the length is the block's own size: a caller handing it
+// over cannot give a length that lets the layer read past its end.
+void ExLayerDocumentHistoryProc::AdoptSaved(void* block)
+{
+    if (block == saved)
+        return;
+    FreePixelMemory(saved);
+    saved = block;
+    savedLength = block ? PixelMemorySize(block) : 0;
+}
+
 bool ExLayerDocumentHistoryProc::Execute(void*, int)
 {
     if (!document || document->toolMode != -1)

@@ -104,6 +104,10 @@ public:
     bool Execute(void* context, int position) override;
     // Copies the blocks from MainHeap; false (nothing kept) when it refuses them.
     bool SetBlocks(const void* stateBytes, int stateBytesLength, const void* savedBytes, int savedBytesLength);
+    // Copies the state block alone; false (the old one kept) when MainHeap refuses it.
+    bool SetState(const void* stateBytes, int stateBytesLength);
+    // Takes over a block of AllocPixelMemory as the saved block (null: none), freeing the old one.
+    void AdoptSaved(void* block);
 
     int32_t layer = -1; // negative: the current layer
     int64_t value1 = 0;

@@ -4,6 +4,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
@@ -43,9 +44,11 @@ LayerObject* LayerObject::Create(DocumentWindow* document, KRFile* stream, int k
         layer = new PathObject(document);
         break;
     case kLayerKindText:
+        layer = new LayerObjectText(document);
+        break;
     case kLayerKindPathLayer:
-        // Stand-in: the text layer and path layer classes do not exist yet; each issue that builds
-        // one constructs it here with the document as owner, an empty name and no size.
+        // Stand-in: the path layer class does not exist yet; its issue constructs it here with the
+        // document as owner, an empty name and no size.
         return nullptr;
     case kLayerKindEx: {
         const uint32_t tag = stream->ReadUInt32(0);
@@ -188,6 +191,8 @@ bool LayerObject::IsUnrasterisedPath()
 {
     return false;
 }
+
+void LayerObject::SetRasterised(bool) {}
 
 bool LayerObject::HasSwapFile()
 {

@@ -87,6 +87,9 @@ public:
     // Widens rect by the tile rectangles of a sub-layer and of its clipping group.
     virtual void GetSubLayerBounds(int index, VMRect& rect);
     virtual bool IsUnrasterisedPath();
+    // Sets the flag that a text, path layer or path object has been turned into pixels; kinds without
+    // a vector form have none to set.
+    virtual void SetRasterised(bool rasterised);
     virtual bool HasSwapFile();
     virtual bool SwapOut(const KRString& directory, bool ownPixels, bool subLayers);
     virtual bool SwapIn(bool subLayers);

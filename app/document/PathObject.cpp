@@ -112,6 +112,11 @@ bool PathObject::IsUnrasterisedPath()
     return !rasterised;
 }
 
+void PathObject::SetRasterised(bool on)
+{
+    rasterised = on ? 1 : 0;
+}
+
 bool PathObject::CopyTo(LayerObjectDraw* target, bool copyPixels, bool copySubLayers, bool copySubLayerPixels,
                         int w, int h)
 {

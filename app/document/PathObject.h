@@ -36,6 +36,7 @@ public:
     LayerObject* Clone(bool copyPixels, bool copySubLayers, bool copySubLayerPixels, int width, int height) override;
     bool IsPath(bool evenIfRasterised) override;
     bool IsUnrasterisedPath() override;
+    void SetRasterised(bool rasterised) override;
     // Reads with the owner document's path-brush table.
     bool ReadBody(DocumentWindow* document, KRFile* stream, uint32_t typeTag, int documentVersion) override;
     bool WriteBody(KRFile* stream) override;

@@ -3,8 +3,8 @@
 class BrushObject;
 class BrushTip;
 
-// The brush settings window, whose current brush a press copies into the document.
-// Stand-in: the brush issue adds the brush it hands out; until then it has no tips to give.
+// The brush settings window, whose current brush a press copies into the document. BrushParamDialog
+// is the window; a bare BrushWindow has no tips to give, as for documents without one.
 class BrushWindow {
 public:
     virtual ~BrushWindow() = default;
@@ -16,4 +16,6 @@ public:
     virtual BrushTip* MakeBrushTip(const BrushObject& /*brush*/) { return nullptr; }
     // The fixed 2-pixel hard round tip for the edges of filled shapes (the window keeps it).
     virtual BrushTip* GetEdgeTip() { return nullptr; }
+    // The brush cursor's diameter in canvas pixels; 0 when the window has no brush.
+    virtual int GetBrushSize() { return 0; }
 };

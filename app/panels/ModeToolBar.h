@@ -1,6 +1,8 @@
 #pragma once
 
 class DocumentWindow;
+class ExLayerProcess;
+class KRWin32FontObject;
 
 // What a document asks of the tool-mode bar: the current tool and switching to another one.
 class ModeToolBar {
@@ -16,4 +18,13 @@ public:
     // The tool each of the first two pages comes back to.
     int drawingPageTool = 0;
     int pathPageTool = 0;
+    // The extension-layer process whose tool window is shown; not owned.
+    ExLayerProcess* exLayerProcess = nullptr;
+
+    // The text sheet (199): the font of new characters, vertical writing (item 1216) and the colour
+    // choice (item 1254; 1 takes the inactive colour). Stand-in: the sheet's controls join with the
+    // mode tool bar's issue; until then there is no font and the values stay as set.
+    virtual KRWin32FontObject* GetTextFont() { return nullptr; }
+    uint8_t textVertical = 0;
+    int32_t textColorOption = 0;
 };

@@ -40,6 +40,11 @@ HINSTANCE SystemShellExecute(HWND owner, const char* verb, const char* file, con
     return ShellExecuteA(owner, verb, file, parameters, directory, show);
 }
 
+int FloodSeedRingCapacity(int canvasWidth)
+{
+    return canvasWidth * 2;
+}
+
 } // namespace
 
 DWORD (*AppGetTickCount)() = SystemTickCount;
@@ -49,3 +54,4 @@ int (*AppShowMessageBox)(KRWin32Window*, bool, const char*, const char*, int, in
 int64_t (*AppGetPhysicalMemoryMB)() = SystemPhysicalMemoryMB;
 bool (*AppRunFileDialog)(OPENFILENAMEA*, bool) = SystemFileDialog;
 HINSTANCE (*AppShellExecute)(HWND, const char*, const char*, const char*, const char*, int) = SystemShellExecute;
+int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;

@@ -78,3 +78,10 @@ void FreePixelMemory(void* block)
     if (heap && block)
         heap->Free(block);
 }
+
+int PixelMemorySize(void* block)
+{
+    MainWindow* main = GetMainWindow();
+    MainHeap* heap = main ? main->heap : nullptr;
+    return heap && block ? heap->GetSize(block) : 0;
+}

@@ -35,3 +35,5 @@ private:
 void* AllocPixelMemory(size_t bytes);
 // Returns a block of AllocPixelMemory; null is ignored.
 void FreePixelMemory(void* block);
+// The size of a block of AllocPixelMemory, which a record taking one over keeps; 0 for null or no heap.
+int PixelMemorySize(void* block);

@@ -9,6 +9,7 @@
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/core/KRWin32FileSystem.h"
+#include "foundation/ui/KRWin32Font.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ MainWindow::MainWindow(HINSTANCE instance) : KRWin32MDIWindow(instance)
 MainWindow::~MainWindow()
 {
     ReleaseFrameParts();
+    ReleaseFonts();
     if (heap == ownedHeap)
         heap = nullptr;
     delete ownedHeap;
@@ -77,6 +79,27 @@ MainWindow::~MainWindow()
 MainWindow* GetMainWindow()
 {
     return dynamic_cast<MainWindow*>(theMainWindow);
+}
+
+void MainWindow::ReleaseFonts()
+{
+    for (int i = 0; i < fonts.GetCount(); i++) {
+        if (fonts[i])
+            fonts[i]->Release(this);
+    }
+    fonts.RemoveAll();
+}
+
+// Fonts are named by their settings' key (KRWin32FontObject::MakeName), so equal settings share one.
+KRWin32FontObject* MainWindow::FindFont(const char* key)
+{
+    if (!key)
+        return nullptr;
+    for (int i = 0; i < fonts.GetCount(); i++) {
+        if (fonts[i] && fonts[i]->GetName().Compare(KRString(key)) == 0)
+            return fonts[i];
+    }
+    return nullptr;
 }
 
 ExLayerProcess* MainWindow::FindExLayerProcess(uint32_t typeTag)

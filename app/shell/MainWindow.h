@@ -9,12 +9,15 @@
 #include "foundation/core/KRString.h"
 #include "foundation/ui/KRWin32MDIWindow.h"
 
+class BrushParamDialog;
 class BrushWindow;
+class ColorDialog;
 class ColorWindow;
 class CommandProcess;
 class DocumentWindow;
 class ExLayerProcess;
 class KRFile;
+class KRWin32FontObject;
 class KRWin32StatusBar;
 class KRWin32Tablet;
 class KRWin32ThreadContext;
@@ -214,6 +217,13 @@ public:
     KRArray<FileImageLoader*> loaders;
     KRArray<FileImageSaver*> savers;
 
+    // Text fonts: the installed face names (sorted) with the default face's index, and the fonts
+    // the texts share, one reference each, released with the main window.
+    KRWin32FontObject* FindFont(const char* key);
+    KRArray<KRString, KRString> fontFaces;
+    int32_t defaultFontFace = -1;
+    KRArray<KRWin32FontObject*> fonts;
+
     // Start-up and shut-down of the frame: the command table, cursors, bars, tablet and stroke worker.
     // The default placement of the tool windows for a frame rectangle: layout B from a height of
     // 915, else layout A.
@@ -231,14 +241,14 @@ public:
     void OpenToolWindows();
     void CloseToolWindows();
     void ReleaseFrameParts();
+    // Lets go of the texts' shared fonts, one reference each.
+    void ReleaseFonts();
     static constexpr int kCursorCount = 11;
     static constexpr int kBuiltInCommandCount = 204;
     static constexpr UINT_PTR kFrameTimer = 1;
     KRArray<CommandProcess*> commands;
     HCURSOR cursors[kCursorCount] = {};
     UINT clipboardFormat = 0;
-    KRArray<KRString, KRString> fontNames;
-    int32_t defaultFontIndex = 0;
     KRWin32ToolBar* toolBarWindow = nullptr; // its handle is toolBar
     KRWin32StatusBar* statusBar = nullptr;
     KRWin32Tablet* tablet = nullptr;
@@ -251,6 +261,10 @@ private:
     DWORD userInterfaceThread = 0;
     MainHeap* ownedHeap = nullptr; // the heap PostCreate made; freed with the object, after every document
     bool frameStarted = false;     // PostCreate made the command table, formats, bars and worker
+    // The tool windows PostCreate opened; tests may put their own in the public fields.
+    BrushParamDialog* ownedBrushDialog = nullptr;
+    ColorDialog* ownedColorDialog = nullptr;
+    PreviewWindow* ownedPreview = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

@@ -8,6 +8,9 @@
 #include "app/commands/CommandProcess.h"
 #include "app/document/HdiFormatStandIn.h"
 #include "app/document/Ov2Image.h"
+#include "app/panels/BrushParamDialog.h"
+#include "app/panels/ColorDialog.h"
+#include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
@@ -142,8 +145,8 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
         ownedHeap = new MainHeap(static_cast<int64_t>(memoryLimitMB) * kHeapBytesPerSettingMB);
         heap = ownedHeap;
     }
-    KRWin32EnumFontFaces(fontNames);
-    defaultFontIndex = FindDefaultFont(fontNames);
+    KRWin32EnumFontFaces(fontFaces);
+    defaultFontFace = FindDefaultFont(fontFaces);
 
     // The saver of each pair first, as the formats' own registration does.
     HdiFormatSaverStandIn* hdiSaver = new HdiFormatSaverStandIn;
@@ -240,14 +243,48 @@ void MainWindow::StartTablet()
                           kKRMsgBoxOk, 1, nullptr, nullptr, -1);
 }
 
-// Stand-in: the tool windows' Open factories (texture list, brush settings, brush list, colour,
-// palette, layer window, tool-mode bar, preview) come with the panel issues; until then each gives
-// null, their failure path, and the fields stay as they are.
-void MainWindow::OpenToolWindows() {}
+// A window the frame opened: destroyed (forced, so that it writes its settings file and its place)
+// and deleted; the field it served is cleared.
+template <class Window, class Field>
+void CloseOwnedWindow(Window*& owned, Field*& field)
+{
+    if (!owned)
+        return;
+    if (field == owned)
+        field = nullptr;
+    if (owned->GetHandle())
+        owned->Destroy(true);
+    delete owned;
+    owned = nullptr;
+}
 
-// Stand-in: destroys and deletes the tool windows OpenToolWindows made, each writing its settings file
-// and its rectangle as it goes; none is made yet.
-void MainWindow::CloseToolWindows() {}
+// Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
+// its field as it was.
+// Stand-in: the texture list, brush list, palette, layer window and tool-mode sheet come with their
+// panel issues; until then their Open gives null, their failure path.
+void MainWindow::OpenToolWindows()
+{
+    if (BrushParamDialog* brush = BrushParamDialog::Open(this)) {
+        ownedBrushDialog = brush;
+        brushParamWindow = brush;
+    }
+    if (ColorDialog* colour = ColorDialog::Open(this)) {
+        ownedColorDialog = colour;
+        colorWindow = colour;
+    }
+    if (PreviewWindow* preview = PreviewWindow::Open(this)) {
+        ownedPreview = preview;
+        previewWindow = preview;
+    }
+}
+
+// In the reverse order of opening: preview, colour, brush settings.
+void MainWindow::CloseToolWindows()
+{
+    CloseOwnedWindow(ownedPreview, previewWindow);
+    CloseOwnedWindow(ownedColorDialog, colorWindow);
+    CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
+}
 
 void MainWindow::PostShow()
 {
@@ -307,7 +344,8 @@ void MainWindow::ReleaseFrameParts()
     DeleteAll(commands);
     DeleteAll(savers);
     DeleteAll(loaders);
-    fontNames.RemoveAll();
+    ReleaseFonts();
+    fontFaces.RemoveAll();
     if (lastFilterParams)
         GlobalFree(lastFilterParams);
     lastFilterParams = nullptr;

@@ -3,41 +3,27 @@
 #include <memory>
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/SettingsFile.h"
 #include "foundation/core/KRWin32File.h"
 #include "foundation/core/KRWin32FileSystem.h"
 
 namespace {
 
-constexpr char kSettingsMagic[4] = {'K', 'R', 'o', '2'};
 constexpr char kSettingsTag[4] = {'C', 'O', 'n', 'f'};
 constexpr uint32_t kConfigVersion = 5;
 constexpr uint32_t kWindowDataVersion = 0;
 constexpr int32_t kRecentCount = 10;
 
-struct FileCloser {
-    void operator()(KRWin32File* file) const
-    {
-        file->Close(false);
-        delete file;
-    }
-};
-using FilePtr = std::unique_ptr<KRWin32File, FileCloser>;
+using FilePtr = SettingsFilePtr;
 
 bool ReadHeader(KRFile& file, uint32_t* version)
 {
-    char magic[4] = {};
-    char tag[4] = {};
-    if (file.Read(magic, 4) != 4 || std::memcmp(magic, kSettingsMagic, 4) != 0)
-        return false;
-    if (file.Read(tag, 4) != 4 || std::memcmp(tag, kSettingsTag, 4) != 0)
-        return false;
-    *version = file.ReadUInt32(0xFFFFFFFFu);
-    return file.ok != 0;
+    return ReadSettingsHeader(file, kSettingsTag, version);
 }
 
 bool WriteHeader(KRFile& file, uint32_t version)
 {
-    return file.Write(kSettingsMagic, 4) && file.Write(kSettingsTag, 4) && file.WriteUInt32(version);
+    return WriteSettingsHeader(file, kSettingsTag, version);
 }
 
 bool InRange(int32_t value, int32_t low, int32_t high)
@@ -102,26 +88,6 @@ bool WriteList(KRFile& file, const KRArray<KRString>& list)
             return false;
     }
     return true;
-}
-
-// Writes through a temporary file beside the target and moves it over the target only when every
-// write and the close succeeded; otherwise the old file stays as it was and the temporary one goes.
-template <class WriteBody>
-bool ReplaceSettingsFile(const KRString& target, WriteBody writeBody)
-{
-    const KRString temp = KRWin32MakeTempFileName(target.GetData());
-    if (temp.IsEmpty())
-        return false;
-    KRWin32File* file = KRWin32OpenFile(temp.GetData(), KRFileModeWrite);
-    if (!file)
-        return false;
-    const bool written = writeBody(*file);
-    const bool closed = file->Close(false);
-    delete file;
-    if (written && closed && KRWin32ReplaceFile(target.GetData(), temp.GetData()))
-        return true;
-    DeleteFileA(temp.GetData());
-    return false;
 }
 
 bool ReadRect(KRFile& file, RECT* rect)

@@ -16,6 +16,13 @@ bool KRWin32DialogItemCheckBox::OnInitDialog(KRWin32DialogWindow* owner, HWND di
     return true;
 }
 
+void KRWin32DialogItemCheckBox::SetCheck(bool state)
+{
+    checked = state;
+    if (controlHandle)
+        SendMessageW(controlHandle, BM_SETCHECK, state ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 // Only a click that changes the state notifies.
 int64_t KRWin32DialogItemCheckBox::OnCommand(int, int code, LPARAM)
 {

@@ -19,6 +19,8 @@ public:
     int64_t OnCommand(int id, int code, LPARAM lParam) override;
 
     bool GetCheck() const { return checked; }
+    // Sets the state without a notification.
+    void SetCheck(bool state);
 
 protected:
     bool checked = false;

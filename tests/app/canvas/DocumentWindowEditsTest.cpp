@@ -1,12 +1,16 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryTools.h"
+#include "app/document/LayerIndex.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/PathObject.h"
+#include "app/render3d/ExLayerProcess.h"
 
 namespace {
 
@@ -35,6 +39,21 @@ class FakeExLayer : public LayerObjectDraw {
 public:
     FakeExLayer(DocumentWindow* document) : LayerObjectDraw(document, "ex", 8, 8) {}
     bool IsExLayer(bool) override { return true; }
+};
+
+// An attached process that notes its detaching in the document's trace, where the other pending edits
+// note theirs.
+class TracingExProcess : public ExLayerProcess {
+public:
+    explicit TracingExProcess(DocumentWindow& document) : document(document) {}
+    uint32_t GetLayerTypeTag() override { return 0; }
+    int GetCommandId() override { return 33256; }
+    LayerObject* CreateLayer(DocumentWindow*) override { return nullptr; }
+    void AttachLayer(DocumentWindow*, LayerObject*) override {}
+    void DetachLayer() override { document.standInTrace.Append(KRString("DetachLayer;")); }
+    int GetCurrentItem() override { return 0; }
+    void ShowToolWindow(bool) override {}
+    DocumentWindow& document;
 };
 
 class DocumentEditsTest : public AppTest {
@@ -71,14 +90,13 @@ TEST_F(DocumentEditsTest, CommandPrologueFinishesTransformThenTextThenOverlaysTh
     UseLayer(layer);
     ASSERT_TRUE(document.ShowPathOverlay(2));
     document.transformState = 1;
-    document.textPending = 1;
-    int process = 0;
+    TracingExProcess process(document);
     document.exLayerProcess = &process;
     document.exLayerItem = 0;
     document.standInTrace = KRString("");
 
     document.CommitPendingEdits();
-    EXPECT_EQ(Trace(), "CommitTransform;CommitTextEdit;DrawSelectOverlay;DetachLayer;");
+    EXPECT_EQ(Trace(), "CommitTransform;DrawSelectOverlay;DetachLayer;");
     EXPECT_EQ(document.transformState, 0);
     EXPECT_EQ(document.pathOverlayShown[2], 0);
     EXPECT_EQ(document.pathOverlayDrawn[2], 0);
@@ -139,6 +157,10 @@ TEST_F(DocumentEditsTest, ToolChangePicksTheToolBarPageAndItsButtons)
     modeToolBar.editMode = 0;
     document.ChangeTool(8);
     EXPECT_EQ(modeToolBar.editMode, 0);
+    // The document's teardown still asks the layer for its sub-layers: they go out of it first.
+    layer->subLayers = 0;
+    layer->raster = nullptr;
+    layer->path = nullptr;
     delete raster;
     delete object;
 }
@@ -221,7 +243,7 @@ TEST_F(DocumentEditsTest, DetachingAnExtensionLayerGivesBackThePixelsUnderItsOve
     UseLayer(layer);
     FillFramePattern(document);
     const std::vector<uint8_t> before = FrameBytes(document);
-    int process = 0;
+    TracingExProcess process(document);
     document.exLayerProcess = &process;
     document.exLayerItem = 0;
     document.DrawExLayerOverlays(nullptr);
@@ -287,6 +309,152 @@ TEST_F(DocumentEditsTest, CancellingTheLastExtensionLayerEditTakesOnlyItsOwnSing
         EXPECT_EQ(document.history.GetEntry(0), row.cancelled ? older : entry);
         EXPECT_EQ(document.history.position, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A path whose hit test notes what it was asked (name, scale, skip selected, excluded point and
+// segment) and hits when told to.
+class ProbePath : public PathObject {
+public:
+    ProbePath(DocumentWindow* document, const char* name, std::string* log)
+        : PathObject(document, name, 8, 8), log(log)
+    {
+    }
+    bool HitTest(float, float, double scale, PathSelectStatus* status, bool, bool, bool, bool skipSelected,
+                 int excludedPoint, int excludedSegment) override
+    {
+        char line[96];
+        wsprintfA(line, "%s:%d:%d:%d:%d;", name.GetData(), static_cast<int>(scale * 100), skipSelected ? 1 : 0,
+                  excludedPoint, excludedSegment);
+        *log += line;
+        if (hits && status) {
+            status->part = kPathHitSegment;
+            status->point = 1;
+            status->parameter = 0.5;
+        }
+        return hits;
+    }
+    bool hits = false;
+    std::string* log;
+};
+
+// A path layer holding the given paths, which it deletes.
+class PathStackLayer : public LayerObjectDraw {
+public:
+    explicit PathStackLayer(DocumentWindow* document) : LayerObjectDraw(document, "paths", 8, 8) {}
+    ~PathStackLayer() override
+    {
+        for (LayerObject* path : paths)
+            delete path;
+    }
+    bool IsPathLayer(bool) override { return true; }
+    int GetSubLayerCount() override { return static_cast<int>(paths.size()); }
+    LayerObject* GetSubLayer(int index) override
+    {
+        return index >= 0 && index < GetSubLayerCount() ? paths[index] : nullptr;
+    }
+    std::vector<LayerObject*> paths;
+};
+
+class PathHitTest : public DocumentEditsTest {
+protected:
+    void SetUp() override
+    {
+        DocumentEditsTest::SetUp();
+        PushLayer(document, VMRect(0, 0, 1, 1), 0xFF000000); // index 2 once the path layers are on top
+        current = new PathStackLayer(&document);
+        top = new PathStackLayer(&document);
+        for (int i = 0; i < 2; i++) {
+            topPaths[i] = new ProbePath(&document, i ? "t1" : "t0", &log);
+            top->paths.push_back(topPaths[i]);
+            currentPaths[i] = new ProbePath(&document, i ? "c1" : "c0", &log);
+            current->paths.push_back(currentPaths[i]);
+        }
+        UseLayer(current);
+        UseLayer(top); // top at 0, current at 1
+        document.currentLayer = 1;
+    }
+    PathSelectStatus Hit(int layer, int excludedSubLayer, int excludedPoint, bool includeLocked)
+    {
+        log.clear();
+        PathSelectStatus status;
+        status.layer = status.subLayer = status.point = 9;
+        document.HitTestPaths(status, layer, 3.0f, 4.0f, false, true, true, true, excludedSubLayer, excludedPoint, -1,
+                              includeLocked);
+        return status;
+    }
+    std::string log;
+    PathStackLayer* top = nullptr;
+    PathStackLayer* current = nullptr;
+    ProbePath* topPaths[2] = {};
+    ProbePath* currentPaths[2] = {};
+};
+
+// The tolerance is one window pixel: at 400 % a quarter of a canvas pixel, at 50 % two.
+TEST_F(PathHitTest, ToleranceIsOneWindowPixelInCanvasUnits)
+{
+    const struct {
+        int zoom;
+        const char* log;
+    } rows[] = {{400, "c0:25:1:-1:-1;c1:25:1:-1:-1;"}, {50, "c0:200:1:-1:-1;c1:200:1:-1:-1;"}};
+    currentPaths[1]->hits = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.zoom);
+        document.zoom = row.zoom;
+        const PathSelectStatus status = Hit(-1, -1, -1, false);
+        EXPECT_EQ(log, row.log);
+        EXPECT_EQ(status.layer, 1);
+        EXPECT_EQ(status.subLayer, 1);
+        EXPECT_EQ(status.part, kPathHitSegment);
+    }
+}
+
+// The first layer is searched with the caller's options; the others only for any path, from the top.
+TEST_F(PathHitTest, OtherPathLayersAreSearchedWithoutTheCallersSelectionOptions)
+{
+    struct Row {
+        const char* name;
+        int layer;
+        bool currentLocked, includeLocked, topHits;
+        int excludedSubLayer, excludedPoint;
+        const char* log;
+        int hitLayer, hitSubLayer;
+    };
+    const Row rows[] = {
+        {"nothing hit", -1, false, false, false, -1, -1, "c0:100:1:-1:-1;c1:100:1:-1:-1;t0:100:0:-1:-1;t1:100:0:-1:-1;",
+         -1, -1},
+        {"hit on another layer", -1, false, false, true, -1, -1, "c0:100:1:-1:-1;c1:100:1:-1:-1;t0:100:0:-1:-1;", 0, 0},
+        {"the current layer locked", -1, true, false, true, -1, -1, "t0:100:0:-1:-1;", 0, 0},
+        {"locked layers included", -1, true, true, false, -1, -1,
+         "c0:100:1:-1:-1;c1:100:1:-1:-1;t0:100:0:-1:-1;t1:100:0:-1:-1;", -1, -1},
+        {"an excluded sub-layer without exclusions", -1, false, false, false, 0, -1,
+         "c1:100:1:-1:-1;t0:100:0:-1:-1;t1:100:0:-1:-1;", -1, -1},
+        {"an excluded point on the excluded sub-layer", -1, false, false, false, 1, 2,
+         "c0:100:1:-1:-1;c1:100:1:2:-1;t0:100:0:-1:-1;t1:100:0:-1:-1;", -1, -1},
+        {"a raster layer named", 2, false, false, true, -1, -1, "", -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        current->editDisabled = row.currentLocked ? 1 : 0;
+        topPaths[0]->hits = row.topHits;
+        const PathSelectStatus status = Hit(row.layer, row.excludedSubLayer, row.excludedPoint, row.includeLocked);
+        EXPECT_EQ(log, row.log);
+        EXPECT_EQ(status.layer, row.hitLayer);
+        EXPECT_EQ(status.subLayer, row.hitSubLayer);
+        EXPECT_EQ(status.part, row.hitLayer < 0 ? kPathHitNone : kPathHitSegment);
+        if (row.hitLayer < 0) {
+            EXPECT_EQ(status.point, -1);
+        }
+    }
+    // A hidden path layer hits nothing.
+    topPaths[0]->hits = false;
+    current->visible = 0;
+    currentPaths[1]->hits = true;
+    Hit(1, -1, -1, false);
+    EXPECT_EQ(log, "t0:100:0:-1:-1;t1:100:0:-1:-1;");
 }
 
 } // namespace

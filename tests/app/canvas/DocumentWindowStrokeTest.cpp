@@ -8,6 +8,7 @@
 #include "AppTestFixture.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/BrushTip.h"
+#include "app/document/LayerObjectDraw.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/core/KRHeapArray.h"
 
@@ -133,11 +134,22 @@ TEST_F(StrokeTest, AReplayedStrokeGivesTheSamePixelsWhateverElseStepsTheSharedGe
     for (int i = 0; i < 12; i++)
         samples.Add(Sample(8.0f + i * 4.25f, 10.0f + (i % 5) * 7.5f, 0.3f + 0.05f * i));
 
+    // Each replay merges into a fresh layer, whose pixels join the stroke buffer's in the checksum.
+    document.strokeLayer = 0;
+    document.strokeSubLayer = -1;
     auto replay = [&](uint32_t seed) {
         PenDown(samples[0].x, samples[0].y, samples[0].pressure);
+        std::memset(document.strokeBuffer, 0, sizeof(KRPixel64) * kSide * kSide);
+        LayerObjectDraw* layer = PushLayer(document, VMRect(), 0);
         document.strokeSeed = seed;
         EXPECT_EQ(document.ReplayStroke(&samples, nullptr), 0);
-        return Checksum();
+        std::vector<KRPixel64> pixels(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        layer->CopyPixels(pixels.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        uint64_t hash = Checksum();
+        for (const KRPixel64& p : pixels)
+            hash = (hash ^ (uint64_t(p.r) | uint64_t(p.g) << 16 | uint64_t(p.b) << 32 | uint64_t(p.a) << 48)) *
+                   1099511628211ull;
+        return hash;
     };
     const uint64_t first = replay(0xCAFEF00D);
     EXPECT_EQ(main.randomState, document.strokeRandom); // handed back when the stroke ends
@@ -151,7 +163,7 @@ TEST_F(StrokeTest, AReplayedStrokeGivesTheSamePixelsWhateverElseStepsTheSharedGe
     stop = true;
     other.join();
     EXPECT_EQ(second, first);
-    EXPECT_EQ(first, 0x44ab1a3a229ccf22ull) << std::hex << first;
+    EXPECT_EQ(first, 0xe75438e60ef53058ull) << std::hex << first;
     EXPECT_NE(replay(0xCAFEF00E), first); // the jitter does follow the seed
 
     document.strokeTip = nullptr;

@@ -39,6 +39,11 @@ public:
 class FakeExProcess : public ExLayerProcess {
 public:
     uint32_t GetLayerTypeTag() override { return tag; }
+    int GetCommandId() override { return 33259; }
+    void AttachLayer(DocumentWindow*, LayerObject*) override {}
+    void DetachLayer() override {}
+    int GetCurrentItem() override { return -1; }
+    void ShowToolWindow(bool) override {}
     LayerObject* CreateLayer(DocumentWindow* document) override
     {
         created++;

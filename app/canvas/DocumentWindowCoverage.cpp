@@ -1,0 +1,225 @@
+// The anti-aliased coverage of a closed outline for the path fill. The outline comes in thirds of a
+// canvas pixel, so every pixel holds 3 x 3 subsamples; each subsample inside the outline counts once
+// when the rows are scanned and once when the columns are, and the count of a pixel (0 to 18) becomes
+// its coverage. Along the way each covered pixel can learn the offset to the nearest point of a
+// reference line, which the path fill uses to look values up along the path.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/canvas/PathEdge.h"
+#include "app/document/ImageBlock.h"
+
+namespace {
+
+constexpr int32_t kUnset = INT32_MIN;
+
+int64_t SquaredLength(int64_t dx, int64_t dy)
+{
+    return dx * dx + dy * dy;
+}
+
+// The scan state of one pass: the counted pixels and, with reference points, their offsets.
+struct CoverageScan {
+    uint8_t* counts;  // the work mask
+    int32_t* offsets; // the work plane, (dx, dy) per pixel
+    int width;
+    const VMPoint* references;
+    int referenceCount;
+
+    // The first of the nearest reference points to (x, y).
+    int NearestReference(int x, int y) const
+    {
+        int best = 0;
+        int64_t bestDistance = INT64_MAX;
+        for (int i = 0; i < referenceCount; i++) {
+            const int64_t d = SquaredLength(int64_t(references[i].x) - x, int64_t(references[i].y) - y);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+    // Counts subsample (x, y) and keeps the shorter of the pixel's offset and the one to reference r.
+    void Count(int x, int y, int r)
+    {
+        const size_t pixel = static_cast<size_t>(y / 3) * width + x / 3;
+        counts[pixel]++;
+        if (r < 0)
+            return;
+        const int32_t dx = references[r].x - x, dy = references[r].y - y;
+        int32_t* o = offsets + 2 * pixel;
+        if (o[0] == kUnset || SquaredLength(dx, dy) < SquaredLength(o[0], o[1])) {
+            o[0] = dx;
+            o[1] = dy;
+        }
+    }
+};
+
+// The parity rule of one position on a scan line against its ordered runs; the index of the run that
+// last made the parity odd (the opening run) when the position is inside, else -1.
+int InsideRun(const KRArray<PathEdge>& runs, int at)
+{
+    bool odd = false;
+    int opening = -1;
+    for (int i = 0; i < runs.GetCount(); i++) {
+        const PathEdge& run = runs[i];
+        if (run.turning) {
+            if (!odd && run.first <= at && at < run.last) {
+                odd = true;
+                opening = i;
+            }
+        } else if (!odd) {
+            if (at >= run.first) {
+                odd = true;
+                opening = i;
+            }
+        } else if (at >= run.last) {
+            odd = false;
+        }
+    }
+    return odd ? opening : -1;
+}
+
+// One scan line from `from` to `to` (inclusive) at `line`: runs in subsample units along the line.
+// The parity only changes where a run starts or ends, so it is decided once per stretch between such
+// positions. The nearest reference point is looked up again only when the edge position moves.
+void ScanLine(CoverageScan& scan, const KRArray<PathEdge>& runs, KRArray<int>& stops, int line, int from, int to,
+              bool columns)
+{
+    stops.SetSize(0);
+    for (int i = 0; i < runs.GetCount(); i++) {
+        stops.Add(runs[i].first);
+        stops.Add(runs[i].last);
+    }
+    std::sort(stops.GetData(), stops.GetData() + stops.GetCount());
+    int next = 0;
+    int lastEdge = INT_MIN, reference = -1;
+    int at = from;
+    while (at <= to) {
+        while (next < stops.GetCount() && stops[next] <= at)
+            next++;
+        const int end = next < stops.GetCount() ? std::min(stops[next] - 1, to) : to;
+        const int opening = InsideRun(runs, at);
+        if (opening >= 0) {
+            for (int p = at; p <= end; p++) {
+                int r = -1;
+                if (scan.referenceCount > 0) {
+                    int edge = runs[opening].last;
+                    if (opening + 1 < runs.GetCount() && std::abs(runs[opening + 1].first - p) < std::abs(edge - p))
+                        edge = runs[opening + 1].first;
+                    if (edge != lastEdge) {
+                        lastEdge = edge;
+                        reference = columns ? scan.NearestReference(line, edge) : scan.NearestReference(edge, line);
+                    }
+                    r = reference;
+                }
+                if (columns)
+                    scan.Count(line, p, r);
+                else
+                    scan.Count(p, line, r);
+            }
+        }
+        at = end + 1;
+    }
+}
+
+} // namespace
+
+int DocumentWindow::ScanPolygonCoverage(int count, const VMPoint* points, int referenceCount,
+                                        const VMPoint* references, VMRect* outRect, const VMRect* extraArea)
+{
+    if (outRect)
+        *outRect = VMRect(0, 0, -1, -1);
+    if (!selectionMask || !workPlane || count < 3 || !points || width <= 0 || height <= 0)
+        return 0;
+    if (!references)
+        referenceCount = 0;
+    const OutlineShape shape = MeasureOutline(points, count);
+    const int top = shape.top, direction = shape.direction;
+    if (direction == 0)
+        return 0;
+    const int c0 = std::max(0, shape.minX), c1 = std::min(shape.maxX, 3 * width - 1);
+    const int r0 = std::max(0, shape.minY), r1 = std::min(shape.maxY, 3 * height - 1);
+    if (c0 > c1 || r0 > r1)
+        return 0;
+    // The counted pixels, inclusive.
+    const int px0 = c0 / 3, py0 = r0 / 3, px1 = c1 / 3, py1 = r1 / 3;
+    // The cleared area, inclusive: a pixel more where the last subsample line is not the pixel's last.
+    VMRect cleared(px0, py0, (c1 + 2) / 3, (r1 + 2) / 3);
+    if (extraArea && extraArea->right >= extraArea->left && extraArea->bottom >= extraArea->top)
+        cleared = RectUnion(cleared, *extraArea);
+    cleared = RectIntersection(cleared, VMRect(0, 0, width - 1, height - 1));
+    if (cleared.right < cleared.left || cleared.bottom < cleared.top)
+        return 0;
+    uint8_t* work = selectionMask + maskPlaneSize;
+    auto* offsets = reinterpret_cast<int32_t*>(workPlane);
+    for (int y = cleared.top; y <= cleared.bottom; y++) {
+        std::memset(work + static_cast<size_t>(y) * width + cleared.left, 0, cleared.right - cleared.left + 1);
+        int32_t* o = offsets + 2 * (static_cast<size_t>(y) * width + cleared.left);
+        for (int x = cleared.left; x <= cleared.right; x++, o += 2)
+            o[0] = o[1] = kUnset;
+    }
+    CoverageScan scan{work, offsets, width, references, referenceCount};
+    KRArray<PathEdge> runs;
+    KRArray<int> stops;
+    for (int y = r0; y <= r1; y++) {
+        if (!BuildPathEdges(runs, points, count, top, direction, y, false))
+            break;
+        ScanLine(scan, runs, stops, y, c0, c1, false);
+    }
+    // A vertical stretch through the top point would be split in two by a walk starting inside it.
+    int start = top;
+    for (int i = 0; i < count; i++) {
+        const int before = ((start - direction) % count + count) % count;
+        if (points[before].x != points[start].x)
+            break;
+        start = before;
+    }
+    for (int x = c0; x <= c1; x++) {
+        if (!BuildPathEdges(runs, points, count, start, direction, x, true))
+            break;
+        ScanLine(scan, runs, stops, x, r0, r1, true);
+    }
+    if (referenceCount > 0) {
+        // Each sweep runs against its direction, so an offset handed on travels the whole way.
+        static const int kDirections[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& d : kDirections) {
+            const int dx = d[0], dy = d[1];
+            const int yFrom = dy == 1 ? py1 - 1 : dy == -1 ? py0 + 1 : py0;
+            const int yTo = dy == 1 ? py0 : dy == -1 ? py1 : py1;
+            const int yStep = dy == 1 ? -1 : 1;
+            const int xFrom = dx == 1 ? px1 - 1 : dx == -1 ? px0 + 1 : px0;
+            const int xTo = dx == 1 ? px0 : dx == -1 ? px1 : px1;
+            const int xStep = dx == 1 ? -1 : 1;
+            for (int y = yFrom; yStep > 0 ? y <= yTo : y >= yTo; y += yStep) {
+                for (int x = xFrom; xStep > 0 ? x <= xTo : x >= xTo; x += xStep) {
+                    int32_t* p = offsets + 2 * (static_cast<size_t>(y) * width + x);
+                    if (p[0] == kUnset)
+                        continue;
+                    const int32_t* q = offsets + 2 * (static_cast<size_t>(y + dy) * width + x + dx);
+                    if (q[0] == kUnset)
+                        continue;
+                    const int64_t nx = int64_t(q[0]) + 3 * dx, ny = int64_t(q[1]) + 3 * dy;
+                    if (SquaredLength(nx, ny) < SquaredLength(p[0], p[1])) {
+                        p[0] = int32_t(nx);
+                        p[1] = int32_t(ny);
+                    }
+                }
+            }
+        }
+    }
+    // Nine inside subsamples, whichever pass found them, already cover the pixel fully.
+    for (int y = py0; y <= py1; y++) {
+        uint8_t* row = work + static_cast<size_t>(y) * width;
+        for (int x = px0; x <= px1; x++)
+            row[x] = static_cast<uint8_t>(std::min<int>(row[x], 9) * 510 / 18);
+    }
+    if (outRect)
+        *outRect = cleared;
+    return 0;
+}

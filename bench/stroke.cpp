@@ -1,0 +1,194 @@
+// Brush strokes end to end: the reference stroke of brush_dabs (20,000 samples on a 4096 x 4096 canvas,
+// t = i / 20000 at x = 200 + 3696 (0.5 + 0.5 sin 40t), y = 200 + 3696 t, pressure 0.5 + 0.5 sin 300t)
+// replayed through DocumentWindow::ReplayStroke with smooth and hard round tips of diameter 2r (r = 4,
+// 16, 64), dabs every r / 2 or r / 4 pixels and the pressure setting the density: the engine placing
+// the dabs, the stamping, and the one merge of the stroke buffer into a tiled layer with the
+// recomposite that follows it. Cases are interleaved over several rounds. Each prints dabs/s (best
+// round), the best and median of the per-round ratios to brush_dabs' reference rate for its radius and
+// spacing (goal: at least 2, half the reference time), the share of the stroke's time spent outside
+// stamping, measured against a baseline that stamps the same number of dabs straight into the buffer,
+// and the time of the merge alone.
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/BrushTip.h"
+#include "app/document/ImageBuffer.h"
+#include "app/document/LayerObjectDraw.h"
+#include "app/shell/MainHeap.h"
+#include "app/shell/MainWindow.h"
+#include "foundation/core/KRHeapArray.h"
+
+#include "BenchClock.h"
+#include "ReferenceStroke.h"
+
+namespace {
+
+constexpr int kSide = kReferenceStrokeSide;
+constexpr int kRounds = 5;
+
+using Dab = ReferenceDab;
+
+enum TipKind { kSmooth, kHard, kTipKinds };
+const char* const kTipNames[kTipKinds] = {"smooth", "hard"};
+
+struct Case {
+    int radius;
+    int perRadius;
+    TipKind kind;
+    double reference; // brush_dabs' dabs/s for the radius and spacing
+    BrushTip* tip;
+    std::vector<Dab> dabs; // the same spacing placed straight along the samples, for the baseline
+    double best = 0.0;
+    BenchRounds ratios;
+    BenchRounds outside;
+    BenchRounds merge;
+};
+
+// A fresh stroke as the pen-down gives one: an empty stroke buffer, the first sample as the position.
+void StartStroke(DocumentWindow& document, const KRHeapArray<TabletStatus>& samples, Case& c)
+{
+    if (document.strokeRect.IsSet())
+        KRPixel64Fill(document.strokeBuffer, kSide, kSide, 0, document.strokeRect.left, document.strokeRect.top,
+                      document.strokeRect.right, document.strokeRect.bottom);
+    document.strokeRect = VMRect();
+    document.strokeTip = c.tip;
+    document.strokePos[0] = samples[0].x;
+    document.strokePos[1] = samples[0].y;
+    document.strokeCarry = 0.0;
+    document.lastSample = samples[0];
+    document.olderSample = samples[0];
+}
+
+double RunReplay(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Case& c)
+{
+    StartStroke(document, samples, c);
+    const double start = BenchSeconds();
+    document.ReplayStroke(&samples, nullptr);
+    return BenchSeconds() - start;
+}
+
+// The merge alone, of a stroke the engine has just drawn again.
+double RunMerge(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Case& c)
+{
+    StartStroke(document, samples, c);
+    const int count = int(samples.GetCount());
+    for (int i = 0; i < count; i++)
+        document.DrawStrokeSegment(samples[i], c.tip, document.foreColor, true, true, false, nullptr, nullptr, false);
+    const double start = BenchSeconds();
+    document.CommitStrokeBuffer(document.strokeRect, false, 0, nullptr, true, true, true, true, nullptr, -1, false,
+                                false);
+    return BenchSeconds() - start;
+}
+
+// The baseline: the same dabs stamped straight into the stroke buffer, nothing else.
+double RunStamps(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Case& c)
+{
+    StartStroke(document, samples, c);
+    VMRect dabRect;
+    const int size10 = 20 * c.radius;
+    const double start = BenchSeconds();
+    if (c.kind == kHard) {
+        for (const Dab& d : c.dabs)
+            c.tip->Stamp(document.strokeBuffer, kSide, kSide, int(d.x), int(d.y), document.foreColor, d.opacity,
+                         false, &dabRect, &document.strokeRect);
+    } else {
+        for (const Dab& d : c.dabs)
+            c.tip->StampTransformed(document.strokeBuffer, kSide, kSide, int(d.x * 10), int(d.y * 10), size10,
+                                    document.foreColor, d.opacity, 0, false, &dabRect, &document.strokeRect);
+    }
+    return BenchSeconds() - start;
+}
+
+} // namespace
+
+int main()
+{
+    MainWindow main;
+    MainHeap heap(0);
+    main.heap = &heap;
+    main.memoryLimitMB = 1 << 20; // no swapping: the memory check is measured, never acted on
+    theMainWindow = &main;
+    {
+        DocumentWindow document;
+        auto* buffer = new ImageBuffer();
+        if (!buffer->Create(kSide, kSide)) {
+            std::printf("stroke: no memory for a %d x %d document\n", kSide, kSide);
+            delete buffer;
+            return 1;
+        }
+        document.SetImageBuffer(buffer, false);
+        auto* layer = new LayerObjectDraw(&document, "layer", kSide, kSide);
+        layer->AddRef();
+        document.layers.InsertAt(0, layer);
+        document.currentLayer = 0;
+        document.toolMode = 0;
+        document.foreColor = 0xFF204080u;
+        document.strokePressureDensity = 1;
+        document.strokeSeed = 0x5EED;
+
+        const std::vector<ReferenceSample> stroke = ReferenceStroke();
+        KRHeapArray<TabletStatus> samples(&heap);
+        for (const ReferenceSample& point : stroke) {
+            TabletStatus sample;
+            sample.x = float(point.x);
+            sample.y = float(point.y);
+            sample.pressure = float(point.pressure);
+            samples.Add(sample);
+        }
+
+        std::vector<Case> cases;
+        for (int radius : {4, 16, 64})
+            for (int perRadius : {2, 4})
+                for (int kind = 0; kind < kTipKinds; kind++) {
+                    Case c;
+                    c.radius = radius;
+                    c.perRadius = perRadius;
+                    c.kind = TipKind(kind);
+                    c.reference = ReferenceDabRate(radius, perRadius);
+                    c.tip = new BrushTip();
+                    c.tip->smooth = kind == kSmooth;
+                    c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
+                    c.tip->size = float(2 * radius);
+                    c.tip->interval = float(1.0 / (2 * perRadius)); // r / perRadius of a 2r tip
+                    c.tip->buildUp = 0;
+                    c.tip->density = 1.0f;
+                    c.tip->minDensity = 0.0f;
+                    c.dabs = PlaceReferenceDabs(stroke, double(radius) / perRadius);
+                    cases.push_back(std::move(c));
+                }
+
+        for (int round = 0; round < kRounds; round++)
+            for (Case& c : cases) {
+                const double replay = RunReplay(document, samples, c);
+                const double merge = RunMerge(document, samples, c);
+                const double stamps = RunStamps(document, samples, c);
+                const double rate = c.dabs.size() / replay;
+                c.best = std::max(c.best, rate);
+                c.ratios.Add(rate / c.reference);
+                c.outside.Add((replay - stamps) / replay);
+                c.merge.Add(merge);
+            }
+
+        std::printf("ReplayStroke, %d samples on %d x %d into one tiled layer (goal: ref ratio >= 2)\n", kReferenceStrokeSamples,
+                    kSide, kSide);
+        std::printf("%-8s %4s %4s %7s %12s %10s %10s %12s %10s\n", "tip", "r", "/r", "dabs", "dabs/s", "ref best",
+                    "ref med", "outside %", "merge ms");
+        for (Case& c : cases) {
+            std::printf("%-8s %4d %4d %7zu %12.0f %10.2f %10.2f %12.1f %10.1f\n", kTipNames[c.kind], c.radius,
+                        c.perRadius, c.dabs.size(), c.best, c.ratios.Best(), c.ratios.Median(),
+                        c.outside.Median() * 100.0, c.merge.Median() * 1e3);
+        }
+        document.strokeTip = nullptr;
+        for (Case& c : cases)
+            delete c.tip;
+    }
+    theMainWindow = nullptr;
+    return 0;
+}

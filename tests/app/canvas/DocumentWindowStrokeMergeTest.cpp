@@ -1,0 +1,393 @@
+#include <cstring>
+#include <vector>
+
+#include "AppTestFixture.h"
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/DocumentHistoryCommands.h"
+#include "app/document/DocumentHistoryPixels.h"
+#include "app/document/DocumentHistoryTools.h"
+#include "app/document/LayerObjectDraw.h"
+#include "app/document/PathObject.h"
+#include "app/shell/MainHeap.h"
+
+namespace {
+
+constexpr int kSide = 32;
+constexpr uint16_t kFull = 65280;
+
+// Notes the path-layer rebuilds a merge into a sub-layer asks for.
+class MergeDocument : public DocumentWindow {
+public:
+    void UpdatePathLayerRect(int layer, const VMRect& rect) override
+    {
+        rebuilds.push_back({layer, rect.left, rect.top, rect.right, rect.bottom});
+    }
+    std::vector<std::vector<int>> rebuilds;
+};
+
+// A text or path layer as the merge sees one: its vector form is asked for through the base's tests,
+// and it may hold one path object as a sub-layer.
+class VectorLayer : public LayerObjectDraw {
+public:
+    VectorLayer(DocumentWindow* owner, int kind) : LayerObjectDraw(owner, "vector", kSide, kSide), kind(kind) {}
+    ~VectorLayer() override
+    {
+        if (path)
+            path->Release();
+    }
+    bool IsText(bool evenIfRasterised) override { return kind == kLayerKindText && (evenIfRasterised || !rasterised); }
+    bool IsPathLayer(bool evenIfRasterised) override
+    {
+        return kind == kLayerKindPathLayer && (evenIfRasterised || !rasterised);
+    }
+    void SetRasterised(bool on) override { rasterised = on; }
+    int GetSubLayerCount() override { return path ? 1 : 0; }
+    LayerObject* GetSubLayer(int index) override { return index == 0 ? path : nullptr; }
+
+    int kind;
+    bool rasterised = false;
+    PathObject* path = nullptr; // one reference held
+};
+
+// The number of pixels where two canvas copies differ.
+int Differing(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b)
+{
+    int count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        count += std::memcmp(&a[i], &b[i], sizeof(KRPixel64)) != 0;
+    return count;
+}
+
+KRPixel64 Px(uint16_t r, uint16_t g, uint16_t b, uint16_t a)
+{
+    return KRPixel64{r, g, b, a};
+}
+
+class StrokeMergeTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(GiveImage(document, kSide, kSide));
+        document.toolMode = 0;
+        document.strokeLayer = 0;
+        document.strokeSubLayer = -1;
+    }
+    // A raster layer at index 0 holding a different colour in every pixel of `area`.
+    LayerObjectDraw* PatternLayer(const VMRect& area)
+    {
+        LayerObjectDraw* layer = PushLayer(document, area, 0);
+        for (int y = area.top; y < area.bottom; y++)
+            for (int x = area.left; x < area.right; x++)
+                Put(layer, x, y, Px(uint16_t(x * 1000), uint16_t(y * 1000), 500, kFull));
+        return layer;
+    }
+    static void Put(LayerObjectDraw* layer, int x, int y, const KRPixel64& p)
+    {
+        const VMRect one(x, y, x + 1, y + 1);
+        ASSERT_TRUE(layer->CopyFromBuffer(&p, one, one));
+    }
+    static std::vector<KRPixel64> Pixels(LayerObjectDraw* layer)
+    {
+        std::vector<KRPixel64> out(kSide * kSide, Px(0, 0, 0, 0));
+        layer->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        return out;
+    }
+    // Fills the stroke buffer over rect in one colour and makes it the stroke's rectangle.
+    void Stroke(const VMRect& rect, const KRPixel64& colour)
+    {
+        std::memset(document.strokeBuffer, 0, sizeof(KRPixel64) * kSide * kSide);
+        for (int y = rect.top; y < rect.bottom; y++)
+            for (int x = rect.left; x < rect.right; x++)
+                document.strokeBuffer[y * kSide + x] = colour;
+        document.strokeRect = rect;
+    }
+    int Commit(const VMRect& rect, KRHistoryData* entry, bool erase = false, int subLayer = -1)
+    {
+        return document.CommitStrokeBuffer(rect, erase, 0, entry, true, true, true, true, nullptr, subLayer, false,
+                                           false);
+    }
+
+    MergeDocument document;
+};
+
+TEST_F(StrokeMergeTest, ARectangleWithNothingOnTheCanvasMergesNothingAndRecordsNothing)
+{
+    LayerObjectDraw* layer = PatternLayer(VMRect(0, 0, kSide, kSide));
+    const std::vector<KRPixel64> before = Pixels(layer);
+    Stroke(VMRect(0, 0, kSide, kSide), Px(kFull, 0, 0, kFull));
+    const VMRect rows[] = {
+        VMRect(kSide, 0, kSide + 8, 8), // right of the canvas
+        VMRect(-8, -8, 0, 4),           // above and left
+        VMRect(4, 4, 3, 8),             // right before left
+        VMRect(4, 4, 4, 8),             // no width
+    };
+    for (const VMRect& rect : rows) {
+        SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom);
+        KRHistoryData entry;
+        EXPECT_EQ(Commit(rect, &entry), 0);
+        EXPECT_EQ(entry.undoSteps.GetCount(), 0);
+        EXPECT_EQ(entry.redoSteps.GetCount(), 0);
+    }
+    EXPECT_EQ(Differing(Pixels(layer), before), 0);
+}
+
+TEST_F(StrokeMergeTest, CommitsIntoOneEntryKeepOneRecordOfTheUnionThatRestoresThePixelsFromBeforeTheFirst)
+{
+    LayerObjectDraw* layer = PatternLayer(VMRect(0, 0, kSide, kSide));
+    const std::vector<KRPixel64> before = Pixels(layer);
+    KRHistoryData entry;
+
+    const VMRect first(4, 4, 12, 10);
+    Stroke(first, Px(kFull, 0, 0, kFull));
+    ASSERT_EQ(Commit(first, &entry), 0);
+    ASSERT_EQ(entry.undoSteps.GetCount(), 1);
+    auto* record = dynamic_cast<SetImageDocumentHistoryProc*>(entry.undoSteps[0]);
+    ASSERT_NE(record, nullptr);
+
+    // Inside the first: nothing more is saved, the merge still happens.
+    const VMRect inside(6, 5, 10, 9);
+    const KRPixel64* savedBlock = record->pixels;
+    Stroke(inside, Px(0, kFull, 0, kFull));
+    ASSERT_EQ(Commit(inside, &entry), 0);
+    EXPECT_EQ(entry.undoSteps.GetCount(), 1);
+    EXPECT_EQ(record->pixels, savedBlock);
+    EXPECT_EQ(layer->GetPixel(7, 6)->g, kFull);
+
+    // Overlapping on two sides, reaching past the canvas: the record grows to the clipped union.
+    const VMRect second(8, 0, 40, 7);
+    Stroke(VMRect(8, 0, kSide, 7), Px(0, 0, kFull, kFull));
+    ASSERT_EQ(Commit(second, &entry), 0);
+    EXPECT_EQ(entry.undoSteps.GetCount(), 1);
+    EXPECT_EQ(record->rect.left, 4);
+    EXPECT_EQ(record->rect.top, 0);
+    EXPECT_EQ(record->rect.right, kSide);
+    EXPECT_EQ(record->rect.bottom, 10);
+
+    ASSERT_TRUE(document.UndoHistoryData(&entry));
+    const std::vector<KRPixel64> after = Pixels(layer);
+    EXPECT_EQ(Differing(after, before), 0);
+}
+
+TEST_F(StrokeMergeTest, TheSelectionLimitsTheMergeUnlessItSelectsNothing)
+{
+    const VMRect all(0, 0, 16, 16);
+    struct Row {
+        const char* name;
+        bool select;
+        bool useSelection;
+        uint16_t inside;  // stroke alpha that reaches the layer at (4, 4), in the selection
+        uint16_t outside; // and at (12, 12), outside it
+    };
+    const Row rows[] = {
+        {"selection used", true, true, kFull, 0},
+        {"selection ignored", true, false, kFull, kFull},
+        {"nothing selected", false, true, kFull, kFull},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.ClearSelectionMask(false);
+        if (row.select) {
+            const VMRect selected(2, 2, 8, 8);
+            ASSERT_EQ(document.FillWorkRect(&selected, 0, 0, nullptr), 0);
+        }
+        LayerObjectDraw* layer = PushLayer(document, all, 0);
+        Stroke(all, Px(kFull, 0, 0, kFull));
+        ASSERT_EQ(document.CommitStrokeBuffer(all, false, 0, nullptr, true, true, row.useSelection, true, nullptr, -1,
+                                              false, false),
+                  0);
+        EXPECT_EQ(layer->GetPixel(4, 4)->a, row.inside);
+        EXPECT_EQ(layer->GetPixel(12, 12)->a, row.outside);
+    }
+}
+
+TEST_F(StrokeMergeTest, ProtectOpacityKeepsTheAlphaWhenPaintingButNotWhenErasing)
+{
+    const VMRect all(0, 0, 4, 4);
+    struct Row {
+        const char* name;
+        bool erase;
+        bool honourProtect;
+        uint16_t alpha; // of a half-opaque black pixel under a half-opaque red stroke
+        bool reddened;
+    };
+    const Row rows[] = {
+        {"painting keeps alpha", false, true, 32640, true},
+        {"erasing lowers it", true, true, 16320, false},
+        {"painting without the protect flag", false, false, 48960, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LayerObjectDraw* layer = PushLayer(document, all, 0);
+        Put(layer, 1, 1, Px(0, 0, 0, 32640));
+        layer->protectOpacity = 1;
+        Stroke(all, Px(kFull, 0, 0, 32640));
+        ASSERT_EQ(document.CommitStrokeBuffer(all, row.erase, 0, nullptr, true, true, true, row.honourProtect, nullptr,
+                                              -1, false, false),
+                  0);
+        const KRPixel64 p = *layer->GetPixel(1, 1);
+        EXPECT_EQ(p.a, row.alpha);
+        EXPECT_EQ(p.r > 0, row.reddened);
+        EXPECT_EQ(p.g, 0);
+    }
+}
+
+TEST_F(StrokeMergeTest, PaintingAVectorTargetTurnsItIntoPixelsWithRecordsInBothLists)
+{
+    struct Row {
+        const char* name;
+        int kind;     // of the layer
+        int subLayer; // -1: the layer itself, 0: its path object
+        int command;
+        int64_t b;
+        int64_t c;
+    };
+    const Row rows[] = {
+        {"text layer", kLayerKindText, -1, 117, -1, 1},
+        {"path layer", kLayerKindPathLayer, -1, 137, 1, 0},
+        {"path object", kLayerKindDraw, 0, 146, 0, 1},
+    };
+    const VMRect stroke(4, 4, 8, 8);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* layer = new VectorLayer(&document, row.kind);
+        layer->AddRef();
+        document.layers.InsertAt(0, layer);
+        LayerObjectDraw* target = layer;
+        if (row.subLayer >= 0) {
+            layer->path = new PathObject(&document, "path", kSide, kSide);
+            layer->path->AddRef();
+            target = layer->path;
+        }
+        // A pixel of the target's last rendering, away from the stroke.
+        ASSERT_GE(target->GetBlock(VMRect(0, 0, kSide, kSide)), 0);
+        Put(target, 20, 20, Px(0, kFull, 0, kFull));
+        document.rebuilds.clear();
+
+        KRHistoryData entry;
+        Stroke(stroke, Px(kFull, 0, 0, kFull));
+        ASSERT_EQ(Commit(stroke, &entry, false, row.subLayer), 0);
+        Stroke(VMRect(6, 6, 10, 10), Px(kFull, 0, 0, kFull));
+        ASSERT_EQ(Commit(VMRect(6, 6, 10, 10), &entry, false, row.subLayer), 0); // marks nothing twice
+
+        ASSERT_EQ(entry.undoSteps.GetCount(), 2);
+        ASSERT_EQ(entry.redoSteps.GetCount(), 1);
+        auto* undo = dynamic_cast<RestoreCommandDocumentHistoryProc*>(entry.undoSteps[0]);
+        auto* redo = dynamic_cast<CommandDocumentHistoryProc*>(entry.redoSteps[0]);
+        ASSERT_NE(undo, nullptr);
+        ASSERT_NE(redo, nullptr);
+        EXPECT_NE(dynamic_cast<SetImageDocumentHistoryProc*>(entry.undoSteps[1]), nullptr);
+        for (CommandHistoryRecord* record : {static_cast<CommandHistoryRecord*>(undo),
+                                             static_cast<CommandHistoryRecord*>(redo)}) {
+            EXPECT_EQ(record->command, row.command);
+            EXPECT_EQ(record->a, 0);
+            EXPECT_EQ(record->b, row.b);
+            EXPECT_EQ(record->c, row.c);
+        }
+        if (row.subLayer >= 0) {
+            EXPECT_EQ(layer->path->rasterised, 1);
+            EXPECT_EQ(document.rebuilds.size(), 2u);
+            EXPECT_EQ(document.rebuilds[0], (std::vector<int>{0, 4, 4, 8, 8}));
+        } else {
+            EXPECT_TRUE(layer->rasterised);
+            EXPECT_TRUE(document.rebuilds.empty());
+        }
+        // Marked before the merge, so the earlier rendering stays beside the stroke.
+        EXPECT_EQ(target->GetPixel(20, 20)->g, kFull);
+        EXPECT_EQ(target->GetPixel(5, 5)->r, kFull);
+    }
+}
+
+TEST_F(StrokeMergeTest, RenderingAPathStillInPathFormReplacesItsPixelsWithoutRecords)
+{
+    auto* layer = new VectorLayer(&document, kLayerKindPathLayer);
+    layer->AddRef();
+    document.layers.InsertAt(0, layer);
+    layer->path = new PathObject(&document, "path", kSide, kSide);
+    layer->path->AddRef();
+    ASSERT_GE(layer->path->GetBlock(VMRect(0, 0, kSide, kSide)), 0);
+    Put(layer->path, 20, 20, Px(0, kFull, 0, kFull));
+    layerDialog.document = &document;
+
+    const VMRect stroke(4, 4, 8, 8);
+    Stroke(stroke, Px(kFull, 0, 0, kFull));
+    ASSERT_EQ(document.CommitStrokeBuffer(stroke, false, 0, nullptr, true, false, false, true, &stroke, 0, true, true),
+              0);
+    EXPECT_EQ(layer->path->GetPixel(20, 20)->a, 0);
+    EXPECT_EQ(layer->path->GetPixel(5, 5)->r, kFull);
+    EXPECT_EQ(layer->path->rasterised, 0);
+    EXPECT_TRUE(document.rebuilds.empty()); // the caller refreshes when it asked to skip
+    EXPECT_EQ(layerDialog.calls, (std::vector<std::string>{"UpdateTitle"}));
+}
+
+class ToolCommitTest : public StrokeMergeTest {
+protected:
+    int CommitTool()
+    {
+        TabletStatus release;
+        release.x = 6.0f;
+        release.y = 6.0f;
+        return document.CommitToolStroke(release, nullptr, false, false);
+    }
+};
+
+TEST_F(ToolCommitTest, ADrawnStrokeIsPushedAsOneEntryThatUndoes)
+{
+    LayerObjectDraw* layer = PatternLayer(VMRect(0, 0, kSide, kSide));
+    const std::vector<KRPixel64> before = Pixels(layer);
+    layerDialog.document = &document;
+    preview.document = &document;
+    Stroke(VMRect(4, 4, 8, 8), Px(kFull, 0, 0, kFull));
+
+    ASSERT_EQ(CommitTool(), 0);
+    ASSERT_EQ(document.history.GetCount(), 1);
+    KRHistoryData* entry = document.history.GetEntry(0);
+    EXPECT_EQ(entry->undoSteps.GetCount(), 1);
+    ASSERT_EQ(entry->redoSteps.GetCount(), 1);
+    EXPECT_NE(dynamic_cast<DrawBrushDocumentHistoryProc*>(entry->redoSteps[0]), nullptr);
+    EXPECT_EQ(document.modified, 1);
+    EXPECT_EQ(ToolBarState(kCommandSave), 1);
+    EXPECT_EQ(ToolBarState(kCommandUndo), 1);
+    EXPECT_EQ(preview.calls, (std::vector<std::string>{"UpdateImage"}));
+    EXPECT_EQ(layer->GetPixel(5, 5)->r, kFull);
+
+    document.toolMode = -1; // the tool has ended, as undo needs
+    document.Undo();
+    EXPECT_EQ(Differing(Pixels(layer), before), 0);
+
+    // Nothing drawn: nothing pushed, and the dropped stroke's samples go.
+    document.strokeRect = VMRect();
+    document.strokeSamples = new KRHeapArray<TabletStatus>(heap);
+    EXPECT_EQ(CommitTool(), 0);
+    EXPECT_EQ(document.strokeSamples, nullptr);
+    EXPECT_EQ(document.history.GetCount(), 1);
+}
+
+TEST_F(ToolCommitTest, AMemoryFailureAfterTheLayerChangedStillPushesTheEntry)
+{
+    LayerObjectDraw* layer = PatternLayer(VMRect(0, 0, kSide, kSide));
+    const std::vector<KRPixel64> before = Pixels(layer);
+    Stroke(VMRect(4, 4, 8, 8), Px(kFull, 0, 0, kFull));
+
+    // The recomposite's memory check fails once the merge is done: the entry used to be deleted,
+    // which left the layer's change without an undo step.
+    main.memoryLimitMB = 0;
+    EXPECT_EQ(CommitTool(), 2);
+    main.memoryLimitMB = 512;
+    ASSERT_EQ(document.history.GetCount(), 1);
+    EXPECT_EQ(layer->GetPixel(5, 5)->r, kFull);
+    document.toolMode = -1; // the tool has ended, as undo needs
+    document.Undo();
+    EXPECT_EQ(Differing(Pixels(layer), before), 0);
+
+    // The pixel heap refuses the saved block: nothing changed, so nothing is pushed.
+    document.history.Clear();
+    document.toolMode = 0;
+    LimitHeapTo(0);
+    EXPECT_EQ(CommitTool(), 2);
+    LimitHeapTo(int64_t(1) << 30);
+    EXPECT_EQ(document.history.GetCount(), 0);
+    EXPECT_EQ(Differing(Pixels(layer), before), 0);
+}
+
+} // namespace
