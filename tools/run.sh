@@ -11,7 +11,7 @@ if [ ! -f "$PROGRAM" ]; then
     exit 0
 fi
 if [ -n "${DISPLAY:-}" ]; then
-    export WINEDEBUG=-all ORVIK2_WINE_LOCALE=ja_JP.UTF-8 WINEPREFIX="$BUILD_DIR/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+    export WINEDEBUG=-all ORVIK2_WINE_LOCALE=ja_JP.UTF-8 WINEPREFIX="$BUILD_DIR/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
     [ -f "$WINEPREFIX/system.reg" ] || env LC_ALL="$ORVIK2_WINE_LOCALE" wineboot -i >/dev/null 2>&1
     exec "$ROOT_DIR/tools/wine-exec" "$PROGRAM" "$@"
 fi

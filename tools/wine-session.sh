@@ -9,8 +9,10 @@ export WINEDEBUG=-all
 export ORVIK2_WINE_LOCALE=ja_JP.UTF-8
 export WINEPREFIX="$BUILD_DIR/wineprefix"
 export WINEARCH=win64
-# No prompts for the Mono and Gecko installers when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# No prompts for the Mono and Gecko installers when the prefix is made. No Wintab library either:
+# Wine's finds no tablet on the virtual display, and the program would stop every start on its box.
+# Wine reads this from the Unix environment only. Overrides already set are kept and win.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;wintab32=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 orvik2_xvfb_pid=
 orvik2_wine_started=

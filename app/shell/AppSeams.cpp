@@ -1,5 +1,7 @@
 #include "app/shell/AppSeams.h"
 
+#include <shellapi.h>
+
 #include "foundation/ui/KRWin32MessageBox.h"
 
 namespace {
@@ -27,6 +29,17 @@ int64_t SystemPhysicalMemoryMB()
     return physicalMB;
 }
 
+bool SystemFileDialog(OPENFILENAMEA* dialog, bool save)
+{
+    return (save ? GetSaveFileNameA(dialog) : GetOpenFileNameA(dialog)) != FALSE;
+}
+
+HINSTANCE SystemShellExecute(HWND owner, const char* verb, const char* file, const char* parameters,
+                             const char* directory, int show)
+{
+    return ShellExecuteA(owner, verb, file, parameters, directory, show);
+}
+
 int FloodSeedRingCapacity(int canvasWidth)
 {
     return canvasWidth * 2;
@@ -39,4 +52,6 @@ void (*AppGetLocalTime)(SYSTEMTIME* time) = SystemLocalTime;
 int (*AppShowMessageBox)(KRWin32Window*, bool, const char*, const char*, int, int, const char* const*, const int*,
                          int) = ShowMessageBox;
 int64_t (*AppGetPhysicalMemoryMB)() = SystemPhysicalMemoryMB;
+bool (*AppRunFileDialog)(OPENFILENAMEA*, bool) = SystemFileDialog;
+HINSTANCE (*AppShellExecute)(HWND, const char*, const char*, const char*, const char*, int) = SystemShellExecute;
 int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <windows.h>
+#include <commdlg.h>
 
 class KRWin32Window;
 
@@ -19,6 +20,14 @@ extern int (*AppShowMessageBox)(KRWin32Window* owner, bool disableOwner, const c
 // The physical memory in MB that the memory budget starts from; 0 or less when it is unknown. The
 // system's answer is taken once per process.
 extern int64_t (*AppGetPhysicalMemoryMB)();
+// Every system open (save false) and save (save true) dialog of the program runs through this one
+// function; true when the user chose a path. What the program checks on the chosen path stays with
+// the caller, so a test that scripts the answer still runs those checks.
+extern bool (*AppRunFileDialog)(OPENFILENAMEA* dialog, bool save);
+// Every ShellExecuteA of the program (help and web pages, folders) runs through this one function, so
+// that no test launches anything; the result is the system's.
+extern HINSTANCE (*AppShellExecute)(HWND owner, const char* verb, const char* file, const char* parameters,
+                                    const char* directory, int show);
 // How many seeds the contiguous colour search keeps in its ring in the work plane before it goes on
 // in a growable queue: twice the canvas width. Tests shrink it to run the overflow path.
 extern int (*AppFloodSeedRingCapacity)(int canvasWidth);

@@ -67,12 +67,9 @@ MainWindow::MainWindow(HINSTANCE instance) : KRWin32MDIWindow(instance)
 // can go; a heap someone else set is theirs.
 MainWindow::~MainWindow()
 {
+    ReleaseFrameParts();
     EndStrokeWorker();
-    for (int i = 0; i < fonts.GetCount(); i++) {
-        if (fonts[i])
-            fonts[i]->Release(this);
-    }
-    fonts.RemoveAll();
+    ReleaseFonts();
     if (heap == ownedHeap)
         heap = nullptr;
     delete ownedHeap;
@@ -83,6 +80,15 @@ MainWindow::~MainWindow()
 MainWindow* GetMainWindow()
 {
     return dynamic_cast<MainWindow*>(theMainWindow);
+}
+
+void MainWindow::ReleaseFonts()
+{
+    for (int i = 0; i < fonts.GetCount(); i++) {
+        if (fonts[i])
+            fonts[i]->Release(this);
+    }
+    fonts.RemoveAll();
 }
 
 // Fonts are named by their settings' key (KRWin32FontObject::MakeName), so equal settings share one.
@@ -272,22 +278,4 @@ uint32_t MainWindow::NextRandom()
 {
     randomState = ~randomState * randomMultiplier;
     return randomState >> 16;
-}
-
-bool MainWindow::AddFormat(FileImageLoader* loader, FileImageSaver* saver)
-{
-    if (!loader || !saver)
-        return false;
-    const int index = savers.Add(saver);
-    if (index < 0)
-        return false;
-    saver->SetSaverIndex(index);
-    loader->SetSaverIndex(index);
-    if (loaders.Add(loader) < 0) {
-        savers.Remove(index);
-        saver->SetSaverIndex(-1);
-        loader->SetSaverIndex(-1);
-        return false;
-    }
-    return true;
 }

@@ -9,12 +9,19 @@
 #include "foundation/core/KRString.h"
 #include "foundation/ui/KRWin32MDIWindow.h"
 
+class BrushParamDialog;
 class BrushWindow;
+class ColorDialog;
 class ColorWindow;
+class CommandProcess;
 class DocumentWindow;
 class ExLayerProcess;
 class KRFile;
 class KRWin32FontObject;
+class KRWin32StatusBar;
+class KRWin32Tablet;
+class KRWin32ThreadContext;
+class KRWin32ToolBar;
 class LayerDialog;
 class FileImageLoader;
 class FileImageSaver;
@@ -135,11 +142,14 @@ public:
     void EnableToolButton(int command, bool enabled);
     // One step of the shared random generator; the value is the new state >> 16.
     uint32_t NextRandom();
-    // Registers a format as a pair (hdi first, ov2 second, then the plug-ins): the saver is appended
-    // and told its index, then the loader is told the same index and appended. False, with neither
-    // list changed, when a list cannot grow.
-    // Stand-in: the shell's start-up makes the pairs and owns the two lists; here the caller does.
-    bool AddFormat(FileImageLoader* loader, FileImageSaver* saver);
+    // Registers a format as a pair (hdi first, ov2 second, then the plug-ins): the saver, when given,
+    // is appended and told its index, then the loader, when given, is told the same index (-1 without
+    // a saver) and appended. The lists own what they hold once the frame has started.
+    void AddFormat(FileImageLoader* loader, FileImageSaver* saver);
+    // The format at index (null past the end), or for a negative index the first whose extension list
+    // holds the path's extension (letters folded); null when none does.
+    FileImageLoader* FindLoader(const char* path, int index);
+    FileImageSaver* FindSaver(const char* path, int index);
 
     // Folders and settings files (code page 932); folders end with a backslash.
     KRString programDirectory;
@@ -217,7 +227,6 @@ public:
 
     // Text fonts: the installed face names (sorted) with the default face's index, and the fonts
     // the texts share, one reference each, released with the main window.
-    // Stand-in: the shell lists the faces and picks the default at start-up with its issue.
     KRWin32FontObject* FindFont(const char* key);
     KRArray<KRString, KRString> fontFaces;
     int32_t defaultFontFace = -1;
@@ -229,9 +238,46 @@ public:
     // Ends the thread before its object is freed; a thread that does not end keeps its object (false).
     bool EndStrokeWorker();
 
+    // Start-up and shut-down of the frame: the command table, cursors, bars, tablet and stroke worker.
+    // The default placement of the tool windows for a frame rectangle: layout B from a height of
+    // 915, else layout A.
+    static void GetDefaultToolWindowRects(const RECT& frame, RECT rects[kToolWindowCount]);
+    // Steps 1 to 19 of the command table, in the order dispatch searches it.
+    void CreateCommands();
+    // The plug-in commands and formats after the built-in ones.
+    virtual void LoadPlugins();
+    // The stroke worker before it is started; the frame starts it and owns it from then on.
+    virtual ProcessThread* MakeStrokeWorker();
+    // Index of the first of the preferred faces in faces (exact comparison), else 0.
+    static int FindDefaultFont(const KRArray<KRString, KRString>& faces);
+    void CreateToolBar();
+    void StartTablet();
+    void OpenToolWindows();
+    void CloseToolWindows();
+    void ReleaseFrameParts();
+    // Lets go of the texts' shared fonts, one reference each.
+    void ReleaseFonts();
+    static constexpr int kCursorCount = 11;
+    static constexpr int kBuiltInCommandCount = 204;
+    static constexpr UINT_PTR kFrameTimer = 1;
+    KRArray<CommandProcess*> commands;
+    HCURSOR cursors[kCursorCount] = {};
+    UINT clipboardFormat = 0;
+    KRWin32ToolBar* toolBarWindow = nullptr; // its handle is toolBar
+    KRWin32StatusBar* statusBar = nullptr;
+    KRWin32Tablet* tablet = nullptr;
+    HGLOBAL lastFilterParams = nullptr; // the repeat filter's parameter block
+    int32_t lastFilterId = 0;
+    int32_t lastFilterParamLength = 0;
+
 private:
     DWORD userInterfaceThread = 0;
     MainHeap* ownedHeap = nullptr; // the heap PostCreate made; freed with the object, after every document
+    bool frameStarted = false;     // PostCreate made the command table, formats, bars and worker
+    // The tool windows PostCreate opened; tests may put their own in the public fields.
+    BrushParamDialog* ownedBrushDialog = nullptr;
+    ColorDialog* ownedColorDialog = nullptr;
+    PreviewWindow* ownedPreview = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

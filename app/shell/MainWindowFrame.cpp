@@ -1,50 +1,278 @@
 #include <cstring>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include "app/canvas/DocumentWindow.h"
+#include "app/canvas/ProcessThread.h"
+#include "app/canvas/TabletSampleDelivery.h"
+#include "app/commands/CommandProcess.h"
+#include "app/document/HdiFormatStandIn.h"
+#include "app/document/Ov2Image.h"
+#include "app/panels/BrushParamDialog.h"
+#include "app/panels/ColorDialog.h"
+#include "app/panels/PreviewWindow.h"
+#include "app/render3d/InternalExLayerProcess.h"
+#include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRWin32FileSystem.h"
+#include "foundation/core/KRWin32ThreadContext.h"
+#include "foundation/ui/KRWin32Font.h"
+#include "foundation/ui/KRWin32MessageBox.h"
+#include "foundation/ui/KRWin32StatusBar.h"
+#include "foundation/ui/KRWin32Tablet.h"
+#include "foundation/ui/KRWin32ToolBar.h"
 #include "foundation/ui/KRWin32WindowCreateInfo.h"
 
 namespace {
 
 constexpr int kRandomWarmUpSteps = 10000;
+constexpr int kFrameMinWidth = 320;
+constexpr int kFrameMinHeight = 128;
+// From this frame height on the tool windows stand in one tall column (layout B).
+constexpr LONG kTallLayoutHeight = 915;
+constexpr int kToolBarBitmap = 151;
+constexpr int kToolBarImageCount = 14;
+constexpr int kStatusPartCount = 5;
+constexpr UINT kFrameTimerInterval = 100;
+
+// The program's cursors behind the arrow, in the order the transform tools index them.
+const int kCursorResources[MainWindow::kCursorCount - 1] = {202, 205, 206, 204, 207, 203, 208, 209, 210, 211};
+
+// The tool bar's slots; 0 is a separator.
+const int kToolBarSlots[] = {32773, 32776, 32808, 32807, 0,     32832, 32833, 32834,
+                             32830, 32831, 33019, 0,     32934, 32935, 32929, 33222};
+
+const int kStatusPartEdges[kStatusPartCount] = {92, 328, 408, 458, -1};
+
+// The default font is the first of these the system has, compared exactly.
+const char* const kPreferredFonts[] = {"メイリオ", "MS UI Gothic", "ＭＳ Ｐゴシック"};
+
+struct ToolWindowLayout {
+    POINT offset; // from the frame's top right corner, measured leftward and downward
+    RECT rects[kToolWindowCount];
+};
+
+const ToolWindowLayout kLayoutA = {{698, 52},
+                                   {{0, 0, 192, 189},
+                                    {0, 216, 192, 502},
+                                    {198, 165, 390, 358},
+                                    {203, 391, 385, 491},
+                                    {401, 5, 689, 115},
+                                    {401, 153, 689, 290},
+                                    {401, 327, 689, 507},
+                                    {203, 5, 385, 133}}};
+const ToolWindowLayout kLayoutB = {{500, 57},
+                                   {{0, 160, 192, 349},
+                                    {0, 376, 192, 662},
+                                    {0, 689, 192, 882},
+                                    {203, 461, 491, 561},
+                                    {203, 0, 491, 180},
+                                    {203, 217, 491, 424},
+                                    {203, 598, 491, 874},
+                                    {5, 0, 187, 128}}};
+
+// Deletes every object of a list the frame owns and empties it.
+template <class T>
+void DeleteAll(KRArray<T*>& list)
+{
+    for (int i = 0; i < list.GetCount(); i++)
+        delete list[i];
+    list.RemoveAll();
+}
 
 } // namespace
 
-// Stand-in: the frame's bars, tool windows and their default layout come with the frame's start-up;
-// until then the default frame rectangle is the one the create info brings, and "Window.dat" may
-// replace it.
+void MainWindow::GetDefaultToolWindowRects(const RECT& frame, RECT rects[kToolWindowCount])
+{
+    const ToolWindowLayout& layout = frame.bottom - frame.top >= kTallLayoutHeight ? kLayoutB : kLayoutA;
+    const LONG x = frame.right - layout.offset.x;
+    const LONG y = frame.top + layout.offset.y;
+    for (int i = 0; i < kToolWindowCount; i++) {
+        const RECT& r = layout.rects[i];
+        rects[i] = RECT{x + r.left, y + r.top, x + r.right, y + r.bottom};
+    }
+}
+
+// The frame's outer rectangle fills the work area: the client rectangle is the work area moved in
+// by the frame's borders, title and menu. "Window.dat" may then replace it and the tool windows'
+// places.
 bool MainWindow::PreCreate(KRWin32WindowCreateInfo* info)
 {
-    if (!info)
+    if (!info || !KRWin32MDIWindow::PreCreate(info))
         return false;
-    if (!(frameRect.left <= frameRect.right && frameRect.top <= frameRect.bottom))
-        frameRect = info->rect;
+    RECT work = {};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        work = info->rect;
+    RECT adjusted = work;
+    AdjustWindowRectEx(&adjusted, info->style, TRUE, info->exStyle);
+    frameRect = RECT{2 * work.left - adjusted.left, 2 * work.top - adjusted.top, 2 * work.right - adjusted.right,
+                     2 * work.bottom - adjusted.bottom};
+    GetDefaultToolWindowRects(frameRect, toolWindowRects);
     ReadWindowData();
     info->rect = frameRect;
     info->windowRectGiven = false;
-    return KRWin32MDIWindow::PreCreate(info);
+    return true;
 }
 
-// Stand-in: the command table, formats, tool windows and bars come with the frame's start-up; this
-// reads the settings and makes the pixel heap, whose byte limit stays fixed for the run.
+// Start-up in the order later steps rely on: settings before the heap, the formats and commands
+// before the tool windows and documents that look them up, the worker once the brush windows exist.
+// A part that cannot be made is left null and start-up goes on; only the frame's own window failing
+// stops it.
 bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
 {
     if (!KRWin32MDIWindow::PostCreate(info))
         return false;
+    frameStarted = true;
+    SetSizeLimits(kFrameMinWidth, kFrameMinHeight, -1, -1, 0, 0);
     configPath = settingsDirectory + "Config.dat";
-    acceleratorPath = settingsDirectory + "Accelerator.dat";
     ReadConfig();
+    cursors[0] = static_cast<HCURSOR>(LoadImageW(nullptr, MAKEINTRESOURCEW(32512), IMAGE_CURSOR, 0, 0,
+                                                 LR_DEFAULTSIZE | LR_SHARED));
+    for (int i = 1; i < kCursorCount; i++)
+        cursors[i] = static_cast<HCURSOR>(LoadImageW(GetInstance(), MAKEINTRESOURCEW(kCursorResources[i - 1]),
+                                                     IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
     if (!heap) {
         ownedHeap = new MainHeap(static_cast<int64_t>(memoryLimitMB) * kHeapBytesPerSettingMB);
         heap = ownedHeap;
     }
+    KRWin32EnumFontFaces(fontFaces);
+    defaultFontFace = FindDefaultFont(fontFaces);
+
+    // The saver of each pair first, as the formats' own registration does.
+    HdiFormatSaverStandIn* hdiSaver = new HdiFormatSaverStandIn;
+    AddFormat(new HdiFormatLoaderStandIn, hdiSaver);
+    Ov2ImageSaver* ov2Saver = new Ov2ImageSaver;
+    AddFormat(new Ov2ImageLoader, ov2Saver);
+
+    CreateCommands();
+    LoadPlugins();
+    OpenToolWindows();
+    CreateToolBar();
+    for (int i = 0; i < exLayerProcesses.GetCount(); i++) {
+        // A tool window that cannot be made only leaves its process without one.
+        if (auto* process = dynamic_cast<InternalExLayerProcess*>(exLayerProcesses[i]))
+            process->OpenToolWindow(GetHandle());
+    }
+    statusBar = new KRWin32StatusBar(GetInstance());
+    KRWin32WindowCreateInfo statusInfo;
+    statusInfo.parent = this;
+    if (statusBar->CreateAndShow(&statusInfo))
+        statusBar->SetParts(kStatusPartCount, kStatusPartEdges);
+    // Stand-in: the frame services' UpdateToolWindows sets the tool bar's states and the status texts
+    // here; until then the tool bar keeps its initial states.
+    UpdateToolBarChecks();
+
+    StartTablet();
+    StartStrokeWorker();
     for (int i = 0; i < kRandomWarmUpSteps; i++)
         NextRandom();
-    StartStrokeWorker();
+    SetTimer(GetHandle(), kFrameTimer, kFrameTimerInterval, nullptr);
+    // Stand-in: the accelerator issue reads "Accelerator.dat" (or takes the built-in entries) and
+    // builds the folded groups here.
+    acceleratorPath = settingsDirectory + "Accelerator.dat";
     EnableMDISysAccel(false);
+    DragAcceptFiles(GetHandle(), TRUE);
     return true;
+}
+
+// Index of the first preferred face the system has, else 0.
+int MainWindow::FindDefaultFont(const KRArray<KRString, KRString>& faces)
+{
+    for (const char* preferred : kPreferredFonts) {
+        for (int i = 0; i < faces.GetCount(); i++) {
+            const char* face = faces[i].GetData();
+            if (face && std::strcmp(face, preferred) == 0)
+                return i;
+        }
+    }
+    return 0;
+}
+
+ProcessThread* MainWindow::MakeStrokeWorker()
+{
+    return new ProcessThread();
+}
+
+void MainWindow::CreateToolBar()
+{
+    KRWin32ToolBarCreateInfo barInfo;
+    barInfo.parent = this;
+    barInfo.flat = true;
+    barInfo.wrapable = true;
+    barInfo.bitmapId = kToolBarBitmap;
+    barInfo.imageCount = kToolBarImageCount;
+    int images = 0;
+    for (int slot = 0; slot < static_cast<int>(sizeof(kToolBarSlots) / sizeof(kToolBarSlots[0])); slot++) {
+        const int id = kToolBarSlots[slot];
+        if (id == 0)
+            barInfo.AddButton(0, 0, 0, TBSTATE_ENABLED, BTNS_SEP);
+        else
+            barInfo.AddButton(images++, id, slot, TBSTATE_ENABLED, BTNS_BUTTON);
+    }
+    toolBarWindow = new KRWin32ToolBar(GetInstance());
+    if (toolBarWindow->CreateAndShow(&barInfo)) {
+        toolBar = toolBarWindow->GetHandle();
+    } else {
+        delete toolBarWindow;
+        toolBarWindow = nullptr;
+    }
+}
+
+// Without the Wintab library there is nothing to say; a library that cannot open its tablet is told
+// once, and drawing goes on with the mouse.
+void MainWindow::StartTablet()
+{
+    tablet = new KRWin32Tablet;
+    tablet->SetDelivery(DeliverTabletSample);
+    if (!tablet->Load(this) && tablet->IsLibraryLoaded())
+        AppShowMessageBox(this, false, "タブレットの初期化に失敗しました。\n筆圧は使用できません。", "エラー",
+                          kKRMsgBoxOk, 1, nullptr, nullptr, -1);
+}
+
+// A window the frame opened: destroyed (forced, so that it writes its settings file and its place)
+// and deleted; the field it served is cleared.
+template <class Window, class Field>
+void CloseOwnedWindow(Window*& owned, Field*& field)
+{
+    if (!owned)
+        return;
+    if (field == owned)
+        field = nullptr;
+    if (owned->GetHandle())
+        owned->Destroy(true);
+    delete owned;
+    owned = nullptr;
+}
+
+// Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
+// its field as it was.
+// Stand-in: the texture list, brush list, palette, layer window and tool-mode sheet come with their
+// panel issues; until then their Open gives null, their failure path.
+void MainWindow::OpenToolWindows()
+{
+    if (BrushParamDialog* brush = BrushParamDialog::Open(this)) {
+        ownedBrushDialog = brush;
+        brushParamWindow = brush;
+    }
+    if (ColorDialog* colour = ColorDialog::Open(this)) {
+        ownedColorDialog = colour;
+        colorWindow = colour;
+    }
+    if (PreviewWindow* preview = PreviewWindow::Open(this)) {
+        ownedPreview = preview;
+        previewWindow = preview;
+    }
+}
+
+// In the reverse order of opening: preview, colour, brush settings.
+void MainWindow::CloseToolWindows()
+{
+    CloseOwnedWindow(ownedPreview, previewWindow);
+    CloseOwnedWindow(ownedColorDialog, colorWindow);
+    CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
 }
 
 void MainWindow::PostShow()
@@ -54,30 +282,80 @@ void MainWindow::PostShow()
         OpenFile(path);
 }
 
-// The settings are written once every document agreed to close.
+// Nothing is taken down until every document agreed to close. The worker stops before anything it
+// draws with (the brush windows, the heap) goes; a worker that would not stop keeps the heap alive
+// for good rather than have it freed under a running thread.
 bool MainWindow::PreClose()
 {
     if (!KRWin32MDIWindow::PreClose())
         return false;
-    EndStrokeWorker();
     WriteConfig();
+    ReleaseFrameParts();
     return true;
 }
 
-// The frame's client rectangle in screen coordinates is what the next start restores; a minimised
-// frame has none worth keeping.
+// What PostCreate made, in the order that keeps each part's users alive: the worker before the
+// windows and heap it draws with, the documents' heap last. Safe to run twice; the destructor runs it
+// for a frame whose window went without being asked to close.
+void MainWindow::ReleaseFrameParts()
+{
+    if (!frameStarted)
+        return;
+    frameStarted = false;
+    if (HWND frame = GetHandle()) {
+        DragAcceptFiles(frame, FALSE);
+        KillTimer(frame, kFrameTimer);
+    }
+    const bool workerEnded = EndStrokeWorker();
+    delete tablet;
+    tablet = nullptr;
+    if (statusBar) {
+        statusBar->Destroy(true);
+        delete statusBar;
+        statusBar = nullptr;
+    }
+    if (toolBarWindow) {
+        toolBarWindow->Destroy(true);
+        delete toolBarWindow;
+        toolBarWindow = nullptr;
+        toolBar = nullptr;
+    }
+    CloseToolWindows();
+    for (int i = 0; i < exLayerProcesses.GetCount(); i++) {
+        if (auto* process = dynamic_cast<InternalExLayerProcess*>(exLayerProcesses[i]))
+            process->CloseToolWindow();
+    }
+    exLayerProcesses.RemoveAll();
+    DeleteAll(commands);
+    DeleteAll(savers);
+    DeleteAll(loaders);
+    ReleaseFonts();
+    fontFaces.RemoveAll();
+    if (lastFilterParams)
+        GlobalFree(lastFilterParams);
+    lastFilterParams = nullptr;
+    lastFilterId = 0;
+    lastFilterParamLength = 0;
+    if (!workerEnded) {
+        ownedHeap = nullptr; // left to the running worker for good
+    } else if (heap && heap == ownedHeap) {
+        delete ownedHeap;
+        ownedHeap = nullptr;
+        heap = nullptr;
+    }
+}
+
+// The placement the framework last recorded keeps the rectangle from before a minimise, when the
+// client area had no height.
 void MainWindow::PreDestroy()
 {
-    if (HWND frame = GetHandle(); frame && !IsIconic(frame)) {
-        RECT client;
-        if (GetClientRect(frame, &client)) {
-            MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
-            frameRect = client;
-        }
-    }
+    UpdatePlacement();
+    if (placementRect.right > placementRect.left && placementRect.bottom > placementRect.top)
+        frameRect = placementRect;
     WriteWindowData();
     KRWin32MDIWindow::PreDestroy();
 }
+
 
 // A path from a second start: 1 .. 259 bytes including the terminator, taken up to its first NUL.
 int MainWindow::HandleCopyData(const COPYDATASTRUCT* data)

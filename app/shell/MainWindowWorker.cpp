@@ -7,7 +7,9 @@ bool MainWindow::StartStrokeWorker()
 {
     if (strokeWorker)
         return true;
-    auto* worker = new ProcessThread();
+    ProcessThread* worker = MakeStrokeWorker();
+    if (!worker)
+        return false;
     if (!worker->Start()) {
         delete worker;
         return false;

@@ -104,4 +104,17 @@ public:
     int bitmapId = 0;   // resource id of the image strip
     int imageCount = 0; // images side by side in the strip
     KRArray<TBBUTTON> buttons;
+
+    // Appends one button record (data 0); separators take image 0, id 0 and string 0.
+    void AddButton(int image, int id, int stringIndex, BYTE state, BYTE style)
+    {
+        TBBUTTON button = {};
+        button.iBitmap = image;
+        button.idCommand = id;
+        button.fsState = state;
+        button.fsStyle = style;
+        button.dwData = 0;
+        button.iString = stringIndex;
+        buttons.Add(button);
+    }
 };

@@ -270,16 +270,22 @@ TEST_F(TabletTest, LoadFailuresLogTheirStepAndLeaveNothingBehind)
     EXPECT_EQ(fake.loadCalls, 0);
 }
 
-// Wine's wintab32.dll, found in the system folder, loads but reports no tablet service.
+// Wine's wintab32.dll, found in the system folder, loads but reports no tablet service. Unattended
+// runs turn the library off (wintab32=d in WINEDLLOVERRIDES, read from the Unix environment), and
+// then it is not found at all.
 TEST_F(TabletTest, SystemLibraryWithoutTabletIsLoadedButUnusable)
 {
+    char overrides[512] = {};
+    const DWORD length = GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof(overrides));
+    const bool disabled = length > 0 && length < sizeof(overrides) && std::strstr(overrides, "wintab32=d");
     theWintabLoader = saved;
     TraceCapture capture;
     theMainWindow = &owner;
     EXPECT_FALSE(tablet.Load(nullptr));
-    EXPECT_TRUE(tablet.IsLibraryLoaded());
+    EXPECT_EQ(tablet.IsLibraryLoaded(), !disabled);
     EXPECT_EQ(tablet.GetModule(), nullptr);
-    EXPECT_EQ(capture.Text(), "[KRWin32Tablet::Load]タブレットが無効。\n");
+    EXPECT_EQ(capture.Text(), disabled ? "[KRWin32Tablet::Load]モジュールの読み込みに失敗。\n"
+                                       : "[KRWin32Tablet::Load]タブレットが無効。\n");
     EXPECT_EQ(HookCount(owner), 0);
 }
 

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/commands/CommandProcess.h"
+
+// What every concrete command class shares: cloning as its own class, its fixed category and the
+// common batch form. Derived is the concrete class, Base the class it extends.
+template <class Derived, class Base, int Category>
+class CommandClass : public Base {
+public:
+    explicit CommandClass(int32_t id) : Base(id) {}
+
+    CommandProcess* Clone() override { return new Derived(static_cast<const Derived&>(*this)); }
+    int GetCategory() override { return Category; }
+    bool ExecuteBatch(DocumentWindow* document) override { return this->ExecuteBatchCommon(document); }
+};
+
+// Stand-in: the menu command classes below get their names and operations with the issues of the file,
+// edit, layer, select, filter, path, view, window, help and tool commands; until then a command has no
+// name and hands every id to the frame's own handling (close all, cascade, tile, next, previous, about,
+// exit), and each class derives from CommandProcess directly once its own operations are in place.
+class PendingCommandProcess : public CommandProcess {
+public:
+    using CommandProcess::CommandProcess;
+    KRString GetName() override { return KRString(); }
+    int Execute(DocumentWindow*) override { return kCommandPassToFrame; }
+};
+
+class FileProcess : public CommandClass<FileProcess, PendingCommandProcess, kCategoryFile> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class KeyAssignFileProcess : public CommandClass<KeyAssignFileProcess, FileProcess, kCategoryFile> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class EditProcess : public CommandClass<EditProcess, PendingCommandProcess, kCategoryEdit> {
+public:
+    using CommandClass::CommandClass;
+};
+
+// Fill (32882); a batch fills every file with the method chosen once.
+class FillEditProcess : public CommandClass<FillEditProcess, EditProcess, kCategoryEdit> {
+public:
+    using CommandClass::CommandClass;
+    bool IsBatchEnabled() override { return true; }
+    int BatchPrepare(KRWin32Window* owner) override;
+    bool BatchDispose() override;
+
+    int32_t fillMethod = 0; // 0 .. 3
+};
+
+// Canvas colour (33090); a batch gives every file the colour chosen once.
+class SetCanvasColorEditProcess : public CommandClass<SetCanvasColorEditProcess, EditProcess, kCategoryEdit> {
+public:
+    using CommandClass::CommandClass;
+    bool IsBatchEnabled() override { return true; }
+    int BatchPrepare(KRWin32Window* owner) override;
+    bool BatchDispose() override;
+
+    uint32_t canvasColor = 0xFFFFFFFF; // ARGB
+    uint8_t transparent = 1;
+};
+
+class LayerCommandProcess : public CommandClass<LayerCommandProcess, PendingCommandProcess, kCategoryLayer> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class SelectProcess : public CommandClass<SelectProcess, PendingCommandProcess, kCategorySelect> {
+public:
+    using CommandClass::CommandClass;
+    // Resetting a running transform's pivot or region must not commit the transform first.
+    bool IsCommitRequired() override;
+};
+
+class FilterCommandProcess : public CommandClass<FilterCommandProcess, PendingCommandProcess, kCategoryFilter> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class PathCommandProcess : public CommandClass<PathCommandProcess, PendingCommandProcess, kCategoryPath> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class ViewProcess : public CommandClass<ViewProcess, PendingCommandProcess, kCategoryView> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class WindowProcess : public CommandClass<WindowProcess, PendingCommandProcess, kCategoryWindow> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class HelpProcess : public CommandClass<HelpProcess, PendingCommandProcess, kCategoryHelp> {
+public:
+    using CommandClass::CommandClass;
+};
+
+class ToolProcess : public CommandClass<ToolProcess, PendingCommandProcess, kCategoryTool> {
+public:
+    using CommandClass::CommandClass;
+};
