@@ -216,12 +216,16 @@ KR_SPAN_INLINE void KRSpanStore(KRPixel64* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-// A 16-bit field widened to a double without a conversion instruction, as in the AVX2 build: under the
-// exponent of 2^52 its bits are the double 2^52 + c.
-KR_SPAN_INLINE KRSpanD KRSpanField(__m128i v)
+// A 16-bit channel widened to a double without a conversion instruction or a shift, as in the AVX2 build: word
+// w of each lane kept in place (the others masked off) under the exponent of 2^(52 - 16w).
+template <int Word>
+KR_SPAN_INLINE KRSpanD KRSpanWord(__m128i v)
 {
-    __m128i biased = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x(0xFFFF)), _mm_set1_epi64x(0x4330000000000000));
-    return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(0x1p52));
+    constexpr int64_t exponent = int64_t(1075 - 16 * Word) << 52;
+    constexpr double power = double(int64_t(1) << (52 - 16 * Word));
+    __m128i biased = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x(int64_t(0xFFFF) << (16 * Word))),
+                                  _mm_set1_epi64x(exponent));
+    return (KRSpanD)_mm_sub_pd(_mm_castsi128_pd(biased), _mm_set1_pd(power));
 }
 
 KR_SPAN_INLINE KRSpanD KRSpanAlpha(__m128i v)
@@ -246,9 +250,9 @@ KR_SPAN_INLINE KRSpanD KRSpanAlphaScaled(__m128i v, __m128i multiplier)
 
 KR_SPAN_INLINE void KRSpanColours(__m128i v, KRSpanD& r, KRSpanD& g, KRSpanD& b)
 {
-    r = KRSpanField(v);
-    g = KRSpanField(_mm_srli_epi64(v, 16));
-    b = KRSpanField(_mm_srli_epi64(v, 32));
+    r = KRSpanWord<0>(v);
+    g = KRSpanWord<1>(v);
+    b = KRSpanWord<2>(v);
 }
 
 KR_SPAN_INLINE __m128i KRSpanToInt(KRSpanD v)
@@ -263,18 +267,15 @@ KR_SPAN_INLINE KRSpanD KRSpanTrunc(KRSpanD v)
 
 KR_SPAN_INLINE __m128i KRSpanPack(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
 {
-    // Each result in the low two dwords; keep the low 16 bits and move them into words without the
-    // signed saturation of the SSE2 pack (bias by 0x8000 before and after).
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
-    const __m128i bias32 = _mm_set1_epi32(0x8000);
-    const __m128i bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
-    __m128i rg = _mm_unpacklo_epi64(KRSpanToInt(r), KRSpanToInt(g)); // R0 R1 G0 G1
-    __m128i ba = _mm_unpacklo_epi64(KRSpanToInt(b), KRSpanToInt(a)); // B0 B1 A0 A1
-    rg = _mm_sub_epi32(_mm_and_si128(rg, low16), bias32);
-    ba = _mm_sub_epi32(_mm_and_si128(ba, low16), bias32);
-    __m128i words = _mm_xor_si128(_mm_packs_epi32(rg, ba), bias16); // R0 R1 G0 G1 B0 B1 A0 A1
-    __m128i rb = _mm_unpacklo_epi16(words, _mm_unpackhi_epi64(words, words)); // R0 B0 R1 B1 G0 A0 G1 A1
-    return _mm_unpacklo_epi16(rb, _mm_unpackhi_epi64(rb, rb));                  // R0 G0 B0 A0 R1 G1 B1 A1
+    // Each result in the low two dwords, interleaved into pixels, then the low 16 bits of every dword
+    // sign-extended so that the signed saturation of the SSE2 pack keeps them as they are.
+    __m128i rg = _mm_unpacklo_epi32(KRSpanToInt(r), KRSpanToInt(g)); // R0 G0 R1 G1
+    __m128i ba = _mm_unpacklo_epi32(KRSpanToInt(b), KRSpanToInt(a)); // B0 A0 B1 A1
+    __m128i first = _mm_unpacklo_epi64(rg, ba);                      // R0 G0 B0 A0
+    __m128i second = _mm_unpackhi_epi64(rg, ba);                     // R1 G1 B1 A1
+    first = _mm_srai_epi32(_mm_slli_epi32(first, 16), 16);
+    second = _mm_srai_epi32(_mm_slli_epi32(second, 16), 16);
+    return _mm_packs_epi32(first, second);
 }
 
 KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
