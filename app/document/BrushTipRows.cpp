@@ -61,3 +61,47 @@ BrushTipOverRowFn BrushTipOverRow()
     static const BrushTipOverRowFn chosen = SupportsAVX2() ? BrushTipOverRowAVX2 : BrushTipOverRowSSE2;
     return chosen;
 }
+
+namespace {
+
+// The column sums with the run count fixed at compile time, so that the loop over runs unrolls.
+template <int Runs>
+void MaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int32_t columns, int32_t* out)
+{
+    for (int32_t j = 0; j < columns; j++) {
+        int32_t sum = 0;
+        for (int32_t e = 0; e < Runs; e++)
+            sum += m[index[int64_t(e) * columns + j]] * weight[int64_t(e) * columns + j];
+        out[j] = sum;
+    }
+}
+
+using MaskSumFn = void (*)(const uint16_t*, const int32_t*, const int32_t*, int32_t, int32_t*);
+
+} // namespace
+
+void BrushTipMaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
+                     int32_t* out)
+{
+    // Ten samples per pixel: never more than ten runs.
+    static const MaskSumFn byRuns[] = {MaskSum<1>, MaskSum<2>, MaskSum<3>, MaskSum<4>, MaskSum<5>,
+                                       MaskSum<6>, MaskSum<7>, MaskSum<8>, MaskSum<9>, MaskSum<10>};
+    byRuns[runs - 1](m, index, weight, columns, out);
+}
+
+void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
+                          int32_t* out)
+{
+    for (int32_t j = 0; j < columns; j++) {
+        int32_t sum = 0;
+        for (int32_t e = 0; e < count; e++)
+            sum += rows[e][j] * weights[e];
+        out[j] = sum;
+    }
+}
+
+BrushTipRowSumFn BrushTipRowSum()
+{
+    static const BrushTipRowSumFn chosen = SupportsAVX2() ? BrushTipRowSumAVX2 : BrushTipRowSumScalar;
+    return chosen;
+}

@@ -21,3 +21,18 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
 
 // The kernel for this processor: AVX2 when present, else SSE2.
 BrushTipOverRowFn BrushTipOverRow();
+
+// One mask row summed over the sample runs of each pixel column: out[j] is the sum over e < runs
+// (1..10) of m[index[e * columns + j]] * weight[e * columns + j] (run-major tables, unused runs
+// weighted 0).
+void BrushTipMaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
+                     int32_t* out);
+
+// Rows of mask sums added up with their weights: out[j] = the sum over e < count of rows[e][j] * weights[e].
+using BrushTipRowSumFn = void (*)(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
+                                  int32_t* out);
+void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
+                          int32_t* out);
+void BrushTipRowSumAVX2(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
+                        int32_t* out);
+BrushTipRowSumFn BrushTipRowSum();

@@ -82,3 +82,25 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
         if (alpha[j] > 0)
             OverPixel(row[j], alpha[j], scale, source);
 }
+
+// Eight pixel columns at a time, each weighted row a whole vector. (Gathering the mask values the
+// same way for the column sums was measured slower than the scalar sums on the processors here.)
+void BrushTipRowSumAVX2(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
+                        int32_t* out)
+{
+    int32_t j = 0;
+    for (; j + 8 <= columns; j += 8) {
+        __m256i sum = _mm256_setzero_si256();
+        for (int32_t e = 0; e < count; e++)
+            sum = _mm256_add_epi32(
+                sum, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[e] + j)),
+                                        _mm256_set1_epi32(weights[e])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), sum);
+    }
+    for (; j < columns; j++) {
+        int32_t sum = 0;
+        for (int32_t e = 0; e < count; e++)
+            sum += rows[e][j] * weights[e];
+        out[j] = sum;
+    }
+}

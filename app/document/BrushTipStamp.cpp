@@ -152,26 +152,11 @@ struct SampleRuns {
 // columns, so each mask row is first summed over every pixel column's samples, then each pixel row
 // adds up the mask rows its samples fall on. Integer sums, the same as sampling pixel by pixel.
 class PlainSampler {
-    // One mask row summed over each pixel column's runs; Runs 0 takes the count at run time.
-    template <int Runs>
-    static void SumMaskRow(const uint16_t* m, const SampleRuns& cols, int32_t columns, int32_t runs, int32_t* out)
-    {
-        const int32_t count = Runs ? Runs : runs;
-        for (int32_t j = 0; j < columns; j++) {
-            const int32_t* idx = cols.index + int64_t(j) * kSub;
-            const int32_t* w = cols.weight + int64_t(j) * kSub;
-            int32_t sum = 0;
-            for (int32_t e = 0; e < count; e++)
-                sum += m[idx[e]] * w[e];
-            out[j] = sum;
-        }
-    }
-
 public:
     // Carves its tables from the scratch block; CountFor tells how many values that takes.
     static int64_t CountFor(int32_t columns, int32_t rows, int32_t n)
     {
-        return int64_t(columns) * (2 * kSub + 1) + int64_t(rows) * (2 * kSub + 1) + int64_t(n) * columns;
+        return int64_t(columns) * (4 * kSub + 1) + int64_t(rows) * (2 * kSub + 1) + int64_t(n) * columns;
     }
 
     void Build(int32_t* scratch, const uint16_t* mask, int32_t n, int32_t size10, int32_t left10, int32_t top10,
@@ -194,55 +179,42 @@ public:
                 rowMin = idx[0] < rowMin ? idx[0] : rowMin;
                 rowMax = idx[rows.count[p] - 1] > rowMax ? idx[rows.count[p] - 1] : rowMax;
             }
-        // Every pixel column gets the same number of runs (zero weights fill up), so that the sum
-        // over a mask row runs without a branch per run.
+        // Every pixel column gets the same number of runs (zero weights fill up), laid out run by run,
+        // so that the sum over a mask row has a fixed run count to unroll and no branch per run.
         int32_t runs = 1;
         for (int32_t j = 0; j < columns; j++)
             runs = cols.count[j] > runs ? cols.count[j] : runs;
-        for (int32_t j = 0; j < columns; j++)
-            for (int32_t e = cols.count[j]; e < runs; e++) {
-                cols.index[int64_t(j) * kSub + e] = 0;
-                cols.weight[int64_t(j) * kSub + e] = 0;
+        int32_t* runIndex = scratch;
+        int32_t* runWeight = scratch + int64_t(columns) * kSub;
+        scratch += int64_t(columns) * 2 * kSub;
+        for (int32_t e = 0; e < runs; e++)
+            for (int32_t j = 0; j < columns; j++) {
+                const bool used = e < cols.count[j];
+                runIndex[int64_t(e) * columns + j] = used ? cols.index[int64_t(j) * kSub + e] : 0;
+                runWeight[int64_t(e) * columns + j] = used ? cols.weight[int64_t(j) * kSub + e] : 0;
             }
         sums = scratch;
-        for (int32_t r = rowMin; r <= rowMax; r++) {
-            const uint16_t* m = mask + int64_t(r) * n;
-            int32_t* out = sums + int64_t(r - rowMin) * columns;
-            switch (runs) {
-            case 1:
-                SumMaskRow<1>(m, cols, columns, runs, out);
-                break;
-            case 2:
-                SumMaskRow<2>(m, cols, columns, runs, out);
-                break;
-            case 3:
-                SumMaskRow<3>(m, cols, columns, runs, out);
-                break;
-            default:
-                SumMaskRow<0>(m, cols, columns, runs, out);
-                break;
-            }
-        }
+        for (int32_t r = rowMin; r <= rowMax; r++)
+            BrushTipMaskSum(mask + int64_t(r) * n, runIndex, runWeight, runs, columns,
+                            sums + int64_t(r - rowMin) * columns);
+        rowSum = BrushTipRowSum();
     }
 
     // The coverage sums (0..100 x 65280) of pixel row i into cover.
     void Row(int32_t i, int32_t* cover) const
     {
-        std::memset(cover, 0, size_t(columns) * sizeof(int32_t));
         const int64_t p = i - y;
         const int32_t* idx = rows.index + p * kSub;
-        const int32_t* w = rows.weight + p * kSub;
-        for (int32_t e = 0; e < rows.count[p]; e++) {
-            const int32_t* in = sums + int64_t(idx[e] - rowMin) * columns;
-            const int32_t weight = w[e];
-            for (int32_t j = 0; j < columns; j++)
-                cover[j] += in[j] * weight;
-        }
+        const int32_t* in[kSub];
+        for (int32_t e = 0; e < rows.count[p]; e++)
+            in[e] = sums + int64_t(idx[e] - rowMin) * columns;
+        rowSum(in, rows.weight + p * kSub, rows.count[p], columns, cover);
     }
 
 private:
     SampleRuns cols{}, rows{};
     int32_t* sums = nullptr;
+    BrushTipRowSumFn rowSum = nullptr;
     int32_t columns = 0, y = 0, rowMin = 0, rowMax = -1;
 };
 

@@ -488,3 +488,42 @@ TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
         EXPECT_TRUE(SameBuffers(rows, scalar, count, &fx, &fy)) << "first difference at " << fx;
     }
 }
+
+// The weighted row sums behind every unrotated dab: the vector kernel must give the plain sums for
+// any run count and for row lengths that end inside a vector.
+TEST(BrushTipTest, RowSumKernelsMatchThePlainSums)
+{
+    std::mt19937 random(29);
+    struct Kernel {
+        const char* what;
+        BrushTipRowSumFn fn;
+        bool available;
+    } kernels[] = {{"scalar", BrushTipRowSumScalar, true},
+                   {"AVX2", BrushTipRowSumAVX2, __builtin_cpu_supports("avx2") != 0}};
+    for (int32_t columns : {1, 7, 8, 9, 23, 138}) {
+        for (int32_t count : {0, 1, 2, 3, 10}) {
+            const std::vector<int32_t> blank(static_cast<size_t>(columns));
+            std::vector<std::vector<int32_t>> values(static_cast<size_t>(count), blank);
+            std::vector<const int32_t*> rows;
+            std::vector<int32_t> weights;
+            for (auto& row : values) {
+                for (int32_t& v : row)
+                    v = int32_t(random() % (10 * 65280 + 1));
+                rows.push_back(row.data());
+                weights.push_back(int32_t(1 + random() % 10));
+            }
+            std::vector<int32_t> expected(size_t(columns), 0);
+            for (int32_t e = 0; e < count; e++)
+                for (int32_t j = 0; j < columns; j++)
+                    expected[j] += values[e][j] * weights[e];
+            for (const Kernel& kernel : kernels) {
+                SCOPED_TRACE(::testing::Message() << kernel.what << " columns " << columns << " runs " << count);
+                if (!kernel.available)
+                    continue;
+                std::vector<int32_t> out(size_t(columns), -1);
+                kernel.fn(rows.data(), weights.data(), count, columns, out.data());
+                EXPECT_EQ(out, expected);
+            }
+        }
+    }
+}
