@@ -757,6 +757,8 @@ public:
     uint8_t toolReplay = 0;
     // Moves end so that the drag from start runs at a multiple of 15 degrees (the line and gradation).
     static void SnapDragTo15Degrees(const VMPoint& start, VMPoint& end);
+    // Whether any work-mask byte in the area (right and bottom exclusive) is non-zero.
+    bool HasWorkMaskCoverage(const VMRect& area) const;
     // Traces the points through the stroke engine; closed starts at the last point. directions, when
     // given, holds one unit vector per point for the segment that ends there.
     void TraceShapeOutline(int count, const double* xy, BrushTip* tip, uint32_t color, bool closed,

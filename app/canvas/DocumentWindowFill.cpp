@@ -211,6 +211,21 @@ void DocumentWindow::SnapDragTo15Degrees(const VMPoint& start, VMPoint& end)
     end = VMPoint(start.x <= end.x ? start.x + ax : start.x - ax, start.y <= end.y ? start.y + ay : start.y - ay);
 }
 
+bool DocumentWindow::HasWorkMaskCoverage(const VMRect& area) const
+{
+    const VMRect a = RectIntersection(area, VMRect(0, 0, width, height));
+    if (!selectionMask || a.right <= a.left || a.bottom <= a.top)
+        return false;
+    const uint8_t* mask = selectionMask + maskPlaneSize;
+    for (int y = a.top; y < a.bottom; y++) {
+        const uint8_t* row = mask + int64_t(y) * width;
+        for (int x = a.left; x < a.right; x++)
+            if (row[x])
+                return true;
+    }
+    return false;
+}
+
 int DocumentWindow::FloodFill(KRHistoryData* entry)
 {
     const TabletStatus release = toolRelease;
@@ -235,6 +250,10 @@ int DocumentWindow::FloodFill(KRHistoryData* entry)
     if (!workMaskExtent.IsSet() || workMaskExtent.right <= workMaskExtent.left ||
         workMaskExtent.bottom <= workMaskExtent.top)
         return 0;
+    // A connected search started outside the selection leaves its seed pixel uncovered and reports
+    // success: without this, an empty undo step would be pushed and the document marked modified.
+    if (!HasWorkMaskCoverage(workMaskExtent))
+        return -1;
 
     const VMRect extent = workMaskExtent;
     strokeRect = extent;

@@ -49,6 +49,18 @@ VMRect TenthsToCanvas(const VMRect& box, int width, int height)
                   std::min(box.bottom / 10 + 1, height));
 }
 
+// The fill's stroke rectangle: the area cut to the canvas, its stroke buffer cleared (unset when
+// nothing of it lies on the canvas).
+void BeginFillArea(DocumentWindow& d, const VMRect& area)
+{
+    d.strokeRect = RectIntersection(area, VMRect(0, 0, d.width, d.height));
+    if (d.strokeRect.right <= d.strokeRect.left || d.strokeRect.bottom <= d.strokeRect.top)
+        d.strokeRect = VMRect();
+    else
+        KRPixel64Fill(d.strokeBuffer, d.width, d.height, 0, d.strokeRect.left, d.strokeRect.top, d.strokeRect.right,
+                      d.strokeRect.bottom);
+}
+
 // The inclusive pixel rectangle of the rectangle tools.
 VMRect DragRectangle(const VMPoint& press, const TabletStatus& release, bool centred)
 {
@@ -437,12 +449,7 @@ int DocumentWindow::DrawFilledRectangle(KRHistoryData* entry)
     if (r.left == r.right && r.top == r.bottom)
         return 0;
     const VMRect clip(r.left, r.top, r.right + 1, r.bottom + 1);
-    strokeRect = RectIntersection(clip, VMRect(0, 0, width, height));
-    if (strokeRect.right <= strokeRect.left || strokeRect.bottom <= strokeRect.top)
-        strokeRect = VMRect();
-    else
-        KRPixel64Fill(strokeBuffer, width, height, 0, strokeRect.left, strokeRect.top, strokeRect.right,
-                      strokeRect.bottom);
+    BeginFillArea(*this, clip);
     const bool tile = strokeBrush.kind == kBrushTile;
     if (!tile && shapeAntialias && edgeTip)
         TraceRectangle(*this, r.left + 0.5, r.top + 0.5, r.right + 0.5, r.bottom + 0.5, edgeTip, foreColor);
@@ -477,12 +484,7 @@ int DocumentWindow::DrawFilledEllipse(KRHistoryData* entry)
     BuildEllipse(pressSample.position, toolRelease, (shapeFromCentre != 0) != (toolRelease.shift != 0), e);
     if (e.points.count < 2)
         return 0;
-    strokeRect = TenthsToCanvas(e.box, width, height);
-    if (strokeRect.right <= strokeRect.left || strokeRect.bottom <= strokeRect.top)
-        strokeRect = VMRect();
-    else
-        KRPixel64Fill(strokeBuffer, width, height, 0, strokeRect.left, strokeRect.top, strokeRect.right,
-                      strokeRect.bottom);
+    BeginFillArea(*this, TenthsToCanvas(e.box, width, height));
     const bool tile = strokeBrush.kind == kBrushTile;
     if (!tile && shapeAntialias && edgeTip) {
         const std::vector<double> xy = EllipseOutline(e, edgeTip, true);
@@ -525,12 +527,7 @@ int DocumentWindow::DrawFilledPolygon(KRHistoryData* entry)
         return 0;
     VMRect box;
     box.SetBounds(g.points.count, g.points.data, false);
-    strokeRect = TenthsToCanvas(box, width, height);
-    if (strokeRect.right <= strokeRect.left || strokeRect.bottom <= strokeRect.top)
-        strokeRect = VMRect();
-    else
-        KRPixel64Fill(strokeBuffer, width, height, 0, strokeRect.left, strokeRect.top, strokeRect.right,
-                      strokeRect.bottom);
+    BeginFillArea(*this, TenthsToCanvas(box, width, height));
     const bool tile = strokeBrush.kind == kBrushTile;
     const std::vector<double> xy = PolygonOutline(g);
     if (!tile && shapeAntialias && edgeTip)

@@ -220,6 +220,33 @@ TEST_F(ShapeToolTest, RenderFillTexturesClipsSpansAndPaintsBehind)
     EXPECT_EQ(Buffer()[1].a, 30000);
 }
 
+// The path fill's row: colour and alpha per pixel from the work plane, coverage from the work mask
+// (its extent's right and bottom still read), laid behind what the stroke buffer holds.
+TEST_F(ShapeToolTest, RenderFillTakesThePathFillsColourFromTheWorkPlaneBehindTheBuffer)
+{
+    auto* plane = reinterpret_cast<KRPixel64*>(document.workPlane);
+    KRPixel64Fill(plane, kSide, kSide, 0x80FF0000, 0, 0, kSide, kSide);
+    plane[5 * kSide + 6] = KRPixel64{0, 0xFF00, 0, 0xFF00};
+    std::memset(WorkMask(), 0, size_t(kSide) * kSide);
+    for (int x = 4; x <= 8; x++)
+        WorkMask()[5 * kSide + x] = x == 7 ? 0 : 128;
+    KRPixel64Fill(Buffer(), kSide, kSide, 0, 0, 0, kSide, kSide);
+    Buffer()[5 * kSide + 5] = KRPixel64{0, 0, 0xFF00, 0xFF00};
+    const VMRect extent(4, 5, 8, 5); // right and bottom read as inside
+    VMRect rect(0, 0, kSide, kSide);
+    document.RenderFill(rect, kInk, 65280, nullptr, 0, nullptr, false, nullptr, &extent, 0, true, true);
+    const KRPixel64* row = Buffer() + 5 * kSide;
+    EXPECT_EQ(row[3].a, 0);                          // outside the extent
+    EXPECT_EQ(row[4].r, 0xFF00);                     // the plane's red at its alpha x coverage
+    EXPECT_EQ(row[4].a, (0x8000 * 128 + 127) / 255);
+    EXPECT_EQ(row[5].b, 0xFF00);                     // opaque already: kept
+    EXPECT_EQ(row[5].r, 0);
+    EXPECT_EQ(row[6].g, 0xFF00);
+    EXPECT_EQ(row[6].a, (0xFF00 * 128 + 127) / 255);
+    EXPECT_EQ(row[7].a, 0);                          // no coverage
+    EXPECT_EQ(row[8].a, (0x8000 * 128 + 127) / 255); // the extent's right column
+}
+
 // Every shape is drawn live, undone and redone: the redo runs the same drawing from its record, so
 // its bytes must equal the live ones, and undo must give back the layer as it was.
 TEST_F(ShapeToolTest, EveryShapeRedoesTheBytesItDrewLiveAndUndoesToTheLayerBefore)
