@@ -743,6 +743,31 @@ public:
     int ScanPolygonCoverage(int count, const VMPoint* points, int referenceCount, const VMPoint* references,
                             VMRect* outRect, const VMRect* extraArea);
 
+    // The fill renderer and the shape, fill, gradation and effect tools (DocumentWindowFill.cpp,
+    // DocumentWindowShapes.cpp, DocumentWindowEffects.cpp). RenderFill paints the stroke buffer only;
+    // rect is cut to the canvas in place. spans: canvas points whose smallest and largest x on a row
+    // bound that row's area (count 0: none). coverageRect (right and bottom exclusive) takes the
+    // coverage from the work mask; edgeWidth >= 1 then softens it over a disc.
+    void RenderFill(VMRect& rect, uint32_t color, int alpha, const VMRect* clipRect, int spanCount,
+                    const VMPoint* spans, bool onlyIfMoreOpaque, BrushTip* textureTip, const VMRect* coverageRect,
+                    int edgeWidth, bool behind, bool colorFromWorkPlane);
+    // The release the shape, fill and gradation tools draw to, and whether a redo replays them (then
+    // they make no entry of their own and record into the one they are given, if any).
+    TabletStatus toolRelease;
+    uint8_t toolReplay = 0;
+    // Moves end so that the drag from start runs at a multiple of 15 degrees (the line and gradation).
+    static void SnapDragTo15Degrees(const VMPoint& start, VMPoint& end);
+    // Whether any work-mask byte in the area (right and bottom exclusive) is non-zero.
+    bool HasWorkMaskCoverage(const VMRect& area) const;
+    // Traces the points through the stroke engine; closed starts at the last point. directions, when
+    // given, holds one unit vector per point for the segment that ends there.
+    void TraceShapeOutline(int count, const double* xy, BrushTip* tip, uint32_t color, bool closed,
+                           const double* directions);
+    // The filled shapes' commit: the fill, then, with the brush outline, the outline built by outline()
+    // into the same entry. 0 or the merge's error.
+    int CommitFilledShape(KRHistoryData* replayEntry, void (*outline)(DocumentWindow&, const void*),
+                          const void* shape);
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.

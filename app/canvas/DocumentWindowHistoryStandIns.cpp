@@ -163,51 +163,6 @@ int DocumentWindow::EraseSelection(int, int, bool, bool)
     return -1;
 }
 
-int DocumentWindow::DrawLine(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::DrawRectangle(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::DrawFilledRectangle(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::DrawPolygon(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::DrawFilledPolygon(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::DrawEllipse(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::DrawFilledEllipse(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::FloodFill(KRHistoryData*)
-{
-    return -1;
-}
-
-int DocumentWindow::DrawGradation(KRHistoryData*)
-{
-    return -1;
-}
-
 int DocumentWindow::SetPivot(int, int, bool, float, float, bool, KRHistoryData*, bool)
 {
     return -1;

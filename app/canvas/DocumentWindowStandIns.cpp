@@ -118,19 +118,6 @@ void DocumentWindow::ApplyTransform(bool) {}
 // Stand-in: the transform frame comes with the transform tool.
 void DocumentWindow::UpdateTransformFrame(bool, bool) {}
 
-// Stand-in: the effect tools (blur, smudge and the like) prepare and sample their source pixels; until
-// they are built no source is ready, so an effect dab takes nothing from the canvas.
-bool DocumentWindow::PrepareEffectSource(int32_t, int32_t, int32_t, int32_t)
-{
-    return false;
-}
-
-// Stand-in: see PrepareEffectSource; the effect tools fill in the source pixel.
-bool DocumentWindow::ComputeEffectPixel(int32_t, int32_t, KRPixel64&)
-{
-    return false;
-}
-
 // Stand-in: extension layers (LayerObjectEx) take pointer presses with the 3D issue; until then
 // they decline, which lets the colour pick run.
 int DocumentWindow::ExLayerRButtonDown(const TabletStatus&)

@@ -551,6 +551,9 @@ int DocumentWindow::EndToolStep(TabletStatus& sample)
         return FinishStroke(sample);
     if (IsShapeMode(mode) || IsPathShapeMode(mode))
         TrackShapeBand(mode, sample, true);
+    // The shape, fill and gradation tools draw to the release (as the band's grid snap left it).
+    toolRelease = sample;
+    toolReplay = 0;
     switch (mode) {
     case kLine:
         TrackLine(sample, true);

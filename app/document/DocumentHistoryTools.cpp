@@ -161,6 +161,8 @@ bool DrawBrushDocumentHistoryProc::Execute(void* context, int)
     } else if (toolMode >= 8 && toolMode <= 11) {
         d.effectStrength = effectStrength;
     }
+    d.toolRelease = releaseSample;
+    d.toolReplay = 1;
     int result = 0;
     switch (toolMode) {
     case 1: result = d.DrawLine(entry); break;
@@ -180,6 +182,7 @@ bool DrawBrushDocumentHistoryProc::Execute(void* context, int)
     default: break;
     }
     d.toolMode = -1;
+    d.toolReplay = 0;
     entry = nullptr;
     ShowResult(result);
     return true;

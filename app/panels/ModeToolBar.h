@@ -27,6 +27,15 @@ constexpr int kModeToolOptionCount = 29;
 // What a document asks of the tool-mode bar: the current tool and switching to another one.
 class ModeToolBar {
 public:
+    // The sheets whose defaults differ from the common ones: the fill tool compares at 10 % with a
+    // softened edge, dodge and burn start at half strength.
+    ModeToolBar()
+    {
+        options[12].tolerance = 10;
+        options[12].antialias = 1;
+        options[10].strength = 50;
+        options[11].strength = 50;
+    }
     virtual ~ModeToolBar() = default;
 
     // Makes tool current, shows its option sheet and, with notify, tells every document (or only
@@ -53,7 +62,7 @@ public:
     ModeToolOptions options[kModeToolOptionCount];
     int32_t gradationKind[2] = {0, 0};     // "種類"
     int32_t gradationForeOpacity = 100;    // "描画色Ａ"
-    uint8_t gradationUseBack = 0;          // "背景色を使用する"
+    uint8_t gradationUseBack = 1;          // "背景色を使用する"
     int32_t gradationBackOpacity = 100;    // "背景色Ａ"
     uint8_t gradationReverse = 0;          // "逆方向にグラデーションさせる"
     uint8_t pathSnap = 0;                  // "パス"
