@@ -743,6 +743,22 @@ public:
     int ScanPolygonCoverage(int count, const VMPoint* points, int referenceCount, const VMPoint* references,
                             VMRect* outRect, const VMRect* extraArea);
 
+    // Layer names, groups, selection and insertion, and the frame every layer command follows
+    // (app/commands/DocumentWindowLayerFrame.cpp).
+    static bool IsDefaultLayerName(const KRString& name);
+    bool IsGroupShared(int group);
+    int GetFreeLayerGroup();
+    // False, with nothing run, while a pointer operation holds the document; else the pending edits
+    // are committed and the command may go on.
+    bool BeginLayerCommand();
+    void FullLayerWindowRefresh();
+    void RefreshLayerList();
+    void RefreshPreview();
+    void SyncCurrentPath();
+    // The layer and sub-layer that path editing works on.
+    int32_t pathEditLayer = -1;
+    int32_t pathEditSubLayer = -1;
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.

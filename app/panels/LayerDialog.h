@@ -21,6 +21,13 @@ public:
     // Whether the list shows the sub-layer rows of the layer.
     virtual bool ShowsSubLayers(int) { return false; }
     virtual void SelectSubLayerRow(int, int) {}
+    // The list refresh after a change that may keep the rows: relayout and redraw them when their
+    // count still holds, else rebuild.
+    virtual void RefreshList() {}
+    // Selects the layer's row (its current sub-layer's when shown) without redrawing it, and the title.
+    virtual void SelectRowOfLayer(int) {}
+    // Makes the layer's row the only selected one and scrolls it into view.
+    virtual void SelectLayer(int) {}
 
     DocumentWindow* document = nullptr; // the document the window shows; not owned
     uint8_t subLayerOption = 0;         // the list shows and edits sub-layers
