@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <windows.h>
+
 #include "foundation/core/KRString.h"
 
 class DocumentWindow;
@@ -71,6 +73,7 @@ public:
     int32_t menuLayer = -1;             // the row a context menu or double click was opened on
     int32_t menuSubLayer = -1;          // -1 for a layer row
     KRString settingsPath;              // the settings folder followed by "Layer.dat"
+    HFONT listFont = nullptr;           // the rows' text font; owned by the window that makes it
 
 private:
     // The current layer when it holds live sub-layers that are shown, else null; count gets them.
