@@ -758,6 +758,11 @@ public:
     // The layer and sub-layer that path editing works on.
     int32_t pathEditLayer = -1;
     int32_t pathEditSubLayer = -1;
+    // Sub-layer commands the layer window runs (stand-ins in DocumentWindowLayerFrame.cpp until the
+    // sub-layer commands are built); 0, -1 nothing done, or a message number.
+    virtual int ToggleSubLayerVisible(int layer, int subLayer);
+    virtual int MoveSubLayer(int layer, int subLayer, int command);
+    virtual int SelectPathControlPoints(int layer, int subLayer, int combine);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

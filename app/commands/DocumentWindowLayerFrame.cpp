@@ -198,3 +198,23 @@ int DocumentWindow::InsertLayer(int index, LayerObject* layer, bool refresh, boo
     SyncCurrentPath();
     return 0;
 }
+
+// Stand-in: the sub-layer commands toggle a sub-layer's visibility with their undo entry; until then
+// nothing is done.
+int DocumentWindow::ToggleSubLayerVisible(int, int)
+{
+    return -1;
+}
+
+// Stand-in: the sub-layer commands move the current sub-layer (commands 33107 to 33110, or 145 to a
+// dropped position); until then nothing is done.
+int DocumentWindow::MoveSubLayer(int, int, int)
+{
+    return -1;
+}
+
+// Stand-in: the path tools select the control points of a path layer or path; until then none.
+int DocumentWindow::SelectPathControlPoints(int, int, int)
+{
+    return -1;
+}

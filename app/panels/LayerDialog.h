@@ -57,6 +57,17 @@ public:
     // rules do not name stay enabled.
     bool IsMenuItemEnabled(int id) const;
 
+    // List notifications: 0 selection changed, 3 drop on the row, 4 click, 5 right click, 6 double
+    // click, with the row and the part hit (PictureListItemLayer). The document's result: 0, -1
+    // nothing done, or a message number that has been shown. A double click leaves in
+    // commandToPost the name change to post (32772, or 33214 for a sub-layer), a right click the
+    // menu to open in menuToOpen; both 0 otherwise.
+    int OnListNotify(int code, int row, int part);
+    int commandToPost = 0;
+    int menuToOpen = 0;
+    // The row selected in the list, or -1 (stand-in until the list is built: the window sets it).
+    int selectedRow = -1;
+
     // "Layer.dat": magic, tag, version 0 and the sub-layer display as 0 or 1. Reading changes
     // nothing unless all of it is read; writing replaces the file only when every write succeeds.
     bool ReadSettings(KRFile& file);
