@@ -100,10 +100,7 @@ void DocumentWindow::FullLayerWindowRefresh()
     LayerDialog* dialog = LayerWindow();
     if (!dialog)
         return;
-    dialog->UpdateBlendMode();
-    dialog->UpdateOpacity();
-    dialog->UpdateMaskCheck();
-    dialog->UpdateProtectOpacityCheck();
+    dialog->UpdatePropertyControls();
     dialog->RebuildList();
 }
 
@@ -162,10 +159,7 @@ int DocumentWindow::SelectLayer(int index, int selectRow, int noCommit, int refr
     if (selectRow && dialog)
         dialog->SelectRowOfLayer(index);
     if (refreshWindow && dialog) {
-        dialog->UpdateBlendMode();
-        dialog->UpdateOpacity();
-        dialog->UpdateMaskCheck();
-        dialog->UpdateProtectOpacityCheck();
+        dialog->UpdatePropertyControls();
         dialog->RefreshList();
         dialog->SelectLayer(index);
     }

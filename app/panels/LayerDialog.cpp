@@ -32,6 +32,14 @@ uint32_t MixChannels(uint32_t face, uint32_t highlight, int faceSixteenths)
 
 } // namespace
 
+void LayerDialog::UpdatePropertyControls()
+{
+    UpdateBlendMode();
+    UpdateOpacity();
+    UpdateMaskCheck();
+    UpdateProtectOpacityCheck();
+}
+
 LayerObject* LayerDialog::ShownParent(int* count) const
 {
     *count = 0;

@@ -24,6 +24,8 @@ public:
     virtual void UpdateProtectOpacityCheck() = 0;
     virtual void RebuildList() = 0;
     virtual void UpdateTitle() = 0;
+    // The four property controls loaded from the current layer or sub-layer.
+    void UpdatePropertyControls();
     // Stand-in: the layer window's list draws the rows; until it is built there is no row to redraw or select.
     virtual void RedrawLayerRows(int) {}
     // Whether the list shows the sub-layer rows of the layer.

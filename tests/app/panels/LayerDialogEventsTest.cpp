@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "LayerRowsSupport.h"
 #include "PanelTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
@@ -53,17 +54,13 @@ protected:
     }
     void TearDown() override
     {
-        for (int i = 0; i < document.layers.GetCount(); i++)
-            document.layers[i]->Release();
-        document.layers.RemoveAll();
+        ReleaseLayers(document);
         PanelTest::TearDown();
     }
     template <class Layer>
     Layer* Add(Layer* layer)
     {
-        layer->AddRef();
-        document.layers.Add(layer);
-        return layer;
+        return AddLayer(document, layer);
     }
     RecordingDocument document;
 };

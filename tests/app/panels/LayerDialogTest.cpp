@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "LayerRowsSupport.h"
 #include "PanelTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
@@ -14,17 +15,13 @@ class LayerDialogTest : public PanelTest {
 protected:
     void TearDown() override
     {
-        for (int i = 0; i < document.layers.GetCount(); i++)
-            document.layers[i]->Release();
-        document.layers.RemoveAll();
+        ReleaseLayers(document);
         PanelTest::TearDown();
     }
     template <class Layer>
     Layer* Add(Layer* layer)
     {
-        layer->AddRef();
-        document.layers.Add(layer);
-        return layer;
+        return AddLayer(document, layer);
     }
     // Layers "L0" to "L3"; layer 1 a path layer with the sub-layers "P0" (a path), "R1" (raster) and
     // "T2" (text), its current sub-layer 2; layer 1 current and the window showing sub-layers.

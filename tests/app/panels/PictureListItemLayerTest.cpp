@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "LayerRowsSupport.h"
 #include "PanelTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
@@ -30,17 +31,13 @@ protected:
     {
         BYTE keys[256] = {};
         SetKeyboardState(keys);
-        for (int i = 0; i < document.layers.GetCount(); i++)
-            document.layers[i]->Release();
-        document.layers.RemoveAll();
+        ReleaseLayers(document);
         PanelTest::TearDown();
     }
     template <class Layer>
     Layer* Add(Layer* layer)
     {
-        layer->AddRef();
-        document.layers.Add(layer);
-        return layer;
+        return AddLayer(document, layer);
     }
     uint32_t Pixel(int x, int y) { return frame.GetPixels()[y * frame.GetWidth() + x] & 0xFFFFFF; }
 
