@@ -767,6 +767,26 @@ public:
     // into the same entry. 0 or the merge's error.
     int CommitFilledShape(KRHistoryData* replayEntry, void (*outline)(DocumentWindow&, const void*),
                           const void* shape);
+    // Layer names, groups, selection and insertion, and the frame every layer command follows
+    // (app/commands/DocumentWindowLayerFrame.cpp).
+    static bool IsDefaultLayerName(const KRString& name);
+    bool IsGroupShared(int group);
+    int GetFreeLayerGroup();
+    // False, with nothing run, while a pointer operation holds the document; else the pending edits
+    // are committed and the command may go on.
+    bool BeginLayerCommand();
+    void FullLayerWindowRefresh();
+    void RefreshLayerList();
+    void RefreshPreview();
+    void SyncCurrentPath();
+    // The layer and sub-layer that path editing works on.
+    int32_t pathEditLayer = -1;
+    int32_t pathEditSubLayer = -1;
+    // Sub-layer commands the layer window runs (stand-ins in DocumentWindowLayerFrame.cpp until the
+    // sub-layer commands are built); 0, -1 nothing done, or a message number.
+    virtual int ToggleSubLayerVisible(int layer, int subLayer);
+    virtual int MoveSubLayer(int layer, int subLayer, int command);
+    virtual int SelectPathControlPoints(int layer, int subLayer, int combine);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -78,11 +78,6 @@ int DocumentWindow::RenameSubLayer(int, int, const KRString&, bool)
     return -1;
 }
 
-int DocumentWindow::InsertLayer(int, LayerObject*, bool, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::DeleteLayer(int, bool, int, bool)
 {
     return -1;
@@ -99,11 +94,6 @@ int DocumentWindow::DeleteSubLayer(int, int, bool)
 }
 
 int DocumentWindow::SelectSubLayer(int, int)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectLayer(int, int, int, int)
 {
     return -1;
 }

@@ -16,30 +16,6 @@ int DocumentWindow::AddTextSubLayer()
     return -1;
 }
 
-// Stand-in: the layer commands build the unique names; until then the base name with one more than
-// the highest number that a layer of this document carries after it.
-KRString DocumentWindow::MakeUniqueLayerName(const char* base)
-{
-    const KRString prefix(base ? base : "");
-    int highest = 0;
-    for (int i = 0; i < layers.GetCount(); i++) {
-        if (!layers[i])
-            continue;
-        const KRString name = layers[i]->GetName();
-        if (name.GetLength() <= prefix.GetLength() ||
-            std::strncmp(name.GetData(), prefix.GetData(), static_cast<size_t>(prefix.GetLength())) != 0)
-            continue;
-        // Names are not always terminated: the digits are read within the length.
-        int64_t number = 0;
-        int i2 = prefix.GetLength();
-        for (; i2 < name.GetLength() && name[i2] >= '0' && name[i2] <= '9' && number < INT32_MAX; i2++)
-            number = number * 10 + (name[i2] - '0');
-        if (i2 == name.GetLength() && number > highest && number < INT32_MAX)
-            highest = static_cast<int>(number);
-    }
-    return KRFormatString("%s%d", prefix.GetData() ? prefix.GetData() : "", highest + 1);
-}
-
 // Stand-in: the vector-path issue draws the four overlays (edit, fill, select, outline) by inverting;
 // until then the drawn flag flips as a second drawing would, and the step is traced.
 void DocumentWindow::DrawPathEditOverlay(int mode)

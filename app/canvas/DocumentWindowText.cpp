@@ -123,10 +123,7 @@ void RefreshTextRows(int layer, int subLayer)
     LayerDialog* rows = main ? main->layerWindow : nullptr;
     if (!rows)
         return;
-    rows->UpdateBlendMode();
-    rows->UpdateOpacity();
-    rows->UpdateMaskCheck();
-    rows->UpdateProtectOpacityCheck();
+    rows->UpdatePropertyControls();
     rows->RedrawLayerRows(layer);
     if (subLayer >= 0)
         rows->SelectSubLayerRow(layer, subLayer);
@@ -656,10 +653,7 @@ bool DocumentWindow::CommitTextEdit(bool fromEditor)
         layers[layer]->GetSubLayerBounds(sub, area);
         UpdatePathLayerRect(layer, area);
     } else if (main && main->layerWindow) {
-        main->layerWindow->UpdateBlendMode();
-        main->layerWindow->UpdateOpacity();
-        main->layerWindow->UpdateMaskCheck();
-        main->layerWindow->UpdateProtectOpacityCheck();
+        main->layerWindow->UpdatePropertyControls();
     }
     UpdateCanvas(nullptr, false, false);
     if (main && main->layerWindow) {
