@@ -3,8 +3,10 @@
 // through the ov2 saver to a file and loaded back through the ov2 loader; in the same rounds the plain
 // stream of that file is written through KRDeflate and read through KRInflate with nothing around
 // them. Cases are interleaved over several rounds; ratios are the best and the median of the
-// per-round ratios of throughput in plain bytes. A last line adds to the container the first touch of
-// as much fresh pixel memory as the loaded layers take, which the load cannot avoid.
+// per-round ratios of throughput in plain bytes. The first load of the process maps its layers' memory
+// afresh; later ones get the blocks the pixel heap kept from the last document. A breakdown shows the
+// loader decoding into memory already mapped, and the first touch of as much fresh memory as the
+// loaded layers take.
 
 #include <windows.h>
 
@@ -209,12 +211,15 @@ int main()
             // What the load pays besides decoding: one fresh canvas of pixel memory for each layer
             // with pixels, written for the first time (under Wine each new page costs a fault).
             start = BenchSeconds();
+            // Straight from the system: the pixel heap would hand back blocks it kept.
             for (int i = 0; i < kLayers - 1 && ok; i++) {
-                void* fresh = AllocPixelMemory(size_t(kSide) * kSide * 4);
+                void* fresh = VirtualAlloc(nullptr, size_t(kSide) * kSide * 4, MEM_COMMIT | MEM_RESERVE,
+                                           PAGE_READWRITE);
                 ok = fresh != nullptr;
-                if (fresh)
+                if (fresh) {
                     std::memset(fresh, 1, size_t(kSide) * kSide * 4);
-                FreePixelMemory(fresh);
+                    VirtualFree(fresh, 0, MEM_RELEASE);
+                }
             }
             const double touch = BenchSeconds() - start;
 
@@ -248,7 +253,8 @@ int main()
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", inflateRate.Best(),
                 inflateRate.Median());
     std::printf("save / container  best %.3f  median %.3f  (goal >= 0.90)\n", saveRatio.Best(), saveRatio.Median());
-    std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90)\n", loadRatio.Best(), loadRatio.Median());
+    std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90); first round %.3f\n", loadRatio.Best(),
+                loadRatio.Median(), loadRatio.values[0]);
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 decode only", decodeRate.Best(),
                 decodeRate.Median());
     std::printf("decode only / container  best %.3f  median %.3f\n", decodeRatio.Best(), decodeRatio.Median());
