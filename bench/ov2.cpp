@@ -3,8 +3,10 @@
 // through the ov2 saver to a file and loaded back through the ov2 loader; in the same rounds the plain
 // stream of that file is written through KRDeflate and read through KRInflate with nothing around
 // them. Cases are interleaved over several rounds; ratios are the best and the median of the
-// per-round ratios of throughput in plain bytes. A last line adds to the container the first touch of
-// as much fresh pixel memory as the loaded layers take, which the load cannot avoid.
+// per-round ratios of throughput in plain bytes. The first load of the process maps its layers' memory
+// afresh; later ones get the blocks the pixel heap kept from the last document. A breakdown shows the
+// loader decoding into memory already mapped, and the first touch of as much fresh memory as the
+// loaded layers take.
 
 #include <windows.h>
 
@@ -107,6 +109,26 @@ bool SameImage(const TransferImage& a, const TransferImage& b)
     return true;
 }
 
+// The loader's own share of a load: every layer decoded into one canvas buffer that is already
+// mapped, with none of the driver's allocation or checks. True when the stream read to its end.
+bool DecodeOnly(const char* path, uint32_t* canvas)
+{
+    Ov2ImageLoader loader;
+    if (loader.Open(path, 0) != 1)
+        return false;
+    int32_t width = 0, height = 0, count = 0, brushes = 0;
+    uint32_t colour = 0;
+    ImageGridBlock grid;
+    bool ok = loader.GetInfo(&width, &height, &count, &colour, &grid, &brushes);
+    for (int32_t k = 0; ok && k < count; k++) {
+        char name[kImageNameBufferSize];
+        int32_t v[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        ok = loader.GetLayerInfo(k, name, sizeof name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) &&
+             v[7] < 0 && loader.GetLayerPixel(k, -1, canvas);
+    }
+    return loader.Close() && ok;
+}
+
 double MBps(double bytes, double seconds)
 {
     return bytes / (1024.0 * 1024.0) / seconds;
@@ -127,6 +149,8 @@ int main()
 
     bool ok = true;
     BenchRounds saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
+    BenchRounds decodeRate, decodeRatio, touchShare;
+    std::vector<uint32_t> canvas(size_t(kSide) * kSide, 1); // mapped once, before the rounds
     std::string plain;
     size_t fileSize = 0;
     {
@@ -179,15 +203,23 @@ int main()
             delete memory;
             ok = ok && std::memcmp(out.data(), plain.data(), plain.size()) == 0;
 
+            // The loader alone, into memory that is already there.
+            start = BenchSeconds();
+            ok = ok && DecodeOnly(path.c_str(), canvas.data());
+            const double decode = BenchSeconds() - start;
+
             // What the load pays besides decoding: one fresh canvas of pixel memory for each layer
             // with pixels, written for the first time (under Wine each new page costs a fault).
             start = BenchSeconds();
+            // Straight from the system: the pixel heap would hand back blocks it kept.
             for (int i = 0; i < kLayers - 1 && ok; i++) {
-                void* fresh = AllocPixelMemory(size_t(kSide) * kSide * 4);
+                void* fresh = VirtualAlloc(nullptr, size_t(kSide) * kSide * 4, MEM_COMMIT | MEM_RESERVE,
+                                           PAGE_READWRITE);
                 ok = fresh != nullptr;
-                if (fresh)
+                if (fresh) {
                     std::memset(fresh, 1, size_t(kSide) * kSide * 4);
-                FreePixelMemory(fresh);
+                    VirtualFree(fresh, 0, MEM_RELEASE);
+                }
             }
             const double touch = BenchSeconds() - start;
 
@@ -199,12 +231,16 @@ int main()
             saveRatio.Add(deflate / save);
             loadRatio.Add(inflate / load);
             touchRatio.Add((inflate + touch) / load);
+            decodeRate.Add(MBps(n, decode));
+            decodeRatio.Add(inflate / decode);
+            touchShare.Add(touch / load);
         }
     }
     DeleteFileA(path.c_str());
     theMainWindow = nullptr;
     if (!ok || saveRate.values.empty()) {
         std::printf("SAVE OR LOAD FAILED\n");
+        std::fflush(stdout);
         return 1;
     }
     std::printf("document: %d x %d, %d layers; plain stream %.1f MB, file %zu bytes (%.1f%%)\n", kSide, kSide,
@@ -217,9 +253,16 @@ int main()
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", inflateRate.Best(),
                 inflateRate.Median());
     std::printf("save / container  best %.3f  median %.3f  (goal >= 0.90)\n", saveRatio.Best(), saveRatio.Median());
-    std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90)\n", loadRatio.Best(), loadRatio.Median());
+    std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90); first round %.3f\n", loadRatio.Best(),
+                loadRatio.Median(), loadRatio.values[0]);
+    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 decode only", decodeRate.Best(),
+                decodeRate.Median());
+    std::printf("decode only / container  best %.3f  median %.3f\n", decodeRatio.Best(), decodeRatio.Median());
+    std::printf("first touch of the layers' memory / load  best %.3f  median %.3f\n", touchShare.Best(),
+                touchShare.Median());
     std::printf("load / (container + first touch of the layers' memory)  best %.3f  median %.3f\n",
                 touchRatio.Best(), touchRatio.Median());
     std::printf("round trips verified\n");
+    std::fflush(stdout);
     return 0;
 }

@@ -2,8 +2,16 @@
 
 #include <cstring>
 
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/BrushObject.h"
 #include "app/document/FileImageAccess.h"
+#include "app/document/HdiImageLoader.h"
+#include "app/document/HdiImageSaver.h"
+#include "app/document/LayerObjectDraw.h"
 #include "app/shell/MainHeap.h"
+#include "foundation/imaging/KRPixel64.h"
+#include "foundation/imaging/KRPixel64Composite.h"
+#include "foundation/value/VMIntSeq.h"
 
 namespace {
 
@@ -68,6 +76,48 @@ int ReadPixels(TransferImage& image, ImageAccess* source, int32_t layer, int32_t
     return 0;
 }
 
+// The picture's attributes onto a layer object, where its kind allows each one, as the document
+// applies what a loader handed out.
+void ApplyAttributes(LayerObject* object, const TransferLayer& layer)
+{
+    object->SetName(layer.name);
+    object->visible = uint8_t(layer.visible);
+    object->editDisabled = uint8_t(layer.editDisabled);
+    if (object->CanSetBlendMode())
+        object->blendMode = layer.blendMode;
+    if (object->CanSetOpacity())
+        object->opacity = layer.opacity;
+    if (object->CanMaskWithBelow())
+        object->maskWithBelow = uint8_t(layer.maskWithBelow);
+    if (object->IsPixelEditable())
+        object->protectOpacity = uint8_t(layer.protectOpacity);
+    if (auto* draw = dynamic_cast<LayerObjectDraw*>(object))
+        draw->group = layer.group;
+}
+
+// The hdi loader hands over the whole layer; the picture keeps it and its rendering, kept only when
+// some pixel is not fully transparent. 0, or message 3 (the record did not read) or 2.
+int ReadLayerObject(TransferImage& image, HdiImageLoader* hdi, TransferLayer& target)
+{
+    LayerObject* object = hdi->ReadLayerObject(target.name, image.width, image.height, image.document->pathBrushes);
+    if (!object)
+        return kImageMessageReadFailed;
+    object->AddRef();
+    target.object = object;
+    ApplyAttributes(object, target);
+    const size_t bytes = CanvasBytes(image);
+    auto* pixels = static_cast<uint32_t*>(AllocPixelMemory(bytes));
+    if (!pixels)
+        return kImageMessageNoMemory;
+    const VMRect canvas(0, 0, image.width, image.height);
+    object->RenderARGB32(pixels, canvas, canvas, false);
+    if (HasAlpha(pixels, bytes / sizeof(uint32_t)))
+        target.pixels = pixels;
+    else
+        FreePixelMemory(pixels);
+    return 0;
+}
+
 int ReadSubLayers(TransferImage& image, ImageAccess* source, int32_t layer, int32_t count, TransferLayer& target)
 {
     target.hasSubLayers = true;
@@ -106,6 +156,7 @@ int ReadSubLayers(TransferImage& image, ImageAccess* source, int32_t layer, int3
 
 int ReadLayers(TransferImage& image, ImageAccess* source, int32_t layerCount)
 {
+    auto* hdi = dynamic_cast<HdiImageLoader*>(source);
     for (int32_t k = 0; k < layerCount; k++) {
         char name[kImageNameBufferSize] = {};
         int32_t blend = -1, opacity = -1, visible = -1, mask = -1, protect = -1, locked = -1, group = -1;
@@ -117,8 +168,9 @@ int ReadLayers(TransferImage& image, ImageAccess* source, int32_t layerCount)
         if (!layer)
             return kImageMessageNoMemory;
         TakeAttributes(*layer, name, blend, opacity, visible, mask, protect, locked, group);
-        const int result = subLayerCount < 0 ? ReadPixels(image, source, k, -1, *layer)
-                                             : ReadSubLayers(image, source, k, subLayerCount, *layer);
+        const int result = hdi                  ? ReadLayerObject(image, hdi, *layer)
+                           : subLayerCount < 0 ? ReadPixels(image, source, k, -1, *layer)
+                                               : ReadSubLayers(image, source, k, subLayerCount, *layer);
         if (result != 0)
             return result;
     }
@@ -141,7 +193,11 @@ int ReadImage(TransferImage& image, ImageAccess* source)
     image.canvasColour = canvasColour;
     if (IsImageGridBlockAccepted(grid))
         image.grid = grid;
-    if (pathBrushCount > 0) {
+    if (auto* hdi = dynamic_cast<HdiImageLoader*>(source)) {
+        // The brushes go to the document, which owns them and the path layers read after them.
+        if (!image.document || !hdi->ReadPathBrushes(image.document, nullptr))
+            return kImageMessageReadFailed;
+    } else if (pathBrushCount > 0) {
         if (!source->HasPathSupport())
             return kImageMessageReadFailed;
         for (int32_t i = 0; i < pathBrushCount; i++) {
@@ -233,11 +289,102 @@ bool WriteLayer(ImageAccess* target, int32_t index, TransferLayer& layer, int32_
     return true;
 }
 
+// The brushes some path uses: the list's own reference is not a use.
+int32_t BrushesInUse(const DocumentWindow& document)
+{
+    int32_t count = 0;
+    for (int i = 0; i < document.pathBrushes.GetCount(); i++)
+        if (document.pathBrushes[i] && document.pathBrushes[i]->refCount > 1)
+            count++;
+    return count;
+}
+
+// The hdi saver takes each layer as its own record. A layer read from another source has no object:
+// it goes out as a raster layer of its pixels; its sub-layers have no record of their own there.
+bool WriteLayerObject(TransferImage& image, TransferLayer& layer, HdiImageSaver* hdi)
+{
+    if (layer.object) {
+        ApplyAttributes(layer.object, layer);
+        return layer.object->WriteToSaver(hdi);
+    }
+    if (layer.hasSubLayers)
+        return false;
+    auto* draw = new LayerObjectDraw(image.document, layer.name, image.width, image.height);
+    draw->AddRef();
+    bool ok = true;
+    if (layer.pixels) {
+        auto* deep = static_cast<KRPixel64*>(AllocPixelMemory(CanvasBytes(image) * 2));
+        ok = deep != nullptr;
+        if (ok) {
+            KRPixel64FromARGB32(deep, image.width, image.height, layer.pixels, image.width, image.height, 0, 0,
+                                image.width, image.height);
+            ok = draw->PasteImage(deep, image.width, image.height, false, nullptr, VMRect());
+        }
+        FreePixelMemory(deep);
+    }
+    // After the paste: protected opacity would keep the empty layer's alpha.
+    ApplyAttributes(draw, layer);
+    ok = ok && draw->WriteToSaver(hdi);
+    draw->Release();
+    return ok;
+}
+
+// Lays the visible layers of a list, the last (bottom) first, onto a deep canvas with their blend
+// modes and opacities; a layer with sub-layers is first flattened on its own canvas.
+// Stand-in: the document's composite (DocumentWindow::CompositeRect) replaces this once the document
+// saves itself; it also applies masking with the layer below and the groups.
+bool CompositeList(const TransferImage& image, const KRArray<TransferLayer*>& list, KRPixel64* canvas)
+{
+    const int32_t w = image.width, h = image.height;
+    for (int i = list.GetCount() - 1; i >= 0; i--) {
+        const TransferLayer& layer = *list[i];
+        if (!layer.visible)
+            continue;
+        if (layer.hasSubLayers) {
+            auto* own = static_cast<KRPixel64*>(AllocPixelMemory(CanvasBytes(image) * 2));
+            const bool ok = own && CompositeList(image, layer.subLayers, own);
+            if (ok)
+                KRPixel64Composite(canvas, w, h, 0, 0, own, w, h, 0, 0, layer.blendMode, false, nullptr, false,
+                                   nullptr, VMRect(), -1, -1, layer.opacity, nullptr, 0, 0, nullptr);
+            FreePixelMemory(own);
+            if (!ok)
+                return false;
+        } else if (layer.pixels) {
+            KRPixel64CompositeARGB32(canvas, w, h, 0, 0, layer.pixels, w, h, 0, 0, layer.blendMode, false, nullptr,
+                                     false, nullptr, VMRect(), -1, -1, layer.opacity, nullptr, 0, 0, nullptr);
+        }
+    }
+    return true;
+}
+
+// One image of the whole picture as layer 0, sub-layer -1: with its own alpha, or laid over the
+// opaque canvas colour.
+bool WriteFlattened(const TransferImage& image, ImageAccess* target, int32_t keepAlpha)
+{
+    const size_t bytes = CanvasBytes(image);
+    auto* deep = static_cast<KRPixel64*>(AllocPixelMemory(bytes * 2));
+    auto* flat = static_cast<uint32_t*>(AllocPixelMemory(bytes));
+    bool ok = deep && flat && CompositeList(image, image.layers, deep);
+    if (ok) {
+        if (!keepAlpha)
+            for (size_t i = 0; i < bytes / sizeof(uint32_t); i++)
+                flat[i] = image.canvasColour | 0xFF000000u;
+        KRPixel64ToARGB32(flat, image.width, image.height, 0, 0, deep, image.width, image.height, 0, 0, image.width,
+                          image.height, !keepAlpha);
+        ok = target->SetLayerPixel(0, -1, flat);
+    }
+    FreePixelMemory(deep);
+    FreePixelMemory(flat);
+    return ok;
+}
+
 } // namespace
 
 TransferLayer::~TransferLayer()
 {
     FreePixelMemory(pixels);
+    if (object)
+        object->Release();
     for (int i = 0; i < subLayers.GetCount(); i++)
         delete subLayers[i];
 }
@@ -278,24 +425,37 @@ int LoadTransferImage(TransferImage& image, ImageAccess* source)
     return result;
 }
 
-bool SaveTransferImage(TransferImage& image, ImageAccess* target, int32_t mode)
+bool SaveTransferImage(TransferImage& image, ImageAccess* target, int32_t mode, int32_t keepAlpha)
 {
-    if (!target || !target->CanWrite() || image.width <= 0 || image.height <= 0 || mode > 0)
+    if (!target || !target->CanWrite() || image.width <= 0 || image.height <= 0)
         return false;
-    const bool pathsWritten = target->HasPathSupport();
-    const int32_t brushCount = pathsWritten ? image.pathBrushes.GetCount() : 0;
-    if (!target->SetInfo(image.width, image.height, image.layers.GetCount(), image.canvasColour, &image.grid,
-                         brushCount))
+    auto* hdi = dynamic_cast<HdiImageSaver*>(target);
+    if (hdi && !image.document)
+        return false;
+    const bool pathsWritten = !hdi && target->HasPathSupport();
+    const int32_t brushCount = hdi ? BrushesInUse(*image.document) : pathsWritten ? image.pathBrushes.GetCount() : 0;
+    const int32_t layerCount = mode > 0 ? 1 : image.layers.GetCount();
+    if (!target->SetInfo(image.width, image.height, layerCount, image.canvasColour, &image.grid, brushCount))
         return false;
     if (target->WantsThumbnail() && !WriteThumbnail(image, target))
         return false;
-    for (int32_t j = 0; j < brushCount; j++)
-        if (!target->SetPathBrush(j, &image.pathBrushes[j]))
+    if (hdi) {
+        if (!hdi->WritePathBrushes(image.document))
             return false;
+    } else {
+        for (int32_t j = 0; j < brushCount; j++)
+            if (!target->SetPathBrush(j, &image.pathBrushes[j]))
+                return false;
+    }
+    if (mode > 0)
+        return WriteFlattened(image, target, keepAlpha);
     ClearCanvas clear(image);
-    for (int32_t i = 0; i < image.layers.GetCount(); i++)
-        if (!WriteLayer(target, i, *image.layers[i], mode, pathsWritten, clear))
+    for (int32_t i = 0; i < image.layers.GetCount(); i++) {
+        const bool written = hdi ? WriteLayerObject(image, *image.layers[i], hdi)
+                                 : WriteLayer(target, i, *image.layers[i], mode, pathsWritten, clear);
+        if (!written)
             return false;
+    }
     image.saverIndex = target->GetOwnSaverIndex();
     return true;
 }
@@ -327,6 +487,6 @@ int SaveTransferImageFile(TransferImage& image, FileImageSaver* saver, const cha
         saver->Finish(false);
         return begun == 0 ? kImageMessageSaveFailed : -1;
     }
-    const bool written = SaveTransferImage(image, saver, mode);
+    const bool written = SaveTransferImage(image, saver, mode, keepAlpha);
     return saver->Finish(written) ? 0 : kImageMessageSaveFailed;
 }

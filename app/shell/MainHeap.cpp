@@ -1,6 +1,7 @@
 #include "app/shell/MainHeap.h"
 
 #include <climits>
+#include <cstring>
 
 #include "app/shell/MainWindow.h"
 
@@ -11,12 +12,38 @@ MainHeap::MainHeap(int64_t limit) : KRWin32Heap(limit)
 
 MainHeap::~MainHeap()
 {
+    DropSpares();
     DeleteCriticalSection(&lock);
+}
+
+void* MainHeap::TakeSpare(int bytes)
+{
+    for (int i = 0; i < kSpareCount; i++) {
+        if (spares[i] && spareSizes[i] == bytes) {
+            void* block = spares[i];
+            spares[i] = nullptr;
+            spareBytes -= bytes;
+            used += bytes;
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+void MainHeap::DropSpares()
+{
+    for (int i = 0; i < kSpareCount; i++) {
+        if (spares[i])
+            HeapFree(heap, 0, spares[i]);
+        spares[i] = nullptr;
+    }
+    spareBytes = 0;
 }
 
 bool MainHeap::SetLimit(int64_t newLimit)
 {
     EnterCriticalSection(&lock);
+    DropSpares();
     const bool result = KRWin32Heap::SetLimit(newLimit);
     LeaveCriticalSection(&lock);
     return result;
@@ -36,7 +63,19 @@ void* MainHeap::Alloc(int bytes)
 {
     GiveMemoryBack();
     EnterCriticalSection(&lock);
-    void* block = KRWin32Heap::Alloc(bytes);
+    void* block = bytes >= kSpareMinBytes ? TakeSpare(bytes) : nullptr;
+    if (block) {
+        LeaveCriticalSection(&lock);
+        std::memset(block, 0, static_cast<size_t>(bytes));
+        return block;
+    }
+    if (spareBytes > 0 && limit > 0 && used + spareBytes + bytes > limit)
+        DropSpares();
+    block = KRWin32Heap::Alloc(bytes);
+    if (!block && spareBytes > 0) {
+        DropSpares();
+        block = KRWin32Heap::Alloc(bytes);
+    }
     LeaveCriticalSection(&lock);
     return block;
 }
@@ -49,6 +88,10 @@ void* MainHeap::Realloc(void* block, int bytes)
     GiveMemoryBack();
     EnterCriticalSection(&lock);
     void* moved = KRWin32Heap::Realloc(block, bytes);
+    if (!moved && spareBytes > 0) {
+        DropSpares();
+        moved = KRWin32Heap::Realloc(block, bytes);
+    }
     LeaveCriticalSection(&lock);
     return moved;
 }
@@ -58,6 +101,19 @@ void MainHeap::Free(void* block)
     if (!block)
         return;
     EnterCriticalSection(&lock);
+    const int size = heap ? KRWin32Heap::GetSize(block) : -1;
+    if (size >= kSpareMinBytes && spareBytes + size <= kSpareMaxBytes) {
+        for (int i = 0; i < kSpareCount; i++) {
+            if (!spares[i]) {
+                spares[i] = block;
+                spareSizes[i] = size;
+                spareBytes += size;
+                used -= size;
+                LeaveCriticalSection(&lock);
+                return;
+            }
+        }
+    }
     KRWin32Heap::Free(block);
     LeaveCriticalSection(&lock);
 }

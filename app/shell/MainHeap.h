@@ -24,6 +24,20 @@ public:
     void Free(void* block) override;
 
 private:
+    // A large block given back is kept for the next request of exactly its size (the next layer or
+    // document of the same canvas): fresh pages cost a fault each on first touch, far more than
+    // clearing mapped ones. Kept blocks do not count as used and are let go before keeping them
+    // would pass the limit, when a request fails, and when the limit changes.
+    static constexpr int kSpareCount = 16;
+    static constexpr int kSpareMinBytes = 16 << 20;
+    static constexpr int64_t kSpareMaxBytes = int64_t(1) << 30;
+    // Both under the lock.
+    void* TakeSpare(int bytes);
+    void DropSpares();
+
+    void* spares[kSpareCount] = {};
+    int spareSizes[kSpareCount] = {};
+    int64_t spareBytes = 0;
     // The stroke worker allocates tiles while the user-interface thread frees undo steps: the
     // limit test and the in-use count move together under this lock.
     CRITICAL_SECTION lock;
