@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/canvas/TransformSource.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
@@ -13,22 +14,6 @@
 #include "foundation/imaging/KRWin32DIB.h"
 
 namespace {
-
-// Source kinds of a pending transform.
-enum SourceKind : int {
-    kSelectedPoints = 1,
-    kSubLayerGroupWithPaths = 2,
-    kVisibleLayers = 3,
-    kPathObjectKind = 4,
-    kPathLayerKind = 5,
-    kTextQuad = 6,
-    kSubLayerPixels = 7,
-    kLayerPixels = 8,
-};
-
-// The layer's own opacity would thin the lifted pixels, which the commit later puts back at full
-// strength; the source is taken as stored.
-constexpr int kCompositeFullOpacity = 0x20000;
 
 bool SubLayerOptionOn()
 {
@@ -81,17 +66,6 @@ VMRect ObjectBounds(LayerObject* object)
     return r;
 }
 
-// Whether kind 1 takes the whole path (fill, gradation and pivot), which it does only when every
-// point is selected.
-bool AllPointsSelected(PathObject* path)
-{
-    for (int i = 0; i < path->points.GetCount(); i++) {
-        if (!path->points[i].selected)
-            return false;
-    }
-    return path->points.GetCount() > 0;
-}
-
 } // namespace
 
 bool DocumentWindow::IsGroupShared(int group)
@@ -114,17 +88,17 @@ void DocumentWindow::CollectTransformWalk(KRArray<TransformPart>& parts)
 {
     parts.RemoveAll();
     const int kind = transformSourceKind;
-    const bool groupWalk = transformLayerGroup > 0 || kind == kVisibleLayers;
+    const bool groupWalk = transformLayerGroup > 0 || kind == kTransformVisibleLayers;
     for (int i = 0; i < layers.GetCount(); i++) {
         LayerObject* layer = layers[i];
         if (groupWalk) {
-            if (kind == kVisibleLayers ? !layer->visible : layer->GetGroup() != transformLayerGroup)
+            if (kind == kTransformVisibleLayers ? !layer->visible : layer->GetGroup() != transformLayerGroup)
                 continue;
         } else if (i != currentLayer) {
             continue;
         }
         if (!layer->IsPathLayer(false)) {
-            if ((kind == kVisibleLayers && layer->visible) || kind == kPathLayerKind)
+            if ((kind == kTransformVisibleLayers && layer->visible) || kind == kTransformPathLayer)
                 parts.Add(TransformPart{i, -1, layer});
             continue;
         }
@@ -135,11 +109,11 @@ void DocumentWindow::CollectTransformWalk(KRArray<TransformPart>& parts)
             const bool inSubGroup = transformSubLayerGroup == 0 || sub->GetGroup() == transformSubLayerGroup;
             bool take;
             if (sub->IsPath(false)) {
-                take = kind == kPathObjectKind ? s == layer->GetCurrentSubLayer()
-                                               : (kind == kPathLayerKind || sub->visible);
+                take = kind == kTransformPathObject ? s == layer->GetCurrentSubLayer()
+                                               : (kind == kTransformPathLayer || sub->visible);
                 take = take && inSubGroup;
             } else {
-                take = transformHasPixels && (kind == kPathLayerKind || sub->visible) && inSubGroup;
+                take = transformHasPixels && (kind == kTransformPathLayer || sub->visible) && inSubGroup;
             }
             if (take)
                 parts.Add(TransformPart{i, s, sub});
@@ -150,7 +124,7 @@ void DocumentWindow::CollectTransformWalk(KRArray<TransformPart>& parts)
 void DocumentWindow::CollectTransformPixelSources(KRArray<TransformPart>& parts)
 {
     parts.RemoveAll();
-    if (transformSourceKind == kVisibleLayers) {
+    if (transformSourceKind == kTransformVisibleLayers) {
         for (int i = 0; i < layers.GetCount(); i++) {
             if (layers[i]->visible)
                 parts.Add(TransformPart{i, -1, layers[i]});
@@ -287,62 +261,62 @@ bool DocumentWindow::BeginTransform()
     const bool kIsPath = k && k->IsPath(false);
     const bool selection = selectionMask && selectedCount > 0;
 
-    const bool requestedPath = requestedSourceKind == kPathObjectKind && kIsPath;
+    const bool requestedPath = requestedSourceKind == kTransformPathObject && kIsPath;
     requestedSourceKind = 0;
     int kind;
     if (requestedPath) {
-        kind = kPathObjectKind;
+        kind = kTransformPathObject;
         transformHasPaths = 1;
     } else if (!pathLayerActive && selection) {
-        kind = k ? kSubLayerPixels : kLayerPixels;
+        kind = k ? kTransformSubLayerPixels : kTransformLayerPixels;
         transformLayerGroup = shared && !k ? group : 0;
         transformSubLayerGroup = subGroupExists ? kGroup : 0;
     } else if (selectedPoints) {
-        kind = kSelectedPoints;
+        kind = kTransformSelectedPoints;
         transformHasPaths = 1;
         transformLayerGroup = shared ? group : 0;
     } else if (subGroupExists) {
-        kind = subGroupPath ? kSubLayerGroupWithPaths : kSubLayerPixels;
+        kind = subGroupPath ? kTransformSubLayerGroupWithPaths : kTransformSubLayerPixels;
         transformHasPaths = subGroupPath;
         transformHasPixels = subGroupNonPath;
         transformSubLayerGroup = kGroup;
     } else if (VisibleLayersOptionOn()) {
         if (!target->visible)
             return false;
-        kind = kVisibleLayers;
+        kind = kTransformVisibleLayers;
         transformHasPaths = visiblePathLayer;
         transformHasPixels = visibleNonPath;
     } else if (kIsPath) {
-        kind = kPathObjectKind;
+        kind = kTransformPathObject;
         transformHasPaths = 1;
     } else if (pathLayerActive || groupPath) {
-        kind = kPathLayerKind;
+        kind = kTransformPathLayer;
         transformHasPaths = 1;
         transformHasPixels = anyNonPathSub || groupRaster;
         transformLayerGroup = shared ? group : 0;
     } else if (target->IsText(false) && !shared) {
-        kind = kTextQuad;
+        kind = kTransformTextQuad;
     } else {
-        kind = k ? kSubLayerPixels : kLayerPixels;
+        kind = k ? kTransformSubLayerPixels : kTransformLayerPixels;
         transformLayerGroup = shared && !k ? group : 0;
     }
     transformSourceKind = kind;
-    transformSourceSubLayer = kind == kTextQuad ? targetSub : (kind == kSubLayerPixels ? kIndex : -1);
+    transformSourceSubLayer = kind == kTransformTextQuad ? targetSub : (kind == kTransformSubLayerPixels ? kIndex : -1);
 
     KRArray<TransformPart> parts;
     double left, top, right, bottom;
-    if (transformHasPaths || kind == kVisibleLayers) {
+    if (transformHasPaths || kind == kTransformVisibleLayers) {
         CollectTransformWalk(parts);
-        const bool alone = transformLayerGroup == 0 && kind != kVisibleLayers;
+        const bool alone = transformLayerGroup == 0 && kind != kTransformVisibleLayers;
         const bool drawnBounds =
-            kind != kSelectedPoints && (transformLayerGroup > 0 || transformSubLayerGroup > 0 || transformHasPixels);
+            kind != kTransformSelectedPoints && (transformLayerGroup > 0 || transformSubLayerGroup > 0 || transformHasPixels);
         IndexBox box;
         int pointCount = 0;
         for (int p = 0; p < parts.GetCount(); p++) {
             LayerObject* object = parts[p].object;
             if (!object->IsPath(false)) {
                 const bool isLayer = parts[p].subLayer < 0;
-                if ((isLayer && (kind == kVisibleLayers || kind == kPathLayerKind)) ||
+                if ((isLayer && (kind == kTransformVisibleLayers || kind == kTransformPathLayer)) ||
                     (!isLayer && transformHasPixels && drawnBounds))
                     box.AddRect(ObjectBounds(object));
                 continue;
@@ -352,17 +326,17 @@ bool DocumentWindow::BeginTransform()
             const bool closed = path->IsClosed();
             for (int i = 0; i < n; i++) {
                 const PathCPData& cp = path->points[i];
-                if (kind == kSelectedPoints && !cp.selected)
+                if (kind == kTransformSelectedPoints && !cp.selected)
                     continue;
                 pointCount++;
                 box.Add(cp.point.x, cp.point.y);
                 if (!alone)
                     continue;
                 const bool segment = i + 1 < n || closed;
-                if (segment && (kind == kPathLayerKind || path->points[(i + 1) % n].selected))
+                if (segment && (kind == kTransformPathLayer || path->points[(i + 1) % n].selected))
                     box.AddRect(cp.bounds);
             }
-            if (closed && path->fillMode == kPathFillGradation && (kind != kSelectedPoints || AllPointsSelected(path)))
+            if (closed && path->fillMode == kPathFillGradation && (kind != kTransformSelectedPoints || AllPathPointsSelected(path)))
                 savedGradationCount++;
             if (drawnBounds)
                 box.AddRect(ObjectBounds(object));
@@ -385,7 +359,7 @@ bool DocumentWindow::BeginTransform()
                                  static_cast<int32_t>(right) + 1, static_cast<int32_t>(bottom) + 1);
         transformShownArea = transformBounds;
         transformPathBounds = transformBounds;
-    } else if (kind == kTextQuad) {
+    } else if (kind == kTransformTextQuad) {
         auto* text = static_cast<LayerObjectText*>(target);
         const TransformRegion& quad = text->text.quad;
         if (text->text.IsEmpty() || quad.sourceRect.right <= quad.sourceRect.left ||
@@ -416,9 +390,9 @@ bool DocumentWindow::BeginTransform()
         transformBounds = r;
     }
 
-    if ((!transformHasPaths && kind != kTextQuad) || transformHasPixels) {
+    if ((!transformHasPaths && kind != kTransformTextQuad) || transformHasPixels) {
         std::memset(strokeBuffer, 0, sizeof(KRPixel64) * static_cast<size_t>(width) * height);
-        if (parts.GetCount() == 0 || transformHasPaths || kind == kVisibleLayers)
+        if (parts.GetCount() == 0 || transformHasPaths || kind == kTransformVisibleLayers)
             CollectTransformPixelSources(parts);
         const VMRect& b = transformBounds;
         for (int p = parts.GetCount() - 1; p >= 0; p--) {
@@ -430,22 +404,16 @@ bool DocumentWindow::BeginTransform()
                 for (int s = object->GetSubLayerCount() - 1; s >= 0; s--) {
                     LayerObject* sub = object->GetSubLayer(s);
                     if (sub && !sub->IsPath(false) && sub->visible)
-                        sub->Composite(strokeBuffer, width, height, b, nullptr, kCompositeFullOpacity, 0, nullptr,
+                        sub->Composite(strokeBuffer, width, height, b, nullptr, kTransformCompositeFlags, 0, nullptr,
                                        false, nullptr, VMRect(), false);
                 }
                 continue;
             }
-            object->Composite(strokeBuffer, width, height, b, nullptr, kCompositeFullOpacity, 0, nullptr, false,
+            object->Composite(strokeBuffer, width, height, b, nullptr, kTransformCompositeFlags, 0, nullptr, false,
                               nullptr, VMRect(), false);
         }
         if (selection && !transformHasPaths) {
-            // Through the selection: a pixel keeps the share of its alpha that the mask selects.
-            for (int y = b.top; y < b.bottom; y++) {
-                KRPixel64* row = strokeBuffer + static_cast<ptrdiff_t>(y) * width;
-                const uint8_t* mask = selectionMask + static_cast<ptrdiff_t>(y) * width;
-                for (int x = b.left; x < b.right; x++)
-                    row[x].a = static_cast<uint16_t>(row[x].a * mask[x] / 255);
-            }
+            KeepSelectedShare(strokeBuffer, selectionMask, width, b);
         }
         if (!transformHasPaths) {
             VMRect r = b;
@@ -473,7 +441,7 @@ bool DocumentWindow::BeginTransform()
             transformShownArea = r;
         }
     }
-    if (kind != kTextQuad) {
+    if (kind != kTransformTextQuad) {
         const double corners[8] = {left, top, right, top, right, bottom, left, bottom};
         std::memcpy(transformCorners, corners, sizeof(corners));
     }
@@ -493,11 +461,11 @@ bool DocumentWindow::BeginTransform()
         sumY += draw->pivotY;
         found++;
     };
-    if (kind == kVisibleLayers || (transformHasPaths && kind == kPathLayerKind)) {
+    if (kind == kTransformVisibleLayers || (transformHasPaths && kind == kTransformPathLayer)) {
         // The walked layers themselves hold the pivot, a path layer included.
         for (int i = 0; i < layers.GetCount(); i++) {
             LayerObject* layer = layers[i];
-            const bool walked = kind == kVisibleLayers  ? layer->visible != 0
+            const bool walked = kind == kTransformVisibleLayers  ? layer->visible != 0
                                 : transformLayerGroup > 0 ? layer->GetGroup() == transformLayerGroup
                                                           : i == currentLayer;
             if (!walked || !layer->HasPixels())
@@ -510,15 +478,15 @@ bool DocumentWindow::BeginTransform()
         for (int p = 0; p < parts.GetCount(); p++) {
             if (parts[p].subLayer < 0 || !parts[p].object->HasPixels())
                 continue;
-            if (kind == kSelectedPoints && parts[p].object->IsPath(false) &&
-                !AllPointsSelected(static_cast<PathObject*>(parts[p].object)))
+            if (kind == kTransformSelectedPoints && parts[p].object->IsPath(false) &&
+                !AllPathPointsSelected(static_cast<PathObject*>(parts[p].object)))
                 continue;
             pivotStorable = 1;
             take(parts[p].object);
         }
     } else if (!selection) {
         pivotStorable = 1;
-        if (kind == kTextQuad) {
+        if (kind == kTransformTextQuad) {
             take(current);
         } else {
             CollectTransformPixelSources(parts);
@@ -589,7 +557,7 @@ bool DocumentWindow::OpenPastedTransform(ImageBlock* image, bool subLayer)
     delete transformEntry;
     transformEntry = nullptr;
     floatingImage = image;
-    transformSourceKind = subLayer ? kSubLayerPixels : kLayerPixels;
+    transformSourceKind = subLayer ? kTransformSubLayerPixels : kTransformLayerPixels;
     transformForceApply = 1;
     transformHasPaths = 0;
     transformHasPixels = 0;

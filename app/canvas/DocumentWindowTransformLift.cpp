@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/canvas/TransformSource.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/DocumentHistoryPixels.h"
 #include "app/document/ImageBlock.h"
@@ -12,10 +13,6 @@
 
 namespace {
 
-constexpr int kSelectedPoints = 1;
-constexpr int kVisibleLayers = 3;
-constexpr int kTextQuad = 6;
-constexpr int kSubLayerPixels = 7;
 
 constexpr int kCommandTextRasterised = 117;
 constexpr int kCommandPathLayerRasterised = 137;
@@ -23,16 +20,6 @@ constexpr int kCommandPathRasterised = 146;
 constexpr int kCommandDeselect = 32817;
 constexpr int kCommandEraseSelection = 32881;
 
-constexpr int kCompositeFullOpacity = 0x20000;
-
-bool AllPointsSelected(PathObject* path)
-{
-    for (int i = 0; i < path->points.GetCount(); i++) {
-        if (!path->points[i].selected)
-            return false;
-    }
-    return path->points.GetCount() > 0;
-}
 
 void ShowWorkMemory()
 {
@@ -56,7 +43,7 @@ static void CopyTransformPathPoints(DocumentWindow& d, bool save, bool rebuild)
 {
     KRArray<DocumentWindow::TransformPart> parts;
     d.CollectTransformWalk(parts);
-    const bool selectedOnly = d.transformSourceKind == kSelectedPoints;
+    const bool selectedOnly = d.transformSourceKind == kTransformSelectedPoints;
     int point = 0;
     int gradation = 0;
     for (int p = 0; p < parts.GetCount(); p++) {
@@ -64,7 +51,7 @@ static void CopyTransformPathPoints(DocumentWindow& d, bool save, bool rebuild)
             continue;
         auto* path = static_cast<PathObject*>(parts[p].object);
         bool touched = false;
-        if (path->IsClosed() && path->fillMode == kPathFillGradation && (!selectedOnly || AllPointsSelected(path)) &&
+        if (path->IsClosed() && path->fillMode == kPathFillGradation && (!selectedOnly || AllPathPointsSelected(path)) &&
             gradation < d.savedGradations.GetCount()) {
             GradationCP& g = d.savedGradations[gradation++];
             if (save) {
@@ -139,7 +126,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
     LayerObject* current = layers[currentLayer];
     LayerObject* source = current;
     int sourceSub = -1;
-    if (kind == kTextQuad || kind == kSubLayerPixels) {
+    if (kind == kTransformTextQuad || kind == kTransformSubLayerPixels) {
         const int sub = current->GetCurrentSubLayer();
         if (current->GetSubLayerCount() > 0 && sub >= 0 && sub < current->GetSubLayerCount() &&
             current->GetSubLayer(sub)) {
@@ -151,7 +138,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
     const bool selection = selectionMask && selectedCount > 0;
 
     VMRect rect;
-    if (kind == kTextQuad) {
+    if (kind == kTransformTextQuad) {
         TextImeData* text = &static_cast<LayerObjectText*>(source)->text;
         RenderTextToBuffer(text, false, true);
         text->GetBounds(rect);
@@ -175,29 +162,22 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
                     strokeBuffer + static_cast<ptrdiff_t>(rect.top + y) * width + rect.left, sizeof(KRPixel64) * w);
     floatingImage = image;
 
-    if (kind == kTextQuad) {
+    if (kind == kTransformTextQuad) {
         // The buffer goes back to what the layer shows, which the frame's preview draws over.
         std::memset(strokeBuffer, 0, sizeof(KRPixel64) * static_cast<size_t>(width) * height);
         VMRect shown;
         source->GetBounds(shown, false, false);
         if (!shown.IsSet())
             shown = VMRect(0, 0, width, height);
-        source->Composite(strokeBuffer, width, height, shown, nullptr, kCompositeFullOpacity, 0, nullptr, false,
+        source->Composite(strokeBuffer, width, height, shown, nullptr, kTransformCompositeFlags, 0, nullptr, false,
                           nullptr, VMRect(), false);
-        if (selection) {
-            const VMRect b = RectIntersection(shown, VMRect(0, 0, width, height));
-            for (int y = b.top; y < b.bottom; y++) {
-                KRPixel64* row = strokeBuffer + static_cast<ptrdiff_t>(y) * width;
-                const uint8_t* mask = selectionMask + static_cast<ptrdiff_t>(y) * width;
-                for (int x = b.left; x < b.right; x++)
-                    row[x].a = static_cast<uint16_t>(row[x].a * mask[x] / 255);
-            }
-        }
+        if (selection)
+            KeepSelectedShare(strokeBuffer, selectionMask, width, RectIntersection(shown, VMRect(0, 0, width, height)));
     }
 
     // The objects whose pixels the lift records and takes away.
     KRArray<TransformPart> sources;
-    if (transformHasPaths || kind == kVisibleLayers) {
+    if (transformHasPaths || kind == kTransformVisibleLayers) {
         KRArray<TransformPart> walk;
         CollectTransformWalk(walk);
         for (int p = 0; p < walk.GetCount(); p++) {
@@ -208,7 +188,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
     } else if (transformSubLayerGroup > 0) {
         for (int s = 0; s < current->GetSubLayerCount(); s++) {
             LayerObject* sub = current->GetSubLayer(s);
-            if (sub && sub->GetGroup() == transformSubLayerGroup && (kind == kSubLayerPixels || !sub->IsPath(false)))
+            if (sub && sub->GetGroup() == transformSubLayerGroup && (kind == kTransformSubLayerPixels || !sub->IsPath(false)))
                 sources.Add(TransformPart{currentLayer, s, sub});
         }
     } else if (transformLayerGroup > 0) {
@@ -224,7 +204,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
     if (!pathFlag && transformLayerGroup > 0) {
         for (int p = 0; p < sources.GetCount() && !pathFlag; p++)
             pathFlag = sources[p].object->IsPathLayer(false);
-    } else if (!pathFlag && kind != kSubLayerPixels) {
+    } else if (!pathFlag && kind != kTransformSubLayerPixels) {
         pathFlag = source->IsPathLayer(false);
     }
 
@@ -271,7 +251,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
             } else if (transformLayerGroup > 0 && object->IsPathLayer(false)) {
                 r.command = kCommandPathLayerRasterised;
                 r.subLayer = 0;
-            } else if (transformLayerGroup == 0 && transformSubLayerGroup > 0 && kind == kSubLayerPixels &&
+            } else if (transformLayerGroup == 0 && transformSubLayerGroup > 0 && kind == kTransformSubLayerPixels &&
                        object->IsPath(false)) {
                 r.command = kCommandPathRasterised;
                 r.subLayer = sources[p].subLayer;
@@ -306,7 +286,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         if (!object->HasPixels())
             continue;
         auto* draw = static_cast<LayerObjectDraw*>(object);
-        if (!transformHasPaths && kind != kVisibleLayers && selection)
+        if (!transformHasPaths && kind != kTransformVisibleLayers && selection)
             draw->EraseByMask(selectionMask, width, height, transformBounds);
         else
             draw->ClearAll();
@@ -330,13 +310,13 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         layerWindow->UpdateOpacity();
         layerWindow->UpdateMaskCheck();
         layerWindow->UpdateProtectOpacityCheck();
-        if (transformHasPaths || kind == kVisibleLayers || transformLayerGroup > 0 || transformSubLayerGroup > 0) {
+        if (transformHasPaths || kind == kTransformVisibleLayers || transformLayerGroup > 0 || transformSubLayerGroup > 0) {
             for (int i = 0; i < layers.GetCount(); i++)
                 layerWindow->RedrawLayerRows(i);
         } else {
             layerWindow->RedrawLayerRows(currentLayer);
         }
-        if (kind == kSubLayerPixels)
+        if (kind == kTransformSubLayerPixels)
             layerWindow->UpdateTitle();
     }
     if (redraw)
