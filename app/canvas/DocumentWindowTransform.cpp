@@ -304,7 +304,7 @@ bool DocumentWindow::BeginTransform()
     transformSourceSubLayer = kind == kTransformTextQuad ? targetSub : (kind == kTransformSubLayerPixels ? kIndex : -1);
 
     KRArray<TransformPart> parts;
-    double left, top, right, bottom;
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     if (transformHasPaths || kind == kTransformVisibleLayers) {
         CollectTransformWalk(parts);
         const bool alone = transformLayerGroup == 0 && kind != kTransformVisibleLayers;
