@@ -319,6 +319,34 @@ TEST_F(TransformTest, ATextLiftedThroughTheSelectionBecomesPixelsUntilRolledBack
     EXPECT_EQ(Pixels(text), before);
 }
 
+TEST_F(TransformTest, AGroupLiftRecordsEveryMemberAndPathsKeepTheirPointsAside)
+{
+    LayerObjectDraw* lower = Pattern(VMRect(10, 10, 20, 20));
+    LayerObjectDraw* upper = Pattern(VMRect(40, 40, 50, 50));
+    lower->group = upper->group = 3;
+    ASSERT_TRUE(document.BeginTransform());
+    ASSERT_TRUE(document.LiftTransformSource(false));
+    EXPECT_EQ(RedoCommands(), (std::vector<int>{32881, 32881}));
+    EXPECT_EQ(AlphaAt(Pixels(lower), 15, 15), 0);
+    EXPECT_EQ(AlphaAt(Pixels(upper), 45, 45), 0);
+    document.CommitTransform();
+    // The stand-in commit puts the lifted pixels back rather than lose them.
+    EXPECT_EQ(AlphaAt(Pixels(lower), 15, 15), 65280);
+
+    // A path transform without pixels lifts no image: the points go aside and come back.
+    PathObject* path = nullptr;
+    Path({{10, 10}, {20, 30}}, &path);
+    ASSERT_TRUE(document.BeginTransform());
+    EXPECT_EQ(document.transformSourceKind, 5);
+    ASSERT_TRUE(document.LiftTransformSource(false));
+    EXPECT_EQ(document.floatingImage, nullptr);
+    ASSERT_EQ(document.savedPathPoints.GetCount(), 2);
+    path->points[1].point.x = 70.0f;
+    document.RestoreTransformPathPoints(false);
+    EXPECT_FLOAT_EQ(path->points[1].point.x, 20.0f);
+    EXPECT_EQ(path->points[1].dirty, 1);
+}
+
 // A lift that fails part-way must leave the document as it found it, the transform still open.
 TEST_F(TransformTest, AFailedLiftLeavesLayersFlagsAndSelectionAsTheyWere)
 {
