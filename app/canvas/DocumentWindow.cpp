@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/document/ImageBlock.h"
 #include "app/document/ImageBuffer.h"
 #include "app/document/LayerObject.h"
 #include "app/panels/LayerDialog.h"
@@ -522,6 +523,12 @@ void DocumentWindow::ClearDocument()
     }
     delete textEditEntry;
     textEditEntry = nullptr;
+    // A transform still open when the document goes keeps its lifted pixels and records only here.
+    delete transformEntry;
+    transformEntry = nullptr;
+    delete floatingImage;
+    floatingImage = nullptr;
+    transformState = 0;
     history.Clear();
     for (int i = 0; i < layers.GetCount(); i++) {
         layers[i]->DeleteSwapFile(true);

@@ -8,6 +8,7 @@
 #include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
 #include "app/document/DocumentHistory.h"
+#include "app/document/PathCP.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRHeapArray.h"
 #include "foundation/core/KRHistory.h"
@@ -19,6 +20,7 @@
 
 class BrushTip;
 class ExLayerProcess;
+class ImageBlock;
 struct CameraProjection;
 struct KRVector4Dbl;
 class ImageBuffer;
@@ -35,6 +37,29 @@ class TransformRegion;
 // The history's records hold text data and quads under these names.
 using TextData = TextImeData;
 using TextTransform = TransformRegion;
+
+// A gradation's line as a transform saves it: start, end, offset and scale (canvas pixels).
+struct GradationCP {
+    float startX = 0.0f, startY = 0.0f;
+    float endX = 0.0f, endY = 0.0f;
+    float offset = 0.0f;
+    float scale = 0.0f;
+};
+
+// The transform frame's corners arranged for hit tests: up to four canvas points running clockwise on
+// screen with their unit source coordinates and edge directions, the window corners and the edge lines
+// of the drawn frame. Kind 0 convex, 1 and 2 crossed, 3 concave.
+struct TransformHull {
+    KRVector2Dbl points[4];
+    KRVector2Dbl units[4];
+    KRVector2Dbl directions[4];
+    KRVector2Dbl windowCorners[4];
+    KRLine2Dbl edges[4];
+    uint8_t edgeValid[4] = {};
+    int32_t count = 0;
+    int32_t kind = 0;
+    uint8_t valid = 0;
+};
 
 // Zoom steps in percent; a new document shows index 4 (100 %).
 constexpr int kZoomStepCount = 14;
@@ -367,7 +392,7 @@ public:
     int32_t snapCorner = -1;
     double snapAdjust[2] = {0.0, 0.0};
     uint8_t transformForceApply = 0;
-    LayerObject* floatingImage = nullptr;
+    ImageBlock* floatingImage = nullptr; // owned
     VMRect transformSourceRect;
     KRHistoryData* transformEntry = nullptr;
     double transformCorners[8] = {};
@@ -385,11 +410,11 @@ public:
     int32_t transformLayerGroup = 0;
     int32_t transformSubLayerGroup = 0;
     VMPoint frameCorners[4];
-    uint8_t frameEdgeShown = 0;
-    int32_t frameHandleSize = 0;
+    uint8_t frameEdgeShown[4] = {};
+    int32_t frameHandleSize[4] = {}; // 1 large, -1 small, 0 hidden
     VMRect frameWindowRect;
     VMRect transformShownArea;
-    KRArray<VMPoint> transformHull;
+    TransformHull transformHull;
     uint8_t keyMoveActive = 0;
     uint32_t keyMoveTick = 0;
     int32_t returnTool = -1;
@@ -525,8 +550,8 @@ public:
     // Undoes and drops the newest entry when it is exactly one extension-layer state change of the
     // layer (one undo and one redo record); false, with nothing changed, otherwise.
     bool CancelLastExLayerEdit(LayerObject* layer);
-    // Stand-ins for the steps other issues build: the transform tool's start, the path display
-    // setting and the overlays' conditions.
+    // Opens the transform tool's pending transform (DocumentWindowTransform.cpp); the stand-ins for the
+    // path display setting and the overlays' conditions.
     bool BeginTransform();
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);
@@ -636,10 +661,11 @@ public:
     uint8_t brushCursorHidden = 0;
     // The steps of the tools other parts of the canvas build (DocumentWindowToolStandIns.cpp).
     int HitTestTransform(const VMPoint& windowPoint, bool alt);
-    bool LiftTransformSource(bool selectionOnly);
+    bool LiftTransformSource(bool redraw);
     void BeginTransformDrag(const TabletStatus& sample);
     void DragTransform(const TabletStatus& sample, bool end);
-    void CalcTransformBounds();
+    // The bounds of the four corners (pixel indices, right and bottom exclusive); the new left edge.
+    int CalcTransformBounds();
     bool TextToolPress(const TabletStatus& sample);
     void DragTextCaret(const TabletStatus& sample);
     int BeginPathTool(const TabletStatus& sample, int source, int tool);
@@ -787,6 +813,32 @@ public:
     virtual int ToggleSubLayerVisible(int layer, int subLayer);
     virtual int MoveSubLayer(int layer, int subLayer, int command);
     virtual int SelectPathControlPoints(int layer, int subLayer, int combine);
+    // The transform tool: its opening, lifting the source out of the layers, the frame with its
+    // handles and the hit test (DocumentWindowTransform.cpp, DocumentWindowTransformLift.cpp,
+    // DocumentWindowTransformFrame.cpp).
+    // One object taking part in a transform: layer index, sub-layer index (-1 the layer itself).
+    struct TransformPart {
+        int32_t layer = 0;
+        int32_t subLayer = -1;
+        LayerObject* object = nullptr;
+    };
+    bool IsTransformChanged();
+    int GetTransformCursor(const VMPoint& windowPoint, int code);
+    void DrawTransformFrame();
+    void UpdateTransformHull();
+    void SaveTransformPathPoints();
+    void RestoreTransformPathPoints(bool rebuild);
+    // Opens a transform over pasted pixels (handed over): kind 7 onto the sub-layer or 8, rendered at once.
+    bool OpenPastedTransform(ImageBlock* image, bool subLayer);
+    // The objects of the walk in walk order: paths (with their point filter applied by the caller),
+    // non-path sub-layers and non-path layers that take part.
+    void CollectTransformWalk(KRArray<TransformPart>& parts);
+    // The objects whose pixels a transform without paths takes, in layer order.
+    void CollectTransformPixelSources(KRArray<TransformPart>& parts);
+    KRArray<PathCPData> savedPathPoints;
+    KRArray<GradationCP> savedGradations;
+    // The sub-layer the lifted pixels came from (-1: the layer itself).
+    int32_t transformSourceSubLayer = -1;
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/document/ImageBlock.h"
 #include "app/document/LayerObject.h"
 #include "app/shell/MainWindow.h"
 
@@ -25,14 +26,6 @@ void DocumentWindow::DrawPathEditOverlay(int mode)
     pathOverlayDrawn[mode] = pathOverlayDrawn[mode] ? 0 : 1;
     const char* names[4] = {"DrawEditOverlay;", "DrawFillOverlay;", "DrawSelectOverlay;", "DrawOutlineOverlay;"};
     standInTrace.Append(KRString(names[mode]));
-}
-
-// Stand-in: the transform tool opens a floating transform of the layer or selection.
-bool DocumentWindow::BeginTransform()
-{
-    transformState = 1;
-    standInTrace.Append(KRString("BeginTransform;"));
-    return true;
 }
 
 // Stand-in: the main window's path display setting joins the shell; until then paths are shown.
@@ -70,18 +63,27 @@ bool DocumentWindow::HasSelectedPathPoints()
     return false;
 }
 
-// Stand-in: the transform tool renders and commits; until then closing it is all there is.
+// Stand-in: the transform tool's rendering and commit replace this; until they exist a transform ends
+// as if cancelled: its frame goes and a lifted source is put back, so that nothing is lost.
 bool DocumentWindow::CommitTransform()
 {
     if (transformState != 0)
         standInTrace.Append(KRString("CommitTransform;"));
-    transformState = 0;
+    CancelTransform(false);
     return true;
 }
 
-// Stand-in: as CommitTransform.
+// Stand-in: see CommitTransform.
 void DocumentWindow::CancelTransform(bool)
 {
+    if (transformState != 0)
+        UpdateTransformFrame(true, true);
+    if (transformEntry)
+        UndoHistoryData(transformEntry);
+    delete transformEntry;
+    transformEntry = nullptr;
+    delete floatingImage;
+    floatingImage = nullptr;
     transformState = 0;
 }
 
@@ -91,8 +93,6 @@ void DocumentWindow::MoveTransformByKeys(bool) {}
 // Stand-in: transform rendering comes with the transform tool.
 void DocumentWindow::ApplyTransform(bool) {}
 
-// Stand-in: the transform frame comes with the transform tool.
-void DocumentWindow::UpdateTransformFrame(bool, bool) {}
 
 // Stand-in: extension layers (LayerObjectEx) take pointer presses with the 3D issue; until then
 // they decline, which lets the colour pick run.

@@ -1,4 +1,4 @@
-// Stand-in: the steps of the tools that the transform, text, vector-path and extension-layer work
+// Stand-in: the steps of the tools that the transform drag, text, vector-path and extension-layer work
 // builds, which the tool dispatch already calls. Each records its name in standInTrace and does the
 // least that keeps the dispatch honest; its own issue deletes it from here with its real body.
 #include "app/canvas/DocumentWindow.h"
@@ -12,22 +12,6 @@ void Trace(KRString& trace, const char* step)
 
 } // namespace
 
-// Stand-in: the transform frame's hit test; until it is built no handle is hit, so a transform
-// press starts nothing.
-int DocumentWindow::HitTestTransform(const VMPoint&, bool)
-{
-    Trace(standInTrace, "HitTestTransform;");
-    return 0;
-}
-
-// Stand-in: lifting the layer or selection into the floating image; until it is built nothing can
-// be lifted, so the selection move falls back to the selection tool.
-bool DocumentWindow::LiftTransformSource(bool)
-{
-    Trace(standInTrace, "LiftTransformSource;");
-    return false;
-}
-
 // Stand-in: the transform drag's start.
 void DocumentWindow::BeginTransformDrag(const TabletStatus&)
 {
@@ -38,12 +22,6 @@ void DocumentWindow::BeginTransformDrag(const TabletStatus&)
 void DocumentWindow::DragTransform(const TabletStatus&, bool end)
 {
     Trace(standInTrace, end ? "DragTransform(end);" : "DragTransform;");
-}
-
-// Stand-in: the transform bounds from the four corners.
-void DocumentWindow::CalcTransformBounds()
-{
-    Trace(standInTrace, "CalcTransformBounds;");
 }
 
 // Stand-in: the path tools choose the path mode for a press on a path layer; until they are built

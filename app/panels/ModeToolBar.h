@@ -66,4 +66,5 @@ public:
     int32_t gradationBackOpacity = 100;    // "背景色Ａ"
     uint8_t gradationReverse = 0;          // "逆方向にグラデーションさせる"
     uint8_t pathSnap = 0;                  // "パス"
+    uint8_t transformVisibleLayers = 0;    // "表示レイヤー": the transform takes every visible layer
 };

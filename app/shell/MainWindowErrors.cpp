@@ -64,3 +64,12 @@ void MainWindow::ShowError(int code)
         errorState = kErrorStateSilent;
     errorPath.Empty();
 }
+
+void MainWindow::ShowWorkMemoryMessage()
+{
+    if (errorState == kErrorStateSilent)
+        return;
+    AppShowMessageBox(this, false, kErrorMessages[kErrorOutOfMemoryFatal], "エラー", kKRMsgBoxOk, 1, nullptr, nullptr,
+                      -1);
+    errorPath.Empty();
+}

@@ -168,14 +168,19 @@ TEST_F(DocumentEditsTest, ToolChangePicksTheToolBarPageAndItsButtons)
 
 TEST_F(DocumentEditsTest, ToolChangeOpensOrCommitsTheTransform)
 {
+    ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
+    PushLayer(document, VMRect(1, 1, 4, 4), 0xFF000000);
+    document.currentLayer = 0;
     document.standInTrace = KRString("");
     document.ChangeTool(18);
     EXPECT_EQ(document.transformState, 1);
+    // The other transform tool keeps the open transform.
     document.ChangeTool(19);
-    EXPECT_EQ(Trace(), "BeginTransform;");
+    EXPECT_EQ(document.transformState, 1);
+    EXPECT_EQ(Trace(), "");
     document.ChangeTool(3);
     EXPECT_EQ(document.transformState, 0);
-    EXPECT_EQ(Trace(), "BeginTransform;CommitTransform;");
+    EXPECT_EQ(Trace(), "CommitTransform;");
 }
 
 TEST_F(DocumentEditsTest, OverlaysAreDrawnOncePerShowAndErasedWhenAnotherModeTakesOver)

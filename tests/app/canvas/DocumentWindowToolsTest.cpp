@@ -268,21 +268,16 @@ TEST_F(ToolDispatchTest, ARectangleSelectPressedInsideTheSelectionBecomesAMoveOn
     EXPECT_FALSE(ChangedBounds(document, pattern).IsSet());
 }
 
-// A transform press needs a handle under the pointer and a text press the editor, which a document
-// without a window does not have.
+// A transform press needs an open transform with a handle under the pointer and a text press the
+// editor, which a document without a window does not have.
 TEST_F(ToolDispatchTest, ATransformPressOffTheFrameAndATextPressWithNoTextStartNothing)
 {
-    struct Row {
-        int tool;
-        const char* trace;
-    };
-    const Row rows[] = {{18, "HitTestTransform;"}, {19, "HitTestTransform;"}, {14, ""}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.tool);
+    for (int tool : {18, 19, 14}) {
+        SCOPED_TRACE(tool);
         document.standInTrace = KRString();
-        document.ToolDown(PointerAt(10.5f, 10.5f), kMouse, row.tool, false);
+        document.ToolDown(PointerAt(10.5f, 10.5f), kMouse, tool, false);
         EXPECT_EQ(document.toolMode, -1);
-        EXPECT_STREQ(document.standInTrace.GetData() ? document.standInTrace.GetData() : "", row.trace);
+        EXPECT_STREQ(document.standInTrace.GetData() ? document.standInTrace.GetData() : "", "");
     }
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/document/PathObject.h"
+#include "foundation/imaging/KRPixel64.h"
+#include "foundation/value/VMIntSeq.h"
+
+// What a pending transform works on (DocumentWindow::transformSourceKind); 0 while undecided.
+enum TransformSourceKind : int {
+    kTransformSelectedPoints = 1,
+    kTransformSubLayerGroupWithPaths = 2,
+    kTransformVisibleLayers = 3,
+    kTransformPathObject = 4,
+    kTransformPathLayer = 5,
+    kTransformTextQuad = 6,
+    kTransformSubLayerPixels = 7,
+    kTransformLayerPixels = 8,
+};
+
+// The layer's own opacity would thin the source, which the commit later puts back at full strength;
+// the transform composites its source as stored.
+constexpr int kTransformCompositeFlags = 0x20000;
+
+// Selected points take a path's fill, gradation and pivot along only when every point is selected.
+inline bool AllPathPointsSelected(PathObject* path)
+{
+    for (int i = 0; i < path->points.GetCount(); i++) {
+        if (!path->points[i].selected)
+            return false;
+    }
+    return path->points.GetCount() > 0;
+}
+
+// Through a soft selection a pixel keeps the share of its alpha the mask selects (canvas-sized
+// buffer and mask of the given width; area inside the canvas).
+inline void KeepSelectedShare(KRPixel64* buffer, const uint8_t* mask, int width, const VMRect& area)
+{
+    for (int y = area.top; y < area.bottom; y++) {
+        KRPixel64* row = buffer + static_cast<ptrdiff_t>(y) * width;
+        const uint8_t* selected = mask + static_cast<ptrdiff_t>(y) * width;
+        for (int x = area.left; x < area.right; x++)
+            row[x].a = static_cast<uint16_t>(row[x].a * selected[x] / 255);
+    }
+}
