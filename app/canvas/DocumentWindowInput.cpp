@@ -317,12 +317,30 @@ bool DocumentWindow::SnapToGridDbl(double out[2], const double in[2])
     return true;
 }
 
-// Stand-in: the transform tool's handle shapes (HitTestTransform, GetTransformCursor) and the main
-// window's cursor table arrive with their issues; until then every place shows the system arrow.
+// The transform tools show the shape of the handle under the pointer (or of the one being dragged);
+// every other place shows cursor 0, the arrow.
 void DocumentWindow::UpdateCursorShape()
 {
-    if (GetHandle())
-        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    HWND window = GetHandle();
+    MainWindow* main = GetMainWindow();
+    if (!window || !main)
+        return;
+    POINT at;
+    GetCursorPos(&at);
+    ScreenToClient(window, &at);
+    const VMPoint point(at.x, at.y);
+    int cursor = 0;
+    if (toolMode == 18 || toolMode == 19) {
+        cursor = GetTransformCursor(point, -1);
+    } else {
+        const int tool = main->modeToolBar ? main->modeToolBar->currentTool : -1;
+        if (tool == 18 || tool == 19)
+            cursor = GetTransformCursor(point, HitTestTransform(point, GetKeyState(VK_MENU) < 0));
+    }
+    if (cursor < 0 || cursor >= MainWindow::kCursorCount)
+        cursor = 0;
+    HCURSOR shape = main->cursors[cursor];
+    SetCursor(shape ? shape : LoadCursor(nullptr, IDC_ARROW));
 }
 
 bool DocumentWindow::UpdateBrushCursor(int tool)

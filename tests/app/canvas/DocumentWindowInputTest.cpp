@@ -431,3 +431,52 @@ TEST_F(DocumentInputTest, BrushCursorIsOnlyForTheBrushShapeAndEffectTools)
 }
 
 } // namespace
+
+namespace {
+
+// With a transform tool chosen the pointer takes the shape of the handle under it; any other tool,
+// or a place off the frame, shows cursor 0.
+TEST_F(DocumentInputTest, TheTransformToolsShowTheShapeOfTheHandleUnderThePointer)
+{
+    TestMdiFrame frame;
+    ASSERT_TRUE(ShowTestMdiFrame(frame));
+    auto* d = new DocumentWindow(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(GiveImage(*d, 100, 100));
+    PushLayer(*d, VMRect(10, 10, 90, 90), 0xFF336699);
+    auto* create = new KRWin32MDIDocumentCreateInfo;
+    create->window = d;
+    create->width = 300;
+    create->height = 300;
+    ASSERT_EQ(frame.CreateDocument(create), d);
+    ASSERT_EQ(d->zoom, 100);
+    // Eleven distinct system shapes stand for the table's cursors.
+    const int shapes[MainWindow::kCursorCount] = {32512, 32513, 32514, 32515, 32516, 32642,
+                                                  32643, 32644, 32645, 32646, 32648};
+    for (int i = 0; i < MainWindow::kCursorCount; i++)
+        main.cursors[i] = LoadCursorW(nullptr, MAKEINTRESOURCEW(shapes[i]));
+    modeToolBar.currentTool = 18;
+    ASSERT_TRUE(d->BeginTransform());
+
+    struct Row {
+        int tool;
+        int x, y; // canvas pixel under the pointer
+        int cursor;
+    };
+    const Row rows[] = {{18, 10, 10, 4}, {19, 89, 10, 5}, {18, 10, 40, 2}, {18, 49, 49, 10}, {0, 10, 10, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "tool " << row.tool << " at (" << row.x << ", " << row.y << ")");
+        modeToolBar.currentTool = row.tool;
+        POINT screen = {d->canvasWindowRect.left + row.x, d->canvasWindowRect.top + row.y};
+        ClientToScreen(d->GetHandle(), &screen);
+        ASSERT_TRUE(SetCursorPos(screen.x, screen.y));
+        d->UpdateCursorShape();
+        EXPECT_EQ(GetCursor(), main.cursors[row.cursor]);
+    }
+    d->CommitTransform();
+    for (HCURSOR& cursor : main.cursors)
+        cursor = nullptr;
+    DestroyWindow(d->GetHandle());
+    PumpMessages();
+}
+
+} // namespace
