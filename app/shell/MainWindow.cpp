@@ -254,15 +254,6 @@ void MainWindow::RecordDocumentMaximized(bool maximized)
     documentsMaximized = maximized ? 1 : 0;
 }
 
-// Stand-in: the status bar comes with the frame's bars; until then the fields are shown nowhere.
-void MainWindow::SetStatusSize(int, int) {}
-
-// Stand-in: as SetStatusSize.
-void MainWindow::SetStatusZoom(int) {}
-
-// Stand-in: as SetStatusSize.
-void MainWindow::SetStatusCursor(const VMPoint*, const uint32_t*) {}
-
 // Stand-in: the grid and path check buttons come with the frame's tool bar.
 void MainWindow::UpdateToolBarChecks() {}
 

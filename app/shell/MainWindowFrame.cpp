@@ -170,9 +170,8 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
     for (int i = 0; i < kRandomWarmUpSteps; i++)
         NextRandom();
     SetTimer(GetHandle(), kFrameTimer, kFrameTimerInterval, nullptr);
-    // Stand-in: the accelerator issue reads "Accelerator.dat" (or takes the built-in entries) and
-    // builds the folded groups here.
-    acceleratorPath = settingsDirectory + "Accelerator.dat";
+    ReadAccelerators();
+    BuildAcceleratorGroups();
     EnableMDISysAccel(false);
     DragAcceptFiles(GetHandle(), TRUE);
     return true;

@@ -1,0 +1,148 @@
+#include <windows.h>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/shell/MainWindow.h"
+#include "foundation/core/KRWin32SysColors.h"
+#include "foundation/imaging/KRPixel64.h"
+#include "foundation/ui/KRWin32StatusBar.h"
+#include "foundation/value/VMIntSeq.h"
+
+namespace {
+// A block of the program's format starts with its kind and its length, two u32.
+constexpr SIZE_T kClipboardHeaderSize = 8;
+} // namespace
+
+// The program's own format wins over a bitmap placed beside it.
+int MainWindow::GetClipboardKind()
+{
+    UINT formats[2] = {clipboardFormat, CF_DIB};
+    const int format = GetPriorityClipboardFormat(formats, 2);
+    if (format == CF_DIB)
+        return 7;
+    if (format <= 0 || static_cast<UINT>(format) != clipboardFormat || clipboardFormat == 0)
+        return 0;
+    if (!OpenClipboard(GetHandle()))
+        return 0;
+    int kind = 0;
+    HANDLE data = GetClipboardData(clipboardFormat);
+    if (data && GlobalSize(data) >= kClipboardHeaderSize) {
+        if (const void* block = GlobalLock(data)) {
+            kind = static_cast<int>(*static_cast<const uint32_t*>(block));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return kind;
+}
+
+// The block was left locked by the command that filled it. Once SetClipboardData took it the
+// clipboard owns it, so the field is cleared either way and the block never freed twice.
+bool MainWindow::WriteClipboard(int format)
+{
+    HGLOBAL block = clipboardBlock;
+    if (!block)
+        return false;
+    clipboardBlock = nullptr;
+    GlobalUnlock(block);
+    const bool opened = OpenClipboard(GetHandle()) != FALSE;
+    if (!opened || !EmptyClipboard()) {
+        if (opened)
+            CloseClipboard();
+        GlobalFree(block);
+        return false;
+    }
+    const UINT target = format < 0 ? clipboardFormat : static_cast<UINT>(format);
+    const bool placed = SetClipboardData(target, block) != nullptr;
+    CloseClipboard();
+    if (!placed)
+        GlobalFree(block);
+    return placed;
+}
+
+// The 100 ms tick; a modal dialog disables the frame, and the documents then wait.
+LRESULT MainWindow::OnTimer(HWND hwnd, WPARAM, LPARAM)
+{
+    if (!IsWindowEnabled(hwnd))
+        return 0;
+    if (DocumentWindow* document = GetActiveDocument())
+        document->OnTimerTick();
+    return 0;
+}
+
+void MainWindow::RefreshActiveDocument(int request, bool flag)
+{
+    DocumentWindow* document = GetActiveDocument();
+    if (!document)
+        return;
+    switch (request) {
+    case 0:
+        document->EndExLayerEdit(true);
+        document->BeginExLayerEdit(true);
+        break;
+    case 1:
+        document->UpdateCanvas(nullptr, false, false);
+        break;
+    case 2:
+        if (flag)
+            document->RefreshView();
+        if (document->GetHandle())
+            InvalidateRect(document->GetHandle(), nullptr, FALSE);
+        break;
+    default:
+        break;
+    }
+}
+
+KRString MainWindow::FormatStatusSize(int width, int height)
+{
+    KRString text = width > 0 ? KRFormatString("%4d x ", width) : KRString("---- x ");
+    return text + (height > 0 ? KRFormatString("%4d", height) : KRString("----"));
+}
+
+KRString MainWindow::FormatStatusZoom(int percent)
+{
+    return percent > 0 ? KRFormatString("%4d%%", percent) : KRString("----%");
+}
+
+KRString MainWindow::FormatStatusPosition(const VMPoint* point)
+{
+    return point ? KRFormatString("X:%4d Y:%4d", point->x, point->y) : KRString("X:---- Y:----");
+}
+
+KRString MainWindow::FormatStatusColour(const KRPixel64* pixel)
+{
+    if (!pixel)
+        return KRString("R:--- G:--- B:--- H:--- S:--- V:---");
+    // Each channel over black, reduced from the 0xFF00 full scale to 8 bits.
+    auto reduce = [pixel](uint32_t channel) {
+        return static_cast<int>(((channel * pixel->a / 0xFF00u) + 0x7Fu) >> 8);
+    };
+    const int r = reduce(pixel->r);
+    const int g = reduce(pixel->g);
+    const int b = reduce(pixel->b);
+    const uint32_t hsv = KRRGBToHSV(0xFF000000u | static_cast<uint32_t>(r << 16 | g << 8 | b));
+    return KRFormatString("R:%3d G:%3d B:%3d H:%3d S:%3d V:%3d", r, g, b, static_cast<int>(hsv & 0x1FF),
+                          static_cast<int>((hsv >> 9) & 0xFF), static_cast<int>((hsv >> 17) & 0xFF));
+}
+
+void MainWindow::SetStatusText(int part, const KRString& text)
+{
+    if (statusBar && statusBar->GetHandle())
+        statusBar->SetText(text.GetData() ? text.GetData() : "", part, 0);
+}
+
+void MainWindow::SetStatusSize(int width, int height)
+{
+    SetStatusText(2, FormatStatusSize(width, height));
+}
+
+void MainWindow::SetStatusZoom(int percent)
+{
+    SetStatusText(3, FormatStatusZoom(percent));
+}
+
+void MainWindow::SetStatusCursor(const VMPoint* point, const KRPixel64* pixel)
+{
+    SetStatusText(0, FormatStatusPosition(point));
+    SetStatusText(1, FormatStatusColour(pixel));
+}
