@@ -328,6 +328,20 @@ public:
     static KRString FormatStatusColour(const KRPixel64* pixel);
     void SetStatusText(int part, const KRString& text);
 
+    // Dropped files, the bars without a document and the menu-bar switch (MainWindowServices.cpp).
+    static constexpr int kCommandZoomIn = 32934;
+    static constexpr int kCommandZoomOut = 32935;
+    static constexpr int kCommandGrid = 32929;
+    static constexpr int kCommandPaths = 33222;
+    LRESULT OnDropFiles(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // Appends every file below the folder, sub-folders included, that a loader reads.
+    void AddReadableFiles(const char* folder, KRArray<KRString>& batch);
+    // Runs the batch conversion over the paths.
+    virtual void RunBatch(const KRArray<KRString>& paths);
+    void UpdateToolWindows();
+    void SetMenuBar(bool document) override;
+    void SetToolButtonChecked(int command, bool checked);
+
 private:
     DWORD userInterfaceThread = 0;
     MainHeap* ownedHeap = nullptr; // the heap PostCreate made; freed with the object, after every document

@@ -161,9 +161,7 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
     statusInfo.parent = this;
     if (statusBar->CreateAndShow(&statusInfo))
         statusBar->SetParts(kStatusPartCount, kStatusPartEdges);
-    // Stand-in: the frame services' UpdateToolWindows sets the tool bar's states and the status texts
-    // here; until then the tool bar keeps its initial states.
-    UpdateToolBarChecks();
+    UpdateToolWindows();
 
     StartTablet();
     StartStrokeWorker();

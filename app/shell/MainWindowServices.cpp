@@ -1,8 +1,12 @@
 #include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/shell/MainWindow.h"
+#include "foundation/core/KRWin32FileSystem.h"
 #include "foundation/core/KRWin32SysColors.h"
+#include "foundation/core/TraceLog.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/ui/KRWin32StatusBar.h"
 #include "foundation/value/VMIntSeq.h"
@@ -145,4 +149,95 @@ void MainWindow::SetStatusCursor(const VMPoint* point, const KRPixel64* pixel)
 {
     SetStatusText(0, FormatStatusPosition(point));
     SetStatusText(1, FormatStatusColour(pixel));
+}
+
+// The dropped path at index into buffer (MAX_PATH bytes). The length is asked first: a longer path
+// would be cut off and name another file, so it is left out and logged.
+static bool GetDroppedPath(HDROP drop, UINT index, char* buffer)
+{
+    const UINT length = DragQueryFileA(drop, index, nullptr, 0);
+    if (length == 0 || length >= MAX_PATH) {
+        theTraceLog.Write("[MainWindow::OnDropFiles]落とされたパスが長すぎます。(%u)\n", length);
+        return false;
+    }
+    return DragQueryFileA(drop, index, buffer, MAX_PATH) == length;
+}
+
+void MainWindow::AddReadableFiles(const char* folder, KRArray<KRString>& batch)
+{
+    KRArray<KRString, KRString> files;
+    KRWin32EnumFiles(files, folder);
+    for (int i = 0; i < files.GetCount(); i++) {
+        if (FindLoader(files[i].GetData(), -1))
+            batch.Add(files[i]);
+    }
+}
+
+// One file opens as a document; a folder, or several items, go to the batch conversion as every
+// readable image among them. Items that no longer exist are passed over.
+LRESULT MainWindow::OnDropFiles(HWND hwnd, WPARAM wParam, LPARAM)
+{
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    if (hwnd)
+        SetForegroundWindow(hwnd);
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    KRArray<KRString> batch;
+    char path[MAX_PATH];
+    for (UINT i = 0; i < count; i++) {
+        if (!GetDroppedPath(drop, i, path))
+            continue;
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            AddReadableFiles(path, batch);
+        else if (count == 1)
+            OpenFile(path);
+        else if (FindLoader(path, -1))
+            batch.Add(KRString(path));
+    }
+    DragFinish(drop);
+    if (batch.GetCount() > 0)
+        RunBatch(batch);
+    return 0;
+}
+
+// Stand-in: the plug-in host's batch conversion dialog (BatchDialog::DoModal) takes the list here.
+void MainWindow::RunBatch(const KRArray<KRString>&) {}
+
+// The tool bar and status bar without an active document, and the panels let go of the last one.
+void MainWindow::UpdateToolWindows()
+{
+    const int disabled[] = {kCommandSave, kCommandSaveAs, kCommandCut, kCommandCopy, kCommandPaste,
+                            kCommandUndo, kCommandRedo, kCommandRedraw, kCommandZoomIn, kCommandZoomOut};
+    for (int command : disabled)
+        EnableToolButton(command, false);
+    SetToolButtonChecked(kCommandGrid, gridVisible != 0);
+    SetToolButtonChecked(kCommandPaths, pathsVisible != 0);
+    SetStatusCursor(nullptr, nullptr);
+    SetStatusSize(0, 0);
+    SetStatusZoom(0);
+    SetStatusText(4, KRString(""));
+    // Stand-in: the layer window and the preview forget the closed document here once their issues
+    // give them a shown document to clear.
+}
+
+// The first document enables what works on any document; the last one closing resets the bars.
+void MainWindow::SetMenuBar(bool document)
+{
+    KRWin32MDIWindow::SetMenuBar(document);
+    if (!document) {
+        UpdateToolWindows();
+        return;
+    }
+    EnableToolButton(kCommandSaveAs, true);
+    EnableToolButton(kCommandZoomIn, true);
+    EnableToolButton(kCommandZoomOut, true);
+    SetToolButtonChecked(kCommandPaths, pathsVisible != 0);
+}
+
+void MainWindow::SetToolButtonChecked(int command, bool checked)
+{
+    if (toolBar)
+        SendMessageA(toolBar, TB_CHECKBUTTON, static_cast<WPARAM>(command), MAKELPARAM(checked ? TRUE : FALSE, 0));
 }
