@@ -309,3 +309,23 @@ TEST_F(CommandDispatchTest, FileMenuOfAMaximisedDocumentIsFoundOneFurther)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandDispatchTest, BarsWithoutDocumentsDisableDocumentButtons)
+{
+    const int disabled[] = {32808, 32807, 32832, 32833, 32834, 32830, 32831, 33019, 32934, 32935};
+    main.gridVisible = 1;
+    main.UpdateToolWindows();
+    for (int command : disabled)
+        EXPECT_EQ(ToolBarState(command), 0) << command;
+    EXPECT_EQ(main.statusSizes.back(), std::make_pair(0, 0));
+    EXPECT_EQ(main.statusZooms.back(), 0);
+
+    main.SetMenuBar(true);
+    for (int command : {32807, 32934, 32935})
+        EXPECT_EQ(ToolBarState(command), 1) << command;
+    EXPECT_EQ(ToolBarState(32808), 0) << "saving waits for a change";
+}
+
+} // namespace
