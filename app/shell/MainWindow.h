@@ -17,6 +17,7 @@ class CommandProcess;
 class DocumentWindow;
 class ExLayerProcess;
 class KRFile;
+class KRWin32MDIDocumentCreateInfo;
 struct KRPixel64;
 class KRWin32FontObject;
 class KRWin32StatusBar;
@@ -341,6 +342,8 @@ public:
     void UpdateToolWindows();
     void SetMenuBar(bool document) override;
     void SetToolButtonChecked(int command, bool checked);
+    // The create info that shows an existing document in a new window, or null for none.
+    KRWin32MDIDocumentCreateInfo* WrapDocumentInfo(DocumentWindow* document);
 
 private:
     DWORD userInterfaceThread = 0;

@@ -9,6 +9,7 @@
 #include "foundation/core/TraceLog.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/ui/KRWin32StatusBar.h"
+#include "foundation/ui/KRWin32WindowCreateInfo.h"
 #include "foundation/value/VMIntSeq.h"
 
 namespace {
@@ -240,4 +241,17 @@ void MainWindow::SetToolButtonChecked(int command, bool checked)
 {
     if (toolBar)
         SendMessageA(toolBar, TB_CHECKBUTTON, static_cast<WPARAM>(command), MAKELPARAM(checked ? TRUE : FALSE, 0));
+}
+
+// The create info of an existing document: an untitled window with scroll bars where the MDI client
+// chooses. Null for no document.
+KRWin32MDIDocumentCreateInfo* MainWindow::WrapDocumentInfo(DocumentWindow* document)
+{
+    if (!document)
+        return nullptr;
+    auto* info = new KRWin32MDIDocumentCreateInfo;
+    info->window = document;
+    info->title = KRWideString(L"無題");
+    info->style = WS_HSCROLL | WS_VSCROLL;
+    return info;
 }

@@ -198,8 +198,9 @@ TEST_F(CommandDispatchTest, ResultsDecideToolMessageAndFrameHandling)
         Send(700);
         EXPECT_EQ(dispatch.log, row.log);
         EXPECT_EQ(messageBoxes.size(), row.messages);
-        if (row.result == -2)
+        if (row.result == -2) {
             EXPECT_EQ(dispatch.activeDocument, second);
+        }
     }
 
     // No commit when the command does not ask for one; a message also without a document.

@@ -153,10 +153,12 @@ TEST_F(MainWindowAcceleratorTest, FileIsTakenWholeOrReplacedByTheBuiltInTable)
         WriteFile(row.count, row.records, row.cut);
         main.ReadAccelerators();
         ASSERT_EQ(main.accelerators.GetCount(), row.expected);
-        if (row.expected == 2)
+        if (row.expected == 2) {
             EXPECT_EQ(main.accelerators[1].cmd, 501);
-        if (row.expected == 99)
+        }
+        if (row.expected == 99) {
             EXPECT_EQ(main.accelerators[0].cmd, 32773); // the built-in table, never the records read so far
+        }
     }
 
     FILE* file = std::fopen((S(Folder()) + "Accelerator.dat").c_str(), "wb");
