@@ -266,9 +266,7 @@ LRESULT DocumentWindow::OnMouseMove(HWND, WPARAM wParam, LPARAM lParam)
     }
     if (composite && shown.x >= 0 && shown.y >= 0 && shown.x < width && shown.y < height) {
         const KRPixel64& pixel = composite[static_cast<ptrdiff_t>(shown.y) * width + shown.x];
-        const uint32_t colour = (static_cast<uint32_t>(pixel.a >> 8) << 24) | (static_cast<uint32_t>(pixel.r >> 8) << 16) |
-                                (static_cast<uint32_t>(pixel.g >> 8) << 8) | (pixel.b >> 8);
-        main->SetStatusCursor(&shown, &colour);
+        main->SetStatusCursor(&shown, &pixel);
     } else {
         main->SetStatusCursor(&shown, nullptr);
     }

@@ -254,17 +254,14 @@ void MainWindow::RecordDocumentMaximized(bool maximized)
     documentsMaximized = maximized ? 1 : 0;
 }
 
-// Stand-in: the status bar comes with the frame's bars; until then the fields are shown nowhere.
-void MainWindow::SetStatusSize(int, int) {}
-
-// Stand-in: as SetStatusSize.
-void MainWindow::SetStatusZoom(int) {}
-
-// Stand-in: as SetStatusSize.
-void MainWindow::SetStatusCursor(const VMPoint*, const uint32_t*) {}
-
-// Stand-in: the grid and path check buttons come with the frame's tool bar.
-void MainWindow::UpdateToolBarChecks() {}
+// The grid shows the active document's own setting, else the program's.
+void MainWindow::UpdateToolBarChecks()
+{
+    DocumentWindow* document = GetActiveDocument();
+    const bool grid = document && document->ownGrid ? document->gridShown != 0 : gridVisible != 0;
+    SetToolButtonChecked(kCommandGrid, grid);
+    SetToolButtonChecked(kCommandPaths, pathsVisible != 0);
+}
 
 void MainWindow::EnableToolButton(int command, bool enabled)
 {

@@ -17,6 +17,8 @@ class CommandProcess;
 class DocumentWindow;
 class ExLayerProcess;
 class KRFile;
+class KRWin32MDIDocumentCreateInfo;
+struct KRPixel64;
 class KRWin32FontObject;
 class KRWin32StatusBar;
 class KRWin32Tablet;
@@ -138,7 +140,7 @@ public:
     // the pointer position with its pixel colour (null: dashes).
     virtual void SetStatusSize(int width, int height);
     virtual void SetStatusZoom(int percent);
-    virtual void SetStatusCursor(const VMPoint* point, const uint32_t* colour);
+    virtual void SetStatusCursor(const VMPoint* point, const KRPixel64* pixel);
     // Sets the tool bar's grid and path check buttons from the active document.
     virtual void UpdateToolBarChecks();
     // Enables or disables a tool-bar button by sending the tool bar kToolBarEnableMessage.
@@ -272,6 +274,79 @@ public:
     HGLOBAL lastFilterParams = nullptr; // the repeat filter's parameter block
     int32_t lastFilterId = 0;
     int32_t lastFilterParamLength = 0;
+
+    // Keyboard accelerators (MainWindowAccelerators.cpp): the user's table, the installed table in
+    // which entries sharing key and fVirt are folded into kFoldedCommandBase + n, and the command ids
+    // behind each folded id.
+    static constexpr int kBuiltInAcceleratorCount = 99;
+    static constexpr int kFoldedCommandBase = 0xC000;
+    KRArray<ACCEL> accelerators;
+    KRArray<ACCEL> acceleratorTable;
+    KRArray<KRArray<uint16_t>> acceleratorGroups;
+    // Fills accelerators from "Accelerator.dat" in the settings folder, else with the built-in keys.
+    void ReadAccelerators();
+    // Rebuilds the installed table and the groups from accelerators, installs the table and writes
+    // the keys into the menu labels.
+    void BuildAcceleratorGroups();
+    static void GetBuiltInAccelerators(KRArray<ACCEL>& table);
+    static void FoldAccelerators(KRArray<ACCEL>& table, KRArray<KRArray<uint16_t>>& groups);
+
+    // Command dispatch and enabling (MainWindowDispatch.cpp).
+    static constexpr int kCommandSaveAs = 32807;
+    static constexpr int kCommandOpenClipboard = 32884;
+    static constexpr int kCommandFill = 32882;
+    static constexpr int kCommandErase = 32881;
+    static constexpr int kRecentOpenedFirst = 160;
+    static constexpr int kRecentSavedFirst = 170;
+    // Menus of the document menu bar; a maximised document puts its system menu in front of them.
+    static constexpr int kDocumentMenuCount = 10;
+    LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnInitMenuPopup(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // Whether the command of the category may run for the document (null: none open).
+    bool IsCommandEnabled(DocumentWindow* document, int category, int id);
+    // The first process of the command table with the id, or null.
+    CommandProcess* FindCommand(int id);
+    CommandProcess* ResolveFoldedCommand(DocumentWindow* document, int folded);
+    int RunRecentCommand(int id);
+    int GetMenuPosition(HMENU popup, int position, DocumentWindow* document);
+    // The pending edits a command commits first (transform, text, edit overlays, extension-layer
+    // edit, in that order) and the tool taken up again afterwards.
+    virtual void CommitDocumentEdits(DocumentWindow* document);
+    virtual void ResumeTool(DocumentWindow* document);
+    // The kind of the clipboard's content: 0 nothing usable, 7 a bitmap, else the first word of a
+    // block in the program's own format.
+    int GetClipboardKind();
+    // Hands clipboardBlock to the clipboard under format (negative: the program's own); false, with the
+    // block freed, when the clipboard could not take it. The field is null afterwards.
+    bool WriteClipboard(int format);
+    HGLOBAL clipboardBlock = nullptr;
+    LRESULT OnTimer(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // For the active document, nothing without one: 0 restarts its extension-layer edit, 1 redraws the
+    // whole canvas, 2 repaints the window (refreshing the view first when flag is set).
+    void RefreshActiveDocument(int request, bool flag);
+    // The status bar's texts: size (part 2), zoom (part 3), position (part 0) and colour (part 1), with
+    // dashes for a missing value; a pixel's colour is shown over black.
+    static KRString FormatStatusSize(int width, int height);
+    static KRString FormatStatusZoom(int percent);
+    static KRString FormatStatusPosition(const VMPoint* point);
+    static KRString FormatStatusColour(const KRPixel64* pixel);
+    void SetStatusText(int part, const KRString& text);
+
+    // Dropped files, the bars without a document and the menu-bar switch (MainWindowServices.cpp).
+    static constexpr int kCommandZoomIn = 32934;
+    static constexpr int kCommandZoomOut = 32935;
+    static constexpr int kCommandGrid = 32929;
+    static constexpr int kCommandPaths = 33222;
+    LRESULT OnDropFiles(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // Appends every file below the folder, sub-folders included, that a loader reads.
+    void AddReadableFiles(const char* folder, KRArray<KRString>& batch);
+    // Runs the batch conversion over the paths.
+    virtual void RunBatch(const KRArray<KRString>& paths);
+    void UpdateToolWindows();
+    void SetMenuBar(bool document) override;
+    void SetToolButtonChecked(int command, bool checked);
+    // The create info that shows an existing document in a new window, or null for none.
+    KRWin32MDIDocumentCreateInfo* WrapDocumentInfo(DocumentWindow* document);
 
 private:
     DWORD userInterfaceThread = 0;

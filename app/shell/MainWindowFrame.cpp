@@ -161,18 +161,15 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
     statusInfo.parent = this;
     if (statusBar->CreateAndShow(&statusInfo))
         statusBar->SetParts(kStatusPartCount, kStatusPartEdges);
-    // Stand-in: the frame services' UpdateToolWindows sets the tool bar's states and the status texts
-    // here; until then the tool bar keeps its initial states.
-    UpdateToolBarChecks();
+    UpdateToolWindows();
 
     StartTablet();
     StartStrokeWorker();
     for (int i = 0; i < kRandomWarmUpSteps; i++)
         NextRandom();
     SetTimer(GetHandle(), kFrameTimer, kFrameTimerInterval, nullptr);
-    // Stand-in: the accelerator issue reads "Accelerator.dat" (or takes the built-in entries) and
-    // builds the folded groups here.
-    acceleratorPath = settingsDirectory + "Accelerator.dat";
+    ReadAccelerators();
+    BuildAcceleratorGroups();
     EnableMDISysAccel(false);
     DragAcceptFiles(GetHandle(), TRUE);
     return true;

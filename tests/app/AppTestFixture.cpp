@@ -47,7 +47,7 @@ bool FakeMainWindow::ConfirmSave(DocumentWindow*)
     return confirmSaveAnswer;
 }
 
-void FakeMainWindow::SetStatusCursor(const VMPoint* point, const uint32_t*)
+void FakeMainWindow::SetStatusCursor(const VMPoint* point, const KRPixel64*)
 {
     if (!point)
         statusCursorClears++;

@@ -32,7 +32,7 @@ public:
     bool ConfirmSave(DocumentWindow* document) override;
     void SetStatusSize(int width, int height) override { statusSizes.emplace_back(width, height); }
     void SetStatusZoom(int percent) override { statusZooms.push_back(percent); }
-    void SetStatusCursor(const VMPoint* point, const uint32_t* colour) override;
+    void SetStatusCursor(const VMPoint* point, const KRPixel64* pixel) override;
     void UpdateToolBarChecks() override { toolBarCheckUpdates++; }
 
     DocumentWindow* activeDocument = nullptr;

@@ -260,7 +260,9 @@ TEST_F(MainWindowFrameTest, StartUpMakesCursorsBarsTimerAndSizeLimit)
         if (!expected.separator)
             EXPECT_EQ(static_cast<int>(button.iString), expected.string);
         EXPECT_EQ((button.fsStyle & BTNS_SEP) != 0, expected.separator);
-        EXPECT_TRUE(button.fsState & TBSTATE_ENABLED);
+        // Without a document only new, open and the separators stay enabled.
+        const bool documentButton = expected.id != 0 && expected.id != 32773 && expected.id != 33222;
+        EXPECT_EQ((button.fsState & TBSTATE_ENABLED) != 0, !documentButton);
     }
 
     ASSERT_NE(main.statusBar, nullptr);
