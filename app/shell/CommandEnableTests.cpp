@@ -1,7 +1,8 @@
 #include "app/shell/CommandEnableTests.h"
+#include "app/canvas/DocumentWindow.h"
 
-// Stand-in: the editing commands answer CanCopy and CanPaste, the transform tool IsTransformChanged and
-// the path subsystem each path command's test per edit mode; until then nothing is offered.
+// Stand-in: the editing commands answer CanCopy and CanPaste and the path subsystem each path command's
+// test per edit mode; until then nothing is offered.
 bool CommandEnableTests::CanCopy(DocumentWindow*)
 {
     return false;
@@ -12,9 +13,9 @@ bool CommandEnableTests::CanPaste(DocumentWindow*)
     return false;
 }
 
-bool CommandEnableTests::IsTransformChanged(DocumentWindow*)
+bool CommandEnableTests::IsTransformChanged(DocumentWindow* document)
 {
-    return false;
+    return document && document->IsTransformChanged();
 }
 
 bool CommandEnableTests::IsPathCommandEnabled(DocumentWindow*, int, int)

@@ -330,3 +330,23 @@ TEST_F(CommandDispatchTest, BarsWithoutDocumentsDisableDocumentButtons)
 }
 
 } // namespace
+
+namespace {
+
+// The transform reset (33060) is offered only once a corner has moved from where the transform
+// opened; the shipped enabling asks the document's transform itself.
+TEST_F(CommandDispatchTest, TransformResetFollowsTheMovedCorners)
+{
+    SetCommandEnableTests(nullptr);
+    DocumentWindow* document = NewDocument(1);
+    EXPECT_FALSE(dispatch.IsCommandEnabled(document, kCategorySelect, 33060)) << "no transform open";
+    document->transformState = 1;
+    for (int i = 0; i < 8; i++)
+        document->transformCorners[i] = document->transformStartCorners[i] = i;
+    EXPECT_FALSE(dispatch.IsCommandEnabled(document, kCategorySelect, 33060)) << "corners where they opened";
+    document->transformCorners[5] += 0.5;
+    EXPECT_TRUE(dispatch.IsCommandEnabled(document, kCategorySelect, 33060));
+    document->transformState = 0;
+}
+
+} // namespace
