@@ -7,7 +7,8 @@
 #include "app/canvas/ProcessThread.h"
 #include "app/canvas/TabletSampleDelivery.h"
 #include "app/commands/CommandProcess.h"
-#include "app/document/HdiFormatStandIn.h"
+#include "app/document/HdiImageLoader.h"
+#include "app/document/HdiImageSaver.h"
 #include "app/document/Ov2Image.h"
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/ColorDialog.h"
@@ -142,8 +143,8 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
     defaultFontFace = FindDefaultFont(fontFaces);
 
     // The saver of each pair first, as the formats' own registration does.
-    HdiFormatSaverStandIn* hdiSaver = new HdiFormatSaverStandIn;
-    AddFormat(new HdiFormatLoaderStandIn, hdiSaver);
+    HdiImageSaver* hdiSaver = new HdiImageSaver;
+    AddFormat(new HdiImageLoader, hdiSaver);
     Ov2ImageSaver* ov2Saver = new Ov2ImageSaver;
     AddFormat(new Ov2ImageLoader, ov2Saver);
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/document/FileImageAccess.h"
-#include "app/document/HdiFormatStandIn.h"
+#include "app/document/HdiImageLoader.h"
+#include "app/document/HdiImageSaver.h"
 #include "app/document/Ov2Image.h"
 #include "app/shell/MainWindow.h"
 
@@ -36,8 +37,8 @@ protected:
     }
 
     MainWindow main;
-    HdiFormatLoaderStandIn hdiLoader;
-    HdiFormatSaverStandIn hdiSaver;
+    HdiImageLoader hdiLoader;
+    HdiImageSaver hdiSaver;
     Ov2ImageLoader ov2Loader;
     Ov2ImageSaver ov2Saver;
 };

@@ -10,6 +10,9 @@
 #include "app/canvas/ProcessThread.h"
 #include "app/commands/CommandProcess.h"
 #include "app/document/FileImageAccess.h"
+#include "app/document/HdiImageLoader.h"
+#include "app/document/HdiImageSaver.h"
+#include "app/document/Ov2Image.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "foundation/core/KRWin32ThreadContext.h"
 #include "foundation/ui/KRWin32StatusBar.h"
@@ -209,10 +212,10 @@ TEST_F(MainWindowFrameTest, StartUpRegistersHdiThenOv2InBothLists)
         EXPECT_EQ(main.savers[i]->GetOwnSaverIndex(), i);
     }
     EXPECT_EQ(S(main.loaders[0]->GetDescription()), "ハルドイメージファイル");
-    // Until the hdi format is in place nothing is read or written as hdi.
-    EXPECT_EQ(main.loaders[0]->Open("C:\\a.hdi", 0), 0);
-    int32_t mode = 0, keepAlpha = 0, threshold = -1;
-    EXPECT_EQ(main.savers[0]->Begin("C:\\a.hdi", &mode, &keepAlpha, &threshold, ""), 0);
+    EXPECT_NE(dynamic_cast<HdiImageLoader*>(main.loaders[0]), nullptr);
+    EXPECT_NE(dynamic_cast<HdiImageSaver*>(main.savers[0]), nullptr);
+    EXPECT_NE(dynamic_cast<Ov2ImageLoader*>(main.loaders[1]), nullptr);
+    EXPECT_NE(dynamic_cast<Ov2ImageSaver*>(main.savers[1]), nullptr);
 }
 
 TEST_F(MainWindowFrameTest, StartUpMakesCursorsBarsTimerAndSizeLimit)
