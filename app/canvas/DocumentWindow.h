@@ -840,6 +840,15 @@ public:
     // The sub-layer the lifted pixels came from (-1: the layer itself).
     int32_t transformSourceSubLayer = -1;
 
+    // The transform drag and keyboard moves (DocumentWindowTransformDrag.cpp). Erases the frame, with
+    // recomposite composites and presents the transform area (with showFloating the current layer
+    // with the stroke buffer), redraws the frame and invalidates what changed; extraRect (or null)
+    // widens the composited canvas area.
+    void RedrawTransform(bool recomposite, bool showFloating, const VMRect* extraRect);
+    // The rectangle-mode drag of corner k: the two edges meeting there move across themselves; keepRatio
+    // keeps the ratio of their lengths.
+    void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.

@@ -87,9 +87,6 @@ void DocumentWindow::CancelTransform(bool)
     transformState = 0;
 }
 
-// Stand-in: keyboard moves come with the transform tool.
-void DocumentWindow::MoveTransformByKeys(bool) {}
-
 // Stand-in: transform rendering comes with the transform tool.
 void DocumentWindow::ApplyTransform(bool) {}
 

@@ -1,4 +1,4 @@
-// Stand-in: the steps of the tools that the transform drag, text, vector-path and extension-layer work
+// Stand-in: the steps of the tools that the text, vector-path and extension-layer work
 // builds, which the tool dispatch already calls. Each records its name in standInTrace and does the
 // least that keeps the dispatch honest; its own issue deletes it from here with its real body.
 #include "app/canvas/DocumentWindow.h"
@@ -11,18 +11,6 @@ void Trace(KRString& trace, const char* step)
 }
 
 } // namespace
-
-// Stand-in: the transform drag's start.
-void DocumentWindow::BeginTransformDrag(const TabletStatus&)
-{
-    Trace(standInTrace, "BeginTransformDrag;");
-}
-
-// Stand-in: the transform drag's move and end.
-void DocumentWindow::DragTransform(const TabletStatus&, bool end)
-{
-    Trace(standInTrace, end ? "DragTransform(end);" : "DragTransform;");
-}
 
 // Stand-in: the path tools choose the path mode for a press on a path layer; until they are built
 // only the hand passes and every other press there is refused.

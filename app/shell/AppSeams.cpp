@@ -40,6 +40,11 @@ HINSTANCE SystemShellExecute(HWND owner, const char* verb, const char* file, con
     return ShellExecuteA(owner, verb, file, parameters, directory, show);
 }
 
+SHORT SystemKeyState(int virtualKey)
+{
+    return GetKeyState(virtualKey);
+}
+
 int FloodSeedRingCapacity(int canvasWidth)
 {
     return canvasWidth * 2;
@@ -55,3 +60,4 @@ int64_t (*AppGetPhysicalMemoryMB)() = SystemPhysicalMemoryMB;
 bool (*AppRunFileDialog)(OPENFILENAMEA*, bool) = SystemFileDialog;
 HINSTANCE (*AppShellExecute)(HWND, const char*, const char*, const char*, const char*, int) = SystemShellExecute;
 int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;
+SHORT (*AppGetKeyState)(int) = SystemKeyState;

@@ -521,7 +521,7 @@ TEST_F(TransformTest, APressOnAHandleLiftsTheSourceBeforeTheDrag)
     ASSERT_NE(document.floatingImage, nullptr);
     ExpectRect(document.floatingImage->rect, 10, 10, 90, 90);
     EXPECT_EQ(AlphaAt(Pixels(layer), 50, 50), 0);
-    EXPECT_STREQ(document.standInTrace.GetData(), "BeginTransformDrag;");
+    EXPECT_DOUBLE_EQ(document.dragStartCorners[4], 89.0);
 }
 
 TEST_F(TransformTest, EachHandleHasItsCursor)
