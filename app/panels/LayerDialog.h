@@ -26,7 +26,8 @@ public:
     virtual void UpdateTitle() = 0;
     // The four property controls loaded from the current layer or sub-layer.
     void UpdatePropertyControls();
-    // Stand-in: the layer window's list draws the rows; until it is built there is no row to redraw or select.
+    // The list operations; a model without a window (LayerDialogWindow draws the rows) has no row
+    // to redraw or select.
     virtual void RedrawLayerRows(int) {}
     // Whether the list shows the sub-layer rows of the layer.
     virtual bool ShowsSubLayers(int layer) { return GetRowOfSubLayer(layer, 0) >= 0; }
@@ -67,7 +68,7 @@ public:
     int OnListNotify(int code, int row, int part);
     int commandToPost = 0;
     int menuToOpen = 0;
-    // The row selected in the list, or -1 (stand-in until the list is built: the window sets it).
+    // The row selected in the list, or -1; the window keeps it in step with its list.
     int selectedRow = -1;
 
     // "Layer.dat": magic, tag, version 0 and the sub-layer display as 0 or 1. Reading changes

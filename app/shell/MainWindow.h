@@ -25,6 +25,7 @@ class KRWin32Tablet;
 class KRWin32ThreadContext;
 class KRWin32ToolBar;
 class LayerDialog;
+class LayerDialogWindow;
 class FileImageLoader;
 class FileImageSaver;
 class MainHeap;
@@ -356,6 +357,8 @@ private:
     BrushParamDialog* ownedBrushDialog = nullptr;
     ColorDialog* ownedColorDialog = nullptr;
     PreviewWindow* ownedPreview = nullptr;
+    // The layer window PostCreate opened, served through layerWindow.
+    LayerDialogWindow* ownedLayerDialog = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

@@ -12,6 +12,7 @@
 #include "app/document/Ov2Image.h"
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/ColorDialog.h"
+#include "app/panels/LayerDialogWindow.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/AppSeams.h"
@@ -247,7 +248,7 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 
 // Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
 // its field as it was.
-// Stand-in: the texture list, brush list, palette, layer window and tool-mode sheet come with their
+// Stand-in: the texture list, brush list, palette and tool-mode sheet come with their
 // panel issues; until then their Open gives null, their failure path.
 void MainWindow::OpenToolWindows()
 {
@@ -259,16 +260,21 @@ void MainWindow::OpenToolWindows()
         ownedColorDialog = colour;
         colorWindow = colour;
     }
+    if (LayerDialogWindow* layers = LayerDialogWindow::Open(this)) {
+        ownedLayerDialog = layers;
+        layerWindow = layers;
+    }
     if (PreviewWindow* preview = PreviewWindow::Open(this)) {
         ownedPreview = preview;
         previewWindow = preview;
     }
 }
 
-// In the reverse order of opening: preview, colour, brush settings.
+// In the reverse order of opening: preview, layers, colour, brush settings.
 void MainWindow::CloseToolWindows()
 {
     CloseOwnedWindow(ownedPreview, previewWindow);
+    CloseOwnedWindow(ownedLayerDialog, layerWindow);
     CloseOwnedWindow(ownedColorDialog, colorWindow);
     CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
 }
