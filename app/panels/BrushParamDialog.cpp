@@ -24,12 +24,6 @@ bool InRange(int value, int low, int high)
     return value >= low && value <= high;
 }
 
-template <class Item>
-Item* BindItem(KRWin32DialogWindow& dialog, int id)
-{
-    return dynamic_cast<Item*>(dialog.FindItem(id));
-}
-
 } // namespace
 
 DialogItemBrushImage::~DialogItemBrushImage() = default;
@@ -93,23 +87,23 @@ bool BrushParamDialog::PostCreate(KRWin32WindowCreateInfo* info)
 {
     if (!KRWin32DialogWindow::PostCreate(info))
         return false;
-    sizeSlider = BindItem<KRWin32DialogItemDecimalSlider>(*this, kSizeId);
-    minSizeSlider = BindItem<KRWin32DialogItemDecimalSlider>(*this, kMinSizeId);
-    sizeJitterSlider = BindItem<KRWin32DialogItemSlider>(*this, kSizeJitterId);
-    intervalSlider = BindItem<KRWin32DialogItemSlider>(*this, kIntervalId);
-    densitySlider = BindItem<KRWin32DialogItemSlider>(*this, kDensityId);
-    minDensitySlider = BindItem<KRWin32DialogItemSlider>(*this, kMinDensityId);
-    blurSlider = BindItem<KRWin32DialogItemSlider>(*this, kBlurId);
-    angleSlider = BindItem<KRWin32DialogItemSlider>(*this, kAngleId);
-    jitterScaleSlider = BindItem<KRWin32DialogItemSlider>(*this, kJitterScaleId);
-    rotateBox = BindItem<KRWin32DialogItemCheckBox>(*this, kRotateId);
-    pressureSizeBox = BindItem<KRWin32DialogItemCheckBox>(*this, kPressureSizeId);
-    pressureDensityBox = BindItem<KRWin32DialogItemCheckBox>(*this, kPressureDensityId);
-    overlapBox = BindItem<KRWin32DialogItemCheckBox>(*this, kOverlapId);
-    softEdgeBox = BindItem<KRWin32DialogItemCheckBox>(*this, kSoftEdgeId);
-    slotRadio = BindItem<KRWin32DialogItemAutoRadioButton>(*this, kSlotRadioId);
-    kindRadio = BindItem<KRWin32DialogItemAutoRadioButton>(*this, kKindRadioId);
-    preview = BindItem<DialogItemBrushImage>(*this, kPreviewId);
+    sizeSlider = FindItemAs<KRWin32DialogItemDecimalSlider>(kSizeId);
+    minSizeSlider = FindItemAs<KRWin32DialogItemDecimalSlider>(kMinSizeId);
+    sizeJitterSlider = FindItemAs<KRWin32DialogItemSlider>(kSizeJitterId);
+    intervalSlider = FindItemAs<KRWin32DialogItemSlider>(kIntervalId);
+    densitySlider = FindItemAs<KRWin32DialogItemSlider>(kDensityId);
+    minDensitySlider = FindItemAs<KRWin32DialogItemSlider>(kMinDensityId);
+    blurSlider = FindItemAs<KRWin32DialogItemSlider>(kBlurId);
+    angleSlider = FindItemAs<KRWin32DialogItemSlider>(kAngleId);
+    jitterScaleSlider = FindItemAs<KRWin32DialogItemSlider>(kJitterScaleId);
+    rotateBox = FindItemAs<KRWin32DialogItemCheckBox>(kRotateId);
+    pressureSizeBox = FindItemAs<KRWin32DialogItemCheckBox>(kPressureSizeId);
+    pressureDensityBox = FindItemAs<KRWin32DialogItemCheckBox>(kPressureDensityId);
+    overlapBox = FindItemAs<KRWin32DialogItemCheckBox>(kOverlapId);
+    softEdgeBox = FindItemAs<KRWin32DialogItemCheckBox>(kSoftEdgeId);
+    slotRadio = FindItemAs<KRWin32DialogItemAutoRadioButton>(kSlotRadioId);
+    kindRadio = FindItemAs<KRWin32DialogItemAutoRadioButton>(kKindRadioId);
+    preview = FindItemAs<DialogItemBrushImage>(kPreviewId);
     const bool registerBound = FindItem(kRegisterId) != nullptr;
     if (!sizeSlider || !minSizeSlider || !sizeJitterSlider || !intervalSlider || !densitySlider || !minDensitySlider ||
         !blurSlider || !angleSlider || !jitterScaleSlider || !rotateBox || !pressureSizeBox || !pressureDensityBox ||

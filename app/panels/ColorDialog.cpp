@@ -31,12 +31,6 @@ Hsv HsvOf(uint32_t colour)
     return Hsv{int(packed & 0x1FF), int((packed >> 9) & 0xFF), int((packed >> 17) & 0xFF)};
 }
 
-template <class Item>
-Item* BindItem(KRWin32DialogWindow& dialog, int id)
-{
-    return dynamic_cast<Item*>(dialog.FindItem(id));
-}
-
 } // namespace
 
 ColorDialog::ColorDialog(HINSTANCE instance) : KRWin32DialogWindow(instance) {}
@@ -73,14 +67,14 @@ bool ColorDialog::PostCreate(KRWin32WindowCreateInfo* info)
 {
     if (!KRWin32DialogWindow::PostCreate(info))
         return false;
-    modeRadio = BindItem<KRWin32DialogItemAutoRadioButton>(*this, kModeRadioId);
-    selector = BindItem<KRWin32DialogItemColorSelector>(*this, kSelectorId);
-    sliders[0] = BindItem<KRWin32DialogItemSlider>(*this, kFirstSliderId);
-    sliders[1] = BindItem<KRWin32DialogItemSlider>(*this, kSecondSliderId);
-    sliders[2] = BindItem<KRWin32DialogItemSlider>(*this, kThirdSliderId);
-    picker = BindItem<KRWin32DialogItemHSVColorPicker>(*this, kPickerId);
-    gradations[0] = BindItem<KRWin32DialogItemGradationColorPicker>(*this, kFirstGradationId);
-    gradations[1] = BindItem<KRWin32DialogItemGradationColorPicker>(*this, kSecondGradationId);
+    modeRadio = FindItemAs<KRWin32DialogItemAutoRadioButton>(kModeRadioId);
+    selector = FindItemAs<KRWin32DialogItemColorSelector>(kSelectorId);
+    sliders[0] = FindItemAs<KRWin32DialogItemSlider>(kFirstSliderId);
+    sliders[1] = FindItemAs<KRWin32DialogItemSlider>(kSecondSliderId);
+    sliders[2] = FindItemAs<KRWin32DialogItemSlider>(kThirdSliderId);
+    picker = FindItemAs<KRWin32DialogItemHSVColorPicker>(kPickerId);
+    gradations[0] = FindItemAs<KRWin32DialogItemGradationColorPicker>(kFirstGradationId);
+    gradations[1] = FindItemAs<KRWin32DialogItemGradationColorPicker>(kSecondGradationId);
     if (!modeRadio || !selector || !sliders[0] || !sliders[1] || !sliders[2] || !picker || !gradations[0] ||
         !gradations[1])
         return false;

@@ -31,12 +31,6 @@ constexpr ButtonBitmap kButtons[] = {
     {LayerDialogWindow::kMoveDownButtonId, 172},
 };
 
-template <class Item>
-Item* BindItem(KRWin32DialogWindow& dialog, int id)
-{
-    return dynamic_cast<Item*>(dialog.FindItem(id));
-}
-
 // The icon-title font at the list's fixed height; null leaves the rows on the list's own font.
 HFONT CreateListFont()
 {
@@ -92,12 +86,12 @@ bool LayerDialogWindow::PostCreate(KRWin32WindowCreateInfo* info)
 {
     if (!KRWin32DialogWindow::PostCreate(info))
         return false;
-    blendModeCombo = BindItem<KRWin32DialogItemComboBox>(*this, kBlendModeComboId);
-    opacitySlider = BindItem<KRWin32DialogItemSlider>(*this, kOpacitySliderId);
-    maskCheck = BindItem<KRWin32DialogItemCheckBox>(*this, kMaskCheckId);
-    protectOpacityCheck = BindItem<KRWin32DialogItemCheckBox>(*this, kProtectOpacityCheckId);
-    layerList = BindItem<KRWin32DialogItemPictureList>(*this, kListId);
-    subLayerCheck = BindItem<KRWin32DialogItemCheckBox>(*this, kSubLayerCheckId);
+    blendModeCombo = FindItemAs<KRWin32DialogItemComboBox>(kBlendModeComboId);
+    opacitySlider = FindItemAs<KRWin32DialogItemSlider>(kOpacitySliderId);
+    maskCheck = FindItemAs<KRWin32DialogItemCheckBox>(kMaskCheckId);
+    protectOpacityCheck = FindItemAs<KRWin32DialogItemCheckBox>(kProtectOpacityCheckId);
+    layerList = FindItemAs<KRWin32DialogItemPictureList>(kListId);
+    subLayerCheck = FindItemAs<KRWin32DialogItemCheckBox>(kSubLayerCheckId);
     if (!blendModeCombo || !opacitySlider || !maskCheck || !protectOpacityCheck || !layerList || !subLayerCheck)
         return false;
     settingsReady = 1;

@@ -67,6 +67,12 @@ public:
     virtual KRArray<KRWin32DialogItem*>* GetItems();
     virtual KRWin32DialogItem* FindItemByHandle(HWND hwnd);
     virtual KRWin32DialogItem* FindItem(int controlId);
+    // The item of the control as its own class; null when there is none or it is of another class.
+    template <class Item>
+    Item* FindItemAs(int controlId)
+    {
+        return dynamic_cast<Item*>(FindItem(controlId));
+    }
     virtual int FindItemIndex(int controlId);
     virtual KRWin32DialogItem* GetItemAt(int index);
     // Enter and Escape act on the default and cancel buttons of modal dialogs only; from a modeless
