@@ -157,6 +157,19 @@ public:
     FileImageLoader* FindLoader(const char* path, int index);
     FileImageSaver* FindSaver(const char* path, int index);
 
+    // File dialogs over the format lists. Index convention: -1 is the all-images entry (open) or no
+    // format chosen; from 0 a list position. Path buffers hold MAX_PATH bytes.
+    // The open filter (display text, pattern pairs, each NUL-ended, then a NUL); count is the number
+    // of per-loader pairs, and with none the filter is empty.
+    KRString GetOpenFilter(int& count);
+    bool OpenFileDialog(char* path, int& loader, const char* folder, HWND owner);
+    bool OpenFilesDialog(KRArray<KRString>& paths, int& loader, const char* folder, HWND owner);
+    // True when a path was accepted: a folder, another open document's file, or an existing file not
+    // to be overwritten brings the dialog back.
+    bool SaveFileDialog(DocumentWindow* document, char* path, int& saver, const char* folder, HWND owner);
+    void GetBatchSaverList(KRArray<KRString>& names, KRArray<int>& savers);
+    void GetBatchCommandList(KRArray<KRString>& names, KRArray<int>& commands);
+
     // Folders and settings files (code page 932); folders end with a backslash.
     KRString programDirectory;
     KRString settingsDirectory;
