@@ -798,6 +798,8 @@ public:
     static bool IsDefaultLayerName(const KRString& name);
     bool IsGroupShared(int group);
     int GetFreeLayerGroup();
+    // The smallest group number from 1 that none of the layer's sub-layers carries (1 without any).
+    int GetFreeSubLayerGroup(int layer);
     // False, with nothing run, while a pointer operation holds the document; else the pending edits
     // are committed and the command may go on.
     bool BeginLayerCommand();

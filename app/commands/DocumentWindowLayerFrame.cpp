@@ -85,6 +85,21 @@ int DocumentWindow::GetFreeLayerGroup()
     return group;
 }
 
+int DocumentWindow::GetFreeSubLayerGroup(int layer)
+{
+    LayerObject* object = layers[layer];
+    int count = object ? object->GetSubLayerCount() : 0;
+    int group = 1;
+    for (int i = 0; i < count; i++) {
+        LayerObject* sub = object->GetSubLayer(i);
+        if (sub && sub->GetGroup() == group) {
+            group++;
+            i = -1;
+        }
+    }
+    return group;
+}
+
 // Refusal and prologue of every layer command: while a tool's pointer operation is in progress the
 // command must leave everything as it was, the pending edits included.
 bool DocumentWindow::BeginLayerCommand()
