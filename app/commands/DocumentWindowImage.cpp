@@ -438,10 +438,23 @@ int DocumentWindow::RebuildPathLayer(int layer)
     return UpdatePathLayer(layer);
 }
 
-// Stand-in: the path-layer recomposition issue composes the sub-layers into the layer's own pixels;
-// until then the layer keeps the pixels it has.
-int DocumentWindow::UpdatePathLayer(int)
+// Stand-in: the path-layer recomposition issue composes the sub-layers into the layer's own pixels
+// with their clipping (mask with the sub-layer below) and groups; until then the visible sub-layers
+// are laid bottom to top with their blend modes and opacities, unclipped.
+int DocumentWindow::UpdatePathLayer(int layer)
 {
+    if (layer < 0 || layer >= layers.GetCount())
+        return 0;
+    auto* pathLayer = dynamic_cast<LayerObjectPath*>(layers[layer]);
+    if (!pathLayer)
+        return 0;
+    pathLayer->ClearAll();
+    const VMRect canvas(0, 0, width, height);
+    for (int j = pathLayer->GetSubLayerCount() - 1; j >= 0; j--) {
+        auto* sub = dynamic_cast<LayerObjectDraw*>(pathLayer->GetSubLayer(j));
+        if (sub && sub->visible && !sub->CompositeToLayer(pathLayer, canvas, true, nullptr, 0, 0))
+            return kImageMessageNoMemory;
+    }
     return 0;
 }
 

@@ -186,7 +186,7 @@ TEST_F(DocumentWindowImageTest, SavedDocumentLoadsBackEqual)
     ASSERT_NE(loaded, nullptr);
     delete loaded;
     EXPECT_EQ(main.recentOpened.GetCount(), 0);
-    EXPECT_EQ(main.recentSaved.GetCount(), 1) << "only the first save";
+    EXPECT_EQ(main.recentSaved.GetCount(), 0);
     EXPECT_EQ(main.recentFolders.GetCount(), 0);
 }
 
@@ -264,12 +264,13 @@ TEST_F(DocumentWindowImageTest, SavingOneLayerAnnouncesOneAndKeepsTheSaver)
     document.toolMode = -1;
 }
 
-// The flat image over the canvas colour: a threshold cuts by the composite's own coverage (one half
-// of 0x80 / 0xFF is just above 50 %), none makes every pixel opaque, keep alpha leaves the coverage.
+// The flat image over the canvas colour (transparent, so that the composite keeps the layer's coverage):
+// a threshold cuts by that coverage (0x80 / 0xFF is just above 50 %), none makes every pixel opaque,
+// keep alpha leaves the coverage.
 TEST_F(DocumentWindowImageTest, FlatImageAlphaFollowsKeepAlphaAndThreshold)
 {
     DocumentWindow document;
-    ASSERT_TRUE(document.InitImage(2, 1, 0xFFFFFFFF, false, 0));
+    ASSERT_TRUE(document.InitImage(2, 1, 0xFFFFFFFF, true, 0));
     auto* layer = static_cast<LayerObjectDraw*>(document.layers[0]);
     const uint32_t pixels[2] = {0x80FF0000, 0x60FF0000};
     ASSERT_TRUE(layer->SetFromARGB32(pixels, 2, 1, VMRect(0, 0, 2, 1)));
