@@ -32,9 +32,12 @@ public:
     using CommandClass::CommandClass;
 };
 
+// The keyboard settings (32974): runs the key assignment dialog; -1 whether or not a document is open.
 class KeyAssignFileProcess : public CommandClass<KeyAssignFileProcess, FileProcess, kCategoryFile> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 class EditProcess : public CommandClass<EditProcess, PendingCommandProcess, kCategoryEdit> {
@@ -97,9 +100,13 @@ public:
     using CommandClass::CommandClass;
 };
 
-class HelpProcess : public CommandClass<HelpProcess, PendingCommandProcess, kCategoryHelp> {
+// The help menu: the local help (33007) and the web site (33008), -1 after either, and the version
+// box (104), which the frame shows (-4). None needs a document.
+class HelpProcess : public CommandClass<HelpProcess, CommandProcess, kCategoryHelp> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 class ToolProcess : public CommandClass<ToolProcess, PendingCommandProcess, kCategoryTool> {
