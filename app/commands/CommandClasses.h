@@ -17,7 +17,7 @@ public:
 };
 
 // Stand-in: the menu command classes below get their names and operations with the issues of the file,
-// edit, layer, select, filter, path, view, window, help and tool commands; until then a command has no
+// edit, layer, select, filter, path, view, window and tool commands; until then a command has no
 // name and hands every id to the frame's own handling (close all, cascade, tile, next, previous, about,
 // exit), and each class derives from CommandProcess directly once its own operations are in place.
 class PendingCommandProcess : public CommandProcess {
@@ -36,9 +36,12 @@ public:
     int Execute(DocumentWindow* document) override;
 };
 
+// The keyboard settings (32974): runs the key assignment dialog; -1 whether or not a document is open.
 class KeyAssignFileProcess : public CommandClass<KeyAssignFileProcess, FileProcess, kCategoryFile> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 class EditProcess : public CommandClass<EditProcess, PendingCommandProcess, kCategoryEdit> {
@@ -101,9 +104,13 @@ public:
     using CommandClass::CommandClass;
 };
 
-class HelpProcess : public CommandClass<HelpProcess, PendingCommandProcess, kCategoryHelp> {
+// The help menu: the local help (33007) and the web site (33008), -1 after either, and the version
+// box (104), which the frame shows (-4). None needs a document.
+class HelpProcess : public CommandClass<HelpProcess, CommandProcess, kCategoryHelp> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 class ToolProcess : public CommandClass<ToolProcess, PendingCommandProcess, kCategoryTool> {

@@ -213,16 +213,13 @@ bool MainWindow::ReduceMemory(bool force)
     return limit <= 0 || used <= limit;
 }
 
-// GetTempPathA's answer ends with a backslash; a configured folder is given as stored.
+// The system's folder comes with its trailing backslash; a configured folder is given as stored (the
+// environment dialog gives it its form). Empty when the system cannot say.
 KRString MainWindow::GetTempDirectory()
 {
     if (!tempDirectorySetting.IsEmpty())
         return tempDirectorySetting;
-    char path[MAX_PATH + 1] = {};
-    const DWORD n = GetTempPathA(sizeof(path), path);
-    if (n == 0 || n >= sizeof(path))
-        return KRString();
-    return KRString(path);
+    return KRWin32QueryPath(::GetTempDirectory);
 }
 
 DocumentWindow* MainWindow::GetActiveDocument()

@@ -32,6 +32,7 @@ class MainHeap;
 class ModeToolBar;
 class BrushListDialog;
 class TextureListDialog;
+struct PluginHostBuffer;
 class PreviewWindow;
 class ProcessThread;
 class VMPoint;
@@ -399,6 +400,21 @@ public:
     bool RunOpenImageDialog(char* path, const char* folder, int& loader);
     // Fills the file menu's recent submenus; true when any of them changed.
     bool UpdateRecentMenus(HMENU fileMenu, bool documentMenu);
+
+    // Host helpers for the plug-ins, the local help and the web pages (MainWindowHost.cpp).
+    // The paths chosen in the open dialog (one, or several with multiple) as a new buffer {count, -1,
+    // the zero-terminated paths and one more zero byte}; null when cancelled or out of memory.
+    PluginHostBuffer* SelectImagesForPlugin(HWND owner, bool multiple);
+    // The open dialog the plug-ins' image selection runs: several files with multiple, else one; false
+    // when nothing was chosen.
+    virtual bool ChooseImagesForPlugin(KRArray<KRString>& paths, HWND owner, bool multiple);
+    // Opens "help\index.html" below the program's folder in the user's viewer; nothing when it is missing.
+    void ShowHelp();
+    // Opens the program's web page, at anchor when given, in the user's browser; nothing without a host.
+    void OpenWebPage(const char* anchor);
+    // The web page's address on host; empty without a host. An anchor other than letters, digits, '-'
+    // and '_' is left out.
+    static KRString MakeWebPageAddress(const char* host, const char* anchor);
 
 private:
     DWORD userInterfaceThread = 0;

@@ -74,9 +74,21 @@ const KeyName kKeyNames[] = {
     {187, ";"},       {188, ","},       {189, "-"},     {190, "."},      {191, "/"},     {192, "@"},
     {219, "["},       {220, "\\"},      {221, "]"},     {222, "^"},      {223, "_"},
 };
-static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == 89);
+static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == kKRWin32NamedKeyCount);
 
 } // namespace
+
+// Compared unsigned, so a negative index falls outside the table as well.
+int KRWin32GetNamedKey(int index)
+{
+    return static_cast<unsigned>(index) < static_cast<unsigned>(kKRWin32NamedKeyCount) ? kKeyNames[index].code : 0;
+}
+
+const char* KRWin32GetNamedKeyName(int index)
+{
+    return static_cast<unsigned>(index) < static_cast<unsigned>(kKRWin32NamedKeyCount) ? kKeyNames[index].name
+                                                                                        : nullptr;
+}
 
 const char* KRWin32GetKeyName(int virtualKey)
 {

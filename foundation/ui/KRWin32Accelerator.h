@@ -20,6 +20,11 @@ constexpr int32_t kKRAcceleratorMaxCount = 0xFFFF;
 bool KRWin32SaveAccelerators(const KRArray<ACCEL>& table, const char* path);
 // The name of a virtual key ("Delete", "F5", "Num+"), or null when the key has none.
 const char* KRWin32GetKeyName(int virtualKey);
+// The keys that have names, in a fixed order (the keyboard settings list them so): entry index's
+// virtual key, or 0 outside 0 .. kKRWin32NamedKeyCount - 1; its name, or null outside.
+constexpr int kKRWin32NamedKeyCount = 89;
+int KRWin32GetNamedKey(int index);
+const char* KRWin32GetNamedKeyName(int index);
 // The shortcut text of the first record bound to the command, such as "Ctrl+Shift+S"; empty when
 // the command has none or its key has no name.
 KRString KRWin32GetAcceleratorText(const KRArray<ACCEL>& table, int commandId);
