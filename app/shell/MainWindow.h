@@ -378,5 +378,14 @@ private:
 // names; always continues.
 BOOL CALLBACK NotifyDocumentsProc(HWND child, LPARAM notice);
 
+// The parameter block of FindDocumentProc: the caller sets document to null and path to a full path.
+struct FindDocumentBlock {
+    DocumentWindow* document = nullptr;
+    const char* path = nullptr;
+};
+// Callback of EnumChildWindows over the MDI client: stores the document whose path equals the block's
+// (ASCII letters folded) and stops there.
+BOOL CALLBACK FindDocumentProc(HWND child, LPARAM block);
+
 // The application object (theMainWindow), or null before it is made or when the main window is not one.
 MainWindow* GetMainWindow();
