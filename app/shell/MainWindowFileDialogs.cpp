@@ -164,12 +164,6 @@ void CollectChosenPaths(const char* buffer, int size, KRArray<KRString>& paths)
     }
 }
 
-// The text after the last '\\' that starts a character, or the whole path.
-const char* FileNamePart(const char* path)
-{
-    return path + KRFindLastChar(path, static_cast<int32_t>(std::strlen(path)), "\\") + 1;
-}
-
 // A path without extension takes the chosen type's first one, when path, dot, extension and
 // terminator stay within the buffer with a byte to spare.
 void AppendDefaultExtension(char* path, const KRString& extension)
@@ -299,24 +293,23 @@ bool MainWindow::SaveFileDialog(DocumentWindow* document, char* path, int& saver
         const DWORD attributes = GetFileAttributesA(path);
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return true;
-        const char* name = FileNamePart(path);
+        KRString name = GetPathFileName(path);
+        name.Terminate();
+        const char* shown = name.GetData() ? name.GetData() : "";
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            const KRString text = KRFormatString("「%s」はフォルダです。\n書き込みはできません。", name);
+            const KRString text = KRFormatString("「%s」はフォルダです。\n書き込みはできません。", shown);
             AppShowMessageBox(this, false, text.GetData(), "エラー", kKRMsgBoxOk, 1, nullptr, nullptr, -1);
             continue;
         }
         KRString full = KRWin32GetFullPath(path);
         full.Terminate();
-        FindDocumentBlock block;
-        block.path = full.GetData();
-        if (controlHandle && block.path)
-            EnumChildWindows(controlHandle, FindDocumentProc, reinterpret_cast<LPARAM>(&block));
-        if (block.document && block.document != document) {
-            const KRString text = KRFormatString("「%s」は既に開いています。\n書き込みはできません。", name);
+        DocumentWindow* open = FindOpenDocument(full.GetData());
+        if (open && open != document) {
+            const KRString text = KRFormatString("「%s」は既に開いています。\n書き込みはできません。", shown);
             AppShowMessageBox(this, false, text.GetData(), "エラー", kKRMsgBoxOk, 1, nullptr, nullptr, -1);
             continue;
         }
-        const KRString text = KRFormatString("「%s」は既に存在します。\n上書きしますか？", name);
+        const KRString text = KRFormatString("「%s」は既に存在します。\n上書きしますか？", shown);
         if (AppShowMessageBox(this, false, text.GetData(), "上書きの確認", kKRMsgBoxYesNo, 2, nullptr, nullptr, -1) ==
             IDYES)
             return true;
