@@ -195,7 +195,8 @@ protected:
     {
         const DWORD start = GetTickCount();
         for (;;) {
-            if (HWND box = FindProcessWindow(program.Id(), L"KRMsgBox", nullptr)) {
+            // Any start of the program counts, the second one handing its file over included.
+            if (HWND box = FindWindowW(L"KRMsgBox", nullptr)) {
                 ADD_FAILURE() << what << ": the program showed a message box: " << BoxDescription(box);
                 return false;
             }
