@@ -56,7 +56,7 @@ int OpenFile(MainWindow& main)
 {
     char path[MAX_PATH] = {};
     int loader = -1;
-    if (!main.RunOpenImageDialog(path, nullptr, loader))
+    if (!main.OpenFileDialog(path, loader, nullptr, nullptr))
         return kCommandNothingDone;
     const int result = main.OpenDocument(path, loader);
     if (result == 0)

@@ -394,10 +394,6 @@ public:
     // nothing was chosen.
     int OpenFromRecentFolder(int index);
     int SaveToRecentFolder(DocumentWindow* document, int index);
-    // The system open dialog "画像を開く" over the loaders with the all-images entry chosen, starting
-    // in the folder (null: the system's choice); loader comes back -1 for the all-images entry. False
-    // when cancelled or when no loader is registered.
-    bool RunOpenImageDialog(char* path, const char* folder, int& loader);
     // Fills the file menu's recent submenus; true when any of them changed.
     bool UpdateRecentMenus(HMENU fileMenu, bool documentMenu);
 
@@ -431,6 +427,15 @@ private:
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope
 // names; always continues.
 BOOL CALLBACK NotifyDocumentsProc(HWND child, LPARAM notice);
+
+// The parameter block of FindDocumentProc: the caller sets document to null and path to a full path.
+struct FindDocumentBlock {
+    DocumentWindow* document = nullptr;
+    const char* path = nullptr;
+};
+// Callback of EnumChildWindows over the MDI client: stores the document whose path equals the block's
+// (ASCII letters folded) and stops there.
+BOOL CALLBACK FindDocumentProc(HWND child, LPARAM block);
 
 // Moves an entry equal to the new one (letters folded) to the front in the new one's case, or puts
 // the new one in front, keeping at most MainWindow::kRecentCount entries.

@@ -55,22 +55,6 @@ private:
     HWND focus;
 };
 
-struct FindDocumentBlock {
-    DocumentWindow* found = nullptr;
-    const char* path = nullptr;
-};
-
-BOOL CALLBACK FindDocumentByPath(HWND child, LPARAM parameter)
-{
-    auto* block = reinterpret_cast<FindDocumentBlock*>(parameter);
-    auto* document = dynamic_cast<DocumentWindow*>(KRWin32Window::FromHandle(child));
-    if (document && KREqualNoCase(document->filePath, KRString(block->path))) {
-        block->found = document;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 } // namespace
 
 KRString GetPathFileName(const char* path)
@@ -96,8 +80,8 @@ DocumentWindow* MainWindow::FindOpenDocument(const char* fullPath)
         return nullptr;
     FindDocumentBlock block;
     block.path = fullPath;
-    EnumChildWindows(controlHandle, FindDocumentByPath, reinterpret_cast<LPARAM>(&block));
-    return block.found;
+    EnumChildWindows(controlHandle, FindDocumentProc, reinterpret_cast<LPARAM>(&block));
+    return block.document;
 }
 
 // The same file opened twice only brings the open document forward; its path is compared in full

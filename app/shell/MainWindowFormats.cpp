@@ -1,36 +1,23 @@
 #include <cstring>
 
 #include "app/document/FileImageAccess.h"
+#include "app/shell/ExtensionList.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRPath.h"
 
 namespace {
 
-// An extension-list token is cut after this many bytes.
-constexpr int32_t kExtensionTokenMax = 259;
-
-// Whether one of the ';'-separated tokens of list equals extension with ASCII letters folded. Empty
-// tokens (doubled or outer separators) never match.
+// Whether one of the tokens of list equals extension with ASCII letters folded.
 bool ExtensionListHas(const KRString& list, const KRString& extension)
 {
-    const char* text = list.GetData();
-    if (!text || extension.IsEmpty())
+    if (extension.IsEmpty())
         return false;
-    const int32_t length = list.GetLength();
-    int32_t start = 0;
-    while (start < length) {
-        int32_t end = start;
-        while (end < length && text[end] != ';')
-            end++;
-        int32_t tokenLength = end - start;
-        if (tokenLength > kExtensionTokenMax)
-            tokenLength = kExtensionTokenMax;
-        if (tokenLength > 0 &&
-            KRCompareNoCase(text + start, tokenLength, extension.GetData(), extension.GetLength()) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    bool found = false;
+    ForEachExtensionToken(list, [&](const char* token, int32_t length) {
+        found = KRCompareNoCase(token, length, extension.GetData(), extension.GetLength()) == 0;
+        return !found;
+    });
+    return found;
 }
 
 // By position when index is 0 or more, else the first entry whose extension list holds the path's

@@ -26,11 +26,6 @@ constexpr int kFolderSavePlaceholder = 32998;
 constexpr int kOpenedPlaceholder = 32990;
 constexpr int kSavedPlaceholder = 32992;
 
-UINT_PTR CALLBACK IgnoreDialogMessages(HWND, UINT, WPARAM, LPARAM)
-{
-    return 0;
-}
-
 } // namespace
 
 void AddToRecentList(KRArray<KRString>& list, const KRString& entry)
@@ -101,41 +96,13 @@ bool MainWindow::UpdateRecentMenus(HMENU fileMenu, bool documentMenu)
     return changed;
 }
 
-// Owned windows are disabled while the dialog is up, whatever its outcome.
-bool MainWindow::RunOpenImageDialog(char* path, const char* folder, int& loader)
-{
-    int loaders = 0;
-    const KRString filter = GetOpenFilter(loaders);
-    if (loaders == 0)
-        return false;
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = GetHandle();
-    dialog.lpstrFilter = filter.GetData();
-    dialog.nFilterIndex = static_cast<DWORD>(loaders + 1);
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = kPathBufferSize;
-    dialog.lpstrInitialDir = folder;
-    dialog.lpstrTitle = "画像を開く";
-    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_ENABLEHOOK | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    dialog.lpfnHook = IgnoreDialogMessages;
-    EnableOwnedWindows(false);
-    const bool chosen = AppRunFileDialog(&dialog, false);
-    EnableOwnedWindows(true);
-    if (!chosen)
-        return false;
-    const int filterIndex = static_cast<int>(dialog.nFilterIndex) - 1;
-    loader = filterIndex >= 0 && filterIndex < loaders ? filterIndex : -1;
-    return true;
-}
-
 int MainWindow::OpenFromRecentFolder(int index)
 {
     if (index < 0 || index >= recentFolders.GetCount())
         return kCommandPassToFrame;
     char path[kPathBufferSize] = {};
     int loader = -1;
-    if (!RunOpenImageDialog(path, recentFolders[index].GetData(), loader))
+    if (!OpenFileDialog(path, loader, recentFolders[index].GetData(), nullptr))
         return kCommandPassToFrame;
     int result = OpenDocument(path, loader);
     if (result == 0)

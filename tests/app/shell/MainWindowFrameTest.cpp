@@ -118,15 +118,6 @@ FARPROC ResolveAll(HMODULE, const char* name)
 }
 void ReleaseNothing(HMODULE) {}
 
-HMENU OneMenu()
-{
-    HMENU bar = CreateMenu();
-    HMENU popup = CreatePopupMenu();
-    AppendMenuW(popup, MF_STRING, 105, L"Exit");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"File");
-    return bar;
-}
-
 class MainWindowFrameTest : public ShellTest {
 protected:
     void SetUp() override

@@ -17,6 +17,16 @@ inline std::string S(const KRString& text)
     return std::string(text.GetData() ? text.GetData() : "", static_cast<size_t>(text.GetLength()));
 }
 
+// A menu bar of one menu for a test frame: the MDI frame keeps its documents' list in a menu of its bar.
+inline HMENU OneMenu()
+{
+    HMENU bar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_STRING, 105, L"Exit");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"File");
+    return bar;
+}
+
 // One message box the shell asked for.
 struct ShellMessageBox {
     KRWin32Window* owner;
