@@ -45,6 +45,18 @@ SHORT SystemKeyState(int virtualKey)
     return GetKeyState(virtualKey);
 }
 
+BOOL SystemTrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
+{
+    return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+}
+
+// Stand-in: the modal name entry (NameEditDialog::DoModal, dialog 148) takes this place; until it is
+// built every name entry ends as cancelled.
+KRString StandInNameEntry(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int, int)
+{
+    return KRString();
+}
+
 int FloodSeedRingCapacity(int canvasWidth)
 {
     return canvasWidth * 2;
@@ -61,3 +73,6 @@ bool (*AppRunFileDialog)(OPENFILENAMEA*, bool) = SystemFileDialog;
 HINSTANCE (*AppShellExecute)(HWND, const char*, const char*, const char*, const char*, int) = SystemShellExecute;
 int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;
 SHORT (*AppGetKeyState)(int) = SystemKeyState;
+BOOL (*AppTrackPopupMenu)(HMENU, UINT, int, int, HWND) = SystemTrackPopupMenu;
+KRString (*AppRunNameEntry)(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int,
+                            int) = StandInNameEntry;
