@@ -60,14 +60,12 @@ constexpr char kRenamePrompt[] = "変更するレイヤーの名前を入力し�
 
 // Every item of the six context menus.
 constexpr int kMenuItems[] = {
-    kRenameLayer,         kDeleteLayer,          kDuplicateLayer,      kMoveLayerTop,        kMoveLayerUp,
-    kMoveLayerDown,       kMoveLayerBottom,      kMergeLayerDown,      kToggleLayerVisible,  kToggleOtherLayersVisible,
-    kSelectByOpacity,     kRevertToText,         kRevertTextTransform, kRevertTextPosition,  kRasterizeText,
-    kToggleGroup,         kRasterizePathLayer,   kRevertPathLayer,     kDuplicatePath,       kDeletePath,
-    kRenamePath,          kMovePathTop,          kMovePathTop + 1,     kMovePathTop + 2,     kMovePathBottom,
-    kTogglePathVisible,   kToggleOtherPathsVisible, kAddDrawSubLayer,  kRasterizePath,       kRevertPath,
-    kAddTextSubLayer,     kMergeSubLayerDown,    kDiscardSubLayers,
-};
+    kRenameLayer, kDeleteLayer, kDuplicateLayer, kMoveLayerTop, kMoveLayerUp, kMoveLayerDown, kMoveLayerBottom,
+    kMergeLayerDown, kToggleLayerVisible, kToggleOtherLayersVisible, kSelectByOpacity, kRevertToText,
+    kRevertTextTransform, kRevertTextPosition, kRasterizeText, kToggleGroup, kRasterizePathLayer, kRevertPathLayer,
+    kDuplicatePath, kDeletePath, kRenamePath, kMovePathTop, kMovePathTop + 1, kMovePathTop + 2, kMovePathBottom,
+    kTogglePathVisible, kToggleOtherPathsVisible, kAddDrawSubLayer, kRasterizePath, kRevertPath, kAddTextSubLayer,
+    kMergeSubLayerDown, kDiscardSubLayers};
 
 bool IsMenuItem(int id)
 {
