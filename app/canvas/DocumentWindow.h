@@ -852,6 +852,20 @@ public:
     // The rectangle-mode drag of corner k: the two edges meeting there move across themselves; keepRatio
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
+    // The layer window's buttons and context menus: the layer and sub-layer commands they run that
+    // are not declared above (stand-ins in app/commands/LayerWindowStandIns.cpp until the layer and
+    // sub-layer commands are built). 0, -1 nothing done, or a message number.
+    virtual int AddDrawLayer();
+    // Above the layer at index (-1: the current one); the records go into the entry, or with none
+    // into an entry of its own.
+    virtual int AddPathLayer(int index, KRHistoryData* entry);
+    virtual int DuplicateLayer(int index);
+    virtual int DuplicateSubLayer(int layer, int index);
+    virtual int ToggleOtherSubLayersVisible(int layer, int index);
+    virtual int AddDrawSubLayer(int layer, int index);
+    virtual int AddTextSubLayer(int layer, int index);
+    virtual int RasterizePathLayer(int layer);
+    virtual int RasterizePathObject(int layer, int index);
 
     // New, load and save of the document's content through ImageAccess, and the 32-bit conversions
     // of the composite (app/commands/DocumentWindowImage.cpp, DocumentWindowImageRecords.cpp).

@@ -2,6 +2,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObject.h"
+#include "app/document/LayerObjectText.h"
 #include "app/shell/SettingsFile.h"
 #include "foundation/core/KRFile.h"
 
@@ -157,12 +158,15 @@ bool LayerDialog::IsMenuItemEnabled(int id) const
     const bool several = siblings > 1;
     if (object->IsText(true)) {
         const bool live = object->IsText(false);
-        // Stand-in: the text layer commands tell whether the transform or the per-character
-        // positions differ from the source; until then a live text offers both reverts.
-        if (id == 32970 || id == 32900 || id == 32901)
-            return live;
-        if (id == 32899)
-            return !live;
+        // The reverts are offered only when there is something to revert.
+        TextImeData& text = static_cast<LayerObjectText*>(object)->text;
+        switch (id) {
+        case 32970: return live;
+        case 32899: return !live;
+        case 32900: return live && !text.IsEmpty() && text.quad.IsTransformed();
+        case 32901: return live && !text.IsEmpty() && text.HasCharOffsets();
+        default: break;
+        }
     } else if (object->IsPathLayer(true)) {
         const bool live = object->IsPathLayer(false);
         if (id == 33024)

@@ -128,12 +128,13 @@ bool LayerDialogWindow::OnItemNotify(HWND, int itemId, int code, int64_t value1,
     if (!settingsReady)
         return false;
     if (itemId == kListId) {
-        // Stand-in: the command handling (buttons, menu items, the name entry) opens menuToOpen at
-        // the cursor through a replaceable TrackPopupMenu; until it comes a right click only
-        // remembers the row, and the posted name change reaches the base handling.
         OnListNotify(code, int(value1), int(value2));
+        // The name change is posted rather than run here: the list is still inside its own mouse
+        // handling, and the command may rebuild its rows.
         if (commandToPost && handle)
             PostMessageA(handle, WM_COMMAND, WPARAM(commandToPost), 0);
+        if (menuToOpen)
+            OpenContextMenu(menuToOpen);
         return true;
     }
     if (itemId == kSubLayerCheckId) {

@@ -52,6 +52,13 @@ public:
                       int64_t reserved) override;
     bool PostCreate(KRWin32WindowCreateInfo* info) override;
     void PreDestroy() override;
+    // The seven buttons act on the selected row, the context-menu items and the posted name change
+    // on the row the menu or double click was opened on; each runs its document operation, then
+    // the document is refreshed and a message number is shown. Other ids, and every id without a
+    // document, go to the dialog's own handling.
+    LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // A context menu's items enabled as the menu's row allows.
+    LRESULT OnInitMenuPopup(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
 
     // Each loads its control from the target (the current layer, or its current sub-layer while
     // that row is shown); a missing control is left alone.
@@ -89,6 +96,15 @@ private:
     int ApplyProperty(int itemId, int value);
     // Makes the row the only selected one; with scroll, brings it into view and redraws.
     void SelectRow(int row, bool scroll);
+    // A command's document operation: 0, -1 nothing done, a message number, or -4 for an id that is
+    // not one of the window's commands.
+    int RunCommand(int id);
+    int RunButton(int id, int layer, int subLayer);
+    int RunMenuItem(int id, int layer, int subLayer);
+    // The name change of the menu's layer or sub-layer through the name entry.
+    int RenameMenuObject(int layer, int subLayer);
+    // Opens the context menu at the cursor and posts the chosen item to the window.
+    void OpenContextMenu(int menuId);
 
     MainWindow* mainWindow = nullptr;
     KRWin32DialogItemComboBox* blendModeCombo = nullptr;

@@ -47,6 +47,18 @@ SHORT SystemKeyState(int virtualKey)
     return GetKeyState(virtualKey);
 }
 
+BOOL SystemTrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
+{
+    return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+}
+
+// Stand-in: the modal name entry (NameEditDialog::DoModal, dialog 148) takes this place; until it is
+// built every name entry ends as cancelled.
+KRString StandInNameEntry(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int, int)
+{
+    return KRString();
+}
+
 int FloodSeedRingCapacity(int canvasWidth)
 {
     return canvasWidth * 2;
@@ -71,3 +83,6 @@ int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;
 SHORT (*AppGetKeyState)(int) = SystemKeyState;
 bool (*AppSaveFileDialog)(MainWindow*, DocumentWindow*, char*, int&, const char*, HWND) = MainWindowSaveFileDialog;
 bool (*AppRunFileCreateDialog)(MainWindow*) = FileCreateDialog::Run;
+BOOL (*AppTrackPopupMenu)(HMENU, UINT, int, int, HWND) = SystemTrackPopupMenu;
+KRString (*AppRunNameEntry)(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int,
+                            int) = StandInNameEntry;

@@ -5,7 +5,10 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "foundation/core/KRString.h"
+
 class DocumentWindow;
+class KRWin32DialogWindow;
 class KRWin32Window;
 class MainWindow;
 
@@ -41,3 +44,13 @@ extern SHORT (*AppGetKeyState)(int virtualKey);
 extern bool (*AppSaveFileDialog)(MainWindow* main, DocumentWindow* document, char* path, int& saver,
                                  const char* folder, HWND owner);
 extern bool (*AppRunFileCreateDialog)(MainWindow* main);
+// Every context menu of the program opens through this one function, with TrackPopupMenu's
+// arguments (TPM_RETURNCMD among the flags gives the chosen id, 0 for none); tests record the menu
+// and answer in place of a person.
+extern BOOL (*AppTrackPopupMenu)(HMENU menu, UINT flags, int x, int y, HWND owner);
+// Every name entry of the program runs through this one function: owner, the dialog it opens over
+// (or null), the initial text and the prompt (each may be null), the shortest and longest name in
+// code page 932 bytes (negative: no limit). The entered name, or on cancel a string without a
+// buffer; tests answer here, so what the caller checks on the name still runs.
+extern KRString (*AppRunNameEntry)(KRWin32Window* owner, KRWin32DialogWindow* parent, const char* initial,
+                                   const char* prompt, int minLength, int maxLength);

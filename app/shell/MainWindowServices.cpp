@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/panels/LayerDialog.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRWin32FileSystem.h"
 #include "foundation/core/KRWin32SysColors.h"
@@ -219,8 +220,15 @@ void MainWindow::UpdateToolWindows()
     SetStatusSize(0, 0);
     SetStatusZoom(0);
     SetStatusText(4, KRString(""));
-    // Stand-in: the layer window and the preview forget the closed document here once their issues
-    // give them a shown document to clear.
+    // The layer window would otherwise keep the last document, which is gone.
+    if (layerWindow && layerWindow->document) {
+        layerWindow->document = nullptr;
+        layerWindow->UpdatePropertyControls();
+        layerWindow->RebuildList();
+        layerWindow->UpdateTitle();
+    }
+    // Stand-in: the preview forgets the closed document here once its issue gives it a shown
+    // document to clear.
 }
 
 // The first document enables what works on any document; the last one closing resets the bars.

@@ -23,19 +23,10 @@ protected:
     {
         return AddLayer(document, layer);
     }
-    // Layers "L0" to "L3"; layer 1 a path layer with the sub-layers "P0" (a path), "R1" (raster) and
-    // "T2" (text), its current sub-layer 2; layer 1 current and the window showing sub-layers.
+    // The four layers of AddFourLayers, shown with their sub-layers.
     LayerObjectPath* MakeFourLayers()
     {
-        Add(new LayerObjectDraw(&document, "L0", 4, 4));
-        auto* path = Add(new LayerObjectPath(&document, "L1", 4, 4));
-        path->InsertSubLayer(0, new PathObject(&document, "P0", 4, 4));
-        path->InsertSubLayer(1, new LayerObjectDraw(&document, "R1", 4, 4));
-        path->InsertSubLayer(2, new LayerObjectText(&document, "T2", 4, 4));
-        path->SetCurrentSubLayer(2);
-        Add(new LayerObjectDraw(&document, "L2", 4, 4));
-        Add(new LayerObjectText(&document, "L3", 4, 4));
-        document.currentLayer = 1;
+        LayerObjectPath* path = AddFourLayers(document);
         layerDialog.document = &document;
         layerDialog.subLayerOption = 1;
         return path;
@@ -149,6 +140,46 @@ TEST_F(LayerDialogTest, MenuItemsNeedSiblingsOnTheRightSide)
     layerDialog.menuSubLayer = 1;
     path->SetSubLayer(2, new PathObject(&document, "P2", 4, 4));
     EXPECT_FALSE(layerDialog.IsMenuItemEnabled(33231));
+}
+
+// The text reverts are offered only when there is something to revert: a transformed quad, or
+// characters moved by hand, on a live text that is not empty.
+TEST_F(LayerDialogTest, TextRevertsNeedSomethingToRevert)
+{
+    MakeFourLayers();
+    auto* text = static_cast<LayerObjectText*>(document.layers[3]);
+    layerDialog.menuLayer = 3;
+    layerDialog.menuSubLayer = -1;
+    KRWin32ImeStatus moved;
+    moved.offsetX = 3.0f;
+    const struct {
+        const char* name;
+        const wchar_t* content;
+        bool transformed;
+        bool offsets;
+        bool rasterised;
+        bool transformEnabled;
+        bool positionEnabled;
+    } rows[] = {
+        {"plain text", L"ab", false, false, false, false, false},
+        {"transformed", L"ab", true, false, false, true, false},
+        {"moved characters", L"ab", false, true, false, false, true},
+        {"empty text", L"", true, true, false, false, false},
+        {"rasterised", L"ab", true, true, true, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        text->text.text = KRWideString(r.content);
+        text->text.quad.SetSourceRect(VMRect(0, 0, 10, 10), true);
+        if (r.transformed)
+            text->text.quad.corners[1].x += 4.0;
+        text->text.styles.RemoveAll();
+        text->text.styles.Add(r.offsets ? moved : KRWin32ImeStatus());
+        text->SetRasterised(r.rasterised);
+        EXPECT_EQ(layerDialog.IsMenuItemEnabled(32900), r.transformEnabled);
+        EXPECT_EQ(layerDialog.IsMenuItemEnabled(32901), r.positionEnabled);
+        EXPECT_EQ(layerDialog.IsMenuItemEnabled(32899), r.rasterised);
+    }
 }
 
 TEST_F(LayerDialogTest, SettingsFileHoldsTheSubLayerDisplay)

@@ -48,20 +48,7 @@ protected:
         return text;
     }
 
-    // Layers "L0" to "L3"; layer 1 a path layer with the sub-layers "P0", "R1" and "T2", its
-    // current sub-layer 2; layer 1 current.
-    void MakeFourLayers()
-    {
-        AddLayer(document, new LayerObjectDraw(&document, "L0", 4, 4));
-        auto* path = AddLayer(document, new LayerObjectPath(&document, "L1", 4, 4));
-        path->InsertSubLayer(0, new PathObject(&document, "P0", 4, 4));
-        path->InsertSubLayer(1, new LayerObjectDraw(&document, "R1", 4, 4));
-        path->InsertSubLayer(2, new LayerObjectText(&document, "T2", 4, 4));
-        path->SetCurrentSubLayer(2);
-        AddLayer(document, new LayerObjectDraw(&document, "L2", 4, 4));
-        AddLayer(document, new LayerObjectText(&document, "L3", 4, 4));
-        document.currentLayer = 1;
-    }
+    void MakeFourLayers() { AddFourLayers(document); }
 
     DocumentWindow document;
 };
@@ -283,4 +270,25 @@ TEST_F(LayerDialogWindowTest, DoubleClickPostsTheNameChangeOfTheRow)
         EXPECT_EQ(window->menuLayer, r.layer);
         EXPECT_EQ(window->menuSubLayer, r.subLayer);
     }
+}
+
+// When the last document has closed, the window lets go of it: it would otherwise keep pointing at
+// a document that is gone.
+TEST_F(LayerDialogWindowTest, LastDocumentClosingEmptiesTheWindow)
+{
+    WindowPtr window = OpenWindow();
+    ASSERT_TRUE(window);
+    MakeFourLayers();
+    window->document = &document;
+    window->RebuildList();
+    window->UpdatePropertyControls();
+    ASSERT_EQ(window->GetList()->items.GetCount(), 7);
+    main.layerWindow = window.get();
+
+    main.UpdateToolWindows();
+    main.layerWindow = &layerDialog;
+    EXPECT_EQ(window->document, nullptr);
+    EXPECT_EQ(window->GetList()->items.GetCount(), 0);
+    EXPECT_EQ(Title(*window), "レイヤー");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window->GetDialogHandle(), LayerDialogWindow::kOpacitySliderId)));
 }
