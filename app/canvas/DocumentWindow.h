@@ -851,6 +851,23 @@ public:
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
 
+    // Adding, deleting, duplicating, moving, renaming, grouping and merging layers, selection to layer
+    // and tiling (app/commands/DocumentWindowLayerStack.cpp, DocumentWindowLayerProperties.cpp,
+    // DocumentWindowMerge.cpp). Each returns 0, -1 when nothing was done, or a message number; an
+    // index below 0 means the current layer.
+    int AddDrawLayer();
+    int DuplicateLayer(int index);
+    int SelectionToLayer(int index);
+    int TileSelection(int index);
+    // Two path layers, or a set of path layers, merged with their paths kept.
+    virtual int MergePathLayerDown(int index, int upper);
+    virtual int MergePathLayers(bool visibleOnly, int group, int bottom, int count);
+    // The layer index a command works on: a negative one resolved to the current layer; -1 when it
+    // is outside the stack.
+    int ResolveLayerIndex(int index) const;
+    // The body of the six property setters, picked by their history id.
+    int ChangeLayerProperty(int command, int index, int value, bool fromHistory);
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.
