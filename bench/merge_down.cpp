@@ -13,40 +13,18 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/ImageBlock.h"
-#include "app/document/ImageBuffer.h"
 #include "app/document/LayerObjectDraw.h"
-#include "app/shell/MainHeap.h"
-#include "app/shell/MainWindow.h"
 #include "foundation/imaging/KRPixel64Composite.h"
 
-#include "BenchClock.h"
+#include "BenchDocument.h"
 
 namespace {
 
 constexpr int kSide = 4096;
 constexpr int kLayers = 8;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 uint64_t state = 0x9E3779B97F4A7C15ull;
-uint32_t Next()
-{
-    return BenchNext(state);
-}
-
-// Random rectangles of paint, some opaque and some translucent, over a transparent layer.
-void Paint(LayerObjectDraw* layer)
-{
-    layer->GetBlock(VMRect(0, 0, kSide, kSide));
-    for (int i = 0; i < 40; i++) {
-        const int w = 64 + int(Next() % 1024);
-        const int h = 64 + int(Next() % 1024);
-        const int x = int(Next() % (kSide - 64));
-        const int y = int(Next() % (kSide - 64));
-        const uint32_t alpha = (i % 3 == 0) ? 0x80u : 0xFFu;
-        layer->ClearRect(VMRect(x, y, std::min(x + w, kSide), std::min(y + h, kSide)),
-                         alpha << 24 | (Next() & 0xFFFFFF));
-    }
-}
 
 // Puts the stack back as it was before a merge; the benchmark's own reference keeps every layer alive.
 void Restore(DocumentWindow& document, const std::vector<LayerObjectDraw*>& stack)
@@ -95,26 +73,17 @@ void MergeStraight(DocumentWindow& document, const std::vector<LayerObjectDraw*>
 
 int main()
 {
-    MainWindow main;
-    MainHeap heap(0);
-    main.heap = &heap;
-    main.memoryLimitMB = 1 << 20; // no swapping: the memory check is measured, never acted on
-    theMainWindow = &main;
+    BenchMainWindow main;
     {
         DocumentWindow document;
-        auto* buffer = new ImageBuffer();
-        if (!buffer->Create(kSide, kSide)) {
-            std::printf("merge_down: no memory for a %d x %d document\n", kSide, kSide);
-            delete buffer;
+        if (!GiveBenchImage(document, kSide, "merge_down"))
             return 1;
-        }
-        document.SetImageBuffer(buffer, false);
         document.historyOff = 1;
         const int modes[kLayers] = {1, 0, 4, 0, 2, 0, 5, 0};
         std::vector<LayerObjectDraw*> stack;
         for (int i = 0; i < kLayers; i++) {
             auto* layer = new LayerObjectDraw(&document, "layer", kSide, kSide);
-            Paint(layer);
+            PaintBenchLayer(layer, kSide, 40, state);
             layer->blendMode = modes[i];
             layer->opacity = (i % 4 == 2) ? 70 : 100;
             layer->AddRef();
@@ -160,6 +129,5 @@ int main()
                         (1.0 / ratios[c].Median() - 1.0) * 100.0);
         }
     }
-    theMainWindow = nullptr;
     return 0;
 }
