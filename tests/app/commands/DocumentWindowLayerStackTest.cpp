@@ -203,6 +203,20 @@ TEST_F(LayerStackTest, TilesAreAnchoredOnTheSelectionInEveryDirection)
     EXPECT_EQ(document.layers[0], tiled);
 }
 
+// The selected image was composited at the layer's opacity into a copy that keeps that opacity,
+// so every tiling faded the layer once more.
+TEST_F(LayerStackTest, TilesKeepTheLayersOwnPixelsWhateverItsOpacity)
+{
+    LayerObjectDraw* layer = Push("faint", VMRect(0, 0, 2, 2), 0xFF204080);
+    layer->opacity = 50;
+    Select(VMRect(0, 0, 2, 2), std::vector<uint8_t>(4, 255));
+
+    ASSERT_EQ(document.TileSelection(0), 0);
+    EXPECT_EQ(document.layers[0]->opacity, 50);
+    EXPECT_EQ(Argb(document.layers[0], 0, 0), 0xFF204080u);
+    EXPECT_EQ(Argb(document.layers[0], 5, 3), 0xFF204080u);
+}
+
 TEST_F(LayerStackTest, TilingATextLayerRasterisesIt)
 {
     auto* text = new LayerObjectText(&document, "text", kWidth, kHeight);
