@@ -20,7 +20,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/imaging/KRPixel64Composite.h"
 
-#include "BenchClock.h"
+#include "BenchDocument.h"
 
 namespace {
 
@@ -36,22 +36,6 @@ uint64_t state = 0x2545F4914F6CDD1Dull;
 uint32_t Next()
 {
     return BenchNext(state);
-}
-
-// Random rectangles of paint, some opaque and some translucent, over a transparent layer: the
-// mixture of covered, partly covered and empty areas a painted layer has.
-void Paint(LayerObjectDraw* layer)
-{
-    layer->GetBlock(VMRect(0, 0, kSide, kSide));
-    for (int i = 0; i < 60; i++) {
-        const int w = 64 + int(Next() % 1024);
-        const int h = 64 + int(Next() % 1024);
-        const int x = int(Next() % (kSide - 64));
-        const int y = int(Next() % (kSide - 64));
-        const uint32_t alpha = (i % 3 == 0) ? 0x80u : 0xFFu;
-        layer->ClearRect(VMRect(x, y, std::min(x + w, kSide), std::min(y + h, kSide)),
-                         alpha << 24 | (Next() & 0xFFFFFF));
-    }
 }
 
 // The kernel bound: the fill and the same composite calls the document makes per layer and tile,
@@ -95,25 +79,16 @@ double Median(std::vector<double> v)
 
 int main()
 {
-    MainWindow main;
-    MainHeap heap(0);
-    main.heap = &heap;
-    main.memoryLimitMB = 1 << 20; // no swapping: the memory check is measured, never acted on
-    theMainWindow = &main;
+    BenchMainWindow main;
     {
         DocumentWindow document;
-        auto* buffer = new ImageBuffer();
-        if (!buffer->Create(kSide, kSide)) {
-            std::printf("document_composite: no memory for a %d x %d document\n", kSide, kSide);
-            delete buffer;
+        if (!GiveBenchImage(document, kSide, "document_composite"))
             return 1;
-        }
-        document.SetImageBuffer(buffer, false);
         document.canvasColor = 0xFFFFFFFF;
         const int modes[kLayers] = {0, 1, 4, 0, 2, 0, 5, 0, 10, 0};
         for (int i = kLayers - 1; i >= 0; i--) {
             auto* layer = new LayerObjectDraw(&document, "layer", kSide, kSide);
-            Paint(layer);
+            PaintBenchLayer(layer, kSide, 60, state);
             layer->blendMode = modes[i];
             layer->opacity = (i % 4 == 1) ? 70 : 100;
             layer->visible = i == kHidden ? 0 : 1;
@@ -176,6 +151,5 @@ int main()
             std::printf("  %4d %%  %8.2f ms\n", kZoomSteps[index], best * 1e3);
         }
     }
-    theMainWindow = nullptr;
     return 0;
 }

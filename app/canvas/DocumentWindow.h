@@ -867,6 +867,23 @@ public:
     virtual int RasterizePathLayer(int layer);
     virtual int RasterizePathObject(int layer, int index);
 
+    // Adding, deleting, duplicating, moving, renaming, grouping and merging layers, selection to layer
+    // and tiling (app/commands/DocumentWindowLayerStack.cpp, DocumentWindowLayerProperties.cpp,
+    // DocumentWindowMerge.cpp). Each returns 0, -1 when nothing was done, or a message number; an
+    // index below 0 means the current layer.
+    int AddDrawLayer();
+    int DuplicateLayer(int index);
+    int SelectionToLayer(int index);
+    int TileSelection(int index);
+    // Two path layers, or a set of path layers, merged with their paths kept.
+    virtual int MergePathLayerDown(int index, int upper);
+    virtual int MergePathLayers(bool visibleOnly, int group, int bottom, int count);
+    // The layer index a command works on: a negative one resolved to the current layer; -1 when it
+    // is outside the stack.
+    int ResolveLayerIndex(int index) const;
+    // The body of the six property setters, picked by their history id.
+    int ChangeLayerProperty(int command, int index, int value, bool fromHistory);
+
     // New, load and save of the document's content through ImageAccess, and the 32-bit conversions
     // of the composite (app/commands/DocumentWindowImage.cpp, DocumentWindowImageRecords.cpp).
     // First-layer kinds of InitImage: 0 raster, 1 text, 2 path layer, negative none.

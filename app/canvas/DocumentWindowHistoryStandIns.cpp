@@ -3,51 +3,6 @@
 // commands, selection, paths, drawing tools, transform and extension layers replace them.
 #include "app/canvas/DocumentWindow.h"
 
-int DocumentWindow::MoveLayer(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetLayerOpacity(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetLayerBlendMode(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetLayerMaskWithBelow(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetLayerProtectOpacity(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetLayerEditLock(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetLayerVisible(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetOtherLayersVisible(int, const KRArray<int>&, bool, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetLayerGroup(int, int, int, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::SetSubLayerBlendMode(int, int, int, bool)
 {
     return -1;
@@ -68,17 +23,7 @@ int DocumentWindow::SetSubLayerProtectOpacity(int, int, int, bool)
     return -1;
 }
 
-int DocumentWindow::RenameLayer(int, const KRString&, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::RenameSubLayer(int, int, const KRString&, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::DeleteLayer(int, bool, int, bool)
 {
     return -1;
 }
@@ -98,17 +43,7 @@ int DocumentWindow::SelectSubLayer(int, int)
     return -1;
 }
 
-int DocumentWindow::MergeLayerDown(int, int64_t, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::MergeSubLayerDown(int, int, int64_t, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::MergeLayers(bool, int64_t, bool)
 {
     return -1;
 }

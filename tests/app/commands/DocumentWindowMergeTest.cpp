@@ -1,0 +1,188 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "LayerCommandFixture.h"
+#include "app/document/LayerObjectPath.h"
+
+namespace {
+
+// Notes the path-layer merges it is handed instead of running them.
+class MergeDocument : public DocumentWindow {
+public:
+    int MergePathLayerDown(int index, int upper) override
+    {
+        pathMerges.push_back("down " + std::to_string(index) + "," + std::to_string(upper));
+        return 0;
+    }
+    int MergePathLayers(bool visibleOnly, int group, int bottom, int count) override
+    {
+        pathMerges.push_back("set " + std::to_string(visibleOnly) + "," + std::to_string(group) + "," +
+                             std::to_string(bottom) + "," + std::to_string(count));
+        return 0;
+    }
+    std::vector<std::string> pathMerges;
+};
+
+class MergeTest : public LayerDocumentTest<MergeDocument> {
+protected:
+    LayerObjectPath* PushPath(const char* name)
+    {
+        auto* layer = new LayerObjectPath(&document, name, kWidth, kHeight);
+        layer->AddRef();
+        document.layers.InsertAt(0, layer);
+        return layer;
+    }
+    static void ExpectNear(uint32_t actual, uint32_t expected)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_LE(std::abs(int(actual >> shift & 0xFF) - int(expected >> shift & 0xFF)), 1)
+                << std::hex << actual << " against " << expected;
+    }
+};
+
+TEST_F(MergeTest, MultiplyMergesDownOverTransparencyWithTheLowerLayersAttributes)
+{
+    // The lower layer is clipped by this one, which feeds the clip but is not merged.
+    Push("bottom", VMRect(0, 0, kWidth, kHeight), 0xFF000000);
+    LayerObjectDraw* lower = Push("ground", VMRect(0, 0, 10, 10), 0xFFFF8040);
+    lower->maskWithBelow = 1;
+    lower->protectOpacity = 1;
+    lower->group = 3;
+    LayerObjectDraw* upper = Push("paint", VMRect(5, 0, 15, 10), 0xFF808080);
+    upper->blendMode = 1;
+    upper->visible = 0; // a hidden layer merges like a visible one
+    Push("top");
+    document.currentLayer = 1;
+
+    EXPECT_EQ(document.MergeLayerDown(3, 1, false), -1) << "not the layer below";
+    EXPECT_EQ(document.MergeLayerDown(4, 3, false), -1) << "the bottom layer";
+    ASSERT_EQ(document.MergeLayerDown(2, -1, false), 0);
+    ASSERT_EQ(document.layers.GetCount(), 3);
+    auto* merged = static_cast<LayerObjectDraw*>(document.layers[1]);
+    EXPECT_EQ(document.currentLayer, 1);
+    EXPECT_EQ(NameAt(1), "ground");
+    EXPECT_EQ(merged->blendMode, 0);
+    EXPECT_EQ(merged->opacity, 100);
+    EXPECT_EQ(merged->visible, 1);
+    EXPECT_EQ(merged->maskWithBelow, 1);
+    EXPECT_EQ(merged->protectOpacity, 1);
+    EXPECT_EQ(merged->group, 3);
+    ExpectNear(Argb(merged, 2, 2), 0xFFFF8040);  // the lower layer alone
+    ExpectNear(Argb(merged, 12, 2), 0xFF808080); // the upper layer over transparency
+    ExpectNear(Argb(merged, 7, 2), 0xFF804020);  // multiplied: 0xFF * 0x80 / 0xFF, 0x80 * 0x80 / 0xFF, ...
+    EXPECT_EQ(Argb(merged, 20, 2), 0u) << "the clipping base is not drawn";
+
+    document.Undo();
+    ASSERT_EQ(document.layers.GetCount(), 4);
+    EXPECT_EQ(document.layers[1], upper);
+    EXPECT_EQ(document.layers[2], lower);
+    EXPECT_EQ(document.currentLayer, 1);
+    document.Redo(false);
+    EXPECT_EQ(document.layers.GetCount(), 3);
+    EXPECT_EQ(NameAt(1), "ground");
+}
+
+TEST_F(MergeTest, TheResultKeepsAChosenNameOverADefaultOne)
+{
+    const struct {
+        const char* lower;
+        const char* upper;
+        const char* expected;
+    } rows[] = {
+        {"描画レイヤー1", "sky", "sky"},
+        {"ground", "sky", "ground"},
+        {"描画レイヤー1", "描画レイヤー2", "描画レイヤー1"},
+        {"描画レイヤー", "sky", "描画レイヤー"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expected);
+        for (int down = 0; down < 2; down++) {
+            document.ClearDocument();
+            ASSERT_TRUE(GiveImage(document, kWidth, kHeight));
+            Push(row.lower, VMRect(0, 0, 2, 2), 0xFF000000);
+            Push(row.upper);
+            ASSERT_EQ(down ? document.MergeLayerDown(1, 0, false) : document.MergeLayers(false, 0, false), 0);
+            EXPECT_EQ(NameAt(0), row.expected);
+        }
+    }
+}
+
+TEST_F(MergeTest, TransparentLayersMergeIntoAnEmptyRasterLayer)
+{
+    Push("a");
+    Push("b");
+    ASSERT_EQ(document.MergeLayers(true, 0, false), 0);
+    ASSERT_EQ(document.layers.GetCount(), 1);
+    EXPECT_EQ(static_cast<LayerObjectDraw*>(document.layers[0])->GetTileCount(), 0);
+}
+
+TEST_F(MergeTest, MergingAllDropsHiddenLayersAndUndoRestoresEveryLayerAtItsIndex)
+{
+    LayerObjectDraw* a = Push("a", VMRect(0, 0, 4, 4), 0xFF0000FF);
+    LayerObjectDraw* b = Push("b", VMRect(4, 0, 8, 4), 0xFF00FF00);
+    b->visible = 0;
+    LayerObjectDraw* c = Push("c", VMRect(8, 0, 12, 4), 0xFFFF0000);
+    a->group = 4;
+    document.currentLayer = 1;
+
+    ASSERT_EQ(document.MergeLayers(false, 0, false), 0);
+    ASSERT_EQ(document.layers.GetCount(), 1);
+    LayerObject* merged = document.layers[0];
+    EXPECT_EQ(Argb(merged, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(Argb(merged, 5, 1), 0u) << "the hidden layer is dropped";
+    EXPECT_EQ(Argb(merged, 9, 1), 0xFFFF0000u);
+    EXPECT_EQ(merged->GetGroup(), 4) << "the bottom layer's group";
+
+    document.Undo();
+    ASSERT_EQ(document.layers.GetCount(), 3);
+    EXPECT_EQ(document.layers[0], c);
+    EXPECT_EQ(document.layers[1], b);
+    EXPECT_EQ(document.layers[2], a);
+    EXPECT_EQ(document.currentLayer, 1);
+    document.Redo(false);
+    EXPECT_EQ(document.layers.GetCount(), 1);
+}
+
+TEST_F(MergeTest, VisibleAndGroupSets)
+{
+    Push("a", VMRect(0, 0, 4, 4), 0xFF0000FF)->group = 2;
+    Push("b")->visible = 0;
+    Push("c")->visible = 0;
+    EXPECT_EQ(document.MergeLayers(true, 0, false), -1) << "one visible layer";
+    EXPECT_EQ(document.history.GetCount(), 0);
+
+    Push("d", VMRect(2, 2, 6, 6), 0xFFFF0000)->group = 2;
+    Push("top", VMRect(0, 0, 1, 1), 0xFF00FF00);
+    ASSERT_EQ(document.MergeLayers(true, 2, false), 0);
+    ASSERT_EQ(document.layers.GetCount(), 4);
+    EXPECT_EQ(NameAt(0), "top");
+    EXPECT_EQ(NameAt(3), "a");
+    EXPECT_EQ(Argb(document.layers[3], 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Argb(document.layers[3], 3, 3), 0xFFFF0000u);
+}
+
+TEST_F(MergeTest, PathLayersKeepTheirPathsThroughThePathLayerMerge)
+{
+    PushPath("p3")->group = 1;
+    PushPath("p2")->group = 1;
+    PushPath("p1")->group = 1;
+    ASSERT_EQ(document.MergeLayers(false, 1, false), 0);
+    EXPECT_EQ(document.pathMerges, std::vector<std::string>{"set 0,1,2,3"});
+    ASSERT_EQ(document.MergeLayerDown(1, 0, false), 0);
+    EXPECT_EQ(document.pathMerges.back(), "down 1,0");
+    EXPECT_EQ(document.layers.GetCount(), 3);
+
+    document.ClearDocument();
+    ASSERT_TRUE(GiveImage(document, kWidth, kHeight));
+    document.pathMerges.clear();
+    Push("raster", VMRect(0, 0, 2, 2), 0xFF0000FF)->group = 1;
+    PushPath("path")->group = 1;
+    ASSERT_EQ(document.MergeLayers(false, 1, false), 0);
+    EXPECT_TRUE(document.pathMerges.empty());
+    ASSERT_EQ(document.layers.GetCount(), 1);
+    EXPECT_FALSE(document.layers[0]->IsPathLayer(true));
+    EXPECT_EQ(Argb(document.layers[0], 1, 1), 0xFF0000FFu);
+}
+
+} // namespace
