@@ -855,11 +855,9 @@ public:
     // The layer window's buttons and context menus: the layer and sub-layer commands they run that
     // are not declared above (stand-ins in app/commands/LayerWindowStandIns.cpp until the layer and
     // sub-layer commands are built). 0, -1 nothing done, or a message number.
-    virtual int AddDrawLayer();
     // Above the layer at index (-1: the current one); the records go into the entry, or with none
     // into an entry of its own.
     virtual int AddPathLayer(int index, KRHistoryData* entry);
-    virtual int DuplicateLayer(int index);
     virtual int DuplicateSubLayer(int layer, int index);
     virtual int ToggleOtherSubLayersVisible(int layer, int index);
     virtual int AddDrawSubLayer(int layer, int index);
@@ -871,8 +869,8 @@ public:
     // and tiling (app/commands/DocumentWindowLayerStack.cpp, DocumentWindowLayerProperties.cpp,
     // DocumentWindowMerge.cpp). Each returns 0, -1 when nothing was done, or a message number; an
     // index below 0 means the current layer.
-    int AddDrawLayer();
-    int DuplicateLayer(int index);
+    virtual int AddDrawLayer();
+    virtual int DuplicateLayer(int index);
     int SelectionToLayer(int index);
     int TileSelection(int index);
     // Two path layers, or a set of path layers, merged with their paths kept.

@@ -1,21 +1,9 @@
-// Stand-in: the layer commands (adding, duplicating) and the sub-layer commands of path layers build
-// these with their undo entries; until they land nothing is done.
+// Stand-in: the path-layer and sub-layer commands build these with their undo entries; until they
+// land nothing is done.
 #include "app/canvas/DocumentWindow.h"
-
-// Stand-in: the layer commands add a raster layer above the current one.
-int DocumentWindow::AddDrawLayer()
-{
-    return -1;
-}
 
 // Stand-in: the layer commands add a path layer.
 int DocumentWindow::AddPathLayer(int, KRHistoryData*)
-{
-    return -1;
-}
-
-// Stand-in: the layer commands duplicate a layer.
-int DocumentWindow::DuplicateLayer(int)
 {
     return -1;
 }
