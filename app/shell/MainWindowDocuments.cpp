@@ -127,6 +127,10 @@ bool MainWindow::ShowDocumentWindow(KRWin32MDIDocumentCreateInfo* info, bool was
     if (!window)
         return false;
     if (window->GetHandle()) {
+        // The child's creation text can be lost before the object is attached to its window (its
+        // first messages reach the frame), so the document gives its title once more.
+        if (auto* document = dynamic_cast<DocumentWindow*>(window))
+            document->UpdateTitle();
         SetFocus(window->GetHandle());
         if (documentsMaximized && !wasActive && controlHandle)
             SendMessageW(controlHandle, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window->GetHandle()), 0);
