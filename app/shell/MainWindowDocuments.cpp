@@ -73,6 +73,18 @@ BOOL CALLBACK FindDocumentByPath(HWND child, LPARAM parameter)
 
 } // namespace
 
+// After a load or a save the document is its file: full path, title, no unsaved changes, the saved
+// point at the newest undo entry, and the save button as that leaves it (disabled).
+void MainWindow::MarkStored(DocumentWindow* document, const char* path)
+{
+    document->filePath = FullPathOf(path);
+    document->neverSaved = 0;
+    document->modified = 0;
+    document->UpdateTitle();
+    document->history.MarkSaved();
+    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+}
+
 KRString GetPathFileName(const char* path)
 {
     if (!path)
@@ -165,12 +177,7 @@ DocumentWindow* MainWindow::LoadDocument(int& code, const char* path, int loader
         delete document;
         return nullptr;
     }
-    document->filePath = FullPathOf(path);
-    document->neverSaved = 0;
-    document->modified = 0;
-    document->UpdateTitle();
-    document->history.MarkSaved();
-    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+    MarkStored(document, path);
     if (!offscreen) {
         AddRecentFile(document->filePath, false);
         if (document->pathBrushPictureMissing)
@@ -203,12 +210,7 @@ int MainWindow::SaveDocument(DocumentWindow* document, const char* path, int sav
     }
     if (!written)
         return 4;
-    document->filePath = FullPathOf(path);
-    document->neverSaved = 0;
-    document->modified = 0;
-    document->UpdateTitle();
-    document->history.MarkSaved();
-    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+    MarkStored(document, path);
     if (!document->offscreen)
         AddRecentFile(document->filePath, true);
     return 0;
