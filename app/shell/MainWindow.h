@@ -386,6 +386,8 @@ public:
     // Makes the info's document an MDI child: placed, focused and maximised as the documents are;
     // false when the child could not be made (the info and its document are gone either way).
     bool ShowDocumentWindow(KRWin32MDIDocumentCreateInfo* info, bool wasActive);
+    // The document after it was read from or written to the path.
+    void MarkStored(DocumentWindow* document, const char* path);
     // Whether an MDI child is active now (a stale handle counts as none).
     bool HasActiveChild();
     // The open document of the path (letters folded), or null.

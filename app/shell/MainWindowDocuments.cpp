@@ -57,6 +57,18 @@ private:
 
 } // namespace
 
+// After a load or a save the document is its file: full path, title, no unsaved changes, the saved
+// point at the newest undo entry, and the save button as that leaves it (disabled).
+void MainWindow::MarkStored(DocumentWindow* document, const char* path)
+{
+    document->filePath = FullPathOf(path);
+    document->neverSaved = 0;
+    document->modified = 0;
+    document->UpdateTitle();
+    document->history.MarkSaved();
+    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+}
+
 KRString GetPathFileName(const char* path)
 {
     if (!path)
@@ -111,6 +123,10 @@ bool MainWindow::ShowDocumentWindow(KRWin32MDIDocumentCreateInfo* info, bool was
     if (!window)
         return false;
     if (window->GetHandle()) {
+        // The child's creation text can be lost before the object is attached to its window (its
+        // first messages reach the frame), so the document gives its title once more.
+        if (auto* document = dynamic_cast<DocumentWindow*>(window))
+            document->UpdateTitle();
         SetFocus(window->GetHandle());
         if (documentsMaximized && !wasActive && controlHandle)
             SendMessageW(controlHandle, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window->GetHandle()), 0);
@@ -145,12 +161,7 @@ DocumentWindow* MainWindow::LoadDocument(int& code, const char* path, int loader
         delete document;
         return nullptr;
     }
-    document->filePath = FullPathOf(path);
-    document->neverSaved = 0;
-    document->modified = 0;
-    document->UpdateTitle();
-    document->history.MarkSaved();
-    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+    MarkStored(document, path);
     if (!offscreen) {
         AddRecentFile(document->filePath, false);
         if (document->pathBrushPictureMissing)
@@ -183,12 +194,7 @@ int MainWindow::SaveDocument(DocumentWindow* document, const char* path, int sav
     }
     if (!written)
         return 4;
-    document->filePath = FullPathOf(path);
-    document->neverSaved = 0;
-    document->modified = 0;
-    document->UpdateTitle();
-    document->history.MarkSaved();
-    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+    MarkStored(document, path);
     if (!document->offscreen)
         AddRecentFile(document->filePath, true);
     return 0;
