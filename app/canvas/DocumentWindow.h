@@ -851,6 +851,44 @@ public:
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
 
+    // Sub-layers of path layers: the editing primitives with their undo records, the recomposition of
+    // a path layer's pixels from its sub-layers (app/commands/DocumentWindowSubLayers.cpp) and the
+    // sub-layer commands (app/commands/DocumentWindowSubLayerCommands.cpp). A layer index below 0 is
+    // the current layer, a sub-layer index below 0 the layer's current sub-layer. Results: 0 done,
+    // -1 nothing done, a positive message number (2 out of pixel memory). The primitives put their
+    // undo record at the front of the entry's undo list and their redo record at its end, so that an
+    // entry of several primitives undoes them in reverse.
+    int SelectSubLayer(int layer, int subLayer, bool updateOverlays, bool noCommit, bool refreshLayerWindow,
+                       bool keepCurrentIfNone, bool holdPath);
+    int RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry, bool redraw, const VMRect* area,
+                       bool recordSelection);
+    int ReplaceSubLayer(int layer, int subLayer, LayerObject* object, KRHistoryData* entry, bool redraw,
+                        const VMRect* area, bool recordRedraw);
+    // The record that gives the sub-layer its present name back (command 33214), or null.
+    class CommandDocumentHistoryProc* CreateRenameSubLayerRecord(int layer, int subLayer);
+    // Recomposes the rectangle (null: the union of the layer's and every sub-layer's bounds) of a
+    // path layer, or with intoCompositeBuffer composes the chosen sub-layers (the indices, else the
+    // visible ones of group > 0) into the composite buffer; -1 when there is nothing to compose.
+    int UpdatePathLayerRect(int layer, const VMRect* rect, bool whole, bool present, bool refreshLayerWindow,
+                            bool intoCompositeBuffer, int indexCount, const int* indices, int group);
+    int UpdatePathLayer(int layer, const VMRect* rect, bool present, bool refreshLayerWindow);
+    // Draws the live text and path sub-layers again, then recomposes the layer.
+    int RebuildPathLayer(int layer, bool rebuildGeometry, bool present);
+    int AddDrawSubLayer(int layer, int subLayer);
+    int AddTextSubLayer(int layer, int subLayer);
+    int DuplicateSubLayer(int layer, int subLayer);
+    int SelectionToSubLayer(int layer, int subLayer);
+    int TileSelectionInSubLayer(int layer, int subLayer);
+    int ToggleOtherSubLayersVisible(int layer, int subLayer);
+    // The edited path moves into a new path layer put above its own.
+    int MakeLayerFromPath();
+    // Stand-in: the path issue puts a new path layer at the index with its own undo steps in the
+    // entry; until then none is made (-1).
+    virtual int AddPathLayer(int index, KRHistoryData* entry);
+    // Makes the path object (or null) the edited one, holding one reference; the old one has its
+    // control points reset as it is let go.
+    void HoldEditedPath(LayerObject* path);
+
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.

@@ -48,32 +48,7 @@ int DocumentWindow::SetLayerGroup(int, int, int, bool)
     return -1;
 }
 
-int DocumentWindow::SetSubLayerBlendMode(int, int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSubLayerOpacity(int, int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSubLayerMaskWithBelow(int, int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSubLayerProtectOpacity(int, int, int, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::RenameLayer(int, const KRString&, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RenameSubLayer(int, int, const KRString&, bool)
 {
     return -1;
 }
@@ -83,42 +58,12 @@ int DocumentWindow::DeleteLayer(int, bool, int, bool)
     return -1;
 }
 
-int DocumentWindow::InsertSubLayer(int, int, LayerObject*, KRHistoryData*, bool, const VMRect*, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::DeleteSubLayer(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectSubLayer(int, int)
-{
-    return -1;
-}
-
 int DocumentWindow::MergeLayerDown(int, int64_t, bool)
 {
     return -1;
 }
 
-int DocumentWindow::MergeSubLayerDown(int, int, int64_t, bool)
-{
-    return -1;
-}
-
 int DocumentWindow::MergeLayers(bool, int64_t, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::MergeSubLayers(int, bool, int64_t, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::DiscardSubLayers(int, bool)
 {
     return -1;
 }
@@ -164,8 +109,12 @@ bool DocumentWindow::SendExLayerState(LayerObject*, int64_t, int64_t, const void
     return false;
 }
 
-// Stand-in: the path issue rebuilds a path layer from its sub-layers.
-void DocumentWindow::UpdatePathLayerRect(int, const VMRect&) {}
+// Stand-in: the path issue moves and shows or hides path objects, and makes a path layer with its
+// undo steps; until then nothing is done.
+int DocumentWindow::AddPathLayer(int, KRHistoryData*)
+{
+    return -1;
+}
 
 int DocumentWindow::MovePathObjects(int, const KRArray<int>&, int, bool, int)
 {
@@ -173,16 +122,6 @@ int DocumentWindow::MovePathObjects(int, const KRArray<int>&, int, bool, int)
 }
 
 int DocumentWindow::SetPathObjectsVisible(int, const KRArray<int>&, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RemoveSubLayer(int, int, KRHistoryData*, bool, const VMRect*)
-{
-    return -1;
-}
-
-int DocumentWindow::ReplaceSubLayer(int, int, LayerObject*, KRHistoryData*, bool, const VMRect*)
 {
     return -1;
 }
