@@ -44,30 +44,16 @@ constexpr int kMaxNameBytes = 60;
 // The composite flag that draws at full opacity: the pixels go into a copy that keeps the opacity.
 constexpr int kCompositeFullOpacity = 0x20000;
 
-LayerDialog* LayerWindow()
-{
-    MainWindow* main = GetMainWindow();
-    return main ? main->layerWindow : nullptr;
-}
-
-// The path layer and sub-layer a command names: indices resolved (a negative sub-layer is the
-// current one), the sub-layer present. Null when the command must refuse.
-LayerObject* ResolveSubLayer(DocumentWindow& document, int& layer, int& subLayer)
-{
-    LayerObject* parent = ResolveLivePathLayer(document, layer);
-    if (!parent)
-        return nullptr;
-    if (subLayer < 0)
-        subLayer = parent->GetCurrentSubLayer();
-    if (subLayer < 0 || subLayer >= parent->GetSubLayerCount())
-        return nullptr;
-    return parent->GetSubLayer(subLayer) ? parent : nullptr;
-}
-
 // The refusal of every command: nothing runs while a pointer operation holds the document.
 bool Busy(const DocumentWindow& document)
 {
     return document.toolMode != -1;
+}
+
+// The refusal and the checks of a command on one sub-layer: the path layer, or null.
+LayerObject* IdleSubLayer(DocumentWindow& document, int& layer, int& subLayer)
+{
+    return Busy(document) ? nullptr : ResolveSubLayer(document, layer, subLayer);
 }
 
 void SelectAfterCommand(DocumentWindow& document, int layer, int subLayer)
@@ -78,7 +64,7 @@ void SelectAfterCommand(DocumentWindow& document, int layer, int subLayer)
 // The row, the title and the preview after a sub-layer's look changed.
 void RefreshSubLayerRow(DocumentWindow& document, int layer)
 {
-    if (LayerDialog* dialog = LayerWindow()) {
+    if (LayerDialog* dialog = MainLayerWindow()) {
         dialog->RedrawLayerRows(layer);
         dialog->UpdateTitle();
     }
@@ -127,6 +113,25 @@ void TileRow(KRPixel64* row, int width, int l, int r)
 
 } // namespace
 
+// Puts a new sub-layer at the index, above the one that was there, as one entry with the selection
+// before and after, and makes it current.
+static int InsertMadeSubLayer(DocumentWindow& d, int layer, int subLayer, int before, LayerObject* object)
+{
+    object->AddRef();
+    auto* entry = new KRHistoryData();
+    const int result = d.InsertSubLayer(layer, subLayer, object, entry, true, nullptr, false);
+    object->Release();
+    if (result < 0) {
+        delete entry;
+        return result;
+    }
+    AppendSelectionStep(d, entry->undoSteps, layer, before);
+    AppendSelectionStep(d, entry->redoSteps, layer, subLayer);
+    d.PushHistory(entry, true);
+    SelectAfterCommand(d, layer, subLayer);
+    return result;
+}
+
 // The add commands share everything but the object they make.
 static int AddSubLayerObject(DocumentWindow& d, int layer, int subLayer, bool text)
 {
@@ -149,18 +154,9 @@ static int AddSubLayerObject(DocumentWindow& d, int layer, int subLayer, bool te
     } else {
         object = new LayerObjectDraw(&d, d.MakeUniqueLayerName("描画レイヤー").GetData(), d.width, d.height);
     }
-    object->AddRef();
-    auto* entry = new KRHistoryData();
-    const int result = d.InsertSubLayer(layer, subLayer, object, entry, true, nullptr, false);
-    object->Release();
-    if (result < 0) {
-        delete entry;
+    const int result = InsertMadeSubLayer(d, layer, subLayer, before, object);
+    if (result < 0)
         return result;
-    }
-    AppendSelectionStep(d, entry->undoSteps, layer, before);
-    AppendSelectionStep(d, entry->redoSteps, layer, subLayer);
-    d.PushHistory(entry, true);
-    SelectAfterCommand(d, layer, subLayer);
     MainWindow* main = GetMainWindow();
     if (text && main && main->modeToolBar && main->modeToolBar->currentTool != kTextTool) {
         if (main->modeToolBar->editMode == 0)
@@ -168,7 +164,7 @@ static int AddSubLayerObject(DocumentWindow& d, int layer, int subLayer, bool te
         else
             main->modeToolBar->drawingPageTool = kTextTool;
     }
-    if (LayerDialog* dialog = LayerWindow(); dialog && !dialog->subLayerOption) {
+    if (LayerDialog* dialog = MainLayerWindow(); dialog && !dialog->subLayerOption) {
         dialog->subLayerOption = 1;
         dialog->RebuildList();
     }
@@ -198,9 +194,7 @@ int DocumentWindow::AddTextSubLayer()
 // last one; none when the layer is left empty.
 int DocumentWindow::DeleteSubLayer(int layer, int subLayer, bool fromHistory)
 {
-    if (Busy(*this))
-        return -1;
-    LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
+    LayerObject* parent = IdleSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
     CommitPendingEdits();
@@ -222,29 +216,9 @@ int DocumentWindow::DeleteSubLayer(int layer, int subLayer, bool fromHistory)
     return result;
 }
 
-// Puts a made copy at the index above the sub-layer it came from, as one entry.
-static int InsertMadeSubLayer(DocumentWindow& d, int layer, int subLayer, int before, LayerObject* object)
-{
-    object->AddRef();
-    auto* entry = new KRHistoryData();
-    const int result = d.InsertSubLayer(layer, subLayer, object, entry, true, nullptr, false);
-    object->Release();
-    if (result < 0) {
-        delete entry;
-        return result;
-    }
-    AppendSelectionStep(d, entry->undoSteps, layer, before);
-    AppendSelectionStep(d, entry->redoSteps, layer, subLayer);
-    d.PushHistory(entry, true);
-    SelectAfterCommand(d, layer, subLayer);
-    return result;
-}
-
 int DocumentWindow::DuplicateSubLayer(int layer, int subLayer)
 {
-    if (Busy(*this))
-        return -1;
-    LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
+    LayerObject* parent = IdleSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
     CommitPendingEdits();
@@ -337,7 +311,7 @@ int DocumentWindow::TileSelectionInSubLayer(int layer, int subLayer)
     copy->Release();
     PushHistory(entry, true);
     const int result = UpdatePathLayerRect(layer, nullptr, true, true, false, false, 0, nullptr, 0);
-    if (LayerDialog* dialog = LayerWindow())
+    if (LayerDialog* dialog = MainLayerWindow())
         dialog->UpdateBlendMode();
     RefreshSubLayerRow(*this, layer);
     return result > 0 ? result : 0;
@@ -523,9 +497,7 @@ int DocumentWindow::MergeSubLayers(int layer, bool visibleOnly, int64_t groupVal
 // hands back its result.
 int DocumentWindow::MoveSubLayer(int layer, int subLayer, int command)
 {
-    if (Busy(*this))
-        return -1;
-    LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
+    LayerObject* parent = IdleSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
     const int last = parent->GetSubLayerCount() - 1;
@@ -602,9 +574,7 @@ int DocumentWindow::RenameSubLayer(int layer, int subLayer, const KRString& name
 // value back removes it), then the sub-layer is recomposed and the matching control refreshed.
 static int SetSubLayerProperty(DocumentWindow& d, int command, int layer, int subLayer, int value, bool fromHistory)
 {
-    if (Busy(d))
-        return -1;
-    LayerObject* parent = ResolveSubLayer(d, layer, subLayer);
+    LayerObject* parent = IdleSubLayer(d, layer, subLayer);
     if (!parent)
         return -1;
     LayerObject* sub = parent->GetSubLayer(subLayer);
@@ -642,7 +612,7 @@ static int SetSubLayerProperty(DocumentWindow& d, int command, int layer, int su
                                         new CommandDocumentHistoryProc(&d, command, layer, subLayer, resolved)),
                       true);
     }
-    LayerDialog* dialog = LayerWindow();
+    LayerDialog* dialog = MainLayerWindow();
     switch (command) {
     case kPropertyBlendMode: sub->blendMode = resolved; break;
     case kPropertyOpacity: sub->opacity = resolved; break;
@@ -708,9 +678,7 @@ static int SetSubLayersVisible(DocumentWindow& d, int layer, const KRArray<int>&
 
 int DocumentWindow::ToggleSubLayerVisible(int layer, int subLayer)
 {
-    if (Busy(*this))
-        return -1;
-    LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
+    LayerObject* parent = IdleSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
     KRArray<int> paths;

@@ -31,15 +31,9 @@ constexpr int kFlagMaskOnly = 0x14;
 // Mask mode: the source alpha is scaled by the clip plane.
 constexpr uint8_t kMaskByClipPlane = 2;
 
-LayerDialog* LayerWindow()
-{
-    MainWindow* main = GetMainWindow();
-    return main ? main->layerWindow : nullptr;
-}
-
 void RefreshLayerRows(int layer)
 {
-    if (LayerDialog* dialog = LayerWindow()) {
+    if (LayerDialog* dialog = MainLayerWindow()) {
         dialog->UpdatePropertyControls();
         dialog->RedrawLayerRows(layer);
     }
@@ -86,6 +80,24 @@ LayerObject* ResolveLivePathLayer(DocumentWindow& document, int& layer)
         return nullptr;
     LayerObject* object = document.layers[layer];
     return object && object->HasSubLayers(false) ? object : nullptr;
+}
+
+LayerObject* ResolveSubLayer(DocumentWindow& document, int& layer, int& subLayer)
+{
+    LayerObject* parent = ResolveLivePathLayer(document, layer);
+    if (!parent)
+        return nullptr;
+    if (subLayer < 0)
+        subLayer = parent->GetCurrentSubLayer();
+    if (subLayer < 0 || subLayer >= parent->GetSubLayerCount())
+        return nullptr;
+    return parent->GetSubLayer(subLayer) ? parent : nullptr;
+}
+
+LayerDialog* MainLayerWindow()
+{
+    MainWindow* main = GetMainWindow();
+    return main ? main->layerWindow : nullptr;
 }
 
 PathSelectStatus SubLayerSnapshot(int layer, int subLayer)
@@ -171,7 +183,7 @@ int DocumentWindow::SelectSubLayer(int layer, int subLayer, bool updateOverlays,
     if (updateOverlays)
         UpdateEditOverlays(false, -1);
     if (refreshLayerWindow) {
-        if (LayerDialog* dialog = LayerWindow()) {
+        if (LayerDialog* dialog = MainLayerWindow()) {
             if (!keep)
                 dialog->SelectSubLayerRow(layer, subLayer);
             dialog->UpdatePropertyControls();
@@ -225,16 +237,10 @@ int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry
 int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry, bool redraw, const VMRect* area,
                                    bool recordSelection)
 {
-    LayerObject* parent = ResolveLivePathLayer(*this, layer);
+    LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
-    if (subLayer < 0)
-        subLayer = parent->GetCurrentSubLayer();
-    if (subLayer < 0 || subLayer >= parent->GetSubLayerCount())
-        return -1;
     LayerObject* object = parent->GetSubLayer(subLayer);
-    if (!object)
-        return -1;
     PathSelectStatus edited;
     edited.layer = pathEditLayer;
     edited.subLayer = pathEditSubLayer;
@@ -273,15 +279,11 @@ int DocumentWindow::ReplaceSubLayer(int layer, int subLayer, LayerObject* object
 {
     if (!object)
         return -1;
-    LayerObject* parent = ResolveLivePathLayer(*this, layer);
+    LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
-    if (subLayer < 0)
-        subLayer = parent->GetCurrentSubLayer();
-    if (subLayer < 0 || subLayer >= parent->GetSubLayerCount())
-        return -1;
     LayerObject* old = parent->GetSubLayer(subLayer);
-    if (!old || !old->HasPixels())
+    if (!old->HasPixels())
         return -1;
     if (entry) {
         const bool replayRedraw = redraw || recordRedraw;
@@ -297,7 +299,7 @@ int DocumentWindow::ReplaceSubLayer(int layer, int subLayer, LayerObject* object
         return 0;
     const bool whole = IsEmptyRect(r);
     const int result = UpdatePathLayerRect(layer, whole ? nullptr : &r, whole, true, true, false, 0, nullptr, 0);
-    if (LayerDialog* dialog = LayerWindow()) {
+    if (LayerDialog* dialog = MainLayerWindow()) {
         dialog->RedrawLayerRows(layer);
         dialog->UpdateTitle();
     }
@@ -323,16 +325,10 @@ int DocumentWindow::GetFreeSubLayerGroup(int layer)
 // means no record (null) rather than one that would restore an empty name.
 CommandDocumentHistoryProc* DocumentWindow::CreateRenameSubLayerRecord(int layer, int subLayer)
 {
-    LayerObject* parent = ResolveLivePathLayer(*this, layer);
+    LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
     if (!parent)
         return nullptr;
-    if (subLayer < 0)
-        subLayer = parent->GetCurrentSubLayer();
-    if (subLayer < 0 || subLayer >= parent->GetSubLayerCount())
-        return nullptr;
     LayerObject* object = parent->GetSubLayer(subLayer);
-    if (!object)
-        return nullptr;
     const KRString name = object->GetName();
     const char* text = name.GetData() ? name.GetData() : "";
     auto* record = new CommandDocumentHistoryProc(this, kCommandRenameSubLayer, layer, subLayer, 0);

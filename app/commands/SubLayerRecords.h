@@ -4,6 +4,7 @@
 #include "foundation/core/KRHistory.h"
 
 class DocumentWindow;
+class LayerDialog;
 class LayerObject;
 
 // What the sub-layer primitives and commands share: finding a live path layer, the selection
@@ -12,6 +13,13 @@ class LayerObject;
 // The live path layer at the index (negative: the current layer), with the index resolved; null
 // when there is none.
 LayerObject* ResolveLivePathLayer(DocumentWindow& document, int& layer);
+
+// The path layer and sub-layer an operation names: indices resolved (a negative sub-layer is the
+// current one), the sub-layer present. Null when the operation must refuse.
+LayerObject* ResolveSubLayer(DocumentWindow& document, int& layer, int& subLayer);
+
+// The main window's layer window, or null.
+LayerDialog* MainLayerWindow();
 
 // The path selection naming a whole sub-layer (point -1, part 7), or an unset one for a negative
 // sub-layer index.
