@@ -181,11 +181,15 @@ int DocumentWindow::AddTextSubLayer(int layer, int subLayer)
     return AddSubLayerObject(*this, layer, subLayer, true);
 }
 
-// The text tool's form: a new text sub-layer of the current path layer, its index or -1.
+// The text tool's form: a new text sub-layer of the current path layer, its index or -1; a failure
+// with a message has shown it.
 int DocumentWindow::AddTextSubLayer()
 {
     const int layer = currentLayer;
-    if (AddTextSubLayer(-1, -1) != 0 || layer < 0 || layer >= layers.GetCount())
+    const int result = AddTextSubLayer(-1, -1);
+    if (result > 0 && GetMainWindow())
+        GetMainWindow()->ShowError(result);
+    if (result != 0 || layer < 0 || layer >= layers.GetCount())
         return -1;
     return layers[layer]->GetCurrentSubLayer();
 }

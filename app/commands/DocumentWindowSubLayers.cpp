@@ -483,7 +483,9 @@ int DocumentWindow::RebuildPathLayer(int layer, bool rebuildGeometry, bool prese
             continue;
         VMRect bounds;
         object->GetSubLayerBounds(i, bounds);
-        if (sub->IsText(false)) {
+        // Without the text editor nothing would be drawn into the stroke buffer, and pasting it would
+        // put stale pixels into the text: the text keeps the pixels it has.
+        if (sub->IsText(false) && EnsureTextEditor()) {
             auto* text = static_cast<LayerObjectText*>(sub);
             RenderTextToBuffer(&text->text, true, true);
             text->ClearAll();
