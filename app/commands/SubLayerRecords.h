@@ -21,7 +21,7 @@ LayerObject* ResolveSubLayer(DocumentWindow& document, int& layer, int& subLayer
 // The main window's layer window, or null.
 LayerDialog* MainLayerWindow();
 
-// The path selection naming a whole sub-layer (point -1, part 7), or an unset one for a negative
+// The path selection naming a whole sub-layer (no point, the pending hit part), or an unset one for a negative
 // sub-layer index.
 PathSelectStatus SubLayerSnapshot(int layer, int subLayer);
 
