@@ -3,6 +3,9 @@
 // commands, selection, paths, drawing tools, transform and extension layers replace them.
 #include "app/canvas/DocumentWindow.h"
 
+#include "app/document/LayerObject.h"
+#include "app/document/PathObject.h"
+
 int DocumentWindow::MoveLayer(int, int, bool)
 {
     return -1;
@@ -147,10 +150,14 @@ int DocumentWindow::SetPathCPCommand(int, int, const KRArray<PathCPCommandHist>*
     return -1;
 }
 
-// Stand-in: the path layer issue draws a path into its pixels.
-int DocumentWindow::RenderPath(int, int, int, const VMRect*, int)
+// Stand-in: the path layer issue draws a path into its pixels; until then only its geometry is
+// brought up to date (DrawPathObject's own stand-in).
+int DocumentWindow::RenderPath(int layer, int subLayer, int, const VMRect*, int)
 {
-    return -1;
+    if (layer < 0 || layer >= layers.GetCount() || !layers[layer])
+        return -1;
+    auto* path = dynamic_cast<PathObject*>(layers[layer]->GetSubLayer(subLayer));
+    return path && DrawPathObject(this, path) ? 0 : -1;
 }
 
 // Stand-in: the path tools issue keeps the edited path and point.
