@@ -852,16 +852,8 @@ public:
     // The rectangle-mode drag of corner k: the two edges meeting there move across themselves; keepRatio
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
-    // The layer window's buttons and context menus: the layer and sub-layer commands they run that
-    // are not declared above (stand-ins in app/commands/LayerWindowStandIns.cpp until the layer and
-    // sub-layer commands are built). 0, -1 nothing done, or a message number.
-    // Above the layer at index (-1: the current one); the records go into the entry, or with none
-    // into an entry of its own.
-    virtual int AddPathLayer(int index, KRHistoryData* entry);
-    virtual int DuplicateSubLayer(int layer, int index);
-    virtual int ToggleOtherSubLayersVisible(int layer, int index);
-    virtual int AddDrawSubLayer(int layer, int index);
-    virtual int AddTextSubLayer(int layer, int index);
+    // The layer window's menus: the path-layer commands they run (stand-ins in
+    // app/commands/LayerWindowStandIns.cpp until the path commands are built). 0, -1 nothing done, or a message number.
     virtual int RasterizePathLayer(int layer);
     virtual int RasterizePathObject(int layer, int index);
 
@@ -913,6 +905,44 @@ public:
                                      KRHistoryData* entry, bool select);
     // The document is built for a batch or a process: it never reaches the recent lists.
     uint8_t offscreen = 0;
+
+    // Sub-layers of path layers: the editing primitives with their undo records, the recomposition of
+    // a path layer's pixels from its sub-layers (app/commands/DocumentWindowSubLayers.cpp) and the
+    // sub-layer commands (app/commands/DocumentWindowSubLayerCommands.cpp). A layer index below 0 is
+    // the current layer, a sub-layer index below 0 the layer's current sub-layer. Results: 0 done,
+    // -1 nothing done, a positive message number (2 out of pixel memory). The primitives put their
+    // undo record at the front of the entry's undo list and their redo record at its end, so that an
+    // entry of several primitives undoes them in reverse.
+    int SelectSubLayer(int layer, int subLayer, bool updateOverlays, bool noCommit, bool refreshLayerWindow,
+                       bool keepCurrentIfNone, bool holdPath);
+    int RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry, bool redraw, const VMRect* area,
+                       bool recordSelection);
+    int ReplaceSubLayer(int layer, int subLayer, LayerObject* object, KRHistoryData* entry, bool redraw,
+                        const VMRect* area, bool recordRedraw);
+    // The record that gives the sub-layer its present name back (command 33214), or null.
+    class CommandDocumentHistoryProc* CreateRenameSubLayerRecord(int layer, int subLayer);
+    // Recomposes the rectangle (null: the union of the layer's and every sub-layer's bounds) of a
+    // path layer, or with intoCompositeBuffer composes the chosen sub-layers (the indices, else the
+    // visible ones of group > 0) into the composite buffer; -1 when there is nothing to compose.
+    int UpdatePathLayerRect(int layer, const VMRect* rect, bool whole, bool present, bool refreshLayerWindow,
+                            bool intoCompositeBuffer, int indexCount, const int* indices, int group);
+    int UpdatePathLayer(int layer, const VMRect* rect, bool present, bool refreshLayerWindow);
+    // Draws the live text and path sub-layers again, then recomposes the layer.
+    int RebuildPathLayer(int layer, bool rebuildGeometry, bool present);
+    virtual int AddDrawSubLayer(int layer, int subLayer);
+    virtual int AddTextSubLayer(int layer, int subLayer);
+    virtual int DuplicateSubLayer(int layer, int subLayer);
+    int SelectionToSubLayer(int layer, int subLayer);
+    int TileSelectionInSubLayer(int layer, int subLayer);
+    virtual int ToggleOtherSubLayersVisible(int layer, int subLayer);
+    // The edited path moves into a new path layer put above its own.
+    int MakeLayerFromPath();
+    // Stand-in: the path issue puts a new path layer at the index with its own undo steps in the
+    // entry; until then none is made (-1).
+    virtual int AddPathLayer(int index, KRHistoryData* entry);
+    // Makes the path object (or null) the edited one, holding one reference; the old one has its
+    // control points reset as it is let go.
+    void HoldEditedPath(LayerObject* path);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -3,60 +3,8 @@
 // commands, selection, paths, drawing tools, transform and extension layers replace them.
 #include "app/canvas/DocumentWindow.h"
 
-int DocumentWindow::SetSubLayerBlendMode(int, int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSubLayerOpacity(int, int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSubLayerMaskWithBelow(int, int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSubLayerProtectOpacity(int, int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RenameSubLayer(int, int, const KRString&, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::InsertSubLayer(int, int, LayerObject*, KRHistoryData*, bool, const VMRect*, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::DeleteSubLayer(int, int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectSubLayer(int, int)
-{
-    return -1;
-}
-
-int DocumentWindow::MergeSubLayerDown(int, int, int64_t, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::MergeSubLayers(int, bool, int64_t, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::DiscardSubLayers(int, bool)
-{
-    return -1;
-}
+#include "app/document/LayerObject.h"
+#include "app/document/PathObject.h"
 
 int DocumentWindow::SetPathLayerRasterized(int, bool, bool, bool)
 {
@@ -99,8 +47,12 @@ bool DocumentWindow::SendExLayerState(LayerObject*, int64_t, int64_t, const void
     return false;
 }
 
-// Stand-in: the path issue rebuilds a path layer from its sub-layers.
-void DocumentWindow::UpdatePathLayerRect(int, const VMRect&) {}
+// Stand-in: the path issue moves and shows or hides path objects, and makes a path layer with its
+// undo steps; until then nothing is done.
+int DocumentWindow::AddPathLayer(int, KRHistoryData*)
+{
+    return -1;
+}
 
 int DocumentWindow::MovePathObjects(int, const KRArray<int>&, int, bool, int)
 {
@@ -108,16 +60,6 @@ int DocumentWindow::MovePathObjects(int, const KRArray<int>&, int, bool, int)
 }
 
 int DocumentWindow::SetPathObjectsVisible(int, const KRArray<int>&, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RemoveSubLayer(int, int, KRHistoryData*, bool, const VMRect*)
-{
-    return -1;
-}
-
-int DocumentWindow::ReplaceSubLayer(int, int, LayerObject*, KRHistoryData*, bool, const VMRect*)
 {
     return -1;
 }
@@ -143,10 +85,14 @@ int DocumentWindow::SetPathCPCommand(int, int, const KRArray<PathCPCommandHist>*
     return -1;
 }
 
-// Stand-in: the path layer issue draws a path into its pixels.
-int DocumentWindow::RenderPath(int, int, int, const VMRect*, int)
+// Stand-in: the path layer issue draws a path into its pixels; until then only its geometry is
+// brought up to date (DrawPathObject's own stand-in).
+int DocumentWindow::RenderPath(int layer, int subLayer, int, const VMRect*, int)
 {
-    return -1;
+    if (layer < 0 || layer >= layers.GetCount() || !layers[layer])
+        return -1;
+    auto* path = dynamic_cast<PathObject*>(layers[layer]->GetSubLayer(subLayer));
+    return path && DrawPathObject(this, path) ? 0 : -1;
 }
 
 // Stand-in: the path tools issue keeps the edited path and point.

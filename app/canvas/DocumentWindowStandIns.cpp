@@ -10,13 +10,6 @@
 #include "app/document/LayerObject.h"
 #include "app/shell/MainWindow.h"
 
-// Stand-in: the layer commands add a text sub-layer to a path layer; until they are built none is
-// added and the text tool falls back to its message.
-int DocumentWindow::AddTextSubLayer()
-{
-    return -1;
-}
-
 // Stand-in: the vector-path issue draws the four overlays (edit, fill, select, outline) by inverting;
 // until then the drawn flag flips as a second drawing would, and the step is traced.
 void DocumentWindow::DrawPathEditOverlay(int mode)

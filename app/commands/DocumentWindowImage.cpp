@@ -423,39 +423,18 @@ int DocumentWindow::LoadImage(ImageAccess* source)
 
 
 
-// Stand-in: the path-layer recomposition issue draws every path of the layer again and then
-// recomposes the layer; until then the paths' geometry is brought up to date and the layer keeps its
-// pixels.
+// The loaders' forms: the layer drawn again from its sub-layers, or only recomposed, neither presented
+// (the loader composites the canvas itself afterwards); a layer with nothing to compose is no failure.
 int DocumentWindow::RebuildPathLayer(int layer)
 {
-    if (layer < 0 || layer >= layers.GetCount())
-        return 0;
-    LayerObject* pathLayer = layers[layer];
-    for (int j = 0; j < pathLayer->GetSubLayerCount(); j++) {
-        if (auto* path = dynamic_cast<PathObject*>(pathLayer->GetSubLayer(j)))
-            DrawPathObject(this, path);
-    }
-    return UpdatePathLayer(layer);
+    const int result = RebuildPathLayer(layer, false, false);
+    return result > 0 ? result : 0;
 }
 
-// Stand-in: the path-layer recomposition issue composes the sub-layers into the layer's own pixels
-// with their clipping (mask with the sub-layer below) and groups; until then the visible sub-layers
-// are laid bottom to top with their blend modes and opacities, unclipped.
 int DocumentWindow::UpdatePathLayer(int layer)
 {
-    if (layer < 0 || layer >= layers.GetCount())
-        return 0;
-    auto* pathLayer = dynamic_cast<LayerObjectPath*>(layers[layer]);
-    if (!pathLayer)
-        return 0;
-    pathLayer->ClearAll();
-    const VMRect canvas(0, 0, width, height);
-    for (int j = pathLayer->GetSubLayerCount() - 1; j >= 0; j--) {
-        auto* sub = dynamic_cast<LayerObjectDraw*>(pathLayer->GetSubLayer(j));
-        if (sub && sub->visible && !sub->CompositeToLayer(pathLayer, canvas, true, nullptr, 0, 0))
-            return kImageMessageNoMemory;
-    }
-    return 0;
+    const int result = UpdatePathLayer(layer, nullptr, false, false);
+    return result > 0 ? result : 0;
 }
 
 // Stand-in: the layer commands insert the layers of a file; until then nothing is inserted.

@@ -85,21 +85,6 @@ int DocumentWindow::GetFreeLayerGroup()
     return group;
 }
 
-int DocumentWindow::GetFreeSubLayerGroup(int layer)
-{
-    LayerObject* object = layers[layer];
-    int count = object ? object->GetSubLayerCount() : 0;
-    int group = 1;
-    for (int i = 0; i < count; i++) {
-        LayerObject* sub = object->GetSubLayer(i);
-        if (sub && sub->GetGroup() == group) {
-            group++;
-            i = -1;
-        }
-    }
-    return group;
-}
-
 // Refusal and prologue of every layer command: while a tool's pointer operation is in progress the
 // command must leave everything as it was, the pending edits included.
 bool DocumentWindow::BeginLayerCommand()
@@ -151,16 +136,8 @@ void DocumentWindow::SyncCurrentPath()
     layer->SetCurrentSubLayer(sub);
     pathEditLayer = currentLayer;
     pathEditSubLayer = sub;
-    if (sub < 0 || path == heldPathObject)
-        return;
-    if (path)
-        path->AddRef();
-    if (heldPathObject) {
-        if (heldPathObject->IsPath(true))
-            static_cast<PathObject*>(heldPathObject)->ResetPoints();
-        heldPathObject->Release();
-    }
-    heldPathObject = path;
+    if (sub >= 0)
+        HoldEditedPath(path);
 }
 
 // Arguments: selectRow, noCommit, refreshWindow as flags. The index is not checked: callers pass a
@@ -206,20 +183,6 @@ int DocumentWindow::InsertLayer(int index, LayerObject* layer, bool refresh, boo
     }
     SyncCurrentPath();
     return 0;
-}
-
-// Stand-in: the sub-layer commands toggle a sub-layer's visibility with their undo entry; until then
-// nothing is done.
-int DocumentWindow::ToggleSubLayerVisible(int, int)
-{
-    return -1;
-}
-
-// Stand-in: the sub-layer commands move the current sub-layer (commands 33107 to 33110, or 145 to a
-// dropped position); until then nothing is done.
-int DocumentWindow::MoveSubLayer(int, int, int)
-{
-    return -1;
 }
 
 // Stand-in: the path tools select the control points of a path layer or path; until then none.
