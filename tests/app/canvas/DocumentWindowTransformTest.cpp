@@ -330,7 +330,7 @@ TEST_F(TransformTest, AGroupLiftRecordsEveryMemberAndPathsKeepTheirPointsAside)
     EXPECT_EQ(AlphaAt(Pixels(lower), 15, 15), 0);
     EXPECT_EQ(AlphaAt(Pixels(upper), 45, 45), 0);
     document.CommitTransform();
-    // The stand-in commit puts the lifted pixels back rather than lose them.
+    // Nothing moved, so the commit cancels: the lifted pixels go back.
     EXPECT_EQ(AlphaAt(Pixels(lower), 15, 15), 65280);
 
     // A path transform without pixels lifts no image: the points go aside and come back.
