@@ -1,5 +1,6 @@
 #include "foundation/imaging/KRPixel64Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -501,6 +502,89 @@ void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const
                    mappingRect))
         return;
     const Box& sampling = setup.sampling;
+    const Patch& patch = setup.patch;
+    const double det = patch.e1.x * patch.e3.y - patch.e1.y * patch.e3.x;
+    const bool affine = std::fabs(patch.k.x) + std::fabs(patch.k.y) < 1e-9 &&
+                        std::fabs(setup.duv.x) + std::fabs(setup.duv.y) < 1e-12 && std::fabs(det) >= 1e-6;
+    if (affine) {
+        // A parallelogram (moves, turns, scales, shears): u and v, and so the source position, are linear
+        // in the destination position. Each row's run inside the patch is solved once and walked with
+        // two multiply-adds per pixel.
+        const double ux = patch.e3.y / det, uy = -patch.e3.x / det;
+        const double vx = -patch.e1.y / det, vy = patch.e1.x / det;
+        const double mw = setup.mapping.right - setup.mapping.left, mh = setup.mapping.bottom - setup.mapping.top;
+        // Source position = s00 + du u + dv v, scaled into the mapping rectangle.
+        const double pxu = setup.du.x * mw, pxv = setup.dv.x * mw, pyu = setup.du.y * mh, pyv = setup.dv.y * mh;
+        const double pxx = pxu * ux + pxv * vx, pyx = pyu * ux + pyv * vx;
+        // Rows are walked in bands of kBand, each band in columns of kChunk, so that the source pixels a
+        // turned run reads stay in the cache from one row to the next.
+        constexpr int kBand = 32, kChunk = 64;
+        struct RowRun {
+            int first, last;
+            double u0, v0, px0, py0;
+        } runs[kBand];
+        for (int bandTop = setup.top; bandTop < setup.bottom; bandTop += kBand) {
+            const int bandRows = setup.bottom - bandTop < kBand ? setup.bottom - bandTop : kBand;
+            int bandFirst = setup.right, bandLast = setup.left;
+            for (int r = 0; r < bandRows; r++) {
+                RowRun& run = runs[r];
+                const double oy = bandTop + r - patch.origin.y;
+                // u and v at x = 0 of this row.
+                run.u0 = ux * -patch.origin.x + uy * oy;
+                run.v0 = vx * -patch.origin.x + vy * oy;
+                double lo = setup.left, hi = setup.right - 1;
+                auto limit = [&lo, &hi](double at0, double slope) {
+                    // -1e-6 < at0 + slope x < 1.000001, as the general inversion accepts.
+                    if (std::fabs(slope) < 1e-15) {
+                        if (!(at0 > -1e-6 && at0 < 1.000001))
+                            hi = lo - 1;
+                        return;
+                    }
+                    double a = (-1e-6 - at0) / slope, b = (1.000001 - at0) / slope;
+                    if (a > b)
+                        std::swap(a, b);
+                    lo = std::max(lo, std::floor(a) + 1.0);
+                    hi = std::min(hi, std::ceil(b) - 1.0);
+                };
+                limit(run.u0, ux);
+                limit(run.v0, vx);
+                run.first = run.last = 0;
+                if (hi < lo)
+                    continue;
+                // The run's ends are rounded inward by a pixel at most; the per-pixel tests settle them.
+                run.first = int(lo) - 1 > setup.left ? int(lo) - 1 : setup.left;
+                run.last = int(hi) + 2 < setup.right ? int(hi) + 2 : setup.right;
+                run.px0 = (setup.s00.x + setup.du.x * run.u0 + setup.dv.x * run.v0) * mw + setup.mapping.left;
+                run.py0 = (setup.s00.y + setup.du.y * run.u0 + setup.dv.y * run.v0) * mh + setup.mapping.top;
+                bandFirst = run.first < bandFirst ? run.first : bandFirst;
+                bandLast = run.last > bandLast ? run.last : bandLast;
+            }
+            for (int chunk = bandFirst; chunk < bandLast; chunk += kChunk) {
+                for (int r = 0; r < bandRows; r++) {
+                    const RowRun& run = runs[r];
+                    const int first = run.first > chunk ? run.first : chunk;
+                    const int last = run.last < chunk + kChunk ? run.last : chunk + kChunk;
+                    KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
+                    for (int x = first; x < last; x++) {
+                        const double u = run.u0 + ux * x, v = run.v0 + vx * x;
+                        if (!InRange(u) || !InRange(v))
+                            continue;
+                        const double px = run.px0 + pxx * x, py = run.py0 + pyx * x;
+                        // floor without a library call; positions far outside fail the test below.
+                        int tx = int(px), ty = int(py);
+                        tx -= px < tx ? 1 : 0;
+                        ty -= py < ty ? 1 : 0;
+                        if (!sampling.Contains(tx, ty))
+                            continue;
+                        const KRPixel64& p = src[Offset(tx, ty, srcWidth)];
+                        if (p.a != 0)
+                            row[x] = p;
+                    }
+                }
+            }
+        }
+        return;
+    }
     const Vec* c = setup.corners;
     for (int y = setup.top; y < setup.bottom; y++) {
         // The patch lies inside the hull of its four corners: the row's crossings with the six segments
