@@ -6,6 +6,7 @@
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/CommandClasses.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
@@ -527,7 +528,9 @@ TEST_F(TransformApplyTest, ResetCommandsBringThePivotAndCornersBack)
     ASSERT_EQ(document.pivotSet, 1);
     const std::vector<double> start = Corners();
     document.RotateTransform(45);
-    EXPECT_EQ(document.ResetTransformPivot(), 0);
+    // The selection menu's commands reach the document's resets.
+    SelectProcess resetPivot(33058), resetRegion(33060);
+    EXPECT_EQ(resetPivot.Execute(&document), 0);
     EXPECT_EQ(document.pivotSet, 0);
     EXPECT_EQ(document.pivotChanged, 1);
     double meanX = 0.0;
@@ -536,7 +539,7 @@ TEST_F(TransformApplyTest, ResetCommandsBringThePivotAndCornersBack)
     EXPECT_NEAR(document.transformPivot[0], meanX, 1e-9);
     EXPECT_EQ(document.ResetTransformPivot(), -1) << "no pivot left to reset";
 
-    EXPECT_EQ(document.ResetTransformRegion(), 0);
+    EXPECT_EQ(resetRegion.Execute(&document), 0);
     EXPECT_EQ(Corners(), start);
     // The cleared pivot is stored when the transform ends.
     ASSERT_TRUE(document.CommitTransform());
