@@ -5,6 +5,7 @@
 
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
+#include "TransformTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
 #include "app/document/DocumentHistoryTools.h"
@@ -52,16 +53,7 @@ protected:
     // A raster layer on top with the pattern over area; it becomes current.
     LayerObjectDraw* Pattern(const VMRect& area)
     {
-        LayerObjectDraw* layer = PushLayer(document, area, 0);
-        for (int y = area.top; y < area.bottom; y++) {
-            for (int x = area.left; x < area.right; x++) {
-                const KRPixel64 p = PatternPixel(x, y);
-                const VMRect one(x, y, x + 1, y + 1);
-                layer->CopyFromBuffer(&p, one, one);
-            }
-        }
-        document.currentLayer = 0;
-        return layer;
+        return PaintTransformPattern(document, PushLayer(document, area, 0), area, PatternPixel);
     }
     std::vector<KRPixel64> Pixels(LayerObject* layer)
     {
@@ -75,22 +67,8 @@ protected:
     }
     static KRPixel64 At(const std::vector<KRPixel64>& pixels, int x, int y) { return pixels[size_t(y) * kSide + x]; }
     // A text layer whose quad shows a two-letter text over rect; it becomes current.
-    LayerObjectText* Text(const VMRect& rect)
-    {
-        auto* text = new LayerObjectText(&document, "text", kSide, kSide);
-        text->text.text = KRWideString(L"ab");
-        text->text.quad.SetSourceRect(rect, true);
-        text->GetBlock(rect);
-        text->ClearRect(rect, 0xFF204060);
-        document.layers.InsertAt(0, text);
-        document.currentLayer = 0;
-        return text;
-    }
-    void Select(const VMRect& rect)
-    {
-        std::vector<uint8_t> mask(static_cast<size_t>(rect.GetWidth()) * rect.GetHeight(), 255);
-        document.SetSelectionMask(mask.data(), rect, false);
-    }
+    LayerObjectText* Text(const VMRect& rect) { return PushTransformText(document, rect, kSide); }
+    void Select(const VMRect& rect) { SelectTransformRect(document, rect); }
     std::vector<uint8_t> Selection() { return std::vector<uint8_t>(document.selectionMask, document.selectionMask + kSide * kSide); }
     void Open()
     {
