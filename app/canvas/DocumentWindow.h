@@ -879,6 +879,9 @@ public:
     void FlipTransform(bool vertical);
     void RotateTransform90(bool right);
     void RotateTransform(double degrees);
+    // The transform page's buttons: "左右" 1224, "上下" 1225, "右回転" 1226, "左回転" 1227 and "回転" 1217 (by
+    // degrees), then the tool state applied again; false for another id.
+    bool PressTransformButton(int id, double degrees);
     // "ピボットを初期化(&P)" and "変形領域を初期化(&E)" on the open transform; 0 done, -1 nothing done.
     int ResetTransformPivot();
     int ResetTransformRegion();

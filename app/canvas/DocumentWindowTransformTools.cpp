@@ -188,6 +188,31 @@ void DocumentWindow::RotateTransform(double degrees)
     ApplyTransform(false);
 }
 
+bool DocumentWindow::PressTransformButton(int id, double degrees)
+{
+    switch (id) {
+    case 1224:
+        FlipTransform(false);
+        break;
+    case 1225:
+        FlipTransform(true);
+        break;
+    case 1226:
+        RotateTransform90(true);
+        break;
+    case 1227:
+        RotateTransform90(false);
+        break;
+    case 1217:
+        RotateTransform(degrees);
+        break;
+    default:
+        return false;
+    }
+    ChangeTool(-1);
+    return true;
+}
+
 // The pivot follows the corners' mean again; the cleared pivot is stored when the transform ends.
 int DocumentWindow::ResetTransformPivot()
 {

@@ -610,3 +610,33 @@ TEST_F(TransformApplyTest, UndoRestoresEveryByteAndRedoRepeatsItForEachSource)
         }
     }
 }
+
+// The transform page's buttons reach the flips and turns and leave the transform open under its tool.
+TEST_F(TransformApplyTest, TheTransformButtonsFlipAndTurn)
+{
+    struct Row {
+        int id;
+        double degrees;
+        std::vector<double> corners;
+    };
+    const Row rows[] = {
+        {1224, 0, {9, 0, 0, 0, 0, 3, 9, 3}},
+        {1225, 0, {0, 3, 9, 3, 9, 0, 0, 0}},
+        {1226, 0, {6, -3, 6, 6, 3, 6, 3, -3}},
+        {1227, 0, {3, 6, 3, -3, 6, -3, 6, 6}},
+        {1217, 180, {9, 3, 0, 3, 0, 0, 9, 0}},
+    };
+    modeToolBar.currentTool = 18;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        Pattern(VMRect(0, 0, 10, 4));
+        Open();
+        EXPECT_TRUE(document.PressTransformButton(row.id, row.degrees));
+        EXPECT_EQ(document.transformState, 1);
+        EXPECT_EQ(Corners(), row.corners);
+        document.CancelTransform(false);
+        document.layers[0]->Release();
+        document.layers.RemoveAt(0, 1);
+    }
+    EXPECT_FALSE(document.PressTransformButton(1228, 0));
+}
