@@ -20,6 +20,8 @@
 
 class BrushTip;
 class ExLayerProcess;
+class FileImageLoader;
+class ImageAccess;
 class ImageBlock;
 struct CameraProjection;
 struct KRVector4Dbl;
@@ -852,6 +854,38 @@ public:
     // The rectangle-mode drag of corner k: the two edges meeting there move across themselves; keepRatio
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
+
+    // New, load and save of the document's content through ImageAccess, and the 32-bit conversions
+    // of the composite (app/commands/DocumentWindowImage.cpp, DocumentWindowImageRecords.cpp).
+    // First-layer kinds of InitImage: 0 raster, 1 text, 2 path layer, negative none.
+    bool InitImage(int width, int height, uint32_t colour, bool transparent, int firstLayerKind);
+    // 0, or a message number: 3 unreadable, 9 too large, 2 memory, 15 pixels or paths refused; a load
+    // that fails after the source was accepted leaves the document empty.
+    int LoadImage(ImageAccess* source);
+    // Level above 0 one flat image, 0 raster layers, below 0 with sub-layers and paths; layer -1 the
+    // whole document (which then takes the sink's saver index).
+    bool SaveImage(ImageAccess* sink, int level, bool keepAlpha, int alphaThreshold, int layer);
+    // The text of "<path without extension>.ini" beside the document file, empty when there is none,
+    // it is larger than kOptionFileMax or it does not read.
+    KRString& ReadOptionFile(KRString& text);
+    static constexpr int64_t kOptionFileMax = 0x10000;
+    // Blocks of fx x fy composite pixels averaged into 0xAARRGGBB, centred on the canvas.
+    void MakeReducedImage(int& outWidth, int& outHeight, uint32_t* pixels, int fx, int fy);
+    // The composite as 0xAARRGGBB over the canvas colour (see the definition for the alpha rules).
+    void GetImage32(uint32_t* pixels, bool keepAlpha, int alphaThreshold);
+    void FlattenARGB32(uint32_t* pixels, bool keepAlpha, int alphaThreshold);
+    // A path layer's pixels drawn again from its sub-layers: fully (paths redrawn first) or only the
+    // composite of the sub-layers; 0 or a message number.
+    virtual int RebuildPathLayer(int layer);
+    virtual int UpdatePathLayer(int layer);
+    // The 32-bit exchange plane of the image roads (the stroke buffer's bytes), null without buffers.
+    uint32_t* GetWorkBuffer32() const { return reinterpret_cast<uint32_t*>(strokeBuffer); }
+    // Inserts the layers of an opened file above the layer (or into the path layer at the sub-layer);
+    // 0, -1 nothing done, or a message number. The entry (null: its own) takes the undo records.
+    virtual int InsertLayersFromFile(int layer, int subLayer, const char* path, FileImageLoader* loader,
+                                     KRHistoryData* entry, bool select);
+    // The document is built for a batch or a process: it never reaches the recent lists.
+    uint8_t offscreen = 0;
 
     // The transform's rendering, commit and cancel (DocumentWindowTransformApply.cpp, the paths in
     // DocumentWindowTransformPaths.cpp) and its tool-bar operations and pivot
