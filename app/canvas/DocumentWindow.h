@@ -36,6 +36,8 @@ class PathCPIndexHist;
 class PathSelectStatus;
 class TextImeData;
 class TransformRegion;
+struct KRMatrix3Int;
+struct KRMatrix4;
 // The history's records hold text data and quads under these names.
 using TextData = TextImeData;
 using TextTransform = TransformRegion;
@@ -278,7 +280,7 @@ public:
     bool CommitTransform();
     void CancelTransform(bool keepTool);
     void MoveTransformByKeys(bool repeat);
-    void ApplyTransform(bool commit);
+    bool ApplyTransform(bool commit);
     void UpdateTransformFrame(bool erase, bool draw);
     void EndExLayerEdit(bool redrawOutline);
     bool BeginExLayerEdit(bool redrawOutline);
@@ -943,6 +945,44 @@ public:
     // Makes the path object (or null) the edited one, holding one reference; the old one has its
     // control points reset as it is let go.
     void HoldEditedPath(LayerObject* path);
+
+    // The transform's rendering, commit and cancel (DocumentWindowTransformApply.cpp, the paths in
+    // DocumentWindowTransformPaths.cpp) and its tool-bar operations and pivot
+    // (DocumentWindowTransformTools.cpp). Corners are four (x, y) pairs in transformCorners' order.
+    // The exact form: the corners are an unscaled quarter-turn or flip of the source rectangle. intMatrix
+    // then takes a canvas pixel to its pixel of the image (KRPixel64CopyTransformed), pointMatrix a
+    // source point to the canvas (row vector).
+    bool GetExactTransform(KRMatrix3Int& intMatrix, KRMatrix4& pointMatrix, const VMRect& image, const VMRect& source,
+                           const VMRect& bounds, const double* corners);
+    // A source point through the four corners by the general form; unchanged where it has no image.
+    void MapTransformPoint(double out[2], const double point[2]);
+    // One object of a multi-object commit rendered from its lifted pixels and merged; areaOut grows by
+    // what it touched. group 0 takes every object.
+    bool TransformLayerImage(VMRect& areaOut, int layer, int subLayer, int group, const KRMatrix3Int& intMatrix,
+                             const KRMatrix4& pointMatrix, const VMRect& sourceClip, bool exact, bool pathLayerFlag);
+    bool TransformPaths(bool commit);
+    // Draws image (pixels of imageRect) through the corners into the stroke buffer: exact copies pixels,
+    // else the quad is resampled over the hull, with the tool's resampling options when quality is set.
+    void RenderTransformImage(const KRPixel64* image, const VMRect& imageRect, const VMRect& sourceClip, bool exact,
+                              const KRMatrix3Int& intMatrix, bool quality);
+    // The objects a transform's pivot is stored in when it ends.
+    void CollectPivotHolders(KRArray<TransformPart>& holders);
+    // Stores the transform's pivot in every holder with records into entry; false when none changed.
+    bool StoreTransformPivot(KRHistoryData* entry);
+    void FlipTransform(bool vertical);
+    void RotateTransform90(bool right);
+    void RotateTransform(double degrees);
+    // The transform page's buttons: "左右" 1224, "上下" 1225, "右回転" 1226, "左回転" 1227 and "回転" 1217 (by
+    // degrees), then the tool state applied again; false for another id.
+    bool PressTransformButton(int id, double degrees);
+    // "ピボットを初期化(&P)" and "変形領域を初期化(&E)" on the open transform; 0 done, -1 nothing done.
+    int ResetTransformPivot();
+    int ResetTransformRegion();
+    // A path brush with both sizes (size + add) * factor, shared with an equal one of the document's
+    // list; one reference for the caller.
+    PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double add, double factor);
+    // Set while the commit renders, so that a pivot record replayed by a rollback does not commit again.
+    uint8_t transformCommitting = 0;
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

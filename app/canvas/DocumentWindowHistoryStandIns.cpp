@@ -2,6 +2,7 @@
 // Each body does nothing and answers -1 (nothing done) until its own issue builds it: the layer
 // commands, selection, paths, drawing tools, transform and extension layers replace them.
 #include "app/canvas/DocumentWindow.h"
+#include "app/document/LayerObjectDraw.h"
 
 #include "app/document/LayerObject.h"
 #include "app/document/PathObject.h"
@@ -31,14 +32,26 @@ int DocumentWindow::CutOrCopy(int, int, bool, bool)
     return -1;
 }
 
-int DocumentWindow::EraseSelection(int, int, bool, bool)
+// Stand-in: the editing commands build the erase command with its own undo entry. Until then only
+// its replay runs, which the transform's redo needs to take the moved pixels out again: the selected
+// pixels of the layer or sub-layer are erased, all of them without a selection.
+int DocumentWindow::EraseSelection(int layer, int subLayer, bool, bool fromHistory)
 {
-    return -1;
-}
-
-int DocumentWindow::SetPivot(int, int, bool, float, float, bool, KRHistoryData*, bool)
-{
-    return -1;
+    if (!fromHistory || layer < 0 || layer >= layers.GetCount())
+        return -1;
+    LayerObject* object = subLayer >= 0 ? layers[layer]->GetSubLayer(subLayer) : layers[layer];
+    if (!object || !object->HasPixels())
+        return -1;
+    auto* draw = static_cast<LayerObjectDraw*>(object);
+    if (selectionMask && selectedCount > 0)
+        draw->EraseByMask(selectionMask, width, height,
+                          VMRect(selectionBounds.left, selectionBounds.top, selectionBounds.right + 1,
+                                 selectionBounds.bottom + 1));
+    else
+        draw->ClearAll();
+    if (subLayer >= 0 && layers[layer]->IsPathLayer(true))
+        UpdatePathLayerRect(layer, VMRect(0, 0, width, height));
+    return 0;
 }
 
 // Stand-in: extension layers take their saved state with the 3D issue; until then none accepts it.

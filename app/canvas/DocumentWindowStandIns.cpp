@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/document/ImageBlock.h"
 #include "app/document/LayerObject.h"
 #include "app/shell/MainWindow.h"
 
@@ -55,34 +54,6 @@ bool DocumentWindow::HasSelectedPathPoints()
 {
     return false;
 }
-
-// Stand-in: the transform tool's rendering and commit replace this; until they exist a transform ends
-// as if cancelled: its frame goes and a lifted source is put back, so that nothing is lost.
-bool DocumentWindow::CommitTransform()
-{
-    if (transformState != 0)
-        standInTrace.Append(KRString("CommitTransform;"));
-    CancelTransform(false);
-    return true;
-}
-
-// Stand-in: see CommitTransform.
-void DocumentWindow::CancelTransform(bool)
-{
-    if (transformState != 0)
-        UpdateTransformFrame(true, true);
-    if (transformEntry)
-        UndoHistoryData(transformEntry);
-    delete transformEntry;
-    transformEntry = nullptr;
-    delete floatingImage;
-    floatingImage = nullptr;
-    transformState = 0;
-}
-
-// Stand-in: transform rendering comes with the transform tool.
-void DocumentWindow::ApplyTransform(bool) {}
-
 
 // Stand-in: extension layers (LayerObjectEx) take pointer presses with the 3D issue; until then
 // they decline, which lets the colour pick run.

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/canvas/TransformSource.h"
 #include "app/document/ImageBlock.h"
 #include "app/shell/AppSeams.h"
 
@@ -34,14 +35,6 @@ Vec Unit(const Vec& v)
 bool IsZero(const Vec& v)
 {
     return v.x == 0.0 && v.y == 0.0;
-}
-
-// A coordinate that a rotation or scale left within 0.0001 of a whole number is that number, so that
-// a quarter turn or an exact scale keeps whole-pixel corners instead of drifting by rounding error.
-double SnapWhole(double v)
-{
-    const double whole = std::floor(v + 0.5);
-    return std::fabs(v - whole) < 0.0001 ? whole : v;
 }
 
 // The angle of the unit vector from centre to the point, 0 to 2 pi from the +x axis (y down).
@@ -137,15 +130,7 @@ void DocumentWindow::DragTransform(const TabletStatus& sample, bool end)
         const double to = AngleAbout(cx, cy, sample.position.x, sample.position.y);
         // Whole degrees only: a drag of under half a degree leaves the frame where it was.
         const double degrees = std::floor((to - from) * 180.0 / kPi + 0.5);
-        const double a = degrees * kPi / 180.0;
-        const double cosA = std::cos(a);
-        const double sinA = std::sin(a);
-        for (int c = 0; c < 4; c++) {
-            const double x = start[c * 2] - cx;
-            const double y = start[c * 2 + 1] - cy;
-            corners[c * 2] = SnapWhole(cx + x * cosA - y * sinA);
-            corners[c * 2 + 1] = SnapWhole(cy + x * sinA + y * cosA);
-        }
+        TurnTransformCorners(corners, start, cx, cy, degrees * kPi / 180.0);
     } else if (state >= 4 && state <= 7) {
         const int k = state - 4;
         if (freeMode) {
@@ -200,8 +185,8 @@ void DocumentWindow::DragTransform(const TabletStatus& sample, bool end)
         if (dx < 0.0)
             factor = 1.0 / factor;
         for (int c = 0; c < 4; c++) {
-            corners[c * 2] = SnapWhole(cx + (start[c * 2] - cx) * factor);
-            corners[c * 2 + 1] = SnapWhole(cy + (start[c * 2 + 1] - cy) * factor);
+            corners[c * 2] = SnapTransformCoordinate(cx + (start[c * 2] - cx) * factor);
+            corners[c * 2 + 1] = SnapTransformCoordinate(cy + (start[c * 2 + 1] - cy) * factor);
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,5 +43,28 @@ inline void KeepSelectedShare(KRPixel64* buffer, const uint8_t* mask, int width,
         const uint8_t* selected = mask + static_cast<ptrdiff_t>(y) * width;
         for (int x = area.left; x < area.right; x++)
             row[x].a = static_cast<uint16_t>(row[x].a * selected[x] / 255);
+    }
+}
+
+// A turn or scale leaves coordinates within 0.0001 of a whole number on that number, so that a quarter
+// turn, an exact scale or a turn and its reverse keep whole-pixel corners instead of drifting by
+// rounding error.
+inline double SnapTransformCoordinate(double v)
+{
+    const double whole = std::floor(v + 0.5);
+    return std::fabs(v - whole) < 0.0001 ? whole : v;
+}
+
+// Turns the four corners `from` by `radians` about (cx, cy) into `to` (positive turns clockwise on
+// screen, y growing downward), each coordinate snapped to a whole number when within 0.0001.
+inline void TurnTransformCorners(double* to, const double* from, double cx, double cy, double radians)
+{
+    const double cosA = std::cos(radians);
+    const double sinA = std::sin(radians);
+    for (int c = 0; c < 4; c++) {
+        const double x = from[c * 2] - cx;
+        const double y = from[c * 2 + 1] - cy;
+        to[c * 2] = SnapTransformCoordinate(cx + x * cosA - y * sinA);
+        to[c * 2 + 1] = SnapTransformCoordinate(cy + x * sinA + y * cosA);
     }
 }

@@ -82,6 +82,8 @@ public:
     using CommandClass::CommandClass;
     // Resetting a running transform's pivot or region must not commit the transform first.
     bool IsCommitRequired() override;
+    // The pivot and region resets act on the open transform; the other ids go to their own issue.
+    int Execute(DocumentWindow* document) override;
 };
 
 class FilterCommandProcess : public CommandClass<FilterCommandProcess, PendingCommandProcess, kCategoryFilter> {

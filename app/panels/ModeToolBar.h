@@ -67,4 +67,10 @@ public:
     uint8_t gradationReverse = 0;          // "逆方向にグラデーションさせる"
     uint8_t pathSnap = 0;                  // "パス"
     uint8_t transformVisibleLayers = 0;    // "表示レイヤー": the transform takes every visible layer
+    // The transform page's other options, read when a transform renders or turns.
+    uint8_t transformBilinear = 0;         // "バイリニア": the commit samples bilinearly
+    uint8_t transformAntialias = 0;        // "AA": the commit supersamples the edges
+    uint8_t transformBoundaryAlpha = 0;    // "境界A": pixels only partly covered at the boundary fade
+    uint8_t transformBrushSize = 0;        // "ブラシサイズ": path brush sizes follow the transform's size
+    double transformAngle = 0.0;           // "角度を指定", degrees, for the "回転" button
 };

@@ -222,7 +222,7 @@ bool MainWindow::IsCommandEnabled(DocumentWindow* document, int category, int id
         if (id == 33060)
             return tests->IsTransformChanged(document);
         if (id == 33058)
-            return document->transformState != 0 && document->pivotChanged;
+            return document->transformState != 0 && document->pivotSet;
         if (pathActive)
             return false;
         switch (id) {

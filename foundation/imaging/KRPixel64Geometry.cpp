@@ -1,7 +1,9 @@
 #include "foundation/imaging/KRPixel64Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "foundation/imaging/KRLineClip.h"
 #include "foundation/value/KRMatrix.h"
@@ -258,6 +260,35 @@ double DrawPatternLine(KRPixel64* buffer, int width, int height, int x1, int y1,
 
 } // namespace
 
+// The run of t in [first, last) for which lo <= base + step * t < hi; empty (first == last) when none.
+static void StepRange(long long base, long long step, long long lo, long long hi, int& first, int& last)
+{
+    if (first >= last)
+        return;
+    if (step == 0) {
+        if (base < lo || base >= hi)
+            last = first;
+        return;
+    }
+    // Solve lo <= base + step t <= hi - 1 for integer t, rounding inward.
+    auto floorDiv = [](long long a, long long b) {
+        long long q = a / b;
+        return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+    };
+    long long from, to; // inclusive
+    if (step > 0) {
+        from = -floorDiv(-(lo - base), step);
+        to = floorDiv(hi - 1 - base, step);
+    } else {
+        from = -floorDiv(-(hi - 1 - base), step);
+        to = floorDiv(lo - base, step);
+    }
+    if (from > first)
+        first = from > last ? last : static_cast<int>(from);
+    if (to + 1 < last)
+        last = to + 1 < first ? first : static_cast<int>(to + 1);
+}
+
 void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x, int y, const KRPixel64* src,
                               int srcWidth, int srcHeight, const KRMatrix3Int& matrix, int width, int height,
                               const VMRect* sourceClip)
@@ -279,31 +310,70 @@ void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x
     // A clip reaching past the source buffer must not read outside it.
     Box clip = BoxOf(sourceClip, srcWidth, srcHeight);
     clip.Intersect(srcWidth, srcHeight);
+    if (clip.right <= clip.left || clip.bottom <= clip.top)
+        return;
     const int32_t* m = matrix.m;
+    // Along a destination row the source moves by (m[0], m[1]) per pixel: the part of the row that reads
+    // inside the clip is one run, and an upright row (step (1, 0)) is one block copy.
+    const bool upright = m[0] == 1 && m[1] == 0;
+    const ptrdiff_t step = static_cast<ptrdiff_t>(m[1]) * srcWidth + m[0];
     for (int dy = y; dy < y + height; dy++) {
-        KRPixel64* row = dst + Offset(0, dy, dstWidth);
-        for (int dx = x; dx < x + width; dx++) {
-            long long sx = static_cast<long long>(dx) * m[0] + static_cast<long long>(dy) * m[3] + m[6];
-            long long sy = static_cast<long long>(dx) * m[1] + static_cast<long long>(dy) * m[4] + m[7];
-            if (sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom)
-                row[dx] = src[Offset(static_cast<int>(sx), static_cast<int>(sy), srcWidth)];
+        const long long baseX = static_cast<long long>(dy) * m[3] + m[6];
+        const long long baseY = static_cast<long long>(dy) * m[4] + m[7];
+        int first = x, last = x + width;
+        StepRange(baseX, m[0], clip.left, clip.right, first, last);
+        StepRange(baseY, m[1], clip.top, clip.bottom, first, last);
+        if (first >= last)
+            continue;
+        const long long sx = first * static_cast<long long>(m[0]) + baseX;
+        const long long sy = first * static_cast<long long>(m[1]) + baseY;
+        const KRPixel64* from = src + Offset(static_cast<int>(sx), static_cast<int>(sy), srcWidth);
+        KRPixel64* to = dst + Offset(first, dy, dstWidth);
+        const int count = last - first;
+        if (upright) {
+            std::memcpy(to, from, sizeof(KRPixel64) * static_cast<size_t>(count));
+            continue;
         }
+        for (int i = 0; i < count; i++, from += step)
+            to[i] = *from;
     }
 }
 
-void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
-                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder, uint8_t quality,
-                       bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
-                       const VMRect* mappingRect)
+namespace {
+
+// What a quad drawing needs once per call: the destination box, the inverted patch, the source
+// rectangles and the bilinear map from patch parameters to source fractions.
+struct QuadSetup {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Box sampling{0, 0, 0, 0};
+    Box mapping{0, 0, 0, 0};
+    Patch patch;
+    Vec s00, du, dv, duv;
+    // The lengthened patch's corners, whose hull bounds every destination pixel the patch covers.
+    Vec corners[4];
+
+    // The source position of a destination sample; false when it misses the patch.
+    bool SourceAt(double x, double y, double& px, double& py) const
+    {
+        double u, v;
+        if (!patch.Invert(x, y, u, v))
+            return false;
+        px = (s00.x + du.x * u + dv.x * v + duv.x * u * v) * (mapping.right - mapping.left) + mapping.left;
+        py = (s00.y + du.y * u + dv.y * v + duv.y * u * v) * (mapping.bottom - mapping.top) + mapping.top;
+        return true;
+    }
+};
+
+// False when nothing can be drawn.
+bool SetUpQuad(QuadSetup& q, int dstWidth, int dstHeight, int srcWidth, int srcHeight, const KRVector2Dbl dstQuad[4],
+               const KRVector2Dbl srcQuad[4], int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect)
 {
-    if (!dst || !src || !dstQuad || !srcQuad || srcWidth <= 0 || srcHeight <= 0)
-        return;
     static const int kOrders[3][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {3, 0, 2, 1}};
-    if (cornerOrder < 0 || cornerOrder > 2)
-        return;
+    if (!dstQuad || !srcQuad || srcWidth <= 0 || srcHeight <= 0 || cornerOrder < 0 || cornerOrder > 2)
+        return false;
     for (int i = 0; i < 4; i++) {
         if (!std::isfinite(dstQuad[i].x) || !std::isfinite(dstQuad[i].y))
-            return;
+            return false;
     }
 
     // Destination box from the floors of the corners.
@@ -315,22 +385,22 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
         maxY = dstQuad[i].y > maxY ? dstQuad[i].y : maxY;
     }
     const double fx0 = std::floor(minX), fx1 = std::floor(maxX) + 1, fy0 = std::floor(minY), fy1 = std::floor(maxY) + 1;
-    const int left = fx0 > 0 ? int(fx0 < dstWidth ? fx0 : dstWidth) : 0;
-    const int right = fx1 < dstWidth ? int(fx1 > 0 ? fx1 : 0) : dstWidth;
-    const int top = fy0 > 0 ? int(fy0 < dstHeight ? fy0 : dstHeight) : 0;
-    const int bottom = fy1 < dstHeight ? int(fy1 > 0 ? fy1 : 0) : dstHeight;
-    if (right <= left || bottom <= top)
-        return;
+    q.left = fx0 > 0 ? int(fx0 < dstWidth ? fx0 : dstWidth) : 0;
+    q.right = fx1 < dstWidth ? int(fx1 > 0 ? fx1 : 0) : dstWidth;
+    q.top = fy0 > 0 ? int(fy0 < dstHeight ? fy0 : dstHeight) : 0;
+    q.bottom = fy1 < dstHeight ? int(fy1 > 0 ? fy1 : 0) : dstHeight;
+    if (q.right <= q.left || q.bottom <= q.top)
+        return false;
 
     // The sampling rectangle is also cut to the source buffer: a rectangle reaching past it would read outside.
-    Box sampling = BoxOf(samplingRect, srcWidth, srcHeight);
-    const Box mapping = BoxOf(mappingRect, srcWidth, srcHeight);
-    if (sampling.right - sampling.left < 1 || sampling.bottom - sampling.top < 1 || mapping.right - mapping.left < 1 ||
-        mapping.bottom - mapping.top < 1)
-        return;
-    sampling.Intersect(srcWidth, srcHeight);
-    if (sampling.right - sampling.left < 1 || sampling.bottom - sampling.top < 1)
-        return;
+    q.sampling = BoxOf(samplingRect, srcWidth, srcHeight);
+    q.mapping = BoxOf(mappingRect, srcWidth, srcHeight);
+    if (q.sampling.right - q.sampling.left < 1 || q.sampling.bottom - q.sampling.top < 1 ||
+        q.mapping.right - q.mapping.left < 1 || q.mapping.bottom - q.mapping.top < 1)
+        return false;
+    q.sampling.Intersect(srcWidth, srcHeight);
+    if (q.sampling.right - q.sampling.left < 1 || q.sampling.bottom - q.sampling.top < 1)
+        return false;
 
     const int* order = kOrders[cornerOrder];
     const Vec c00{dstQuad[order[0]].x, dstQuad[order[0]].y}, c10{dstQuad[order[1]].x, dstQuad[order[1]].y};
@@ -341,7 +411,7 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
     // Each edge is lengthened by one pixel so that the far pixel centres of a w × h quad still map inside.
     const Vec e1 = c10 - c00, e3 = c01 - c00, e2 = c11 - c10;
     const Vec u1 = Unit(e1), u3 = Unit(e3), u2 = Unit(e2);
-    Patch patch;
+    Patch& patch = q.patch;
     patch.e1 = e1 + u1;
     patch.e3 = e3 + u3;
     const Vec wideE2 = e2 + u2;
@@ -350,15 +420,36 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
     patch.a2 = 2.0 * (patch.e1.x * patch.k.y - patch.e1.y * patch.k.x);
     patch.quadratic = std::fabs(patch.a2) >= 1e-6;
     patch.cross13 = patch.e1.x * patch.e3.y - patch.e1.y * patch.e3.x;
+    q.corners[0] = patch.origin;
+    q.corners[1] = patch.origin + patch.e1;
+    q.corners[2] = patch.origin + patch.e1 + patch.e3 + patch.k;
+    q.corners[3] = patch.origin + patch.e3;
+    q.s00 = s00;
+    q.du = s10 - s00;
+    q.dv = s01 - s00;
+    q.duv = s11 - s10 - s01 + s00;
+    return true;
+}
 
+} // namespace
+
+void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
+                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder, uint8_t quality,
+                       bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
+                       const VMRect* mappingRect)
+{
+    QuadSetup setup;
+    if (!dst || !src ||
+        !SetUpQuad(setup, dstWidth, dstHeight, srcWidth, srcHeight, dstQuad, srcQuad, cornerOrder, samplingRect,
+                   mappingRect))
+        return;
+    const int left = setup.left, top = setup.top, right = setup.right, bottom = setup.bottom;
     const int q = quality < kKRQuadMaxQuality ? quality : kKRQuadMaxQuality;
     const int n = 2 * q + 1;
     const double weight = 1.0 / (double(n) * n);
     const int rule =
         edgeRule >= kKRQuadEdgeTransparent && edgeRule <= kKRQuadEdgeWrap ? edgeRule : kKRQuadEdgeTransparent;
-    const QuadSampler sampler{src, srcWidth, sampling, rule};
-    const double mapWidth = mapping.right - mapping.left, mapHeight = mapping.bottom - mapping.top;
-    const Vec du = s10 - s00, dv = s01 - s00, duv = s11 - s10 - s01 + s00;
+    const QuadSampler sampler{src, srcWidth, setup.sampling, rule};
 
     for (int y = top; y < bottom; y++) {
         KRPixel64* row = dst + Offset(0, y, dstWidth);
@@ -367,11 +458,9 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
             for (int j = -q; j <= q; j++) {
                 const double sy = y + double(j) / n;
                 for (int i = -q; i <= q; i++) {
-                    double u, v;
-                    if (!patch.Invert(x + double(i) / n, sy, u, v))
+                    double px, py;
+                    if (!setup.SourceAt(x + double(i) / n, sy, px, py))
                         continue;
-                    const double px = (s00.x + du.x * u + dv.x * v + duv.x * u * v) * mapWidth + mapping.left;
-                    const double py = (s00.y + du.y * u + dv.y * v + duv.y * u * v) * mapHeight + mapping.top;
                     int tx, ty;
                     if (!bilinear) {
                         if (TapPosition(std::floor(px), tx) && TapPosition(std::floor(py), ty))
@@ -399,6 +488,141 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
                 out.a = KRPixel64Trunc(acc.alpha * 65280.0 * acc.inside / 0.85);
             else
                 out.a = KRPixel64Trunc(acc.alpha * 65280.0);
+        }
+    }
+}
+
+void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
+                              int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
+                              int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect)
+{
+    QuadSetup setup;
+    if (!dst || !src ||
+        !SetUpQuad(setup, dstWidth, dstHeight, srcWidth, srcHeight, dstQuad, srcQuad, cornerOrder, samplingRect,
+                   mappingRect))
+        return;
+    const Box& sampling = setup.sampling;
+    const Patch& patch = setup.patch;
+    const double det = patch.e1.x * patch.e3.y - patch.e1.y * patch.e3.x;
+    const bool affine = std::fabs(patch.k.x) + std::fabs(patch.k.y) < 1e-9 &&
+                        std::fabs(setup.duv.x) + std::fabs(setup.duv.y) < 1e-12 && std::fabs(det) >= 1e-6;
+    if (affine) {
+        // A parallelogram (moves, turns, scales, shears): u and v, and so the source position, are linear
+        // in the destination position. Each row's run inside the patch is solved once and walked with
+        // two multiply-adds per pixel.
+        const double ux = patch.e3.y / det, uy = -patch.e3.x / det;
+        const double vx = -patch.e1.y / det, vy = patch.e1.x / det;
+        const double mw = setup.mapping.right - setup.mapping.left, mh = setup.mapping.bottom - setup.mapping.top;
+        // Source position = s00 + du u + dv v, scaled into the mapping rectangle.
+        const double pxu = setup.du.x * mw, pxv = setup.dv.x * mw, pyu = setup.du.y * mh, pyv = setup.dv.y * mh;
+        const double pxx = pxu * ux + pxv * vx, pyx = pyu * ux + pyv * vx;
+        // Rows are walked in bands of kBand, each band in columns of kChunk, so that the source pixels a
+        // turned run reads stay in the cache from one row to the next.
+        constexpr int kBand = 32, kChunk = 64;
+        struct RowRun {
+            int first, last;
+            double u0, v0, px0, py0;
+        } runs[kBand];
+        for (int bandTop = setup.top; bandTop < setup.bottom; bandTop += kBand) {
+            const int bandRows = setup.bottom - bandTop < kBand ? setup.bottom - bandTop : kBand;
+            int bandFirst = setup.right, bandLast = setup.left;
+            for (int r = 0; r < bandRows; r++) {
+                RowRun& run = runs[r];
+                const double oy = bandTop + r - patch.origin.y;
+                // u and v at x = 0 of this row.
+                run.u0 = ux * -patch.origin.x + uy * oy;
+                run.v0 = vx * -patch.origin.x + vy * oy;
+                double lo = setup.left, hi = setup.right - 1;
+                auto limit = [&lo, &hi](double at0, double slope) {
+                    // -1e-6 < at0 + slope x < 1.000001, as the general inversion accepts.
+                    if (std::fabs(slope) < 1e-15) {
+                        if (!(at0 > -1e-6 && at0 < 1.000001))
+                            hi = lo - 1;
+                        return;
+                    }
+                    double a = (-1e-6 - at0) / slope, b = (1.000001 - at0) / slope;
+                    if (a > b)
+                        std::swap(a, b);
+                    lo = std::max(lo, std::floor(a) + 1.0);
+                    hi = std::min(hi, std::ceil(b) - 1.0);
+                };
+                limit(run.u0, ux);
+                limit(run.v0, vx);
+                run.first = run.last = 0;
+                if (hi < lo)
+                    continue;
+                // The run's ends are rounded inward by a pixel at most; the per-pixel tests settle them.
+                run.first = int(lo) - 1 > setup.left ? int(lo) - 1 : setup.left;
+                run.last = int(hi) + 2 < setup.right ? int(hi) + 2 : setup.right;
+                run.px0 = (setup.s00.x + setup.du.x * run.u0 + setup.dv.x * run.v0) * mw + setup.mapping.left;
+                run.py0 = (setup.s00.y + setup.du.y * run.u0 + setup.dv.y * run.v0) * mh + setup.mapping.top;
+                bandFirst = run.first < bandFirst ? run.first : bandFirst;
+                bandLast = run.last > bandLast ? run.last : bandLast;
+            }
+            for (int chunk = bandFirst; chunk < bandLast; chunk += kChunk) {
+                for (int r = 0; r < bandRows; r++) {
+                    const RowRun& run = runs[r];
+                    const int first = run.first > chunk ? run.first : chunk;
+                    const int last = run.last < chunk + kChunk ? run.last : chunk + kChunk;
+                    KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
+                    for (int x = first; x < last; x++) {
+                        const double u = run.u0 + ux * x, v = run.v0 + vx * x;
+                        if (!InRange(u) || !InRange(v))
+                            continue;
+                        const double px = run.px0 + pxx * x, py = run.py0 + pyx * x;
+                        // floor without a library call; positions far outside fail the test below.
+                        int tx = int(px), ty = int(py);
+                        tx -= px < tx ? 1 : 0;
+                        ty -= py < ty ? 1 : 0;
+                        if (!sampling.Contains(tx, ty))
+                            continue;
+                        const KRPixel64& p = src[Offset(tx, ty, srcWidth)];
+                        if (p.a != 0)
+                            row[x] = p;
+                    }
+                }
+            }
+        }
+        return;
+    }
+    const Vec* c = setup.corners;
+    for (int y = setup.top; y < setup.bottom; y++) {
+        // The patch lies inside the hull of its four corners: the row's crossings with the six segments
+        // between them bound the run worth inverting, widened by a pixel for the inversion's tolerance.
+        double minX = 0.0, maxX = -1.0;
+        bool crossed = false;
+        for (int a = 0; a < 4; a++) {
+            for (int b = a + 1; b < 4; b++) {
+                const double y0 = c[a].y, y1 = c[b].y;
+                if ((y < y0 - 1.0 && y < y1 - 1.0) || (y > y0 + 1.0 && y > y1 + 1.0))
+                    continue;
+                double x0 = c[a].x, x1 = c[b].x;
+                if (std::fabs(y1 - y0) > 1e-9) {
+                    double t = (y - y0) / (y1 - y0);
+                    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+                    x0 = x1 = c[a].x + (c[b].x - c[a].x) * t;
+                }
+                const double lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+                minX = crossed && minX < lo ? minX : lo;
+                maxX = crossed && maxX > hi ? maxX : hi;
+                crossed = true;
+            }
+        }
+        if (!crossed)
+            continue;
+        const double from = std::floor(minX) - 1.0, to = std::ceil(maxX) + 2.0;
+        const int first = from > setup.left ? (from < setup.right ? int(from) : setup.right) : setup.left;
+        const int last = to < setup.right ? (to > first ? int(to) : first) : setup.right;
+        KRPixel64* row = dst + Offset(0, y, dstWidth);
+        for (int x = first; x < last; x++) {
+            double px, py;
+            int tx, ty;
+            if (!setup.SourceAt(x, y, px, py) || !TapPosition(std::floor(px), tx) || !TapPosition(std::floor(py), ty) ||
+                !sampling.Contains(tx, ty))
+                continue;
+            const KRPixel64& p = src[Offset(tx, ty, srcWidth)];
+            if (p.a != 0)
+                row[x] = p;
         }
     }
 }

@@ -42,6 +42,13 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
                        bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
                        const VMRect* mappingRect);
 
+// The one-sample, nearest-neighbour form of KRPixel64DrawQuad: each destination pixel the patch covers takes the
+// source pixel under its position unchanged (transparent ones and those outside the sampling rectangle leave it
+// as it was). Only the rows' covered runs are visited.
+void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
+                              int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
+                              int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect);
+
 // Draws a clipped one-pixel line of opaque black from (x1, y1) to (x2, y2), both ends included.
 void KRPixel64DrawLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2);
 

@@ -5,6 +5,7 @@
 
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
+#include "TransformTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/ImageBlock.h"
@@ -50,22 +51,9 @@ public:
     // A raster layer on top holding a different colour in every pixel of area; it becomes current.
     LayerObjectDraw* Pattern(const VMRect& area)
     {
-        LayerObjectDraw* layer = PushLayer(document, area, 0);
-        for (int y = area.top; y < area.bottom; y++) {
-            for (int x = area.left; x < area.right; x++) {
-                const KRPixel64 p = PatternPixel(x, y);
-                const VMRect one(x, y, x + 1, y + 1);
-                layer->CopyFromBuffer(&p, one, one);
-            }
-        }
-        document.currentLayer = 0;
-        return layer;
+        return PaintTransformPattern(document, PushLayer(document, area, 0), area, PatternPixel);
     }
-    void Select(const VMRect& rect)
-    {
-        std::vector<uint8_t> mask(static_cast<size_t>(rect.GetWidth()) * rect.GetHeight(), 255);
-        document.SetSelectionMask(mask.data(), rect, false);
-    }
+    void Select(const VMRect& rect) { SelectTransformRect(document, rect); }
     // The layer's pixels as bytes, so that two states compare with ==.
     std::vector<uint16_t> Pixels(LayerObject* layer)
     {
@@ -86,17 +74,7 @@ public:
         return std::vector<uint8_t>(document.selectionMask, document.selectionMask + kSide * kSide);
     }
     // A text layer whose quad shows a two-letter text over rect; it becomes current.
-    LayerObjectText* Text(const VMRect& rect)
-    {
-        auto* text = new LayerObjectText(&document, "text", kSide, kSide);
-        text->text.text = KRWideString(L"ab");
-        text->text.quad.SetSourceRect(rect, true);
-        text->GetBlock(rect);
-        text->ClearRect(rect, 0xFF204060);
-        document.layers.InsertAt(0, text);
-        document.currentLayer = 0;
-        return text;
-    }
+    LayerObjectText* Text(const VMRect& rect) { return PushTransformText(document, rect, kSide); }
     // A path layer holding one open path through the points; it becomes current.
     LayerObjectPath* Path(std::initializer_list<std::pair<float, float>> xy, PathObject** made = nullptr)
     {
@@ -330,7 +308,7 @@ TEST_F(TransformTest, AGroupLiftRecordsEveryMemberAndPathsKeepTheirPointsAside)
     EXPECT_EQ(AlphaAt(Pixels(lower), 15, 15), 0);
     EXPECT_EQ(AlphaAt(Pixels(upper), 45, 45), 0);
     document.CommitTransform();
-    // The stand-in commit puts the lifted pixels back rather than lose them.
+    // Nothing moved, so the commit cancels: the lifted pixels go back.
     EXPECT_EQ(AlphaAt(Pixels(lower), 15, 15), 65280);
 
     // A path transform without pixels lifts no image: the points go aside and come back.

@@ -349,4 +349,20 @@ TEST_F(CommandDispatchTest, TransformResetFollowsTheMovedCorners)
     document->transformState = 0;
 }
 
+// The pivot reset (33058) is offered while the open transform has a pivot of its own; a pivot that was
+// moved and then reset already follows the corners and has nothing left to reset.
+TEST_F(CommandDispatchTest, PivotResetFollowsASetPivot)
+{
+    SetCommandEnableTests(nullptr);
+    DocumentWindow* document = NewDocument(1);
+    document->pivotSet = 1;
+    EXPECT_FALSE(dispatch.IsCommandEnabled(document, kCategorySelect, 33058)) << "no transform open";
+    document->transformState = 1;
+    EXPECT_TRUE(dispatch.IsCommandEnabled(document, kCategorySelect, 33058));
+    document->pivotSet = 0;
+    document->pivotChanged = 1;
+    EXPECT_FALSE(dispatch.IsCommandEnabled(document, kCategorySelect, 33058));
+    document->transformState = 0;
+}
+
 } // namespace

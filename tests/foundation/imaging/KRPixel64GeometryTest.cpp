@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -419,3 +420,93 @@ TEST(KRPixel64DrawDashedLine, ReturnsPhasePlusLengthWhateverIsDrawn)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The per-pixel form the row copy replaces: every destination pixel asks the matrix for its source.
+void PlainCopyTransformed(std::vector<KRPixel64>& dst, int dw, int dh, int x, int y, const std::vector<KRPixel64>& src,
+                          int sw, int sh, const KRMatrix3Int& m, int w, int h, const VMRect& clip)
+{
+    const int left = std::max({clip.left, 0}), top = std::max({clip.top, 0});
+    const int right = std::min(clip.right, sw), bottom = std::min(clip.bottom, sh);
+    for (int dy = std::max(y, 0); dy < std::min(y + h, dh); dy++) {
+        for (int dx = std::max(x, 0); dx < std::min(x + w, dw); dx++) {
+            const long long sx = (long long)dx * m.m[0] + (long long)dy * m.m[3] + m.m[6];
+            const long long sy = (long long)dx * m.m[1] + (long long)dy * m.m[4] + m.m[7];
+            if (sx >= left && sx < right && sy >= top && sy < bottom)
+                dst[size_t(dy) * dw + dx] = src[size_t(sy) * sw + sx];
+        }
+    }
+}
+
+} // namespace
+
+// The row copy finds each row's run inside the clip by solving the matrix; a run computed one pixel too
+// long would read outside the clip, one too short would leave a pixel behind.
+TEST(KRPixel64CopyTransformed, RowRunsMatchThePerPixelForm)
+{
+    const int sw = 13, sh = 9, dw = 17, dh = 15;
+    const std::vector<KRPixel64> src = Numbered(sw * sh);
+    // The eight orientations of a block, each placed so that part of it falls outside the clip or the buffer.
+    const int turns[8][4] = {{1, 0, 0, 1},  {-1, 0, 0, 1}, {1, 0, 0, -1}, {-1, 0, 0, -1},
+                             {0, 1, 1, 0},  {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0}};
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    for (int trial = 0; trial < 200; trial++) {
+        const int* t = turns[trial % 8];
+        const KRMatrix3Int m = Matrix(t[0], t[1], t[2], t[3], next(31) - 15, next(31) - 15);
+        const VMRect clip(next(6) - 2, next(5) - 2, 6 + next(10), 4 + next(8));
+        const int x = next(9) - 3, y = next(9) - 3, w = next(20), h = next(20);
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        std::vector<KRPixel64> fast(size_t(dw) * dh, kBlank), plain(size_t(dw) * dh, kBlank);
+        KRPixel64CopyTransformed(fast.data(), dw, dh, x, y, src.data(), sw, sh, m, w, h, &clip);
+        PlainCopyTransformed(plain, dw, dh, x, y, src, sw, sh, m, w, h, clip);
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(KRPixel64)), 0);
+    }
+}
+
+// The nearest form must land every pixel where the general drawing's single nearest sample lands, copy the
+// colour unchanged (the general drawing may lose one unit to its normalisation) and leave every pixel the
+// patch misses as it was.
+TEST(KRPixel64DrawQuadNearest, MatchesTheGeneralDrawingWithOneNearestSample)
+{
+    const int sw = 12, sh = 9, dw = 40, dh = 40;
+    const std::vector<KRPixel64> src = Spaced(sw * sh);
+    const VMRect clip(1, 0, 11, 9);
+    const Quad quads[] = {
+        Quad{{{20.0, 5.0}, {30.39, 11.0}, {25.89, 18.79}, {15.5, 12.79}}}, // turned by 30 degrees
+        Quad{{{3.0, 4.0}, {30.0, 2.5}, {33.0, 25.0}, {6.0, 30.0}}},         // a general quad, enlarged
+        Quad{{{30.0, 30.0}, {22.0, 31.0}, {21.0, 36.0}, {31.0, 37.0}}},     // mirrored
+        Quad{{{5.0, 5.0}, {25.0, 5.0}, {8.0, 15.0}, {22.0, 15.0}}},         // crossed
+    };
+    for (int order = 0; order < 3; order++) {
+        for (size_t q = 0; q < sizeof(quads) / sizeof(quads[0]); q++) {
+            SCOPED_TRACE(testing::Message() << "quad " << q << ", order " << order);
+            std::vector<KRPixel64> nearest(size_t(dw) * dh, kBlank), general(size_t(dw) * dh, kBlank);
+            KRPixel64DrawQuadNearest(nearest.data(), dw, dh, src.data(), sw, sh, quads[q].p, kIdentitySource.p, order,
+                                     &clip, &clip);
+            KRPixel64DrawQuad(general.data(), dw, dh, src.data(), sw, sh, quads[q].p, kIdentitySource.p, order, 0, false,
+                              &clip, kKRQuadEdgeClamp, false, &clip);
+            int written = 0;
+            for (size_t i = 0; i < nearest.size(); i++) {
+                SCOPED_TRACE(testing::Message() << "pixel " << i % dw << ", " << i / dw);
+                if (Same(general[i], kBlank)) {
+                    ASSERT_TRUE(Same(nearest[i], kBlank));
+                    continue;
+                }
+                written++;
+                // Spaced pixels differ by 256 a step, so the nearest source pixel is the one within 1.
+                ASSERT_NEAR(nearest[i].r, general[i].r, 1);
+                ASSERT_NEAR(nearest[i].g, general[i].g, 1);
+                ASSERT_EQ(nearest[i].r % 256, 0);
+                ASSERT_EQ(nearest[i].a, 0xFF00);
+            }
+            EXPECT_GT(written, 20);
+        }
+    }
+}

@@ -1,0 +1,194 @@
+// The transform tool on a 2000 x 2000 floating image lifted from a 3000 x 3000 canvas. Three cases run
+// interleaved over several rounds:
+// - the preview at 30 degrees: the nearest-neighbour mapping of the floating image into the stroke
+//   buffer, goal: within 50 ms, half a tick; and, for scale, the whole ApplyTransform(false), which
+//   also composites the layers over the area and presents it;
+// - the commit's render at 30 degrees with "AA" and "バイリニア" (the resampling that runs once);
+// - a move by whole pixels, the exact copy, against KRPixel64Copy of the same pixels in the same round;
+//   goal: the copy's time / the move's time at least 0.5 (best and median of the per-round ratios).
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/ImageBlock.h"
+#include "app/document/ImageBuffer.h"
+#include "app/document/LayerObjectDraw.h"
+#include "app/panels/ModeToolBar.h"
+#include "app/shell/MainHeap.h"
+#include "app/shell/MainWindow.h"
+#include "foundation/value/KRMatrix.h"
+
+#include "BenchClock.h"
+
+namespace {
+
+constexpr int kCanvas = 3000;
+constexpr int kSide = 2000;
+constexpr int kOrigin = 500;
+constexpr int kRounds = 9;
+constexpr double kPi = 3.14159265358979323846;
+
+class BenchToolBar : public ModeToolBar {
+public:
+    void SetToolMode(int tool, bool, DocumentWindow*) override { currentTool = tool; }
+};
+
+// Corners of the source rectangle turned by degrees about its centre.
+void TurnedCorners(double* corners, double degrees)
+{
+    const double c = kOrigin + (kSide - 1) * 0.5;
+    const double a = degrees * kPi / 180.0;
+    const double start[8] = {kOrigin,
+                             kOrigin,
+                             kOrigin + kSide - 1.0,
+                             kOrigin,
+                             kOrigin + kSide - 1.0,
+                             kOrigin + kSide - 1.0,
+                             kOrigin,
+                             kOrigin + kSide - 1.0};
+    for (int i = 0; i < 4; i++) {
+        const double x = start[i * 2] - c, y = start[i * 2 + 1] - c;
+        corners[i * 2] = c + x * std::cos(a) - y * std::sin(a);
+        corners[i * 2 + 1] = c + x * std::sin(a) + y * std::cos(a);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    MainWindow main;
+    MainHeap heap(0);
+    main.heap = &heap;
+    main.memoryLimitMB = 1 << 20;
+    BenchToolBar toolBar;
+    main.modeToolBar = &toolBar;
+    theMainWindow = &main;
+    {
+        DocumentWindow document;
+        auto* buffer = new ImageBuffer();
+        if (!buffer->Create(kCanvas, kCanvas)) {
+            std::printf("transform: no memory for a %d x %d document\n", kCanvas, kCanvas);
+            delete buffer;
+            return 1;
+        }
+        document.SetImageBuffer(buffer, false);
+        if (!document.AttachFrameBuffer(800, 600)) {
+            std::printf("transform: no frame buffer\n");
+            return 1;
+        }
+        document.zoom = 100;
+
+        const VMRect area(kOrigin, kOrigin, kOrigin + kSide, kOrigin + kSide);
+        auto* layer = new LayerObjectDraw(&document, "layer", kCanvas, kCanvas);
+        layer->GetBlock(area);
+        std::vector<KRPixel64> pattern(size_t(kSide) * kSide);
+        uint64_t seed = 42;
+        for (KRPixel64& p : pattern) {
+            const uint32_t r = BenchNext(seed);
+            p = KRPixel64{uint16_t((r & 0xFF) << 8), uint16_t(r & 0xFF00), uint16_t((r >> 8) & 0xFF00), 0xFF00};
+        }
+        layer->CopyFromBuffer(pattern.data(), area, area);
+        layer->AddRef();
+        document.layers.InsertAt(0, layer);
+        document.currentLayer = 0;
+        if (!document.BeginTransform() || !document.LiftTransformSource(false) || !document.floatingImage) {
+            std::printf("transform: the transform did not open\n");
+            return 1;
+        }
+        ImageBlock* image = document.floatingImage;
+        const VMRect clip(document.transformSourceRect.left - image->rect.left,
+                          document.transformSourceRect.top - image->rect.top,
+                          document.transformSourceRect.right - image->rect.left,
+                          document.transformSourceRect.bottom - image->rect.top);
+        double start[8];
+        std::memcpy(start, document.transformCorners, sizeof(start));
+
+        BenchRounds moveRatios;
+        BenchRounds mappings; // negated, so that Best is the shortest
+        double bestPreview = 1e9, bestMapping = 1e9, bestCommit = 1e9, bestMove = 1e9, bestCopy = 1e9;
+        std::vector<double> previews;
+        // Round 0 warms the caches and the heap's pages and is not counted.
+        for (int round = 0; round <= kRounds; round++) {
+            const bool counted = round > 0;
+            // The preview at 30 degrees.
+            TurnedCorners(document.transformCorners, 30.0);
+            document.CalcTransformBounds();
+            double t0 = BenchSeconds();
+            document.ApplyTransform(false);
+            const double preview = BenchSeconds() - t0;
+            if (counted)
+                previews.push_back(preview);
+            bestPreview = counted && preview < bestPreview ? preview : bestPreview;
+            KRMatrix3Int none;
+            t0 = BenchSeconds();
+            document.RenderTransformImage(image->pixels, image->rect, clip, false, none, false);
+            const double mapping = BenchSeconds() - t0;
+            BenchKeep(document.strokeBuffer);
+            if (counted)
+                mappings.Add(-mapping);
+            bestMapping = counted && mapping < bestMapping ? mapping : bestMapping;
+
+            // The commit's resampling at the same angle.
+            toolBar.transformAntialias = 1;
+            toolBar.transformBilinear = 1;
+            t0 = BenchSeconds();
+            document.RenderTransformImage(image->pixels, image->rect, clip, false, none, true);
+            const double commit = BenchSeconds() - t0;
+            BenchKeep(document.strokeBuffer);
+            bestCommit = counted && commit < bestCommit ? commit : bestCommit;
+            toolBar.transformAntialias = 0;
+            toolBar.transformBilinear = 0;
+
+            // A move by whole pixels against a plain copy of the same pixels.
+            for (int c = 0; c < 4; c++) {
+                document.transformCorners[c * 2] = start[c * 2] + 7;
+                document.transformCorners[c * 2 + 1] = start[c * 2 + 1] + 5;
+            }
+            document.CalcTransformBounds();
+            KRMatrix3Int matrix;
+            KRMatrix4 points;
+            const bool exact = document.GetExactTransform(matrix, points, image->rect, document.transformSourceRect,
+                                                          document.transformBounds, document.transformCorners);
+            if (!exact) {
+                std::printf("transform: a whole-pixel move was not exact\n");
+                return 1;
+            }
+            t0 = BenchSeconds();
+            document.RenderTransformImage(image->pixels, image->rect, clip, true, matrix, false);
+            const double move = BenchSeconds() - t0;
+            BenchKeep(document.strokeBuffer);
+            t0 = BenchSeconds();
+            KRPixel64Copy(document.strokeBuffer, kCanvas, kCanvas, kOrigin + 7, kOrigin + 5, image->pixels, kSide,
+                          kSide, 0, 0, kSide, kSide);
+            const double copy = BenchSeconds() - t0;
+            BenchKeep(document.strokeBuffer);
+            if (!counted)
+                continue;
+            bestMove = move < bestMove ? move : bestMove;
+            bestCopy = copy < bestCopy ? copy : bestCopy;
+            moveRatios.Add(copy / move);
+        }
+        BenchRounds previewRounds;
+        for (double p : previews)
+            previewRounds.Add(-p);
+        std::printf("transform: %d x %d floating image, %d rounds\n", kSide, kSide, kRounds);
+        std::printf("  preview mapping at 30 degrees: best %.1f ms, median %.1f ms (goal: within 50 ms)\n",
+                    bestMapping * 1000.0, -mappings.Median() * 1000.0);
+        std::printf("  whole preview with compositing and presenting (ApplyTransform): best %.1f ms, median %.1f ms\n",
+                    bestPreview * 1000.0, -previewRounds.Median() * 1000.0);
+        std::printf("  commit render with AA and bilinear:     best %.1f ms\n", bestCommit * 1000.0);
+        std::printf("  whole-pixel move %.1f ms, KRPixel64Copy %.1f ms (best of each)\n", bestMove * 1000.0,
+                    bestCopy * 1000.0);
+        std::printf("  copy time / move time: best %.2f, median %.2f (goal: at least 0.5)\n", moveRatios.Best(),
+                    moveRatios.Median());
+        document.CancelTransform(false);
+    }
+    theMainWindow = nullptr;
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectText.h"
+#include "foundation/value/VMIntSeq.h"
+
+// Gives each pixel of area in the (already pushed) layer the colour pixel(x, y) names, so that a pixel
+// found elsewhere tells where it came from; the layer becomes current.
+inline LayerObjectDraw* PaintTransformPattern(DocumentWindow& document, LayerObjectDraw* layer, const VMRect& area,
+                                              KRPixel64 (*pixel)(int x, int y))
+{
+    for (int y = area.top; y < area.bottom; y++) {
+        for (int x = area.left; x < area.right; x++) {
+            const KRPixel64 p = pixel(x, y);
+            const VMRect one(x, y, x + 1, y + 1);
+            layer->CopyFromBuffer(&p, one, one);
+        }
+    }
+    document.currentLayer = 0;
+    return layer;
+}
+
+// A text layer on top whose quad shows a two-letter text over rect; it becomes current.
+inline LayerObjectText* PushTransformText(DocumentWindow& document, const VMRect& rect, int side)
+{
+    auto* text = new LayerObjectText(&document, "text", side, side);
+    text->text.text = KRWideString(L"ab");
+    text->text.quad.SetSourceRect(rect, true);
+    text->GetBlock(rect);
+    text->ClearRect(rect, 0xFF204060);
+    document.layers.InsertAt(0, text);
+    document.currentLayer = 0;
+    return text;
+}
+
+// Selects rect fully.
+inline void SelectTransformRect(DocumentWindow& document, const VMRect& rect)
+{
+    std::vector<uint8_t> mask(static_cast<size_t>(rect.GetWidth()) * rect.GetHeight(), 255);
+    document.SetSelectionMask(mask.data(), rect, false);
+}
