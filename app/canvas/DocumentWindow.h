@@ -24,6 +24,9 @@ class ImageBlock;
 struct CameraProjection;
 struct KRVector4Dbl;
 class ImageBuffer;
+class ImageProcess;
+class LayerProcess;
+class ImageAccess;
 class KRWin32DIB;
 class KRWin32Ime;
 class LayerObject;
@@ -427,8 +430,8 @@ public:
     uint8_t pivotStorable = 0;
 
     // Process results.
-    void* pendingImageProcessEntry = nullptr;
-    void* pendingLayerProcessEntry = nullptr;
+    KRHistoryData* pendingImageProcessEntry = nullptr; // owned; the application not yet pushed
+    KRHistoryData* pendingLayerProcessEntry = nullptr; // owned
     DocumentWindow* processDocument = nullptr;
 
     // Document status.
@@ -850,6 +853,51 @@ public:
     // The rectangle-mode drag of corner k: the two edges meeting there move across themselves; keepRatio
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
+
+    // Applying image-process, layer-process and filter results: each application first undoes the
+    // previous one and is held as the pending entry until the dialog ends; a background document
+    // (historyOff) is changed directly (app/commands/DocumentWindowImageProcess.cpp,
+    // DocumentWindowLayerProcess.cpp). Results: 0 applied or nothing to apply, -1 the process failed,
+    // else a message number; an error is rolled back before the return.
+    int ApplyImageProcess(ImageProcess* process);
+    // A result of 1 or more pushes the pending application as one entry, else it is rolled back.
+    void EndImageProcess(int dialogResult);
+    // Keeps the target's pixels as the source every application of the dialog reads; 0, or 2 when
+    // the source plane cannot be had.
+    int BeginLayerProcess();
+    int ApplyLayerProcess(LayerProcess* process);
+    void EndLayerProcess(int dialogResult);
+    // Hands over the document the last application made, or null.
+    DocumentWindow* TakeProcessNewDocument();
+    DocumentWindow* processNewDocument = nullptr; // owned until the runner takes it
+    // The layer process's source: the target's pixels, canvas-sized from the pixel heap, apart from
+    // the planes the text renderer and the sub-layer runs use as scratch; null outside a dialog.
+    KRPixel64* processSource = nullptr;
+    VMRect processSourceRect{0, 0, -1, -1}; // the non-transparent content in processSource; unset: none
+    // The plane a process writes its output into (the work plane, which holds a canvas of pixels).
+    KRPixel64* GetProcessPlane() const { return reinterpret_cast<KRPixel64*>(workPlane); }
+    // Steps of other issues that the process results call (DocumentWindowProcessStandIns.cpp).
+    // Stand-in: the path-layer recomposition issue rebuilds a path layer from its sub-layers
+    // (geometry rebuilt when asked, presented when asked) and recomposes an area; until then nothing
+    // is drawn and both answer 0.
+    virtual int RebuildPathLayer(int layer, bool rebuildGeometry, bool present);
+    virtual int UpdatePathLayer(int layer, const VMRect* rect, bool present, bool refreshLayerWindow);
+    // A path brush scaled (mode 0: its size by factor), shared through the document's brushes; the
+    // caller takes its own reference. Stand-in: the path issue makes the scaled brush; until then the
+    // brush itself comes back.
+    virtual PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, int mode, double factor);
+    // Stand-in: the insert-layers issue inserts the layers a source supplies at index (as sub-layers
+    // of the current layer when subLayer is set) with its records in entry; until then nothing is
+    // inserted (-1).
+    virtual int InsertLayersFromFile(int index, bool subLayer, ImageAccess* source, KRHistoryData* entry);
+    // Builds this document from a source: 0, or a message number. Stand-in: the document-loading
+    // issue reads the layers; until then only the canvas size and colour are taken.
+    virtual int LoadImage(ImageAccess* source);
+    // Stand-in: the 3D issue's camera layers map their twelve guide points per camera set through the
+    // callback and solve their cameras; until then a layer has no guide points (false) and no camera
+    // to solve (false).
+    virtual bool EnumGuidePoints(LayerObject* layer, bool (*callback)(void*, int, double*, double*), void* context);
+    virtual bool SolveCameras(LayerObject* layer);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

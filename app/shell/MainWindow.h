@@ -16,7 +16,10 @@ class ColorWindow;
 class CommandProcess;
 class DocumentWindow;
 class ExLayerProcess;
+class FilterProcess;
+class ImageProcess;
 class KRFile;
+class LayerProcess;
 class KRWin32MDIDocumentCreateInfo;
 struct KRPixel64;
 class KRWin32FontObject;
@@ -361,6 +364,23 @@ public:
     void SetToolButtonChecked(int command, bool checked);
     // The create info that shows an existing document in a new window, or null for none.
     KRWin32MDIDocumentCreateInfo* WrapDocumentInfo(DocumentWindow* document);
+
+    // Running image processes, layer processes and filters (MainWindowProcesses.cpp): the three
+    // runners give 0 done, -1 nothing done, or an application message number.
+    virtual int RunImageProcess(DocumentWindow* document, ImageProcess* process);
+    virtual int RunLayerProcess(DocumentWindow* document, LayerProcess* process);
+    // Without a filter the last one runs again: with its stored parameters, or afresh when fresh.
+    virtual int RunFilterProcess(DocumentWindow* document, FilterProcess* filter, bool fresh);
+    // Shows a document a process made in a window of its own, taking it over; the opening result.
+    // Stand-in: the opening issue shows it through the road of new documents; until then the document
+    // is deleted and nothing is shown (-1).
+    virtual int ShowNewDocument(DocumentWindow* document);
+    DocumentWindow* processDocument = nullptr; // the document the running process applies to
+    ImageProcess* runningImageProcess = nullptr;
+    LayerProcess* runningLayerProcess = nullptr;
+    FilterProcess* runningFilter = nullptr;
+    int32_t runningFilterId = 0;
+    int32_t applyResult = 0; // the last apply callback's result in the current run
 
 private:
     DWORD userInterfaceThread = 0;
