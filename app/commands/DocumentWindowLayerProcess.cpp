@@ -183,7 +183,7 @@ bool MapPathOfLayer(LayerRun& run, PathObject* path, double q, bool scaled)
 
 // The sub-layers of a path layer t cloned from u: texts and paths keep their vector form through the
 // point map; every other sub-layer, and those the map refuses, run through the process as pixels.
-void ProcessSubLayers(LayerRun& run, LayerObject* t)
+void ProcessSubLayers(LayerRun& run, LayerObject* t, const VMRect& firstOutput)
 {
     DocumentWindow& d = run.d;
     double sx = 1.0, sy = 1.0;
@@ -201,8 +201,10 @@ void ProcessSubLayers(LayerRun& run, LayerObject* t)
             continue;
         if (auto* text = dynamic_cast<LayerObjectText*>(sub); text && text->IsText(false)) {
             LayerProcessMap map(run.process);
-            if (MapTextCorners(text, map, true, nullptr))
+            if (MapTextCorners(text, map, true, nullptr)) {
+                text->text.lastDrawn = ClipToCanvas(firstOutput, d.width, d.height);
                 continue;
+            }
             text->SetRasterised(true);
         } else if (auto* path = dynamic_cast<PathObject*>(sub); path && path->IsPath(false)) {
             if (MapPathOfLayer(run, path, q, scaled))
@@ -273,7 +275,7 @@ void FollowVectorParts(LayerRun& run, LayerObject* t, const VMRect& output)
         return;
     }
     if (t->GetSubLayerCount() > 0 && t->IsPathLayer(true)) {
-        ProcessSubLayers(run, t);
+        ProcessSubLayers(run, t, output);
         return;
     }
     if (auto* path = dynamic_cast<PathObject*>(t); path && path->IsPath(false)) {

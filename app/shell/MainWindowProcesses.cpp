@@ -214,31 +214,34 @@ int MainWindow::ShowNewDocument(DocumentWindow* document)
     return -1;
 }
 
-bool ApplyImageProcessCallback()
+namespace {
+
+// The three apply callbacks: the running process of the field applied to the process document.
+template <class Process, class Target>
+bool ApplyRunningProcess(Process* MainWindow::*running, int (DocumentWindow::*apply)(Target*))
 {
     MainWindow* main = GetMainWindow();
-    if (!main || !main->runningImageProcess || !main->processDocument)
+    if (!main || !(main->*running) || !main->processDocument)
         return false;
-    main->applyResult = main->processDocument->ApplyImageProcess(main->runningImageProcess);
+    main->applyResult = (main->processDocument->*apply)(main->*running);
     return main->applyResult <= 0;
+}
+
+} // namespace
+
+bool ApplyImageProcessCallback()
+{
+    return ApplyRunningProcess(&MainWindow::runningImageProcess, &DocumentWindow::ApplyImageProcess);
 }
 
 bool ApplyLayerProcessCallback()
 {
-    MainWindow* main = GetMainWindow();
-    if (!main || !main->runningLayerProcess || !main->processDocument)
-        return false;
-    main->applyResult = main->processDocument->ApplyLayerProcess(main->runningLayerProcess);
-    return main->applyResult <= 0;
+    return ApplyRunningProcess(&MainWindow::runningLayerProcess, &DocumentWindow::ApplyLayerProcess);
 }
 
 bool ApplyFilterCallback()
 {
-    MainWindow* main = GetMainWindow();
-    if (!main || !main->runningFilter || !main->processDocument)
-        return false;
-    main->applyResult = main->processDocument->ApplyLayerProcess(main->runningFilter);
-    return main->applyResult <= 0;
+    return ApplyRunningProcess(&MainWindow::runningFilter, &DocumentWindow::ApplyLayerProcess);
 }
 
 // A copy that cannot be had leaves no block at all: a stored length without its block would be

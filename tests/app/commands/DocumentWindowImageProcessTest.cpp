@@ -6,22 +6,8 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
-
-class ImageProcessTest : public AppTest {
+class ImageProcessTest : public ProcessDocumentTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        ASSERT_TRUE(GiveImage(document, 8, 8));
-        layer = PushLayer(document, VMRect(0, 0, 8, 8), kRed);
-    }
-    void TearDown() override
-    {
-        document.ClearDocument();
-        AppTest::TearDown();
-    }
     // One application in a dialog that ends with dialogResult.
     int ApplyOnce(ScriptedImageProcess& process, int dialogResult)
     {
@@ -29,15 +15,6 @@ protected:
         document.EndImageProcess(dialogResult);
         return r;
     }
-    void ReplaceTop(LayerObject* replacement)
-    {
-        replacement->AddRef();
-        document.layers[0]->Release();
-        document.layers[0] = replacement;
-    }
-
-    ProcessDocument document;
-    LayerObjectDraw* layer = nullptr;
 };
 
 TEST_F(ImageProcessTest, PhasesThatSkipOrAskTooMuchLeaveTheDocument)
@@ -73,12 +50,12 @@ TEST_F(ImageProcessTest, PreviewTwiceThenCancelLeavesTheDocumentAndHistory)
     ScriptedImageProcess process;
     process.run = [](const ScriptedImageProcess::RunCall& c) { return FillOutput(c.target, c.output, 8, 8, kBlue); };
     EXPECT_EQ(document.ApplyImageProcess(&process), 0);
-    EXPECT_EQ(PixelOf(document.layers[0], 0, 0)[2], 0xFFFF);
+    EXPECT_EQ(PixelOf(document.layers[0], 0, 0)[2], kFull);
     EXPECT_EQ(document.ApplyImageProcess(&process), 0);
     document.EndImageProcess(0);
     EXPECT_EQ(document.layers.GetCount(), 1);
     EXPECT_EQ(document.layers[0], layer);
-    EXPECT_EQ(PixelOf(layer, 0, 0)[1], 0xFFFF);
+    EXPECT_EQ(PixelOf(layer, 0, 0)[1], kFull);
     EXPECT_EQ(document.history.GetCount(), 0);
 }
 
@@ -95,7 +72,7 @@ TEST_F(ImageProcessTest, ThreeInsertsThenADeleteSplitTheLayerAndOneUndoRestoresI
     ASSERT_EQ(document.layers.GetCount(), 3);
     for (int i = 0; i < 3; i++) {
         EXPECT_NE(document.layers[i], layer) << i;
-        EXPECT_EQ(PixelOf(document.layers[i], 2, 2)[2], 0xFFFF) << i;
+        EXPECT_EQ(PixelOf(document.layers[i], 2, 2)[2], kFull) << i;
     }
     EXPECT_EQ(document.history.GetCount(), 1);
 
@@ -114,7 +91,7 @@ TEST_F(ImageProcessTest, DeletingTheOnlyLayerReplacesIt)
     EXPECT_EQ(ApplyOnce(process, 1), 0);
     ASSERT_EQ(document.layers.GetCount(), 1);
     EXPECT_NE(document.layers[0], layer);
-    EXPECT_EQ(PixelOf(document.layers[0], 2, 2)[2], 0xFFFF);
+    EXPECT_EQ(PixelOf(document.layers[0], 2, 2)[2], kFull);
 }
 
 TEST_F(ImageProcessTest, AResizeDropsTheSelectionAndUndoBringsBackSizeAndMask)
@@ -136,7 +113,7 @@ TEST_F(ImageProcessTest, AResizeDropsTheSelectionAndUndoBringsBackSizeAndMask)
     EXPECT_EQ(document.width, 16);
     EXPECT_EQ(document.height, 12);
     EXPECT_EQ(document.selectedCount, 0);
-    EXPECT_EQ(PixelOf(document.layers[0], 15, 11)[2], 0xFFFF);
+    EXPECT_EQ(PixelOf(document.layers[0], 15, 11)[2], kFull);
 
     document.Undo();
     EXPECT_EQ(document.width, 8);
@@ -266,7 +243,7 @@ TEST_F(ImageProcessTest, ABackgroundDocumentChangesDirectlyWithoutUndo)
     EXPECT_EQ(document.ApplyImageProcess(&process), 0);
     EXPECT_EQ(document.pendingImageProcessEntry, nullptr);
     EXPECT_NE(document.layers[0], layer);
-    EXPECT_EQ(document.composite[0].b, 0xFFFF);
+    EXPECT_EQ(document.composite[0].b, kFull);
     document.historyOff = 0;
 }
 

@@ -4,23 +4,8 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-
-class LayerProcessTest : public AppTest {
+class LayerProcessTest : public ProcessDocumentTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        ASSERT_TRUE(GiveImage(document, 8, 8));
-        layer = PushLayer(document, VMRect(0, 0, 8, 8), kRed);
-    }
-    void TearDown() override
-    {
-        document.ClearDocument();
-        AppTest::TearDown();
-    }
     // A filter that paints the whole canvas blue and notes the source pixel (1, 1) of every run.
     void PaintBlue(ScriptedFilter& filter)
     {
@@ -31,8 +16,6 @@ protected:
         };
     }
 
-    ProcessDocument document;
-    LayerObjectDraw* layer = nullptr;
     std::vector<int> sourceReds;
 };
 
@@ -51,7 +34,7 @@ TEST_F(LayerProcessTest, PreviewTwiceThenCancelLeavesTheDocumentAsItWasAndEveryP
     const struct {
         const char* kind;
         std::vector<int> sourceReds;
-    } rows[] = {{"raster", {0xFFFF, 0xFFFF}}, {"text", {0xFFFF, 0xFFFF}}, {"path layer", {0xFFFF, 0, 0xFFFF, 0}}};
+    } rows[] = {{"raster", {kFull, kFull}}, {"text", {kFull, kFull}}, {"path layer", {kFull, 0, kFull, 0}}};
     for (const auto& row : rows) {
         const std::string kind = row.kind;
         SCOPED_TRACE(kind);
@@ -65,18 +48,15 @@ TEST_F(LayerProcessTest, PreviewTwiceThenCancelLeavesTheDocumentAsItWasAndEveryP
             path->SetCurrentSubLayer(-1);
             target = path;
         }
-        if (target != document.layers[0]) {
-            target->AddRef();
-            document.layers[0]->Release();
-            document.layers[0] = target;
-        }
+        if (target != document.layers[0])
+            ReplaceTop(target);
         sourceReds.clear();
         ScriptedFilter filter;
         PaintBlue(filter);
         ASSERT_EQ(document.BeginLayerProcess(), 0);
         EXPECT_EQ(document.ApplyLayerProcess(&filter), 0);
         EXPECT_NE(document.layers[0], target);
-        EXPECT_EQ(PixelOf(document.layers[0], 1, 1)[2], 0xFFFF);
+        EXPECT_EQ(PixelOf(document.layers[0], 1, 1)[2], kFull);
         EXPECT_EQ(document.ApplyLayerProcess(&filter), 0);
         document.EndLayerProcess(0);
 
@@ -84,7 +64,7 @@ TEST_F(LayerProcessTest, PreviewTwiceThenCancelLeavesTheDocumentAsItWasAndEveryP
         ASSERT_EQ(document.layers.GetCount(), 1);
         EXPECT_EQ(document.layers[0], target);
         EXPECT_EQ(PixelOf(target, 1, 1), PixelOf(target, 2, 2));
-        EXPECT_EQ(PixelOf(target, 1, 1)[1], 0xFFFF);
+        EXPECT_EQ(PixelOf(target, 1, 1)[1], kFull);
         EXPECT_EQ(document.history.GetCount(), 0);
         EXPECT_EQ(document.pendingLayerProcessEntry, nullptr);
         EXPECT_EQ(document.processSource, nullptr);
@@ -102,8 +82,8 @@ TEST_F(LayerProcessTest, WithASelectionOnlySelectedPixelsTakeTheOutput)
     EXPECT_EQ(document.ApplyLayerProcess(&filter), 0);
     document.EndLayerProcess(1);
 
-    EXPECT_EQ(PixelOf(document.layers[0], 1, 1), (std::vector<int>{0xFFFF, 0, 0xFFFF}));
-    EXPECT_EQ(PixelOf(document.layers[0], 6, 1), (std::vector<int>{0xFFFF, 0xFFFF, 0}));
+    EXPECT_EQ(PixelOf(document.layers[0], 1, 1), (std::vector<int>{kFull, 0, kFull}));
+    EXPECT_EQ(PixelOf(document.layers[0], 6, 1), (std::vector<int>{kFull, kFull, 0}));
     EXPECT_EQ(document.history.GetCount(), 1);
     document.Undo();
     EXPECT_EQ(document.layers[0], layer);
@@ -144,7 +124,7 @@ TEST_F(LayerProcessTest, AnotherActionAddsANewLayerAtTheIndexAndOneUndoTakesItOu
     ASSERT_EQ(document.layers.GetCount(), 2);
     EXPECT_EQ(document.layers[0], layer);
     EXPECT_STREQ(document.layers[1]->GetName().GetData(), "描画レイヤー1");
-    EXPECT_EQ(PixelOf(document.layers[1], 3, 3)[2], 0xFFFF);
+    EXPECT_EQ(PixelOf(document.layers[1], 3, 3)[2], kFull);
     EXPECT_EQ(document.currentLayer, 1);
 
     document.Undo();
@@ -187,7 +167,7 @@ TEST_F(LayerProcessTest, AMemoryErrorIsReturnedWithTheApplicationRolledBack)
     EXPECT_EQ(document.pendingLayerProcessEntry, nullptr);
     document.EndLayerProcess(0);
     EXPECT_EQ(document.layers[0], layer);
-    EXPECT_EQ(PixelOf(layer, 1, 1)[1], 0xFFFF);
+    EXPECT_EQ(PixelOf(layer, 1, 1)[1], kFull);
 }
 
 TEST_F(LayerProcessTest, ACameraLayerMapsItsGuidePointsOrBecomesRasterWithOutput)
@@ -200,9 +180,7 @@ TEST_F(LayerProcessTest, ACameraLayerMapsItsGuidePointsOrBecomesRasterWithOutput
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto* camera = new TestCameraLayer(&document);
-        camera->AddRef();
-        document.layers[0]->Release();
-        document.layers[0] = camera;
+        ReplaceTop(camera);
         document.guidePoints.clear();
         ScriptedFilter filter;
         filter.shift = 0.5;
@@ -224,12 +202,28 @@ TEST_F(LayerProcessTest, ACameraLayerMapsItsGuidePointsOrBecomesRasterWithOutput
     }
 }
 
+TEST_F(LayerProcessTest, AFilterOnTheCurrentSubLayerReplacesItAndRecomposesThePathLayer)
+{
+    auto* pathLayer = new LayerObjectPath(&document, "path", 8, 8);
+    auto* sub = FilledLayer(new LayerObjectDraw(&document, "sub", 8, 8), kRed);
+    pathLayer->InsertSubLayer(-1, sub);
+    pathLayer->SetCurrentSubLayer(0);
+    ReplaceTop(pathLayer);
+    ScriptedFilter filter;
+    PaintBlue(filter);
+    document.BeginLayerProcess();
+    EXPECT_EQ(document.ApplyLayerProcess(&filter), 0);
+    LayerObject* now = pathLayer->GetSubLayer(0);
+    EXPECT_NE(now, sub);
+    EXPECT_EQ(PixelOf(now, 4, 4)[2], kFull);
+    EXPECT_EQ(document.updated, (std::vector<std::pair<int, bool>>{{0, true}}));
+    document.EndLayerProcess(0);
+}
+
 TEST_F(LayerProcessTest, CamerasThatCannotBeSolvedAfterTheMappingGive15)
 {
     auto* camera = new TestCameraLayer(&document);
-    camera->AddRef();
-    document.layers[0]->Release();
-    document.layers[0] = camera;
+    ReplaceTop(camera);
     document.solveAnswer = false;
     ScriptedFilter filter;
     filter.run = [](KRPixel64*, VMRect*, const KRPixel64*, const VMRect*, int*, int*, int*) { return true; };

@@ -4,18 +4,14 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr int kFilterId = 310;
 
-// The runners against a document with one red layer, the filter in the main window's command table.
-class ProcessRunnerTest : public AppTest {
+// The runners against the process document, the filter in the main window's command table.
+class ProcessRunnerTest : public ProcessDocumentTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        ASSERT_TRUE(GiveImage(document, 8, 8));
-        layer = PushLayer(document, VMRect(0, 0, 8, 8), kRed);
+        ProcessDocumentTest::SetUp();
         main.commands.Add(&filter);
     }
     void TearDown() override
@@ -24,8 +20,7 @@ protected:
         if (main.lastFilterParams)
             GlobalFree(main.lastFilterParams);
         main.lastFilterParams = nullptr;
-        document.ClearDocument();
-        AppTest::TearDown();
+        ProcessDocumentTest::TearDown();
     }
     // A dialog that applies once and stores the block, then ends with result.
     void StoreOnRun(const std::string& block, int result)
@@ -37,8 +32,6 @@ protected:
         };
     }
 
-    ProcessDocument document;
-    LayerObjectDraw* layer = nullptr;
     ScriptedFilter filter{kFilterId};
     RepeatFilterProcess again{32942};
     RepeatFilterProcess afresh{33016};

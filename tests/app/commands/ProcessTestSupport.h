@@ -195,6 +195,18 @@ public:
         return 0;
     }
     int suppliedLayers = 0;
+    // The sub-layer replacement of the sub-layer issue, without its records.
+    int ReplaceSubLayer(int layer, int subLayer, LayerObject* object, KRHistoryData*, bool, const VMRect*) override
+    {
+        layers[layer]->SetSubLayer(subLayer, object);
+        return 0;
+    }
+    int UpdatePathLayer(int layer, const VMRect* rect, bool, bool) override
+    {
+        updated.emplace_back(layer, rect == nullptr);
+        return 0;
+    }
+    std::vector<std::pair<int, bool>> updated; // layer, whole layer
 
     std::vector<std::pair<double, double>> guidePoints;
     bool solveAnswer = true;
@@ -217,6 +229,12 @@ public:
     uint32_t GetTypeTag() override { return 0x5593fb48; }
 };
 
+// A channel at full scale in the 16-bit planes, and the colours the tests paint with.
+constexpr int kFull = 0xFF00;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
 // Fills the whole target with one colour and sets the output to the canvas.
 inline bool FillOutput(KRPixel64* target, VMRect* output, int width, int height, uint32_t colour)
 {
@@ -234,3 +252,29 @@ inline std::vector<int> PixelOf(LayerObject* layer, int x, int y)
     const KRPixel64* p = draw->GetPixel(x, y);
     return {p->a, p->r, p->b};
 }
+
+// The process tests' document: 8 x 8 with one red raster layer, `layer`, on top.
+class ProcessDocumentTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(GiveImage(document, 8, 8));
+        layer = PushLayer(document, VMRect(0, 0, 8, 8), kRed);
+    }
+    void TearDown() override
+    {
+        document.ClearDocument();
+        AppTest::TearDown();
+    }
+    // Puts the layer in place of the top one.
+    void ReplaceTop(LayerObject* replacement)
+    {
+        replacement->AddRef();
+        document.layers[0]->Release();
+        document.layers[0] = replacement;
+    }
+
+    ProcessDocument document;
+    LayerObjectDraw* layer = nullptr;
+};
