@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr int kPreviews = 10;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 // Copies the source's content into the target and answers it as the output.
 class IdentityFilter : public FilterProcess {

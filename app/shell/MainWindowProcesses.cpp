@@ -10,19 +10,21 @@
 namespace {
 
 // The frame's tool windows are disabled while a process dialog runs, so that nothing else changes the
-// document under it; the focus goes back where it was afterwards.
+// document under it; the focus goes back where it was afterwards. A batch document's run on the batch
+// thread leaves the frame's windows alone: they belong to the user-interface thread.
 class ToolWindowsDisabled {
 public:
-    explicit ToolWindowsDisabled(MainWindow& main) : main(main), focus(GetFocus())
+    explicit ToolWindowsDisabled(MainWindow& main)
+        : main(main), active(main.IsUserInterfaceThread()), focus(active ? GetFocus() : nullptr)
     {
-        for (int i = 0; i < main.toolWindows.GetCount(); i++) {
+        for (int i = 0; active && i < main.toolWindows.GetCount(); i++) {
             if (main.toolWindows[i])
                 EnableWindow(main.toolWindows[i], FALSE);
         }
     }
     ~ToolWindowsDisabled()
     {
-        for (int i = 0; i < main.toolWindows.GetCount(); i++) {
+        for (int i = 0; active && i < main.toolWindows.GetCount(); i++) {
             if (main.toolWindows[i])
                 EnableWindow(main.toolWindows[i], TRUE);
         }
@@ -34,6 +36,7 @@ public:
 
 private:
     MainWindow& main;
+    bool active;
     HWND focus;
 };
 
