@@ -882,14 +882,15 @@ public:
     // is drawn and both answer 0.
     virtual int RebuildPathLayer(int layer, bool rebuildGeometry, bool present);
     virtual int UpdatePathLayer(int layer, const VMRect* rect, bool present, bool refreshLayerWindow);
-    // A path brush scaled (mode 0: its size by factor), shared through the document's brushes; the
+    // A path brush whose sizes are (size + add) x factor, shared through the document's brushes; the
     // caller takes its own reference. Stand-in: the path issue makes the scaled brush; until then the
     // brush itself comes back.
-    virtual PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, int mode, double factor);
-    // Stand-in: the insert-layers issue inserts the layers a source supplies at index (as sub-layers
-    // of the current layer when subLayer is set) with its records in entry; until then nothing is
-    // inserted (-1).
-    virtual int InsertLayersFromFile(int index, bool subLayer, ImageAccess* source, KRHistoryData* entry);
+    virtual PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double add, double factor);
+    // Inserts the layers a source supplies at index, or as sub-layers of layer index at subLayer (-1:
+    // top-level layers), with their records in entry. Stand-in: the insert-layers issue reads the
+    // layers; until then nothing is inserted (-1).
+    virtual int InsertLayersFromFile(int index, int subLayer, const char* path, ImageAccess* source,
+                                     KRHistoryData* entry, bool refresh);
     // Builds this document from a source: 0, or a message number. Stand-in: the document-loading
     // issue reads the layers; until then only the canvas size and colour are taken.
     virtual int LoadImage(ImageAccess* source);

@@ -106,7 +106,7 @@ void InsertSuppliedLayers(LayerRun& run, int index, int action)
     if (run.subLayer < 0) {
         index = std::clamp(index, 0, d.layers.GetCount());
         d.currentLayer = index;
-        const int inserted = d.InsertLayersFromFile(index, false, run.process, run.entry);
+        const int inserted = d.InsertLayersFromFile(index, -1, nullptr, run.process, run.entry, false);
         // Nothing inserted (-1) keeps the target: it is only taken out in favour of what came in.
         if (inserted != 0 || action != 0) {
             run.result = inserted > 0 ? inserted : 0;
@@ -125,7 +125,7 @@ void InsertSuppliedLayers(LayerRun& run, int index, int action)
     LayerObject* owner = d.layers[d.currentLayer];
     index = std::clamp(index, 0, owner->GetSubLayerCount());
     owner->SetCurrentSubLayer(index);
-    const int inserted = d.InsertLayersFromFile(index, true, run.process, run.entry);
+    const int inserted = d.InsertLayersFromFile(d.currentLayer, index, nullptr, run.process, run.entry, false);
     if (inserted != 0 || action != 0) {
         run.result = inserted > 0 ? inserted : 0;
         return;

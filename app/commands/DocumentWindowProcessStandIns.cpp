@@ -16,13 +16,13 @@ int DocumentWindow::UpdatePathLayer(int, const VMRect*, bool, bool)
 }
 
 // Stand-in: the path issue makes a scaled copy of a path brush; until then the brush stays.
-PathBrushObject* DocumentWindow::GetScaledPathBrush(PathBrushObject* brush, int, double)
+PathBrushObject* DocumentWindow::GetScaledPathBrush(PathBrushObject* brush, double, double)
 {
     return brush;
 }
 
 // Stand-in: the insert-layers issue reads the supplied layers; until then nothing is inserted.
-int DocumentWindow::InsertLayersFromFile(int, bool, ImageAccess*, KRHistoryData*)
+int DocumentWindow::InsertLayersFromFile(int, int, const char*, ImageAccess*, KRHistoryData*, bool)
 {
     return -1;
 }

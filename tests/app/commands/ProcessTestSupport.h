@@ -175,14 +175,14 @@ public:
         rebuilt.push_back(layer);
         return 0;
     }
-    PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, int, double factor) override
+    PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double, double factor) override
     {
         brushFactors.push_back(factor);
         return brush;
     }
     // The layers a process supplies, as the insert-layers issue will put them in: count new raster
     // layers at index, the first of them current.
-    int InsertLayersFromFile(int index, bool, ImageAccess*, KRHistoryData*) override
+    int InsertLayersFromFile(int index, int, const char*, ImageAccess*, KRHistoryData*, bool) override
     {
         if (suppliedLayers <= 0)
             return -1;
