@@ -20,6 +20,8 @@
 
 class BrushTip;
 class ExLayerProcess;
+class FileImageLoader;
+class ImageAccess;
 class ImageBlock;
 struct CameraProjection;
 struct KRVector4Dbl;
@@ -854,9 +856,41 @@ public:
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
 
+    // New, load and save of the document's content through ImageAccess, and the 32-bit conversions
+    // of the composite (app/commands/DocumentWindowImage.cpp, DocumentWindowImageRecords.cpp).
+    // First-layer kinds of InitImage: 0 raster, 1 text, 2 path layer, negative none.
+    bool InitImage(int width, int height, uint32_t colour, bool transparent, int firstLayerKind);
+    // 0, or a message number: 3 unreadable, 9 too large, 2 memory, 15 pixels or paths refused; a load
+    // that fails after the source was accepted leaves the document empty.
+    int LoadImage(ImageAccess* source);
+    // Level above 0 one flat image, 0 raster layers, below 0 with sub-layers and paths; layer -1 the
+    // whole document (which then takes the sink's saver index).
+    bool SaveImage(ImageAccess* sink, int level, bool keepAlpha, int alphaThreshold, int layer);
+    // The text of "<path without extension>.ini" beside the document file, empty when there is none,
+    // it is larger than kOptionFileMax or it does not read.
+    KRString& ReadOptionFile(KRString& text);
+    static constexpr int64_t kOptionFileMax = 0x10000;
+    // Blocks of fx x fy composite pixels averaged into 0xAARRGGBB, centred on the canvas.
+    void MakeReducedImage(int& outWidth, int& outHeight, uint32_t* pixels, int fx, int fy);
+    // The composite as 0xAARRGGBB over the canvas colour (see the definition for the alpha rules).
+    void GetImage32(uint32_t* pixels, bool keepAlpha, int alphaThreshold);
+    void FlattenARGB32(uint32_t* pixels, bool keepAlpha, int alphaThreshold);
+    // A path layer's pixels drawn again from its sub-layers: fully (paths redrawn first) or only the
+    // composite of the sub-layers; 0 or a message number.
+    virtual int RebuildPathLayer(int layer);
+    virtual int UpdatePathLayer(int layer);
+    // The 32-bit exchange plane of the image roads (the stroke buffer's bytes), null without buffers.
+    uint32_t* GetWorkBuffer32() const { return reinterpret_cast<uint32_t*>(strokeBuffer); }
+    // Inserts the layers of an opened file above the layer (or into the path layer at the sub-layer);
+    // 0, -1 nothing done, or a message number. The entry (null: its own) takes the undo records.
+    virtual int InsertLayersFromFile(int layer, int subLayer, const char* path, FileImageLoader* loader,
+                                     KRHistoryData* entry, bool select);
+    // The document is built for a batch or a process: it never reaches the recent lists.
+    uint8_t offscreen = 0;
+
     // Applying image-process, layer-process and filter results: each application first undoes the
     // previous one and is held as the pending entry until the dialog ends; a background document
-    // (historyOff) is changed directly (app/commands/DocumentWindowImageProcess.cpp,
+    // (offscreen) is changed directly (app/commands/DocumentWindowImageProcess.cpp,
     // DocumentWindowLayerProcess.cpp). Results: 0 applied or nothing to apply, -1 the process failed,
     // else a message number; an error is rolled back before the return.
     int ApplyImageProcess(ImageProcess* process);
@@ -877,23 +911,15 @@ public:
     // The plane a process writes its output into (the work plane, which holds a canvas of pixels).
     KRPixel64* GetProcessPlane() const { return reinterpret_cast<KRPixel64*>(workPlane); }
     // Steps of other issues that the process results call (DocumentWindowProcessStandIns.cpp).
-    // Stand-in: the path-layer recomposition issue rebuilds a path layer from its sub-layers
-    // (geometry rebuilt when asked, presented when asked) and recomposes an area; until then nothing
-    // is drawn and both answer 0.
-    virtual int RebuildPathLayer(int layer, bool rebuildGeometry, bool present);
-    virtual int UpdatePathLayer(int layer, const VMRect* rect, bool present, bool refreshLayerWindow);
     // A path brush whose sizes are (size + add) x factor, shared through the document's brushes; the
     // caller takes its own reference. Stand-in: the path issue makes the scaled brush; until then the
     // brush itself comes back.
     virtual PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double add, double factor);
-    // Inserts the layers a source supplies at index, or as sub-layers of layer index at subLayer (-1:
-    // top-level layers), with their records in entry. Stand-in: the insert-layers issue reads the
-    // layers; until then nothing is inserted (-1).
+    // Inserts the layers a source (a process) supplies at index, or as sub-layers of layer index at
+    // subLayer (-1: top-level layers), with their records in entry. Stand-in: the insert-layers issue
+    // reads the layers of a source; until then nothing is inserted (-1).
     virtual int InsertLayersFromFile(int index, int subLayer, const char* path, ImageAccess* source,
                                      KRHistoryData* entry, bool refresh);
-    // Builds this document from a source: 0, or a message number. Stand-in: the document-loading
-    // issue reads the layers; until then only the canvas size and colour are taken.
-    virtual int LoadImage(ImageAccess* source);
     // Stand-in: the 3D issue's camera layers map their twelve guide points per camera set through the
     // callback and solve their cameras; until then a layer has no guide points (false) and no camera
     // to solve (false).

@@ -27,9 +27,13 @@ public:
     int Execute(DocumentWindow*) override { return kCommandPassToFrame; }
 };
 
+// The file menu (app/shell/FileProcess.cpp): new, open, save, save as, close and exit run here; the
+// clipboard and environment ids keep the frame's handling until their commands are built.
 class FileProcess : public CommandClass<FileProcess, PendingCommandProcess, kCategoryFile> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 class KeyAssignFileProcess : public CommandClass<KeyAssignFileProcess, FileProcess, kCategoryFile> {

@@ -339,7 +339,7 @@ int RedrawChangedLayers(DocumentWindow& d, const KRArray<int>& changed)
                     return kProcessErrorMemory;
             }
         } else if (layer->IsPathLayer(true)) {
-            const int r = d.RebuildPathLayer(i, true, false);
+            const int r = d.RebuildPathLayer(i);
             if (r > 0)
                 return r;
         }
@@ -371,11 +371,11 @@ int DocumentWindow::ApplyImageProcess(ImageProcess* process)
         return 0;
     RollBackPending(*this, pendingImageProcessEntry);
     KRHistoryData* entry = nullptr;
-    if (!historyOff)
+    if (!offscreen)
         pendingImageProcessEntry = entry = new KRHistoryData();
     LayerObject* current = currentLayer >= 0 && currentLayer < layers.GetCount() ? layers[currentLayer] : nullptr;
     const bool selection = selectedCount > 0 && selectionMask && !IsPathLayerActive(true) &&
-                           !(current && current->IsExLayer(false)) && !historyOff;
+                           !(current && current->IsExLayer(false)) && !offscreen;
     int result = 0;
     bool sizeChanged = false;
     const int phases = process->GetPhaseCount();

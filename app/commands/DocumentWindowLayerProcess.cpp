@@ -8,6 +8,7 @@
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 #include "app/shell/MainHeap.h"
+#include "app/shell/MainWindow.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ static LayerObject* FindLayerProcessTarget(DocumentWindow& d, int& subLayer)
     if (d.currentLayer < 0 || d.currentLayer >= d.layers.GetCount())
         return nullptr;
     LayerObject* layer = d.layers[d.currentLayer];
-    if (!layer || d.historyOff || layer->GetSubLayerCount() <= 0)
+    if (!layer || d.offscreen || layer->GetSubLayerCount() <= 0)
         return layer;
     const int current = layer->GetCurrentSubLayer();
     if (current < 0 || current >= layer->GetSubLayerCount() || !layer->GetSubLayer(current))
@@ -144,10 +145,11 @@ void InsertSuppliedLayers(LayerRun& run, int index, int action)
 void MakeSuppliedDocument(LayerRun& run)
 {
     DocumentWindow& d = run.d;
-    auto* made = new DocumentWindow();
-    made->historyOff = 1;
+    MainWindow* main = GetMainWindow();
+    auto* made = new DocumentWindow(main ? main->GetInstance() : nullptr);
+    made->offscreen = 1;
     run.result = made->LoadImage(run.process);
-    made->historyOff = 0;
+    made->offscreen = 0;
     if (run.result > 0) {
         delete made;
         return;
@@ -239,7 +241,7 @@ void ProcessSubLayers(LayerRun& run, LayerObject* t, const VMRect& firstOutput)
     if (run.result != 0)
         return;
     if (!kept) {
-        const int rebuilt = d.RebuildPathLayer(d.currentLayer, true, false);
+        const int rebuilt = d.RebuildPathLayer(d.currentLayer);
         if (rebuilt > 0)
             run.result = rebuilt;
     } else if (t->IsPathLayer(true)) {
@@ -284,7 +286,7 @@ void FollowVectorParts(LayerRun& run, LayerObject* t, const VMRect& output)
         bool scaled = false;
         const double q = ProcessScaleFactor(sx, sy, &scaled);
         if (MapPathOfLayer(run, path, q, scaled)) {
-            const int rebuilt = d.RebuildPathLayer(d.currentLayer, true, false);
+            const int rebuilt = d.RebuildPathLayer(d.currentLayer);
             if (rebuilt > 0)
                 run.result = rebuilt;
         }
@@ -351,11 +353,11 @@ int DocumentWindow::ApplyLayerProcess(LayerProcess* process)
         return 0;
     u->AddRef();
     KRHistoryData* entry = nullptr;
-    if (!historyOff)
+    if (!offscreen)
         pendingLayerProcessEntry = entry = new KRHistoryData();
     const bool isEx = u->IsExLayer(false);
     const bool selection =
-        selectedCount > 0 && !u->IsPathLayer(true) && !u->IsPath(true) && !isEx && !historyOff && selectionMask;
+        selectedCount > 0 && !u->IsPathLayer(true) && !u->IsPath(true) && !isEx && !offscreen && selectionMask;
     LayerRun run{*this, process, entry, subLayer, u, selection};
     KRPixel64Fill(plane, width, height, 0, 0, 0, width, height);
     VMRect output;
@@ -366,7 +368,7 @@ int DocumentWindow::ApplyLayerProcess(LayerProcess* process)
                                  composite, u->IsVector(false) ? 1 : 0, &action, &index, &request);
     if (ok && request != 0) {
         if (process->CanRead()) {
-            if (request < 0 && !historyOff)
+            if (request < 0 && !offscreen)
                 MakeSuppliedDocument(run);
             else if (request > 0)
                 InsertSuppliedLayers(run, index, action);
@@ -396,7 +398,7 @@ int DocumentWindow::ApplyLayerProcess(LayerProcess* process)
     }
     u->Release();
     if (subLayer >= 0 && run.result == 0)
-        UpdatePathLayer(currentLayer, nullptr, false, false);
+        UpdatePathLayer(currentLayer);
     return FinishProcessApplication(*this, pendingLayerProcessEntry, run.result, false);
 }
 

@@ -238,7 +238,7 @@ void RollBackPending(DocumentWindow& document, KRHistoryData*& pending)
 
 int FinishProcessApplication(DocumentWindow& document, KRHistoryData*& pending, int result, bool sizeChanged)
 {
-    if (document.historyOff) {
+    if (document.offscreen) {
         if (result != 0)
             return result;
         const int composited = document.CompositeRect(VMRect(0, 0, document.width, document.height), false, false,
@@ -258,7 +258,7 @@ void EndProcessApplication(DocumentWindow& document, KRHistoryData*& pending, in
     if (dialogResult >= 1) {
         KRHistoryData* entry = pending;
         pending = nullptr;
-        if (entry && !document.historyOff && (entry->undoSteps.GetCount() > 0 || entry->redoSteps.GetCount() > 0))
+        if (entry && !document.offscreen && (entry->undoSteps.GetCount() > 0 || entry->redoSteps.GetCount() > 0))
             document.PushHistory(entry, true);
         else
             delete entry;

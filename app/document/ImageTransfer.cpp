@@ -10,7 +10,6 @@
 #include "app/document/LayerObjectDraw.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/imaging/KRPixel64.h"
-#include "foundation/imaging/KRPixel64Composite.h"
 #include "foundation/value/VMIntSeq.h"
 
 namespace {
@@ -215,24 +214,98 @@ int ReadImage(TransferImage& image, ImageAccess* source)
     return 0;
 }
 
-// The stand-in for the document's reduced composite: each thumbnail pixel is the top layer's pixel
-// at the centre of its block, or the canvas colour with alpha 0 where that layer has none.
-bool WriteThumbnail(TransferImage& image, ImageAccess* target)
-{
-    int32_t width = 0, height = 0;
-    ImageThumbnailSize(image.width, image.height, &width, &height);
-    const int32_t t = ImageThumbnailFactor(image.width, image.height);
-    KRArray<uint32_t> pixels;
-    if (!pixels.SetSize(width * height))
-        return false;
-    const uint32_t* top = image.layers.GetCount() > 0 ? image.layers[0]->pixels : nullptr;
-    for (int32_t y = 0; y < height; y++) {
-        for (int32_t x = 0; x < width; x++) {
-            const int32_t sx = x * t + t / 2 < image.width ? x * t + t / 2 : image.width - 1;
-            const int32_t sy = y * t + t / 2 < image.height ? y * t + t / 2 : image.height - 1;
-            pixels[y * width + x] = top ? top[int64_t(sy) * image.width + sx] : image.canvasColour & 0x00FFFFFF;
-        }
+// The picture as a source of the read side, so that a document can be built from it: every layer and
+// sub-layer goes as its pixels (the objects and path records are not needed to compose it).
+class PictureSource : public ImageAccessNone {
+public:
+    explicit PictureSource(const TransferImage& image) : image(image) {}
+
+    bool CanRead() override { return true; }
+    bool HasLayerSupport() override { return true; }
+    bool GetInfo(int32_t* width, int32_t* height, int32_t* layerCount, uint32_t* canvasColour, ImageGridBlock* grid,
+                 int32_t*) override
+    {
+        *width = image.width;
+        *height = image.height;
+        *layerCount = image.layers.GetCount();
+        *canvasColour = image.canvasColour;
+        *grid = image.grid;
+        return true;
     }
+    bool GetLayerInfo(int32_t k, char* name, int32_t nameSize, int32_t* blendMode, int32_t* opacity, int32_t* visible,
+                      int32_t* maskWithBelow, int32_t* protectOpacity, int32_t* editDisabled, int32_t* group,
+                      int32_t* subLayerCount) override
+    {
+        if (k < 0 || k >= image.layers.GetCount())
+            return false;
+        const TransferLayer& layer = *image.layers[k];
+        Describe(layer, name, nameSize, blendMode, opacity, visible, maskWithBelow, protectOpacity, editDisabled,
+                 group);
+        *subLayerCount = layer.hasSubLayers ? layer.subLayers.GetCount() : -1;
+        return true;
+    }
+    bool GetSubLayerInfo(int32_t k, int32_t s, char* name, int32_t nameSize, int32_t* blendMode, int32_t* opacity,
+                         int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity, int32_t* editDisabled,
+                         int32_t* group, int32_t*, int32_t*) override
+    {
+        const TransferLayer* sub = Find(k, s);
+        if (!sub)
+            return false;
+        Describe(*sub, name, nameSize, blendMode, opacity, visible, maskWithBelow, protectOpacity, editDisabled, group);
+        return true;
+    }
+    bool GetLayerPixel(int32_t k, int32_t s, uint32_t* pixels) override
+    {
+        const TransferLayer* layer = Find(k, s);
+        if (!layer)
+            return false;
+        if (layer->pixels)
+            std::memcpy(pixels, layer->pixels, CanvasBytes(image));
+        return true;
+    }
+
+private:
+    const TransferLayer* Find(int32_t k, int32_t s) const
+    {
+        if (k < 0 || k >= image.layers.GetCount())
+            return nullptr;
+        const TransferLayer* layer = image.layers[k];
+        if (s < 0)
+            return layer;
+        return s < layer->subLayers.GetCount() ? layer->subLayers[s] : nullptr;
+    }
+    static void Describe(const TransferLayer& layer, char* name, int32_t nameSize, int32_t* blendMode,
+                         int32_t* opacity, int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity,
+                         int32_t* editDisabled, int32_t* group)
+    {
+        std::strncpy(name, layer.name, static_cast<size_t>(nameSize) - 1);
+        *blendMode = layer.blendMode;
+        *opacity = layer.opacity;
+        *visible = layer.visible;
+        *maskWithBelow = layer.maskWithBelow;
+        *protectOpacity = layer.protectOpacity;
+        *editDisabled = layer.editDisabled;
+        *group = layer.group;
+    }
+
+    const TransferImage& image;
+};
+
+// The document the picture would be: its composite is the one the program shows and saves flat.
+bool ComposePicture(const TransferImage& image, DocumentWindow& document)
+{
+    PictureSource source(image);
+    return document.LoadImage(&source) == 0;
+}
+
+bool WriteThumbnail(DocumentWindow& document, ImageAccess* target)
+{
+    const int32_t t = ImageThumbnailFactor(document.width, document.height);
+    int width = 0, height = 0;
+    KRArray<uint32_t> pixels;
+    if (!pixels.SetSize(((document.width + t - 1) / t) * ((document.height + t - 1) / t)))
+        return false;
+    document.MakeReducedImage(width, height, pixels.GetData(), t, t);
     return target->SetThumbnail(width, height, pixels.GetData());
 }
 
@@ -329,53 +402,15 @@ bool WriteLayerObject(TransferImage& image, TransferLayer& layer, HdiImageSaver*
     return ok;
 }
 
-// Lays the visible layers of a list, the last (bottom) first, onto a deep canvas with their blend
-// modes and opacities; a layer with sub-layers is first flattened on its own canvas.
-// Stand-in: the document's composite (DocumentWindow::CompositeRect) replaces this once the document
-// saves itself; it also applies masking with the layer below and the groups.
-bool CompositeList(const TransferImage& image, const KRArray<TransferLayer*>& list, KRPixel64* canvas)
-{
-    const int32_t w = image.width, h = image.height;
-    for (int i = list.GetCount() - 1; i >= 0; i--) {
-        const TransferLayer& layer = *list[i];
-        if (!layer.visible)
-            continue;
-        if (layer.hasSubLayers) {
-            auto* own = static_cast<KRPixel64*>(AllocPixelMemory(CanvasBytes(image) * 2));
-            const bool ok = own && CompositeList(image, layer.subLayers, own);
-            if (ok)
-                KRPixel64Composite(canvas, w, h, 0, 0, own, w, h, 0, 0, layer.blendMode, false, nullptr, false,
-                                   nullptr, VMRect(), -1, -1, layer.opacity, nullptr, 0, 0, nullptr);
-            FreePixelMemory(own);
-            if (!ok)
-                return false;
-        } else if (layer.pixels) {
-            KRPixel64CompositeARGB32(canvas, w, h, 0, 0, layer.pixels, w, h, 0, 0, layer.blendMode, false, nullptr,
-                                     false, nullptr, VMRect(), -1, -1, layer.opacity, nullptr, 0, 0, nullptr);
-        }
-    }
-    return true;
-}
-
 // One image of the whole picture as layer 0, sub-layer -1: with its own alpha, or laid over the
 // opaque canvas colour.
-bool WriteFlattened(const TransferImage& image, ImageAccess* target, int32_t keepAlpha)
+bool WriteFlattened(DocumentWindow& document, ImageAccess* target, int32_t keepAlpha)
 {
-    const size_t bytes = CanvasBytes(image);
-    auto* deep = static_cast<KRPixel64*>(AllocPixelMemory(bytes * 2));
-    auto* flat = static_cast<uint32_t*>(AllocPixelMemory(bytes));
-    bool ok = deep && flat && CompositeList(image, image.layers, deep);
-    if (ok) {
-        if (!keepAlpha)
-            for (size_t i = 0; i < bytes / sizeof(uint32_t); i++)
-                flat[i] = image.canvasColour | 0xFF000000u;
-        KRPixel64ToARGB32(flat, image.width, image.height, 0, 0, deep, image.width, image.height, 0, 0, image.width,
-                          image.height, !keepAlpha);
-        ok = target->SetLayerPixel(0, -1, flat);
-    }
-    FreePixelMemory(deep);
-    FreePixelMemory(flat);
-    return ok;
+    KRArray<uint32_t> flat;
+    if (!flat.SetSize(document.width * document.height))
+        return false;
+    document.GetImage32(flat.GetData(), keepAlpha != 0, -1);
+    return target->SetLayerPixel(0, -1, flat.GetData());
 }
 
 } // namespace
@@ -437,7 +472,12 @@ bool SaveTransferImage(TransferImage& image, ImageAccess* target, int32_t mode, 
     const int32_t layerCount = mode > 0 ? 1 : image.layers.GetCount();
     if (!target->SetInfo(image.width, image.height, layerCount, image.canvasColour, &image.grid, brushCount))
         return false;
-    if (target->WantsThumbnail() && !WriteThumbnail(image, target))
+    // Only a flat image or a thumbnail needs the composed document.
+    DocumentWindow composed;
+    const bool needsComposite = mode > 0 || target->WantsThumbnail();
+    if (needsComposite && !ComposePicture(image, composed))
+        return false;
+    if (target->WantsThumbnail() && !WriteThumbnail(composed, target))
         return false;
     if (hdi) {
         if (!hdi->WritePathBrushes(image.document))
@@ -448,7 +488,7 @@ bool SaveTransferImage(TransferImage& image, ImageAccess* target, int32_t mode, 
                 return false;
     }
     if (mode > 0)
-        return WriteFlattened(image, target, keepAlpha);
+        return WriteFlattened(composed, target, keepAlpha);
     ClearCanvas clear(image);
     for (int32_t i = 0; i < image.layers.GetCount(); i++) {
         const bool written = hdi ? WriteLayerObject(image, *image.layers[i], hdi)

@@ -38,8 +38,9 @@ struct TransferLayer {
 };
 
 // The plain picture that the image roads fill and empty in the fixed order of a document: canvas,
-// grid, path brushes and layers (index 0 the top). It stands where the document window will, for the
-// tests and the benchmark of the formats; the document applies the same order and rules.
+// grid, path brushes and layers (index 0 the top), for the tests and the benchmark of the formats; the
+// document applies the same order and rules. A flat image and the thumbnail are taken from the
+// document the picture composes to, so they are the pixels the program shows.
 class TransferImage {
 public:
     TransferImage() = default;

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "app/shell/FileCreateDialog.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/ui/KRWin32MessageBox.h"
 
 namespace {
@@ -50,6 +52,12 @@ int FloodSeedRingCapacity(int canvasWidth)
     return canvasWidth * 2;
 }
 
+bool MainWindowSaveFileDialog(MainWindow* main, DocumentWindow* document, char* path, int& saver, const char* folder,
+                              HWND owner)
+{
+    return main && main->SaveFileDialog(document, path, saver, folder, owner);
+}
+
 } // namespace
 
 DWORD (*AppGetTickCount)() = SystemTickCount;
@@ -61,3 +69,5 @@ bool (*AppRunFileDialog)(OPENFILENAMEA*, bool) = SystemFileDialog;
 HINSTANCE (*AppShellExecute)(HWND, const char*, const char*, const char*, const char*, int) = SystemShellExecute;
 int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;
 SHORT (*AppGetKeyState)(int) = SystemKeyState;
+bool (*AppSaveFileDialog)(MainWindow*, DocumentWindow*, char*, int&, const char*, HWND) = MainWindowSaveFileDialog;
+bool (*AppRunFileCreateDialog)(MainWindow*) = FileCreateDialog::Run;

@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <commdlg.h>
 
+class DocumentWindow;
 class KRWin32Window;
+class MainWindow;
 
 // The few platform calls whose answers depend on the moment or on a person: the clock and the
 // program's message box. The program leaves them at the system's functions; tests put a fixed clock
@@ -34,3 +36,8 @@ extern int (*AppFloodSeedRingCapacity)(int canvasWidth);
 // The keyboard state read while a key is held (arrow keys and modifiers of the keyboard moves): the
 // system's GetKeyState; tests hold keys without a keyboard.
 extern SHORT (*AppGetKeyState)(int virtualKey);
+// The save dialog of the file commands (MainWindow::SaveFileDialog) and the new-document dialog
+// (FileCreateDialog), which both wait for a person: tests answer them in place of the dialogs.
+extern bool (*AppSaveFileDialog)(MainWindow* main, DocumentWindow* document, char* path, int& saver,
+                                 const char* folder, HWND owner);
+extern bool (*AppRunFileCreateDialog)(MainWindow* main);

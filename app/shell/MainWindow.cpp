@@ -242,13 +242,6 @@ bool MainWindow::IsToolWindow(HWND window)
     return false;
 }
 
-// Stand-in: the save question and the savers come with the file commands; until then a modified
-// document is kept open so nothing unsaved is lost.
-bool MainWindow::ConfirmSave(DocumentWindow*)
-{
-    return false;
-}
-
 void MainWindow::RecordDocumentMaximized(bool maximized)
 {
     documentsMaximized = maximized ? 1 : 0;

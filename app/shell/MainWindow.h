@@ -365,16 +365,50 @@ public:
     // The create info that shows an existing document in a new window, or null for none.
     KRWin32MDIDocumentCreateInfo* WrapDocumentInfo(DocumentWindow* document);
 
+    // Opening, saving and closing documents, new windows and the recent lists (MainWindowDocuments.cpp,
+    // MainWindowRecent.cpp). Results: 0 done, -1 nothing done, else an application message number.
+    static constexpr int kRecentCount = 10;
+    static constexpr int kRecentFoldersOpenFirst = 180;
+    static constexpr int kRecentFoldersSaveFirst = 190;
+    // A new document, not yet a window, read from the path; null with code set (-1 cancelled).
+    DocumentWindow* LoadDocument(int& code, const char* path, int loader, bool offscreen);
+    int SaveDocument(DocumentWindow* document, const char* path, int saver);
+    // Shows a document a process made as a new untitled window (the frame owns it from then on).
+    int ShowNewDocument(DocumentWindow* document);
+    // Sizes the window of the info's document (lowering its zoom until it fits) and gives it the next
+    // cascade position, or the first one when it would not fit.
+    void PlaceNewDocument(KRWin32MDIDocumentCreateInfo* info);
+    int ImportLayersFromFile(DocumentWindow* document, int layer, int subLayer, const char* path, int loader);
+    // The path heads recentOpened, with saved also recentSaved, and its folder heads recentFolders.
+    void AddRecentFile(const KRString& path, bool saved);
+    // A new untitled document of the new-document settings; null when its image cannot be made.
+    KRWin32MDIDocumentCreateInfo* CreateDocumentInfo() override;
+    // The document read from the path, titled with its file name; null with *error set.
+    KRWin32MDIDocumentCreateInfo* LoadDocumentInfo(int* error, const char* path, int loader);
+    // Makes the info's document an MDI child: placed, focused and maximised as the documents are;
+    // false when the child could not be made (the info and its document are gone either way).
+    bool ShowDocumentWindow(KRWin32MDIDocumentCreateInfo* info, bool wasActive);
+    // Whether an MDI child is active now (a stale handle counts as none).
+    bool HasActiveChild();
+    // The open document of the path (letters folded), or null.
+    DocumentWindow* FindOpenDocument(const char* fullPath);
+    // The recent-folder commands: open from (180 .. 189) and save into (190 .. 199) a folder; -4 when
+    // nothing was chosen.
+    int OpenFromRecentFolder(int index);
+    int SaveToRecentFolder(DocumentWindow* document, int index);
+    // The system open dialog "画像を開く" over the loaders with the all-images entry chosen, starting
+    // in the folder (null: the system's choice); loader comes back -1 for the all-images entry. False
+    // when cancelled or when no loader is registered.
+    bool RunOpenImageDialog(char* path, const char* folder, int& loader);
+    // Fills the file menu's recent submenus; true when any of them changed.
+    bool UpdateRecentMenus(HMENU fileMenu, bool documentMenu);
+
     // Running image processes, layer processes and filters (MainWindowProcesses.cpp): the three
     // runners give 0 done, -1 nothing done, or an application message number.
     virtual int RunImageProcess(DocumentWindow* document, ImageProcess* process);
     virtual int RunLayerProcess(DocumentWindow* document, LayerProcess* process);
     // Without a filter the last one runs again: with its stored parameters, or afresh when fresh.
     virtual int RunFilterProcess(DocumentWindow* document, FilterProcess* filter, bool fresh);
-    // Shows a document a process made in a window of its own, taking it over; the opening result.
-    // Stand-in: the opening issue shows it through the road of new documents; until then the document
-    // is deleted and nothing is shown (-1).
-    virtual int ShowNewDocument(DocumentWindow* document);
     DocumentWindow* processDocument = nullptr; // the document the running process applies to
     ImageProcess* runningImageProcess = nullptr;
     LayerProcess* runningLayerProcess = nullptr;
@@ -397,6 +431,15 @@ private:
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope
 // names; always continues.
 BOOL CALLBACK NotifyDocumentsProc(HWND child, LPARAM notice);
+
+// Moves an entry equal to the new one (letters folded) to the front in the new one's case, or puts
+// the new one in front, keeping at most MainWindow::kRecentCount entries.
+void AddToRecentList(KRArray<KRString>& list, const KRString& entry);
+// Makes the popup's items the list's entries from firstId on, removing the placeholder item; an
+// empty list leaves the menu alone. True when an item was removed, added or renamed.
+bool UpdateRecentMenu(HMENU menu, const KRArray<KRString>& list, int placeholderId, int firstId);
+// The part of a code page 932 path after its last backslash (a trail byte 0x5C is no separator).
+KRString GetPathFileName(const char* path);
 
 // The application object (theMainWindow), or null before it is made or when the main window is not one.
 MainWindow* GetMainWindow();

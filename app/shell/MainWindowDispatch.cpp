@@ -87,8 +87,10 @@ int MainWindow::RunRecentCommand(int id)
         list = &recentSaved;
         index = id - kRecentSavedFirst;
     }
-    // Stand-in: the recent folders (180 .. 199) open and save through the file dialogs of the file
-    // commands; until they exist these ids go to the frame.
+    if (InRange(id, kRecentFoldersOpenFirst, kRecentFoldersOpenFirst + 9))
+        return OpenFromRecentFolder(id - kRecentFoldersOpenFirst);
+    if (InRange(id, kRecentFoldersSaveFirst, kRecentFoldersSaveFirst + 9))
+        return SaveToRecentFolder(GetActiveDocument(), id - kRecentFoldersSaveFirst);
     if (!list || index >= list->GetCount())
         return kCommandPassToFrame;
     const KRString entry = (*list)[index];
@@ -310,8 +312,8 @@ LRESULT MainWindow::OnInitMenuPopup(HWND, WPARAM wParam, LPARAM lParam)
     switch (GetMenuPosition(popup, LOWORD(lParam), document)) {
     case 0:
         EnableItems(this, popup, document, kCategoryFile, kFileMenuIds);
-        // Stand-in: the recent menus (submenus 2, 6, 13 and 14) are filled by UpdateRecentMenu of the
-        // opening-and-saving issue.
+        if (UpdateRecentMenus(popup, document != nullptr) && GetHandle())
+            DrawMenuBar(GetHandle());
         return 0;
     case 1:
         EnableItems(this, popup, document, kCategoryEdit, kEditMenuIds);

@@ -395,9 +395,3 @@ void MainWindow::OpenFile(const char* path)
     }
 }
 
-// Stand-in: the loader list and the document reader come with the file commands; until then no
-// format can be read, and every path reports that the file did not load.
-int MainWindow::OpenDocument(const char*, int)
-{
-    return 3;
-}

@@ -211,12 +211,6 @@ int MainWindow::RunFilterProcess(DocumentWindow* document, FilterProcess* filter
     return RunResult(r, applyResult);
 }
 
-int MainWindow::ShowNewDocument(DocumentWindow* document)
-{
-    delete document;
-    return -1;
-}
-
 namespace {
 
 // The three apply callbacks: the running process of the field applied to the process document.

@@ -41,15 +41,6 @@ bool FakeMainWindow::ReduceMemory(bool force)
     return reduceMemoryAnswer;
 }
 
-int FakeMainWindow::ShowNewDocument(DocumentWindow* document)
-{
-    if (!document)
-        return -1;
-    shownDocumentSizes.emplace_back(document->width, document->height);
-    delete document;
-    return showNewDocumentAnswer;
-}
-
 bool FakeMainWindow::ConfirmSave(DocumentWindow*)
 {
     confirmSaveCalls++;

@@ -34,8 +34,6 @@ public:
     void SetStatusZoom(int percent) override { statusZooms.push_back(percent); }
     void SetStatusCursor(const VMPoint* point, const KRPixel64* pixel) override;
     void UpdateToolBarChecks() override { toolBarCheckUpdates++; }
-    // Notes the size of a document a process made and lets it go; answers showNewDocumentAnswer.
-    int ShowNewDocument(DocumentWindow* document) override;
 
     DocumentWindow* activeDocument = nullptr;
     bool reduceMemoryAnswer = false;
@@ -46,8 +44,6 @@ public:
     std::vector<int> statusZooms;
     int statusCursorClears = 0;
     int toolBarCheckUpdates = 0;
-    std::vector<std::pair<int, int>> shownDocumentSizes;
-    int showNewDocumentAnswer = 0;
 };
 
 // The panels as recording fakes: each call appends its name.

@@ -237,14 +237,14 @@ TEST_F(ImageProcessTest, APathSubLayerScaledByTwoGetsBrushesScaledByTwoAndTheLay
 
 TEST_F(ImageProcessTest, ABackgroundDocumentChangesDirectlyWithoutUndo)
 {
-    document.historyOff = 1;
+    document.offscreen = 1;
     ScriptedImageProcess process;
     process.run = [](const ScriptedImageProcess::RunCall& c) { return FillOutput(c.target, c.output, 8, 8, kBlue); };
     EXPECT_EQ(document.ApplyImageProcess(&process), 0);
     EXPECT_EQ(document.pendingImageProcessEntry, nullptr);
     EXPECT_NE(document.layers[0], layer);
     EXPECT_EQ(document.composite[0].b, kFull);
-    document.historyOff = 0;
+    document.offscreen = 0;
 }
 
 } // namespace

@@ -216,7 +216,7 @@ TEST_F(LayerProcessTest, AFilterOnTheCurrentSubLayerReplacesItAndRecomposesThePa
     LayerObject* now = pathLayer->GetSubLayer(0);
     EXPECT_NE(now, sub);
     EXPECT_EQ(PixelOf(now, 4, 4)[2], kFull);
-    EXPECT_EQ(document.updated, (std::vector<std::pair<int, bool>>{{0, true}}));
+    EXPECT_EQ(document.updated, std::vector<int>{0});
     document.EndLayerProcess(0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,21 @@ public:
         *height = infoHeight;
         *layerCount = 1;
         *colour = 0xFFFFFFFF;
+        return true;
+    }
+
+    // One opaque white raster layer named "supplied" as the image the process offers.
+    bool GetLayerInfo(int32_t, char* name, int32_t nameSize, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                      int32_t*, int32_t*, int32_t* subLayerCount) override
+    {
+        snprintf(name, nameSize, "supplied");
+        *subLayerCount = -1;
+        return true;
+    }
+    bool GetLayerPixel(int32_t, int32_t, uint32_t* pixels) override
+    {
+        for (int i = 0; i < infoWidth * infoHeight; i++)
+            pixels[i] = 0xFFFFFFFF;
         return true;
     }
 
@@ -170,7 +186,7 @@ public:
         return true;
     }
     bool SolveCameras(LayerObject*) override { return solveAnswer; }
-    int RebuildPathLayer(int layer, bool, bool) override
+    int RebuildPathLayer(int layer) override
     {
         rebuilt.push_back(layer);
         return 0;
@@ -182,6 +198,7 @@ public:
     }
     // The layers a process supplies, as the insert-layers issue will put them in: count new raster
     // layers at index, the first of them current.
+    using DocumentWindow::InsertLayersFromFile;
     int InsertLayersFromFile(int index, int, const char*, ImageAccess*, KRHistoryData*, bool) override
     {
         if (suppliedLayers <= 0)
@@ -201,12 +218,12 @@ public:
         layers[layer]->SetSubLayer(subLayer, object);
         return 0;
     }
-    int UpdatePathLayer(int layer, const VMRect* rect, bool, bool) override
+    int UpdatePathLayer(int layer) override
     {
-        updated.emplace_back(layer, rect == nullptr);
+        updated.push_back(layer);
         return 0;
     }
-    std::vector<std::pair<int, bool>> updated; // layer, whole layer
+    std::vector<int> updated;
 
     std::vector<std::pair<double, double>> guidePoints;
     bool solveAnswer = true;

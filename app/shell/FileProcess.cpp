@@ -1,0 +1,140 @@
+#include <cstring>
+
+#include <windows.h>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/commands/CommandClasses.h"
+#include "app/panels/ModeToolBar.h"
+#include "app/shell/AppSeams.h"
+#include "app/shell/MainWindow.h"
+#include "foundation/core/KRPath.h"
+
+namespace {
+
+constexpr int kNew = 32773;
+constexpr int kOpen = 32776;
+constexpr int kSave = 32808;
+constexpr int kSaveAs = 32807;
+constexpr int kOpenClipboard = 32884;
+constexpr int kSaveClipboard = 32886;
+constexpr int kClose = 32778;
+constexpr int kEnvironment = 32931;
+constexpr int kExit = 105;
+constexpr int kTextTool = 14;
+
+struct FileCommandName {
+    int id;
+    const char* name;
+};
+
+const FileCommandName kNames[] = {
+    {kNew, "新規"},       {kOpen, "開く"}, {kSave, "保存"}, {kSaveAs, "名前をつけて保存"}, {kOpenClipboard, "クリップボードから開く"},
+    {kSaveClipboard, "クリップボードに保存"}, {kClose, "閉じる"}, {kEnvironment, "環境設定"}, {kExit, "終了"},
+};
+
+int NewDocument(MainWindow& main)
+{
+    if (!AppRunFileCreateDialog(&main))
+        return kCommandNothingDone;
+    if (!main.ReduceMemory(true))
+        return 1;
+    const bool wasActive = main.HasActiveChild();
+    KRWin32MDIDocumentCreateInfo* info = main.CreateDocumentInfo();
+    if (!info || !main.ShowDocumentWindow(info, wasActive))
+        return 2;
+    DocumentWindow* active = main.GetActiveDocument();
+    if (!active)
+        return 0;
+    if (active->GetHandle())
+        SetFocus(active->GetHandle());
+    if (main.newDocumentOption == 1 && main.modeToolBar)
+        main.modeToolBar->SetToolMode(kTextTool, true, active);
+    return kCommandRereadActive;
+}
+
+int OpenFile(MainWindow& main)
+{
+    char path[MAX_PATH] = {};
+    int loader = -1;
+    if (!main.RunOpenImageDialog(path, nullptr, loader))
+        return kCommandNothingDone;
+    const int result = main.OpenDocument(path, loader);
+    if (result == 0)
+        return kCommandRereadActive;
+    if (result == 3)
+        main.errorPath = path;
+    return result;
+}
+
+// The dialog starts in the document's folder with its file name; the saver follows the name's
+// extension. An untitled document starts with the first saver.
+int SaveAs(MainWindow& main, DocumentWindow* document)
+{
+    char path[MAX_PATH] = {};
+    KRString folder;
+    int saver = 0;
+    if (!document->filePath.IsEmpty()) {
+        const KRString name = GetPathFileName(document->filePath.GetData());
+        if (name.GetLength() < MAX_PATH - 1)
+            std::memcpy(path, name.GetData(), static_cast<size_t>(name.GetLength()));
+        folder = KRGetDirectory(document->filePath.GetData(), false);
+        saver = -1;
+    }
+    if (!AppSaveFileDialog(&main, document, path, saver, folder.IsEmpty() ? nullptr : folder.GetData(), nullptr))
+        return kCommandNothingDone;
+    const int result = main.SaveDocument(document, path, saver);
+    if (result == 4)
+        main.errorPath = path;
+    return result;
+}
+
+} // namespace
+
+KRString FileProcess::GetName()
+{
+    for (const FileCommandName& entry : kNames) {
+        if (entry.id == id)
+            return KRString(entry.name);
+    }
+    return KRString();
+}
+
+int FileProcess::Execute(DocumentWindow* document)
+{
+    // Exit is the frame's own close, which asks every document first.
+    if (id == kExit)
+        return kCommandPassToFrame;
+    // Stand-in: the clipboard and environment commands (32884, 32886, 32931) come with their own
+    // issues; until then their ids go to the frame.
+    if (id != kNew && id != kOpen && id != kSave && id != kSaveAs && id != kClose)
+        return PendingCommandProcess::Execute(document);
+    MainWindow* main = GetMainWindow();
+    if (!main)
+        return kCommandNothingDone;
+    switch (id) {
+    case kNew:
+        return NewDocument(*main);
+    case kOpen:
+        return OpenFile(*main);
+    case kSave:
+        if (!document)
+            return kCommandNothingDone;
+        if (document->saverIndex >= 0) {
+            const KRString path = document->filePath;
+            const int result = main->SaveDocument(document, path.GetData(), document->saverIndex);
+            if (result == 4)
+                main->errorPath = path;
+            return result;
+        }
+        return SaveAs(*main, document);
+    case kSaveAs:
+        return document ? SaveAs(*main, document) : kCommandNothingDone;
+    case kClose:
+        if (!document)
+            return kCommandNothingDone;
+        document->Close();
+        return kCommandStop;
+    default:
+        return kCommandNothingDone;
+    }
+}

@@ -1,0 +1,331 @@
+#include <cstdlib>
+#include <cstring>
+
+#include <windows.h>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/commands/CommandProcess.h"
+#include "app/document/FileImageAccess.h"
+#include "app/shell/AppSeams.h"
+#include "app/shell/MainWindow.h"
+#include "foundation/core/KRPath.h"
+#include "foundation/core/KRWin32FileSystem.h"
+#include "foundation/ui/KRWin32MessageBox.h"
+#include "foundation/ui/KRWin32WindowCreateInfo.h"
+
+namespace {
+
+constexpr int kWindowMargin = 32;     // the document window's frame and scroll bars around the canvas
+constexpr int kWindowMinSide = 128;
+constexpr int kCascadeStep = 48;
+constexpr int kCascadeLeft = 24;
+constexpr int kCascadeTop = 48;
+constexpr char kUntitled[] = "無題";
+constexpr char kMissingTextureWarning[] =
+    "パスが使用しているテクスチャがテクスチャリストあるいはブラシリストに存在しませんでした。\n"
+    "該当するパスはテクスチャ無しのブラシで描画されます。\n\n"
+    "テクスチャを復旧したい場合はこのファイルを閉じ、テクスチャかブラシをリストに登録してから\n"
+    "ファイルを開き直してください\n";
+
+// The full form of a path as the C library gives it; the path itself when that fails.
+KRString FullPathOf(const char* path)
+{
+    char full[_MAX_PATH] = {};
+    if (path && _fullpath(full, path, sizeof(full)))
+        return KRString(full);
+    return KRString(path ? path : "");
+}
+
+// The window that had the keyboard focus before a loader or saver ran, and the tool windows
+// disabled meanwhile, so that no command reaches a document half read or half written.
+class QuietFrame {
+public:
+    explicit QuietFrame(MainWindow& main) : main(main), focus(GetFocus()) { main.EnableOwnedWindows(false); }
+    ~QuietFrame()
+    {
+        main.EnableOwnedWindows(true);
+        if (focus && IsWindow(focus))
+            SetFocus(focus);
+    }
+    QuietFrame(const QuietFrame&) = delete;
+    QuietFrame& operator=(const QuietFrame&) = delete;
+
+private:
+    MainWindow& main;
+    HWND focus;
+};
+
+struct FindDocumentBlock {
+    DocumentWindow* found = nullptr;
+    const char* path = nullptr;
+};
+
+BOOL CALLBACK FindDocumentByPath(HWND child, LPARAM parameter)
+{
+    auto* block = reinterpret_cast<FindDocumentBlock*>(parameter);
+    auto* document = dynamic_cast<DocumentWindow*>(KRWin32Window::FromHandle(child));
+    if (document && KREqualNoCase(document->filePath, KRString(block->path))) {
+        block->found = document;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+KRString GetPathFileName(const char* path)
+{
+    if (!path)
+        return KRString();
+    const int32_t length = static_cast<int32_t>(std::strlen(path));
+    const int32_t separator = KRFindLastChar(path, length, "\\");
+    return KRString(path + separator + 1);
+}
+
+bool MainWindow::HasActiveChild()
+{
+    if (!controlHandle)
+        return false;
+    HWND active = reinterpret_cast<HWND>(SendMessageW(controlHandle, WM_MDIGETACTIVE, 0, 0));
+    return active && IsWindow(active);
+}
+
+DocumentWindow* MainWindow::FindOpenDocument(const char* fullPath)
+{
+    if (!controlHandle || !fullPath || !*fullPath)
+        return nullptr;
+    FindDocumentBlock block;
+    block.path = fullPath;
+    EnumChildWindows(controlHandle, FindDocumentByPath, reinterpret_cast<LPARAM>(&block));
+    return block.found;
+}
+
+// The same file opened twice only brings the open document forward; its path is compared in full
+// form with letters folded, as Windows compares them.
+int MainWindow::OpenDocument(const char* path, int loader)
+{
+    if (!ReduceMemory(true))
+        return 1;
+    const KRString full = KRWin32GetFullPath(path);
+    if (DocumentWindow* open = FindOpenDocument(full.GetData())) {
+        if (open->GetHandle())
+            SetFocus(open->GetHandle());
+        return -1;
+    }
+    const bool wasActive = HasActiveChild();
+    int code = -1;
+    KRWin32MDIDocumentCreateInfo* info = LoadDocumentInfo(&code, path, loader);
+    if (!info)
+        return code;
+    return ShowDocumentWindow(info, wasActive) ? 0 : 3;
+}
+
+bool MainWindow::ShowDocumentWindow(KRWin32MDIDocumentCreateInfo* info, bool wasActive)
+{
+    PlaceNewDocument(info);
+    KRWin32Window* window = CreateDocument(info);
+    if (!window)
+        return false;
+    if (window->GetHandle()) {
+        SetFocus(window->GetHandle());
+        if (documentsMaximized && !wasActive && controlHandle)
+            SendMessageW(controlHandle, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window->GetHandle()), 0);
+    }
+    return true;
+}
+
+DocumentWindow* MainWindow::LoadDocument(int& code, const char* path, int loader, bool offscreen)
+{
+    FileImageLoader* format = FindLoader(path, loader);
+    if (!format) {
+        code = 3;
+        return nullptr;
+    }
+    DocumentWindow* document = nullptr;
+    {
+        QuietFrame quiet(*this);
+        const int32_t opened = format->Open(path, offscreen ? 1 : 0);
+        if (opened <= 0) {
+            format->Close();
+            code = opened == 0 ? 3 : -1;
+            return nullptr;
+        }
+        document = new DocumentWindow(GetInstance());
+        document->offscreen = offscreen ? 1 : 0;
+        code = document->LoadImage(format);
+        // A reader that finds the data damaged at its end (its check value) fails the load too.
+        if (!format->Close() && code == 0)
+            code = 3;
+    }
+    if (code > 0) {
+        delete document;
+        return nullptr;
+    }
+    document->filePath = FullPathOf(path);
+    document->neverSaved = 0;
+    document->modified = 0;
+    document->UpdateTitle();
+    document->history.MarkSaved();
+    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+    if (!offscreen) {
+        AddRecentFile(document->filePath, false);
+        if (document->pathBrushPictureMissing)
+            AppShowMessageBox(this, false, kMissingTextureWarning, "警告", kKRMsgBoxOk, 1, nullptr, nullptr, -1);
+    }
+    code = 0;
+    return document;
+}
+
+// The saver writes a temporary file and moves it over the target only when every step worked, so a
+// failed save leaves the file on disk as it was.
+int MainWindow::SaveDocument(DocumentWindow* document, const char* path, int saver)
+{
+    FileImageSaver* format = FindSaver(path, saver);
+    if (!format || !document)
+        return 4;
+    bool written = false;
+    {
+        QuietFrame quiet(*this);
+        KRString options;
+        document->ReadOptionFile(options);
+        int32_t level = 1, keepAlpha = 0, threshold = 0;
+        const int32_t begun = format->Begin(path, &level, &keepAlpha, &threshold, options.GetData());
+        if (begun <= 0) {
+            format->Finish(false);
+            return begun < 0 ? -1 : 4;
+        }
+        const bool saved = document->SaveImage(format, level, keepAlpha != 0, threshold, -1);
+        written = format->Finish(saved) && saved;
+    }
+    if (!written)
+        return 4;
+    document->filePath = FullPathOf(path);
+    document->neverSaved = 0;
+    document->modified = 0;
+    document->UpdateTitle();
+    document->history.MarkSaved();
+    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+    if (!document->offscreen)
+        AddRecentFile(document->filePath, true);
+    return 0;
+}
+
+// Only "保存しないで閉じる" (7) discards the changes: the close box and Escape answer 2, and a box that
+// could not be shown (-1) or any other answer keeps the document open rather than lose its changes.
+bool MainWindow::ConfirmSave(DocumentWindow* document)
+{
+    if (!document)
+        return true;
+    static const char* const kLabels[] = {"上書き保存する", "名前を付けて保存する", "保存しないで閉じる",
+                                          "閉じるのを止める"};
+    static const int kIds[] = {1, 6, 7, 2};
+    const KRString name = document->filePath.IsEmpty() ? KRString(kUntitled) : document->filePath;
+    const KRString text = KRFormatString("内容が変更されています。\n\n%s\n", name.GetData());
+    for (;;) {
+        const int answer = AppShowMessageBox(this, false, text.GetData(), "保存の確認", 4, 4, kLabels, kIds, 2);
+        if (answer == 7)
+            return true;
+        if (answer != 1 && answer != 6)
+            return false;
+        CommandProcess* command = FindCommand(answer == 1 ? kCommandSave : kCommandSaveAs);
+        const int result = command ? command->Execute(document) : kCommandPassToFrame;
+        if (result == 0)
+            return true;
+        if (result != kCommandStop) {
+            document->ChangeTool(-1);
+            if (result > 0)
+                ShowError(result);
+        }
+    }
+}
+
+int MainWindow::ShowNewDocument(DocumentWindow* document)
+{
+    if (!document)
+        return 16;
+    bool asked = false;
+    if (document->CheckMemoryLimit(asked, -1, 0, -1, -1) > 0) {
+        delete document;
+        return 1;
+    }
+    const bool wasActive = HasActiveChild();
+    KRWin32MDIDocumentCreateInfo* info = WrapDocumentInfo(document);
+    if (!info) {
+        delete document;
+        return 16;
+    }
+    return ShowDocumentWindow(info, wasActive) ? 0 : 16;
+}
+
+// A document larger than the frame starts at the largest zoom step below 100 % at which its window
+// fits; each new window steps down and right from the last until the next would leave the frame.
+void MainWindow::PlaceNewDocument(KRWin32MDIDocumentCreateInfo* info)
+{
+    auto* document = info ? dynamic_cast<DocumentWindow*>(info->window) : nullptr;
+    if (!document)
+        return;
+    const int w = document->width;
+    const int h = document->height;
+    int windowWidth = w + kWindowMargin;
+    int windowHeight = h + kWindowMargin;
+    while (document->zoomIndex > 0 && (windowWidth >= clientWidth || windowHeight >= clientHeight)) {
+        document->zoomIndex--;
+        document->zoom = kZoomSteps[document->zoomIndex];
+        windowWidth = (document->zoom * w + 99) / 100 + kWindowMargin;
+        windowHeight = (document->zoom * h + 99) / 100 + kWindowMargin;
+    }
+    info->width = windowWidth < kWindowMinSide ? kWindowMinSide : windowWidth;
+    info->height = windowHeight < kWindowMinSide ? kWindowMinSide : windowHeight;
+    info->x = kCascadeStep * cascadeIndex + kCascadeLeft;
+    info->y = kCascadeStep * cascadeIndex + kCascadeTop;
+    if (info->x + info->width + kCascadeStep < clientWidth && info->y + info->height + kCascadeStep < clientHeight) {
+        cascadeIndex++;
+    } else {
+        info->x = kCascadeLeft;
+        info->y = kCascadeTop;
+        cascadeIndex = 0;
+    }
+}
+
+int MainWindow::ImportLayersFromFile(DocumentWindow* document, int layer, int subLayer, const char* path, int loader)
+{
+    FileImageLoader* format = FindLoader(path, loader);
+    if (!format || !document)
+        return 3;
+    const int32_t opened = format->Open(path, 0);
+    if (opened <= 0) {
+        format->Close();
+        return opened == 0 ? 3 : -1;
+    }
+    const int result = document->InsertLayersFromFile(layer, subLayer, path, format, nullptr, true);
+    if (result == 0) {
+        const KRString full = KRWin32GetFullPath(path);
+        lastFolder = KRRemoveBackslash(KRGetDirectory(full.GetData(), false));
+    }
+    format->Close();
+    return result;
+}
+
+KRWin32MDIDocumentCreateInfo* MainWindow::CreateDocumentInfo()
+{
+    auto* document = new DocumentWindow(GetInstance());
+    if (!document->InitImage(newWidth, newHeight, newCanvasColor, newCanvasOption != 0, newDocumentOption)) {
+        delete document;
+        return nullptr;
+    }
+    return WrapDocumentInfo(document);
+}
+
+KRWin32MDIDocumentCreateInfo* MainWindow::LoadDocumentInfo(int* error, const char* path, int loader)
+{
+    int code = -1;
+    DocumentWindow* document = LoadDocument(code, path, loader, false);
+    if (error)
+        *error = code;
+    if (!document)
+        return nullptr;
+    KRWin32MDIDocumentCreateInfo* info = WrapDocumentInfo(document);
+    const KRString name = GetPathFileName(path);
+    info->title = KRWideString(name.GetData(), -1);
+    return info;
+}
