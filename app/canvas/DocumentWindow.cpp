@@ -71,6 +71,15 @@ DocumentWindow::~DocumentWindow()
     lassoPoints = nullptr;
     delete ime;
     ime = nullptr;
+    // A process run that never reached its end (a batch document) leaves its source and entries here.
+    FreePixelMemory(processSource);
+    processSource = nullptr;
+    delete processNewDocument;
+    processNewDocument = nullptr;
+    delete pendingImageProcessEntry;
+    pendingImageProcessEntry = nullptr;
+    delete pendingLayerProcessEntry;
+    pendingLayerProcessEntry = nullptr;
     ClearDocument();
     delete backBuffer;
     backBuffer = nullptr;

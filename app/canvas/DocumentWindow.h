@@ -26,6 +26,9 @@ class ImageBlock;
 struct CameraProjection;
 struct KRVector4Dbl;
 class ImageBuffer;
+class ImageProcess;
+class LayerProcess;
+class ImageAccess;
 class KRWin32DIB;
 class KRWin32Ime;
 class LayerObject;
@@ -431,8 +434,8 @@ public:
     uint8_t pivotStorable = 0;
 
     // Process results.
-    void* pendingImageProcessEntry = nullptr;
-    void* pendingLayerProcessEntry = nullptr;
+    KRHistoryData* pendingImageProcessEntry = nullptr; // owned; the application not yet pushed
+    KRHistoryData* pendingLayerProcessEntry = nullptr; // owned
     DocumentWindow* processDocument = nullptr;
 
     // Document status.
@@ -980,9 +983,43 @@ public:
     int ResetTransformRegion();
     // A path brush with both sizes (size + add) * factor, shared with an equal one of the document's
     // list; one reference for the caller.
-    PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double add, double factor);
+    virtual PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double add, double factor);
     // Set while the commit renders, so that a pivot record replayed by a rollback does not commit again.
     uint8_t transformCommitting = 0;
+
+    // Applying image-process, layer-process and filter results: each application first undoes the
+    // previous one and is held as the pending entry until the dialog ends; a background document
+    // (offscreen) is changed directly (app/commands/DocumentWindowImageProcess.cpp,
+    // DocumentWindowLayerProcess.cpp). Results: 0 applied or nothing to apply, -1 the process failed,
+    // else a message number; an error is rolled back before the return.
+    int ApplyImageProcess(ImageProcess* process);
+    // A result of 1 or more pushes the pending application as one entry, else it is rolled back.
+    void EndImageProcess(int dialogResult);
+    // Keeps the target's pixels as the source every application of the dialog reads; 0, or 2 when
+    // the source plane cannot be had.
+    int BeginLayerProcess();
+    int ApplyLayerProcess(LayerProcess* process);
+    void EndLayerProcess(int dialogResult);
+    // Hands over the document the last application made, or null.
+    DocumentWindow* TakeProcessNewDocument();
+    DocumentWindow* processNewDocument = nullptr; // owned until the runner takes it
+    // The layer process's source: the target's pixels, canvas-sized from the pixel heap, apart from
+    // the planes the text renderer and the sub-layer runs use as scratch; null outside a dialog.
+    KRPixel64* processSource = nullptr;
+    VMRect processSourceRect{0, 0, -1, -1}; // the non-transparent content in processSource; unset: none
+    // The plane a process writes its output into (the work plane, which holds a canvas of pixels).
+    KRPixel64* GetProcessPlane() const { return reinterpret_cast<KRPixel64*>(workPlane); }
+    // Steps of other issues that the process results call (DocumentWindowProcessStandIns.cpp).
+    // Inserts the layers a source (a process) supplies at index, or as sub-layers of layer index at
+    // subLayer (-1: top-level layers), with their records in entry. Stand-in: the insert-layers issue
+    // reads the layers of a source; until then nothing is inserted (-1).
+    virtual int InsertLayersFromFile(int index, int subLayer, const char* path, ImageAccess* source,
+                                     KRHistoryData* entry, bool refresh);
+    // Stand-in: the 3D issue's camera layers map their twelve guide points per camera set through the
+    // callback and solve their cameras; until then a layer has no guide points (false) and no camera
+    // to solve (false).
+    virtual bool EnumGuidePoints(LayerObject* layer, bool (*callback)(void*, int, double*, double*), void* context);
+    virtual bool SolveCameras(LayerObject* layer);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -4,14 +4,63 @@
 
 #include "app/commands/CommandClasses.h"
 
-// Stand-in: the image processes (resize, scale, rotate, flip, trim) with their prepare, dialog and
-// phase protocol come with the image-process issue; until then each holds its id and kind in the
-// command table and runs nothing (-1).
+struct KRPixel64;
+class VMRect;
+
+// The callback a process dialog calls to apply the process to the document (a preview or the final
+// result); false when the application failed, the error then waiting in the main window's applyResult.
+using ProcessApplyCallback = bool (*)();
+// The callback a filter dialog calls to keep the parameter block it used for the repeat commands.
+using ProcessStoreCallback = bool (*)(int length, const void* data);
+// The point callback of extension layers: code 0 maps the point, code 1 asks the scale.
+using ProcessPointCallback = bool (*)(void* context, int code, double* x, double* y);
+
+// Actions a process returns for a layer: replace it by the output, delete it, or insert the output
+// above it and keep it.
+enum ProcessAction : int32_t {
+    kProcessReplace = 0,
+    kProcessDelete = 1,
+    kProcessInsertAbove = 2,
+};
+
+// Base of the image processes, which change the whole image in one or more phases. Execute hands
+// the document to the main window's image-process runner.
+// Stand-in: the image processes (resize, scale, rotate, flip, trim) get their prepare, dialog, phase
+// and run answers with the image-process issue; until then Prepare answers 0, so the runner disposes
+// the process and reports nothing done (-1).
 class ImageProcess : public CommandClass<ImageProcess, CommandProcess, kCategoryImage> {
 public:
     explicit ImageProcess(int32_t id, int32_t kind = 0) : CommandClass(id), kind(kind) {}
     KRString GetName() override { return KRString(); }
-    int Execute(DocumentWindow*) override { return kCommandNothingDone; }
+    int Execute(DocumentWindow* document) override;
+
+    virtual bool IsSizeChange() { return false; }
+    virtual int GetPhaseCount() { return 1; }
+    // Above 0 the dialog may run.
+    virtual int Prepare(int width, int height, int layerCount, int layer, int subLayer, uint32_t colour1,
+                        uint32_t colour2, int flag)
+    {
+        return 0;
+    }
+    // Above 0 success.
+    virtual int Dialog(ProcessApplyCallback apply) { return -1; }
+    // -1 skips the phase, 0 or below -1 fails, above 0 goes on; width and height may change.
+    virtual int Phase(int phase, int* width, int* height, const KRPixel64* composite, const uint8_t* mask,
+                      const VMRect& selection, int* readOnly)
+    {
+        return -1;
+    }
+    // One layer (sub-layer -1) or sub-layer of a phase: the output into target inside *output, the
+    // answers in the out-parameters, name a 64-byte buffer holding the layer's name.
+    virtual bool Run(int phase, int layer, int subLayer, int group, KRPixel64* target, VMRect* output,
+                     const KRPixel64* source, const VMRect* sourceRect, uint8_t isVector, int* action, int* visible,
+                     int* blend, int* opacity, int* mask, char* name)
+    {
+        return false;
+    }
+    virtual void AdjustScale(int phase, int layer, double* sx, double* sy) {}
+    virtual bool AdjustLocate(int phase, int layer, int subLayer, double* x, double* y) { return false; }
+    virtual void Dispose() {}
 
     int32_t kind; // the variant of a process that carries several (rotation, flip direction)
 };
@@ -43,15 +92,52 @@ public:
     using CommandClass::CommandClass;
 };
 
-// Stand-in: the layer processes (scale, rotate, flip one layer) come with the layer-process issue;
-// until then each runs nothing (-1).
+// Base of the layer processes, which change one layer or sub-layer; the filters share its
+// operations. Execute hands the document to the main window's layer-process runner.
+// Stand-in: the layer processes (scale, rotate, flip one layer) get their answers with the
+// layer-process issue; until then Prepare answers 0 and the runner reports nothing done (-1).
 class LayerProcess : public CommandClass<LayerProcess, CommandProcess, kCategoryLayer> {
 public:
     explicit LayerProcess(int32_t id, int32_t kind = 0) : CommandClass(id), kind(kind) {}
     KRString GetName() override { return KRString(); }
-    int Execute(DocumentWindow*) override { return kCommandNothingDone; }
+    int Execute(DocumentWindow* document) override;
+
+    // parameterLength -1 and a null block unless a repeat hands back a stored block; above 0 go on.
+    virtual int Prepare(int width, int height, int layerCount, int parameterLength, const void* parameters)
+    {
+        return 0;
+    }
+    // store is null for layer processes. Above 0 success.
+    virtual int Dialog(ProcessApplyCallback apply, ProcessStoreCallback store) { return -1; }
+    // The output into target inside *output. action: 0 replace the target, else a new layer;
+    // index: where a new layer goes; newDocument: above 0 insert the layers this process supplies,
+    // below 0 make a new document of them.
+    virtual bool Run(KRPixel64* target, VMRect* output, const KRPixel64* source, const VMRect* sourceRect,
+                     const KRPixel64* composite, uint8_t isVector, int* action, int* index, int* newDocument)
+    {
+        return false;
+    }
+    virtual void AdjustScale(double* sx, double* sy) {}
+    virtual bool AdjustLocate(double* x, double* y) { return false; }
+    virtual void Dispose() {}
 
     int32_t kind; // as the image processes' kinds
+};
+
+// A filter: the layer-process operations, run through the filter runner, which keeps the parameter
+// block the dialog stores for the repeat commands.
+class FilterProcess : public CommandClass<FilterProcess, LayerProcess, kCategoryFilter> {
+public:
+    using CommandClass::CommandClass;
+    int Execute(DocumentWindow* document) override;
+};
+
+// The repeat of the last filter: 32942 with its stored parameters, 33016 through its dialog afresh.
+class RepeatFilterProcess : public CommandClass<RepeatFilterProcess, CommandProcess, kCategoryFilter> {
+public:
+    using CommandClass::CommandClass;
+    KRString GetName() override { return KRString(); }
+    int Execute(DocumentWindow* document) override;
 };
 
 class ScaleLayerProcess : public CommandClass<ScaleLayerProcess, LayerProcess, kCategoryLayer> {

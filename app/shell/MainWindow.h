@@ -16,7 +16,10 @@ class ColorWindow;
 class CommandProcess;
 class DocumentWindow;
 class ExLayerProcess;
+class FilterProcess;
+class ImageProcess;
 class KRFile;
+class LayerProcess;
 class KRWin32MDIDocumentCreateInfo;
 struct KRPixel64;
 class KRWin32FontObject;
@@ -413,6 +416,19 @@ public:
     // The web page's address on host; empty without a host. An anchor other than letters, digits, '-'
     // and '_' is left out.
     static KRString MakeWebPageAddress(const char* host, const char* anchor);
+
+    // Running image processes, layer processes and filters (MainWindowProcesses.cpp): the three
+    // runners give 0 done, -1 nothing done, or an application message number.
+    virtual int RunImageProcess(DocumentWindow* document, ImageProcess* process);
+    virtual int RunLayerProcess(DocumentWindow* document, LayerProcess* process);
+    // Without a filter the last one runs again: with its stored parameters, or afresh when fresh.
+    virtual int RunFilterProcess(DocumentWindow* document, FilterProcess* filter, bool fresh);
+    DocumentWindow* processDocument = nullptr; // the document the running process applies to
+    ImageProcess* runningImageProcess = nullptr;
+    LayerProcess* runningLayerProcess = nullptr;
+    FilterProcess* runningFilter = nullptr;
+    int32_t runningFilterId = 0;
+    int32_t applyResult = 0; // the last apply callback's result in the current run
 
 private:
     DWORD userInterfaceThread = 0;

@@ -86,7 +86,7 @@ void MainWindow::CreateCommands()
     AddEach<FlipLayerProcess>(commands, kLayerFlips);
     AddEach<LayerCommandProcess>(commands, kLayerIdsThird);
     AddEach<SelectProcess>(commands, kSelectIds);
-    AddEach<FilterCommandProcess>(commands, kFilterIds);
+    AddEach<RepeatFilterProcess>(commands, kFilterIds);
     AddEach<PathCommandProcess>(commands, kPathIds);
     AddEach<ViewProcess>(commands, kViewIds);
     AddEach<WindowProcess>(commands, kWindowIds);

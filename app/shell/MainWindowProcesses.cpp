@@ -1,0 +1,271 @@
+#include <cstring>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/commands/ImageProcesses.h"
+#include "app/document/LayerObject.h"
+#include "app/panels/ColorWindow.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/ProcessCallbacks.h"
+
+namespace {
+
+// The frame's tool windows are disabled while a process dialog runs, so that nothing else changes the
+// document under it; the focus goes back where it was afterwards. A batch document's run on the batch
+// thread leaves the frame's windows alone: they belong to the user-interface thread.
+class ToolWindowsDisabled {
+public:
+    explicit ToolWindowsDisabled(MainWindow& main)
+        : main(main), active(main.IsUserInterfaceThread()), focus(active ? GetFocus() : nullptr)
+    {
+        for (int i = 0; active && i < main.toolWindows.GetCount(); i++) {
+            if (main.toolWindows[i])
+                EnableWindow(main.toolWindows[i], FALSE);
+        }
+    }
+    ~ToolWindowsDisabled()
+    {
+        for (int i = 0; active && i < main.toolWindows.GetCount(); i++) {
+            if (main.toolWindows[i])
+                EnableWindow(main.toolWindows[i], TRUE);
+        }
+        if (focus && IsWindow(focus))
+            SetFocus(focus);
+    }
+    ToolWindowsDisabled(const ToolWindowsDisabled&) = delete;
+    ToolWindowsDisabled& operator=(const ToolWindowsDisabled&) = delete;
+
+private:
+    MainWindow& main;
+    bool active;
+    HWND focus;
+};
+
+// The runners' answer once the dialog ended: 0 done, the last application's error when the dialog
+// gave up (0) after it, -1 when it was cancelled or never ran.
+int RunResult(int dialogResult, int applyResult)
+{
+    if (dialogResult > 0)
+        return 0;
+    return dialogResult == 0 ? applyResult : -1;
+}
+
+bool IsIdle(DocumentWindow* document)
+{
+    return document && document->toolMode == -1;
+}
+
+} // namespace
+
+int ImageProcess::Execute(DocumentWindow* document)
+{
+    MainWindow* main = GetMainWindow();
+    return main ? main->RunImageProcess(document, this) : kCommandNothingDone;
+}
+
+int LayerProcess::Execute(DocumentWindow* document)
+{
+    MainWindow* main = GetMainWindow();
+    return main ? main->RunLayerProcess(document, this) : kCommandNothingDone;
+}
+
+int FilterProcess::Execute(DocumentWindow* document)
+{
+    MainWindow* main = GetMainWindow();
+    return main ? main->RunFilterProcess(document, this, false) : kCommandNothingDone;
+}
+
+int RepeatFilterProcess::Execute(DocumentWindow* document)
+{
+    MainWindow* main = GetMainWindow();
+    return main ? main->RunFilterProcess(document, nullptr, id == 33016) : kCommandNothingDone;
+}
+
+// applyResult is reset before the prepare operation runs, so a prepare that refuses cannot report an
+// error left by an earlier run; a refused prepare is "nothing done".
+int MainWindow::RunImageProcess(DocumentWindow* document, ImageProcess* process)
+{
+    if (!IsIdle(document))
+        return -1;
+    CommitDocumentEdits(document);
+    if (!process)
+        return -1;
+    runningImageProcess = process;
+    applyResult = 0;
+    int r = -1;
+    {
+        ToolWindowsDisabled disabled(*this);
+        uint32_t colour1 = 0;
+        uint32_t colour2 = 0;
+        if (colorWindow) {
+            const int active = colorWindow->activeIndex == 1 ? 1 : 0;
+            colour1 = colorWindow->colors[active];
+            colour2 = colorWindow->colors[1 - active];
+        }
+        int subLayer = -1;
+        LayerObject* layer = document->currentLayer >= 0 && document->currentLayer < document->layers.GetCount()
+                                 ? document->layers[document->currentLayer]
+                                 : nullptr;
+        if (layer && layer->HasSubLayers(true))
+            subLayer = layer->GetCurrentSubLayer();
+        const int prepared = process->Prepare(document->width, document->height, document->layers.GetCount(),
+                                              document->currentLayer, subLayer, colour1, colour2, 1);
+        if (prepared > 0) {
+            processDocument = document;
+            r = process->Dialog(ApplyImageProcessCallback);
+            document->EndImageProcess(r);
+            processDocument = nullptr;
+        }
+        process->Dispose();
+        runningImageProcess = nullptr;
+    }
+    return RunResult(r, applyResult);
+}
+
+namespace {
+
+// Step 3 of both layer runners: the source, the dialog, the new document it may leave and the end.
+int RunLayerDialog(MainWindow& main, DocumentWindow* document, LayerProcess* process, ProcessApplyCallback apply,
+                   ProcessStoreCallback store, DocumentWindow*& madeDocument)
+{
+    main.processDocument = document;
+    int r = document->BeginLayerProcess();
+    if (r == 0) {
+        r = process->Dialog(apply, store);
+        if (r > 0)
+            madeDocument = document->TakeProcessNewDocument();
+    } else {
+        // The source could not be kept: the dialog never ran, and its error is the run's.
+        main.applyResult = r;
+        r = 0;
+    }
+    document->EndLayerProcess(r);
+    main.processDocument = nullptr;
+    return r;
+}
+
+} // namespace
+
+int MainWindow::RunLayerProcess(DocumentWindow* document, LayerProcess* process)
+{
+    if (!IsIdle(document))
+        return -1;
+    CommitDocumentEdits(document);
+    if (!process)
+        return -1;
+    runningLayerProcess = process;
+    applyResult = 0;
+    int r = -1;
+    DocumentWindow* made = nullptr;
+    {
+        ToolWindowsDisabled disabled(*this);
+        const int prepared =
+            process->Prepare(document->width, document->height, document->layers.GetCount(), -1, nullptr);
+        if (prepared > 0)
+            r = RunLayerDialog(*this, document, process, ApplyLayerProcessCallback, nullptr, made);
+        process->Dispose();
+        runningLayerProcess = nullptr;
+    }
+    if (made)
+        return ShowNewDocument(made);
+    return RunResult(r, applyResult);
+}
+
+int MainWindow::RunFilterProcess(DocumentWindow* document, FilterProcess* filter, bool fresh)
+{
+    if (!IsIdle(document))
+        return -1;
+    CommitDocumentEdits(document);
+    int length = -1;
+    const void* block = nullptr;
+    if (!filter) {
+        if (lastFilterId <= 0)
+            return -1;
+        filter = dynamic_cast<FilterProcess*>(FindCommand(lastFilterId));
+        if (filter && !fresh) {
+            length = lastFilterParamLength;
+            block = lastFilterParams ? GlobalLock(lastFilterParams) : nullptr;
+        }
+    }
+    if (!filter)
+        return -1;
+    runningFilter = filter;
+    runningFilterId = filter->id;
+    applyResult = 0;
+    int r = -1;
+    DocumentWindow* made = nullptr;
+    {
+        ToolWindowsDisabled disabled(*this);
+        const int prepared =
+            filter->Prepare(document->width, document->height, document->layers.GetCount(), length, block);
+        // The filter had its copy of the block in Prepare; the dialog may replace the stored one.
+        if (block)
+            GlobalUnlock(lastFilterParams);
+        if (prepared > 0)
+            r = RunLayerDialog(*this, document, filter, ApplyFilterCallback, StoreFilterParameters, made);
+        filter->Dispose();
+        runningFilter = nullptr;
+        runningFilterId = 0;
+    }
+    if (made)
+        return ShowNewDocument(made);
+    return RunResult(r, applyResult);
+}
+
+namespace {
+
+// The three apply callbacks: the running process of the field applied to the process document.
+template <class Process, class Target>
+bool ApplyRunningProcess(Process* MainWindow::*running, int (DocumentWindow::*apply)(Target*))
+{
+    MainWindow* main = GetMainWindow();
+    if (!main || !(main->*running) || !main->processDocument)
+        return false;
+    main->applyResult = (main->processDocument->*apply)(main->*running);
+    return main->applyResult <= 0;
+}
+
+} // namespace
+
+bool ApplyImageProcessCallback()
+{
+    return ApplyRunningProcess(&MainWindow::runningImageProcess, &DocumentWindow::ApplyImageProcess);
+}
+
+bool ApplyLayerProcessCallback()
+{
+    return ApplyRunningProcess(&MainWindow::runningLayerProcess, &DocumentWindow::ApplyLayerProcess);
+}
+
+bool ApplyFilterCallback()
+{
+    return ApplyRunningProcess(&MainWindow::runningFilter, &DocumentWindow::ApplyLayerProcess);
+}
+
+// A copy that cannot be had leaves no block at all: a stored length without its block would be
+// handed to the filter by the repeat command as parameters it never gets.
+bool StoreFilterParameters(int length, const void* data)
+{
+    MainWindow* main = GetMainWindow();
+    if (!main || !main->runningFilter || !main->processDocument || main->runningFilterId <= 0)
+        return false;
+    if (main->lastFilterParams)
+        GlobalFree(main->lastFilterParams);
+    main->lastFilterParams = nullptr;
+    main->lastFilterId = main->runningFilterId;
+    main->lastFilterParamLength = length;
+    if (length <= 0)
+        return true;
+    HGLOBAL block = data ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(length)) : nullptr;
+    void* bytes = block ? GlobalLock(block) : nullptr;
+    if (!bytes) {
+        if (block)
+            GlobalFree(block);
+        main->lastFilterId = 0;
+        main->lastFilterParamLength = 0;
+        return false;
+    }
+    std::memcpy(bytes, data, static_cast<size_t>(length));
+    GlobalUnlock(block);
+    main->lastFilterParams = block;
+    return true;
+}
