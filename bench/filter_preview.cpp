@@ -21,6 +21,7 @@
 #include "foundation/imaging/KRPixel64Composite.h"
 
 #include "BenchClock.h"
+#include "BenchDocument.h"
 
 namespace {
 
@@ -78,20 +79,11 @@ void PreviewAsLoops(DocumentWindow& document, LayerObjectDraw* layer, const KRPi
 
 int main()
 {
-    MainWindow main;
-    MainHeap heap(0);
-    main.heap = &heap;
-    main.memoryLimitMB = 1 << 20; // no swapping: the memory check is measured, never acted on
-    theMainWindow = &main;
+    BenchMainWindow bench;
     {
         DocumentWindow document;
-        auto* buffer = new ImageBuffer();
-        if (!buffer->Create(kSide, kSide)) {
-            std::printf("filter_preview: no memory for a %d x %d document\n", kSide, kSide);
-            delete buffer;
+        if (!GiveBenchImage(document, kSide, "filter_preview"))
             return 1;
-        }
-        document.SetImageBuffer(buffer, false);
         document.canvasColor = 0xFFFFFFFF;
         auto* layer = new LayerObjectDraw(&document, "layer", kSide, kSide);
         layer->GetBlock(VMRect(0, 0, kSide, kSide));
@@ -134,6 +126,5 @@ int main()
                     bestDocument * 1e3, bestLoops * 1e3, (1.0 / ratios.Best() - 1.0) * 100.0,
                     (1.0 / ratios.Median() - 1.0) * 100.0);
     }
-    theMainWindow = nullptr;
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "foundation/core/KRHeapArray.h"
 
 #include "BenchClock.h"
+#include "BenchDocument.h"
 #include "ReferenceStroke.h"
 
 namespace {
@@ -110,20 +111,12 @@ double RunStamps(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, C
 
 int main()
 {
-    MainWindow main;
-    MainHeap heap(0);
-    main.heap = &heap;
-    main.memoryLimitMB = 1 << 20; // no swapping: the memory check is measured, never acted on
-    theMainWindow = &main;
+    BenchMainWindow bench;
+    MainHeap& heap = bench.heap;
     {
         DocumentWindow document;
-        auto* buffer = new ImageBuffer();
-        if (!buffer->Create(kSide, kSide)) {
-            std::printf("stroke: no memory for a %d x %d document\n", kSide, kSide);
-            delete buffer;
+        if (!GiveBenchImage(document, kSide, "stroke"))
             return 1;
-        }
-        document.SetImageBuffer(buffer, false);
         auto* layer = new LayerObjectDraw(&document, "layer", kSide, kSide);
         layer->AddRef();
         document.layers.InsertAt(0, layer);
@@ -189,6 +182,5 @@ int main()
         for (Case& c : cases)
             delete c.tip;
     }
-    theMainWindow = nullptr;
     return 0;
 }
