@@ -9,6 +9,7 @@
 // After the support header: shellapi.h defines ShellMessageBox as a macro.
 #include <shellapi.h>
 #include <shlobj.h>
+#include "app/canvas/DocumentWindow.h"
 #include "app/document/FileImageAccess.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/value/VMIntSeq.h"
@@ -217,3 +218,26 @@ TEST_F(MainWindowClipboardTest, WriteHandsTheBlockOverOnce)
 }
 
 } // namespace
+
+// The 100 ms tick reaches the active document only while the frame takes input: a modal dialog
+// disables the frame, and a preview rendered under it would race the dialog's own changes.
+TEST_F(MainWindowServicesTest, TimerReachesTheActiveDocumentOnlyWhileTheFrameIsEnabled)
+{
+    HWND frame = CreateWindowA("STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(frame, nullptr);
+    DocumentWindow document(GetModuleHandleW(nullptr));
+    main.active = &document;
+    document.previewPending = 1; // what the tick takes up and clears
+
+    EnableWindow(frame, FALSE);
+    main.OnTimer(frame, 0, 0);
+    EXPECT_EQ(document.previewPending, 1);
+
+    EnableWindow(frame, TRUE);
+    main.OnTimer(frame, 0, 0);
+    EXPECT_EQ(document.previewPending, 0);
+
+    main.active = nullptr;
+    EXPECT_EQ(main.OnTimer(frame, 0, 0), 0);
+    DestroyWindow(frame);
+}
