@@ -8,6 +8,7 @@
 #include "ShellTestSupport.h"
 // After the support header: shellapi.h defines ShellMessageBox as a macro.
 #include <shellapi.h>
+#include <commctrl.h>
 #include <shlobj.h>
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/FileImageAccess.h"
@@ -240,4 +241,40 @@ TEST_F(MainWindowServicesTest, TimerReachesTheActiveDocumentOnlyWhileTheFrameIsE
     main.active = nullptr;
     EXPECT_EQ(main.OnTimer(frame, 0, 0), 0);
     DestroyWindow(frame);
+}
+
+// Without documents the bar greys what needs one and shows the grid setting; a real tool-bar control
+// holds the state, so what the frame sent is read back from it.
+TEST_F(MainWindowServicesTest, WithoutDocumentsTheBarGreysDocumentCommandsAndFollowsTheGridSetting)
+{
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | CCS_NOPARENTALIGN, 0, 0, 100, 20,
+                               CreateWindowA("STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(bar, nullptr);
+    SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    const int ids[] = {32808, 32807, 32832, 32833, 32834, 32830, 32831, 33019, 32934, 32935, 32929, 33222};
+    for (int id : ids) {
+        TBBUTTON button = {};
+        button.iBitmap = I_IMAGENONE;
+        button.idCommand = id;
+        button.fsState = TBSTATE_ENABLED;
+        button.fsStyle = (id == 32929 || id == 33222) ? BTNS_CHECK : BTNS_BUTTON;
+        ASSERT_TRUE(SendMessageA(bar, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button)));
+    }
+    main.toolBar = bar;
+
+    for (uint8_t grid : {1, 0}) {
+        SCOPED_TRACE(grid);
+        main.gridVisible = grid;
+        main.UpdateToolWindows();
+        for (int id : {32808, 32807, 32832, 32833, 32834, 32830, 32831, 33019, 32934, 32935})
+            EXPECT_FALSE(SendMessageA(bar, TB_ISBUTTONENABLED, id, 0)) << id;
+        EXPECT_EQ(SendMessageA(bar, TB_ISBUTTONCHECKED, 32929, 0) != 0, grid != 0);
+    }
+    main.toolBar = nullptr;
+    HWND owner = GetParent(bar);
+    DestroyWindow(bar);
+    DestroyWindow(owner);
 }
