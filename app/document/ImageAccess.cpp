@@ -31,6 +31,15 @@ bool IsImageGridBlockAccepted(const ImageGridBlock& grid)
            (grid.colour >> 24) == 0x3F && grid.flags >= 0 && grid.flags < 4;
 }
 
+// Stops at the first painted pixel; a layer painted near its top costs little.
+bool ImageHasPaintedPixel(const uint32_t* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (pixels[i] > 0x00FFFFFF)
+            return true;
+    return false;
+}
+
 int32_t ImageLayerNameLength(const char* name, int32_t size)
 {
     if (!name || size <= 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The fixed records of the plug-in file interface. They cross ImageAccess unchanged between a
@@ -144,3 +145,5 @@ bool IsImageGridBlockAccepted(const ImageGridBlock& grid);
 // The bytes of a code page 932 name that are kept: up to the terminator or size bytes, cut to 60
 // without splitting a double-byte character.
 int32_t ImageLayerNameLength(const char* name, int32_t size);
+// Whether any of count ARGB pixels has an alpha that is not 0: a layer without one is not kept.
+bool ImageHasPaintedPixel(const uint32_t* pixels, size_t count);

@@ -8,6 +8,7 @@
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/Ov2Image.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/value/VMIntSeq.h"
@@ -17,14 +18,6 @@ namespace {
 size_t CanvasBytes(const TransferImage& image)
 {
     return static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * sizeof(uint32_t);
-}
-
-bool HasAlpha(const uint32_t* pixels, size_t count)
-{
-    for (size_t i = 0; i < count; i++)
-        if (pixels[i] > 0x00FFFFFF)
-            return true;
-    return false;
 }
 
 // A value still -1 (or out of range) keeps the document's default.
@@ -56,19 +49,24 @@ void TakeAttributes(TransferLayer& layer, const char* name, int32_t blendMode, i
         layer.group = group;
 }
 
-// Reads one layer's or sub-layer's pixels into a fresh cleared canvas buffer, kept only when some
-// pixel is not fully transparent. 0, or message 15 (the source failed) or 2 (no pixel memory).
+// Reads one layer's or sub-layer's pixels into a fresh canvas buffer, kept only when some pixel is
+// not fully transparent. 0, or message 15 (the source failed) or 2 (no pixel memory). The ov2 loader
+// writes every pixel and tests the alpha as its rows arrive, so its buffer is not cleared first
+// (a block the heap kept from the last document would cost a clear of its whole size).
 int ReadPixels(TransferImage& image, ImageAccess* source, int32_t layer, int32_t subLayer, TransferLayer& target)
 {
     const size_t bytes = CanvasBytes(image);
-    auto* pixels = static_cast<uint32_t*>(AllocPixelMemory(bytes));
+    auto* ov2 = dynamic_cast<Ov2ImageLoader*>(source);
+    auto* pixels = static_cast<uint32_t*>(ov2 ? AllocPixelMemoryUncleared(bytes) : AllocPixelMemory(bytes));
     if (!pixels)
         return kImageMessageNoMemory;
-    if (!source->GetLayerPixel(layer, subLayer, pixels)) {
+    bool painted = false;
+    const bool read = ov2 ? ov2->ReadLayerCanvas(pixels, &painted) : source->GetLayerPixel(layer, subLayer, pixels);
+    if (!read) {
         FreePixelMemory(pixels);
         return kImageMessageSourceFailed;
     }
-    if (HasAlpha(pixels, bytes / sizeof(uint32_t)))
+    if (ov2 ? painted : ImageHasPaintedPixel(pixels, bytes / sizeof(uint32_t)))
         target.pixels = pixels;
     else
         FreePixelMemory(pixels);
@@ -110,7 +108,7 @@ int ReadLayerObject(TransferImage& image, HdiImageLoader* hdi, TransferLayer& ta
         return kImageMessageNoMemory;
     const VMRect canvas(0, 0, image.width, image.height);
     object->RenderARGB32(pixels, canvas, canvas, false);
-    if (HasAlpha(pixels, bytes / sizeof(uint32_t)))
+    if (ImageHasPaintedPixel(pixels, bytes / sizeof(uint32_t)))
         target.pixels = pixels;
     else
         FreePixelMemory(pixels);

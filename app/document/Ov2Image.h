@@ -28,9 +28,17 @@ public:
                          int32_t* opacity, int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity,
                          int32_t* editDisabled, int32_t* group, int32_t* pointCount, int32_t* hasPixels) override;
     bool GetLayerPixel(int32_t layer, int32_t subLayer, uint32_t* pixels) override;
+    // The next pixel block into a canvas-sized buffer whose old contents do not matter (a reused
+    // block): the rows outside the stored rectangle are cleared as the rows inside arrive, and
+    // *painted tells whether any pixel's alpha is not 0. When it is false the buffer may still hold
+    // old pixels: the caller drops it.
+    bool ReadLayerCanvas(uint32_t* pixels, bool* painted);
 
     KRString GetDescription() override;
     KRString GetExtension() override;
+
+private:
+    bool ReadBlock(uint32_t* pixels, bool fill, bool* painted);
 };
 
 // Writes ov2 streams.

@@ -1,5 +1,6 @@
 #include "app/document/Ov2Image.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -47,9 +48,23 @@ bool Ov2ImageLoader::GetSubLayerInfo(int32_t, int32_t, char* name, int32_t nameS
 }
 
 // Rows go straight from the decoder to their place in the caller's canvas-sized buffer; a null
-// buffer skips them.
+// buffer skips them. Pixels outside the stored rectangle are left as the caller cleared them.
 bool Ov2ImageLoader::GetLayerPixel(int32_t, int32_t, uint32_t* pixels)
 {
+    return ReadBlock(pixels, false, nullptr);
+}
+
+bool Ov2ImageLoader::ReadLayerCanvas(uint32_t* pixels, bool* painted)
+{
+    return pixels && ReadBlock(pixels, true, painted);
+}
+
+// With fill, every pixel outside the stored rectangle is cleared, and the alpha test runs on each
+// batch of rows while it is still in the cache, until the first painted pixel.
+bool Ov2ImageLoader::ReadBlock(uint32_t* pixels, bool fill, bool* painted)
+{
+    if (painted)
+        *painted = false;
     if (!valid)
         return false;
     int32_t left = 0, top = 0, right = width, bottom = height;
@@ -66,12 +81,30 @@ bool Ov2ImageLoader::GetLayerPixel(int32_t, int32_t, uint32_t* pixels)
         if (left < 0 || top < 0 || right > width || bottom > height)
             return Invalidate();
     }
-    const int64_t rowBytes = int64_t(right - left) * 4;
-    for (int32_t y = top; y < bottom; y++) {
-        uint32_t* row = pixels ? pixels + int64_t(y) * width + left : nullptr;
-        if (!ReadExact(row, rowBytes))
-            return Invalidate();
+    const size_t stride = size_t(width);
+    const size_t rowPixels = size_t(right - left);
+    if (fill) {
+        std::memset(pixels, 0, size_t(top) * stride * 4);
+        std::memset(pixels + size_t(bottom) * stride, 0, size_t(height - bottom) * stride * 4);
     }
+    // Full-width rows are one run of the buffer, read in batches of about 256 KiB; narrower ones go
+    // row by row with their margins cleared beside them.
+    const bool wholeRows = left == 0 && right == width;
+    const int32_t batch = wholeRows ? std::max<int32_t>(1, int32_t((256 << 10) / (stride * 4))) : 1;
+    bool found = false;
+    for (int32_t y = top; y < bottom; y += batch) {
+        const int32_t rows = std::min(batch, bottom - y);
+        uint32_t* row = pixels ? pixels + size_t(y) * stride + left : nullptr;
+        if (fill && !wholeRows) {
+            std::memset(row - left, 0, size_t(left) * 4);
+            std::memset(row + rowPixels, 0, size_t(width - right) * 4);
+        }
+        if (!ReadExact(row, int64_t(rowPixels) * 4 * rows))
+            return Invalidate();
+        if (fill && !found)
+            found = ImageHasPaintedPixel(row, rowPixels * size_t(rows));
+    }
+    if (painted)
+        *painted = found;
     return true;
 }
-

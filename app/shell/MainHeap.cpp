@@ -61,12 +61,23 @@ static void GiveMemoryBack()
 
 void* MainHeap::Alloc(int bytes)
 {
+    return AllocBlock(bytes, true);
+}
+
+void* MainHeap::AllocUncleared(int bytes)
+{
+    return AllocBlock(bytes, false);
+}
+
+void* MainHeap::AllocBlock(int bytes, bool clear)
+{
     GiveMemoryBack();
     EnterCriticalSection(&lock);
     void* block = bytes >= kSpareMinBytes ? TakeSpare(bytes) : nullptr;
     if (block) {
         LeaveCriticalSection(&lock);
-        std::memset(block, 0, static_cast<size_t>(bytes));
+        if (clear)
+            std::memset(block, 0, static_cast<size_t>(bytes));
         return block;
     }
     if (spareBytes > 0 && limit > 0 && used + spareBytes + bytes > limit)
@@ -118,13 +129,23 @@ void MainHeap::Free(void* block)
     LeaveCriticalSection(&lock);
 }
 
-void* AllocPixelMemory(size_t bytes)
+static void* AllocFromMainHeap(size_t bytes, bool clear)
 {
     MainWindow* main = GetMainWindow();
     MainHeap* heap = main ? main->heap : nullptr;
     if (!heap || bytes > static_cast<size_t>(INT_MAX))
         return nullptr;
-    return heap->Alloc(static_cast<int>(bytes));
+    return clear ? heap->Alloc(static_cast<int>(bytes)) : heap->AllocUncleared(static_cast<int>(bytes));
+}
+
+void* AllocPixelMemory(size_t bytes)
+{
+    return AllocFromMainHeap(bytes, true);
+}
+
+void* AllocPixelMemoryUncleared(size_t bytes)
+{
+    return AllocFromMainHeap(bytes, false);
 }
 
 void FreePixelMemory(void* block)

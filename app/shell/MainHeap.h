@@ -22,8 +22,12 @@ public:
     void* Alloc(int bytes) override;
     void* Realloc(void* block, int bytes) override;
     void Free(void* block) override;
+    // As Alloc, for a caller that writes every byte before reading any: a kept block comes back
+    // with its old contents, sparing a clear of tens of megabytes. Fresh blocks are zero anyway.
+    void* AllocUncleared(int bytes);
 
 private:
+    void* AllocBlock(int bytes, bool clear);
     // A large block given back is kept for the next request of exactly its size (the next layer or
     // document of the same canvas): fresh pages cost a fault each on first touch, far more than
     // clearing mapped ones. Kept blocks do not count as used and are let go before keeping them
@@ -47,6 +51,8 @@ private:
 // 8192 x 8192 plane of 64-bit pixels is already 512 MiB; a count past the heap's 32-bit sizes, or
 // no heap at all, gives null like a refused request.
 void* AllocPixelMemory(size_t bytes);
+// As AllocPixelMemory, but the block's contents are undefined: for a caller that writes every byte.
+void* AllocPixelMemoryUncleared(size_t bytes);
 // Returns a block of AllocPixelMemory; null is ignored.
 void FreePixelMemory(void* block);
 // The size of a block of AllocPixelMemory, which a record taking one over keeps; 0 for null or no heap.

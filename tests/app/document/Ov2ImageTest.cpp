@@ -1,6 +1,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -218,6 +219,62 @@ TEST_F(Ov2ImageTest, BlocksHoldOnlyTheirNonTransparentBounds)
     layers.Record(0, 100, 1, "b").I32(0).I32(-1).Text("b").I32(1).I32(1).I32(3).I32(3);
     layers.Pixels({0, 0xFF000001, 0x01000002, 0});
     EXPECT_EQ(plain.substr(at), layers.bytes);
+}
+
+// A load takes the blocks the heap kept from an earlier document without clearing them first: the
+// pixels outside each layer's stored rectangle (the rows above and below it, the margins beside
+// it) must come out transparent, not as what the block held before.
+TEST_F(Ov2ImageTest, ReusedBlocksKeepNothingOfTheirOldPixels)
+{
+    // Large enough for the heap to keep a block given back.
+    const int w = 2048, h = 2048;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint32_t>> paint; // pixel index, value
+    };
+    const Case cases[] = {
+        {"patch inside margins", {{1000 * w + 1000, 0x80000001}, {1003 * w + 1010, 0x01FFFFFF}}},
+        {"band of whole rows", {{5 * w, 0xFF0000FF}, {700 * w + w - 1, 0x7F00FF00}}},
+    };
+    TransferImage image;
+    image.width = w, image.height = h;
+    for (const Case& c : cases) {
+        SetLayer(*image.AddLayer(), c.name, 0, 100, 1, 0);
+        std::vector<uint32_t> pixels(size_t(w) * h);
+        for (const auto& [at, value] : c.paint)
+            pixels[size_t(at)] = value;
+        Paint(*image.layers[image.layers.GetCount() - 1], w, h, pixels);
+    }
+    const std::string file = folder.File("reused.ov2");
+    ASSERT_EQ(Save(image, file), 0);
+
+    // Only dirty blocks of the canvas's size are kept when the load starts.
+    heap->SetLimit(0);
+    void* dirty[2];
+    for (void*& block : dirty) {
+        block = AllocPixelMemory(size_t(w) * h * 4);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0xA5, size_t(w) * h * 4);
+    }
+    for (void* block : dirty)
+        FreePixelMemory(block);
+
+    TransferImage loaded;
+    Ov2ImageLoader loader;
+    ASSERT_EQ(LoadTransferImageFile(loaded, &loader, file.c_str()), 0);
+    ASSERT_EQ(loaded.layers.GetCount(), 2);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(cases[i].name);
+        const uint32_t* got = loaded.layers[i]->pixels;
+        ASSERT_NE(got, nullptr);
+        EXPECT_TRUE(got == dirty[0] || got == dirty[1]) << "the load did not take a kept block";
+        const std::vector<uint32_t> want = Canvas(*image.layers[i], w, h);
+        size_t wrong = 0, first = 0;
+        for (size_t p = 0; p < want.size(); p++)
+            if (got[p] != want[p] && wrong++ == 0)
+                first = p;
+        EXPECT_EQ(wrong, 0u) << "first at x " << first % w << ", y " << first / w;
+    }
 }
 
 TEST_F(Ov2ImageTest, OlderVersionsLoad)
