@@ -55,6 +55,12 @@ protected:
         return window;
     }
 
+    // The window's title names the current layer.
+    bool WaitForCurrent(const char* what, HWND layers, const std::wstring& name)
+    {
+        return WaitFor(what, [&] { return WindowText(layers) == L"レイヤー：" + name; });
+    }
+
     // The saved file, closed and opened again through the first recent file.
     bool SaveAndReopen()
     {
@@ -81,11 +87,11 @@ TEST_F(LayerWindowRunTest, ButtonsAddMergeAndMoveLayersOfAReopenedFile)
     ASSERT_TRUE(layers);
 
     Press(layers, kAddRasterButton);
-    ASSERT_TRUE(WaitFor("the first added layer", [&] { return WindowText(layers) == L"レイヤー：描画レイヤー2"; }));
+    ASSERT_TRUE(WaitForCurrent("the first added layer", layers, L"描画レイヤー2"));
     Press(layers, kAddRasterButton);
-    ASSERT_TRUE(WaitFor("the second added layer", [&] { return WindowText(layers) == L"レイヤー：描画レイヤー3"; }));
+    ASSERT_TRUE(WaitForCurrent("the second added layer", layers, L"描画レイヤー3"));
     Press(layers, kMergeDownButton);
-    ASSERT_TRUE(WaitFor("the merged layer", [&] { return WindowText(layers) == L"レイヤー：描画レイヤー2"; }));
+    ASSERT_TRUE(WaitForCurrent("the merged layer", layers, L"描画レイヤー2"));
     Press(layers, kMoveDownButton);
     Command(kCommandSave);
     ASSERT_TRUE(WaitForActive("the saved file", L"out.ov2"));
