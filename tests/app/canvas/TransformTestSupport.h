@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "AppTestFixture.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectText.h"
-#include "app/shell/MainWindow.h"
 #include "foundation/value/VMIntSeq.h"
 
 // A square frame buffer of frameSide pixels showing the canvas at 100 % from the window's origin, so
 // that a canvas point is its window point; the document becomes the active one.
-inline bool ShowTransformDocument(MainWindow& main, DocumentWindow& document, int frameSide)
+inline bool ShowTransformDocument(FakeMainWindow& main, DocumentWindow& document, int frameSide)
 {
     if (!document.AttachFrameBuffer(frameSide, frameSide))
         return false;
