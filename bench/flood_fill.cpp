@@ -22,7 +22,7 @@
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 
-#include "BenchClock.h"
+#include "BenchDocument.h"
 
 namespace {
 
@@ -136,11 +136,7 @@ int64_t CountMarked(DocumentWindow& d)
 
 int main()
 {
-    MainWindow main;
-    MainHeap heap(0);
-    main.heap = &heap;
-    main.memoryLimitMB = 1 << 20;
-    theMainWindow = &main;
+    BenchMainWindow bench;
     Picture pictures[2] = {{"maze 4000 x 3000", 4000, 3000, 1.0 / 3.0, {}}, {"open 4096 x 4096", 4096, 4096, 0.5, {}}};
     DrawMaze(pictures[0]);
     pictures[1].pixels.assign(size_t(4096) * 4096, kWhite);
@@ -225,6 +221,5 @@ int main()
         std::printf("flood_fill: a search disagreed with the plain pass\n");
     for (Picture& p : pictures)
         delete p.document;
-    theMainWindow = nullptr;
     return agree ? 0 : 1;
 }

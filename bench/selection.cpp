@@ -19,7 +19,7 @@
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 
-#include "BenchClock.h"
+#include "BenchDocument.h"
 
 namespace {
 
@@ -155,20 +155,11 @@ Mask Straightforward(const Mask& m, int a, bool expand)
 
 int main()
 {
-    MainWindow main;
-    MainHeap heap(0);
-    main.heap = &heap;
-    main.memoryLimitMB = 1 << 20;
-    theMainWindow = &main;
+    BenchMainWindow bench;
     {
         DocumentWindow document;
-        auto* buffer = new ImageBuffer();
-        if (!buffer->Create(kSide, kSide)) {
-            std::printf("selection: no memory for a %d x %d document\n", kSide, kSide);
-            delete buffer;
+        if (!GiveBenchImage(document, kSide, "selection"))
             return 1;
-        }
-        document.SetImageBuffer(buffer, false);
         const Mask original = SoftEllipse();
         const VMRect canvas(0, 0, kSide, kSide);
         auto restore = [&] { document.SetSelectionMask(original.data(), canvas, false); };
@@ -228,6 +219,5 @@ int main()
         std::printf("blur 20: %.1f ms\n", bestBlur * 1e3);
         document.ClearDocument();
     }
-    theMainWindow = nullptr;
     return 0;
 }

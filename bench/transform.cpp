@@ -23,7 +23,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/value/KRMatrix.h"
 
-#include "BenchClock.h"
+#include "BenchDocument.h"
 
 namespace {
 
@@ -62,22 +62,13 @@ void TurnedCorners(double* corners, double degrees)
 
 int main()
 {
-    MainWindow main;
-    MainHeap heap(0);
-    main.heap = &heap;
-    main.memoryLimitMB = 1 << 20;
+    BenchMainWindow bench;
     BenchToolBar toolBar;
-    main.modeToolBar = &toolBar;
-    theMainWindow = &main;
+    bench.main.modeToolBar = &toolBar;
     {
         DocumentWindow document;
-        auto* buffer = new ImageBuffer();
-        if (!buffer->Create(kCanvas, kCanvas)) {
-            std::printf("transform: no memory for a %d x %d document\n", kCanvas, kCanvas);
-            delete buffer;
+        if (!GiveBenchImage(document, kCanvas, "transform"))
             return 1;
-        }
-        document.SetImageBuffer(buffer, false);
         if (!document.AttachFrameBuffer(800, 600)) {
             std::printf("transform: no frame buffer\n");
             return 1;
@@ -189,6 +180,5 @@ int main()
                     moveRatios.Median());
         document.CancelTransform(false);
     }
-    theMainWindow = nullptr;
     return 0;
 }

@@ -320,7 +320,7 @@ bool DocumentWindow::BeginTransform()
                 if (segment && (kind == kTransformPathLayer || path->points[(i + 1) % n].selected))
                     box.AddRect(cp.bounds);
             }
-            if (closed && path->fillMode == kPathFillGradation && (kind != kTransformSelectedPoints || AllPathPointsSelected(path)))
+            if (TakesTransformGradation(path, kind == kTransformSelectedPoints))
                 savedGradationCount++;
             if (drawnBounds)
                 box.AddRect(ObjectBounds(object));
@@ -449,10 +449,7 @@ bool DocumentWindow::BeginTransform()
         // The walked layers themselves hold the pivot, a path layer included.
         for (int i = 0; i < layers.GetCount(); i++) {
             LayerObject* layer = layers[i];
-            const bool walked = kind == kTransformVisibleLayers  ? layer->visible != 0
-                                : transformLayerGroup > 0 ? layer->GetGroup() == transformLayerGroup
-                                                          : i == currentLayer;
-            if (!walked || !layer->HasPixels())
+            if (!TransformWalksLayer(kind, layer, i, transformLayerGroup, currentLayer) || !layer->HasPixels())
                 continue;
             pivotStorable = 1;
             take(layer);
@@ -460,10 +457,7 @@ bool DocumentWindow::BeginTransform()
     } else if (transformHasPaths) {
         CollectTransformWalk(parts);
         for (int p = 0; p < parts.GetCount(); p++) {
-            if (parts[p].subLayer < 0 || !parts[p].object->HasPixels())
-                continue;
-            if (kind == kTransformSelectedPoints && parts[p].object->IsPath(false) &&
-                !AllPathPointsSelected(static_cast<PathObject*>(parts[p].object)))
+            if (!TransformSubLayerHoldsPivot(kind, parts[p].object, parts[p].subLayer))
                 continue;
             pivotStorable = 1;
             take(parts[p].object);

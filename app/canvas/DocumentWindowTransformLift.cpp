@@ -51,8 +51,7 @@ static void CopyTransformPathPoints(DocumentWindow& d, bool save, bool rebuild)
             continue;
         auto* path = static_cast<PathObject*>(parts[p].object);
         bool touched = false;
-        if (path->IsClosed() && path->fillMode == kPathFillGradation && (!selectedOnly || AllPathPointsSelected(path)) &&
-            gradation < d.savedGradations.GetCount()) {
+        if (TakesTransformGradation(path, selectedOnly) && gradation < d.savedGradations.GetCount()) {
             GradationCP& g = d.savedGradations[gradation++];
             if (save) {
                 g = GradationCP{path->gradationStartX, path->gradationStartY, path->gradationEndX,

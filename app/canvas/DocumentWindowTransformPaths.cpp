@@ -50,11 +50,6 @@ struct PathPointMapper {
     }
 };
 
-bool TakesGradation(PathObject* path, bool selectedOnly)
-{
-    return path->IsClosed() && path->fillMode == kPathFillGradation && (!selectedOnly || AllPathPointsSelected(path));
-}
-
 void ShowError(int code)
 {
     if (MainWindow* main = GetMainWindow())
@@ -85,7 +80,7 @@ bool DocumentWindow::TransformPaths(bool commit)
             continue;
         auto* path = static_cast<PathObject*>(parts[p].object);
         bool mapped = false;
-        if (TakesGradation(path, selectedOnly) && gradation < savedGradations.GetCount()) {
+        if (TakesTransformGradation(path, selectedOnly) && gradation < savedGradations.GetCount()) {
             const GradationCP& g = savedGradations[gradation++];
             path->gradationStartX = g.startX;
             path->gradationStartY = g.startY;
@@ -155,7 +150,7 @@ bool DocumentWindow::TransformPaths(bool commit)
             taking += !selectedOnly || path->points[i].selected ? 1 : 0;
         const int firstPoint = point;
         point += taking;
-        if (TakesGradation(path, selectedOnly) && gradation < savedGradations.GetCount()) {
+        if (TakesTransformGradation(path, selectedOnly) && gradation < savedGradations.GetCount()) {
             const GradationCP& g = savedGradations[gradation++];
             if (taking > 0) {
                 if (resize && path->gradationType == 4) {

@@ -82,10 +82,7 @@ void DocumentWindow::CollectPivotHolders(KRArray<TransformPart>& holders)
     if (kind == kTransformVisibleLayers || (transformHasPaths && kind == kTransformPathLayer)) {
         for (int i = 0; i < layers.GetCount(); i++) {
             LayerObject* layer = layers[i];
-            const bool walked = kind == kTransformVisibleLayers ? layer->visible != 0
-                                : transformLayerGroup > 0    ? layer->GetGroup() == transformLayerGroup
-                                                             : i == currentLayer;
-            if (walked && layer->HasPixels())
+            if (TransformWalksLayer(kind, layer, i, transformLayerGroup, currentLayer) && layer->HasPixels())
                 holders.Add(TransformPart{i, -1, layer});
         }
         return;
@@ -93,13 +90,8 @@ void DocumentWindow::CollectPivotHolders(KRArray<TransformPart>& holders)
     if (transformHasPaths) {
         CollectTransformWalk(parts);
         for (int p = 0; p < parts.GetCount(); p++) {
-            LayerObject* object = parts[p].object;
-            if (parts[p].subLayer < 0 || !object->HasPixels())
-                continue;
-            if (kind == kTransformSelectedPoints && object->IsPath(false) &&
-                !AllPathPointsSelected(static_cast<PathObject*>(object)))
-                continue;
-            holders.Add(parts[p]);
+            if (TransformSubLayerHoldsPivot(kind, parts[p].object, parts[p].subLayer))
+                holders.Add(parts[p]);
         }
         return;
     }

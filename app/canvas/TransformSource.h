@@ -34,6 +34,32 @@ inline bool AllPathPointsSelected(PathObject* path)
     return path->points.GetCount() > 0;
 }
 
+// A closed path with a gradation fill carries its gradation's end points along; selected points take it
+// only when every point is selected.
+inline bool TakesTransformGradation(PathObject* path, bool selectedOnly)
+{
+    return path->IsClosed() && path->fillMode == kPathFillGradation && (!selectedOnly || AllPathPointsSelected(path));
+}
+
+// Which top-level layer a layer-wide transform walks: every visible one, the members of the transformed
+// layer group, or else the current layer alone.
+inline bool TransformWalksLayer(int kind, LayerObject* layer, int index, int layerGroup, int currentLayer)
+{
+    if (kind == kTransformVisibleLayers)
+        return layer->visible != 0;
+    return layerGroup > 0 ? layer->GetGroup() == layerGroup : index == currentLayer;
+}
+
+// A walked sub-layer holds a pivot when it has pixels; with selected points, a path sub-layer only when
+// all of its points are selected.
+inline bool TransformSubLayerHoldsPivot(int kind, LayerObject* object, int subLayer)
+{
+    if (subLayer < 0 || !object->HasPixels())
+        return false;
+    return !(kind == kTransformSelectedPoints && object->IsPath(false) &&
+             !AllPathPointsSelected(static_cast<PathObject*>(object)));
+}
+
 // Through a soft selection a pixel keeps the share of its alpha the mask selects (canvas-sized
 // buffer and mask of the given width; area inside the canvas).
 inline void KeepSelectedShare(KRPixel64* buffer, const uint8_t* mask, int width, const VMRect& area)

@@ -38,11 +38,7 @@ protected:
     {
         AppTest::SetUp();
         ASSERT_TRUE(GiveImage(document, kSide, kSide));
-        ASSERT_TRUE(document.AttachFrameBuffer(80, 80));
-        document.zoom = 100;
-        document.canvasWindowRect.left = 0;
-        document.canvasWindowRect.top = 0;
-        main.activeDocument = &document;
+        ASSERT_TRUE(ShowTransformDocument(main, document, 80));
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
+#include "TransformTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/shell/AppSeams.h"
@@ -31,11 +32,7 @@ protected:
         heldKeys.clear();
         AppGetKeyState = HeldKeyState;
         ASSERT_TRUE(GiveImage(document, kSide, kSide));
-        ASSERT_TRUE(document.AttachFrameBuffer(120, 120));
-        document.zoom = 100;
-        document.canvasWindowRect.left = 0;
-        document.canvasWindowRect.top = 0;
-        main.activeDocument = &document;
+        ASSERT_TRUE(ShowTransformDocument(main, document, 120));
         FillFramePattern(document);
     }
     void TearDown() override

@@ -34,11 +34,7 @@ protected:
     {
         AppTest::SetUp();
         ASSERT_TRUE(GiveImage(document, kSide, kSide));
-        ASSERT_TRUE(document.AttachFrameBuffer(120, 120));
-        document.zoom = 100;
-        document.canvasWindowRect.left = 0;
-        document.canvasWindowRect.top = 0;
-        main.activeDocument = &document;
+        ASSERT_TRUE(ShowTransformDocument(main, document, 120));
         FillFramePattern(document);
     }
     void TearDown() override

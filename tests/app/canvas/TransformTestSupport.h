@@ -3,10 +3,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "AppTestFixture.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectText.h"
 #include "foundation/value/VMIntSeq.h"
+
+// A square frame buffer of frameSide pixels showing the canvas at 100 % from the window's origin, so
+// that a canvas point is its window point; the document becomes the active one.
+inline bool ShowTransformDocument(FakeMainWindow& main, DocumentWindow& document, int frameSide)
+{
+    if (!document.AttachFrameBuffer(frameSide, frameSide))
+        return false;
+    document.zoom = 100;
+    document.canvasWindowRect.left = 0;
+    document.canvasWindowRect.top = 0;
+    main.activeDocument = &document;
+    return true;
+}
 
 // Gives each pixel of area in the (already pushed) layer the colour pixel(x, y) names, so that a pixel
 // found elsewhere tells where it came from; the layer becomes current.
