@@ -193,15 +193,19 @@ void LayerObjectDraw::Composite(KRPixel64* dst, int w, int h, const VMRect& clip
     }
     if (!overlay || !markUntiled || overlayErases || keepAlpha)
         return;
-    // Under the tiles the mark is already 0, where the overlay adds nothing: only the parts between them
-    // are walked. The mark ends 0 from the area's top-left corner to the plane's right and bottom edges,
-    // as it always has.
+    // Where the tiles were composited the mark is already 0 and the overlay adds nothing: only the parts
+    // between them are walked. The mark ends 0 from the area's top-left corner to the plane's right and
+    // bottom edges, as it always has.
     const VMRect markBounds(area.left, area.top, area.right - 1, area.bottom - 1);
-    ForUntiledParts(tiles, area, [&](const VMRect& part) {
+    const auto layOverlay = [&](const VMRect& part) {
         KRPixel64Composite(dst, w, h, part.left, part.top, overlay, w, h, part.left, part.top, blendMode, true,
                            nullptr, false, mask, markBounds, part.GetWidth(), part.GetHeight(), layerOpacity, mask,
                            static_cast<uint8_t>(flags & 0xFF), maskFlags, nullptr);
-    });
+    };
+    if (flags & kCompositeOnlyOverlay)
+        layOverlay(area);
+    else
+        ForUntiledParts(tiles, area, layOverlay);
     for (int y = area.top; y < h; y++)
         std::memset(mask + static_cast<ptrdiff_t>(y) * w + area.left, 0, w - area.left);
 }
