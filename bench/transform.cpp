@@ -8,6 +8,7 @@
 //   goal: the copy's time / the move's time at least 0.5 (best and median of the per-round ratios).
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -104,6 +105,7 @@ int main()
         BenchRounds mappings; // negated, so that Best is the shortest
         double bestPreview = 1e9, bestMapping = 1e9, bestCommit = 1e9, bestMove = 1e9, bestCopy = 1e9;
         std::vector<double> previews;
+        std::vector<double> parts[3];
         // Round 0 warms the caches and the heap's pages and is not counted.
         for (int round = 0; round <= kRounds; round++) {
             const bool counted = round > 0;
@@ -116,6 +118,30 @@ int main()
             if (counted)
                 previews.push_back(preview);
             bestPreview = counted && preview < bestPreview ? preview : bestPreview;
+            // The preview's parts one by one over the same area: clearing the stroke buffer, compositing
+            // the layers with it, presenting the visible part.
+            {
+                VMRect shown = document.transformBounds;
+                shown.Union(document.transformShownArea);
+                shown = RectIntersection(shown, VMRect(0, 0, kCanvas, kCanvas));
+                t0 = BenchSeconds();
+                KRPixel64Fill(document.strokeBuffer, kCanvas, kCanvas, 0, shown.left, shown.top, shown.right,
+                              shown.bottom);
+                const double t1 = BenchSeconds();
+                KRMatrix3Int unused;
+                document.RenderTransformImage(image->pixels, image->rect, clip, false, unused, false);
+                const double t1b = BenchSeconds();
+                document.CompositeRect(shown, true, false, true, 0, nullptr, 0, true, true);
+                const double t2 = BenchSeconds();
+                VMRect presented;
+                document.PresentRect(&presented, &shown, false, true, false, false, false);
+                const double t3 = BenchSeconds();
+                if (counted) {
+                    parts[0].push_back(t1 - t0);
+                    parts[1].push_back(t2 - t1b);
+                    parts[2].push_back(t3 - t2);
+                }
+            }
             KRMatrix3Int none;
             t0 = BenchSeconds();
             document.RenderTransformImage(image->pixels, image->rect, clip, false, none, false);
@@ -173,6 +199,13 @@ int main()
                     bestMapping * 1000.0, -mappings.Median() * 1000.0);
         std::printf("  whole preview with compositing and presenting (ApplyTransform): best %.1f ms, median %.1f ms\n",
                     bestPreview * 1000.0, -previewRounds.Median() * 1000.0);
+        static const char* const partNames[3] = {"clearing", "compositing", "presenting"};
+        for (int k = 0; k < 3; k++) {
+            std::vector<double>& v = parts[k];
+            std::sort(v.begin(), v.end());
+            std::printf("    of which %s: best %.1f ms, median %.1f ms\n", partNames[k], v.front() * 1000.0,
+                        v[v.size() / 2] * 1000.0);
+        }
         std::printf("  commit render with AA and bilinear:     best %.1f ms\n", bestCommit * 1000.0);
         std::printf("  whole-pixel move %.1f ms, KRPixel64Copy %.1f ms (best of each)\n", bestMove * 1000.0,
                     bestCopy * 1000.0);

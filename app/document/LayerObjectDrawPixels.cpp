@@ -22,6 +22,43 @@ void AddBounds(VMRect& bounds, const VMRect& r)
     bounds = bounds.left > bounds.right ? r : RectUnion(bounds, r);
 }
 
+// Calls op(part) for the rectangles of area that no tile covers, in bands between the tiles' top and
+// bottom edges (a tile that meets a band spans it), each band's gaps left to right.
+template <class Op>
+void ForUntiledParts(const KRArray<ImageBlock*>& tiles, const VMRect& area, Op op)
+{
+    for (int y = area.top; y < area.bottom;) {
+        int next = area.bottom;
+        for (int i = 0; i < tiles.GetCount(); i++) {
+            const VMRect& t = tiles[i]->rect;
+            if (t.top > y && t.top < next)
+                next = t.top;
+            if (t.bottom > y && t.bottom < next)
+                next = t.bottom;
+        }
+        for (int x = area.left; x < area.right;) {
+            int gapEnd = area.right;
+            bool inTile = false;
+            for (int i = 0; i < tiles.GetCount() && !inTile; i++) {
+                const VMRect& t = tiles[i]->rect;
+                if (t.top > y || t.bottom <= y || t.right <= x)
+                    continue;
+                if (t.left <= x) {
+                    x = t.right;
+                    inTile = true;
+                } else if (t.left < gapEnd) {
+                    gapEnd = t.left;
+                }
+            }
+            if (inTile)
+                continue;
+            op(VMRect(x, y, gapEnd, next));
+            x = gapEnd;
+        }
+        y = next;
+    }
+}
+
 // Calls op(tile) for every tile that shares a pixel with rect, in list order.
 template <class Op>
 void ForTilesOverlapping(const KRArray<ImageBlock*>& tiles, const VMRect& rect, Op op)
@@ -156,10 +193,21 @@ void LayerObjectDraw::Composite(KRPixel64* dst, int w, int h, const VMRect& clip
     }
     if (!overlay || !markUntiled || overlayErases || keepAlpha)
         return;
+    // Where the tiles were composited the mark is already 0 and the overlay adds nothing: only the parts
+    // between them are walked. The mark ends 0 from the area's top-left corner to the plane's right and
+    // bottom edges, as it always has.
     const VMRect markBounds(area.left, area.top, area.right - 1, area.bottom - 1);
-    KRPixel64Composite(dst, w, h, area.left, area.top, overlay, w, h, area.left, area.top, blendMode, true, nullptr,
-                       false, mask, markBounds, -1, -1, layerOpacity, mask, static_cast<uint8_t>(flags & 0xFF),
-                       maskFlags, nullptr);
+    const auto layOverlay = [&](const VMRect& part) {
+        KRPixel64Composite(dst, w, h, part.left, part.top, overlay, w, h, part.left, part.top, blendMode, true,
+                           nullptr, false, mask, markBounds, part.GetWidth(), part.GetHeight(), layerOpacity, mask,
+                           static_cast<uint8_t>(flags & 0xFF), maskFlags, nullptr);
+    };
+    if (flags & kCompositeOnlyOverlay)
+        layOverlay(area);
+    else
+        ForUntiledParts(tiles, area, layOverlay);
+    for (int y = area.top; y < h; y++)
+        std::memset(mask + static_cast<ptrdiff_t>(y) * w + area.left, 0, w - area.left);
 }
 
 void LayerObjectDraw::CompositeWithMask(KRPixel64* dst, int w, int h, const VMRect& clip, uint8_t* mask,

@@ -79,7 +79,17 @@ void PrepareWorking(const CompositeJob& job, const KRPixel64* src, int count, in
                     if (v.a != 0)
                         e = KRPixel64Trunc((1.0 - v.a / 65280.0) * e);
                 } else if (k == 255) {
-                    w.Blend(v, job.keepSourceAlpha);
+                    // An opaque overlay over a transparent or opaque pixel: the blend's weights are exactly 1
+                    // and 0 there, so its result is the overlay's colour without the division.
+                    if (v.a == kKRPixel64Full && (w.a == 0 || w.a == kKRPixel64Full)) {
+                        w.r = v.r;
+                        w.g = v.g;
+                        w.b = v.b;
+                        if (!job.keepSourceAlpha)
+                            w.a = kKRPixel64Full;
+                    } else {
+                        w.Blend(v, job.keepSourceAlpha);
+                    }
                     e = w.a;
                 } else {
                     // The mask's coverage goes into the overlay instead of the source: a stroke drawn inside

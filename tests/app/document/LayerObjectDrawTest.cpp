@@ -421,6 +421,36 @@ TEST_F(LayerCompositeTest, ProtectAddsBit3ToTheTileFlags)
     EXPECT_EQ(At(0, 0).a, 0xFF00);
 }
 
+// The overlay where no tile lies is laid in the gaps between staggered tiles: none may be missed, and
+// the mark plane ends 0 from the clip's top-left corner to the plane's edges.
+TEST_F(LayerObjectDrawTest, OverlayFillsEveryGapBetweenTiles)
+{
+    constexpr int w = 12, h = 10;
+    LayerObjectDraw layer(&document, "tiles", w, h);
+    const VMRect tileRects[] = {VMRect(1, 1, 4, 4), VMRect(6, 2, 9, 6), VMRect(2, 6, 5, 9), VMRect(10, 0, 12, 3)};
+    for (const VMRect& r : tileRects)
+        layer.GetTile(layer.GetBlock(r))->Fill(0xFFFF0000);
+    ASSERT_EQ(layer.GetTileCount(), 4);
+    layer.opacity = 100;
+    const VMRect clip(1, 1, 11, 9);
+    const KRPixel64 green{0, 0xFF00, 0, 0xFF00};
+    std::vector<KRPixel64> dst(w * h, KRPixel64{0, 0, 0, 0});
+    std::vector<KRPixel64> overlay(w * h, green);
+    std::vector<uint8_t> planes(2 * w * h, 7);
+    layer.Composite(dst.data(), w, h, clip, planes.data(), 1, 0, overlay.data(), false, nullptr, VMRect(), false);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const bool inClip = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+            const KRPixel64& p = dst[y * w + x];
+            EXPECT_EQ(p.g, inClip ? 0xFF00 : 0);
+            EXPECT_EQ(p.r, 0);
+            EXPECT_EQ(p.a, inClip ? 0xFF00 : 0);
+            EXPECT_EQ(planes[y * w + x], x >= clip.left && y >= clip.top ? 0 : 7);
+        }
+    }
+}
+
 TEST_F(LayerObjectDrawTest, CloneCopiesTilesAttributesAndThumbnail)
 {
     LayerObjectDraw layer(&document, "orig", 30, 20);
