@@ -29,6 +29,7 @@ class ImageBuffer;
 class ImageProcess;
 class LayerProcess;
 class ImageAccess;
+class KRBitmap;
 class KRWin32DIB;
 class KRWin32Ime;
 class LayerObject;
@@ -266,6 +267,17 @@ public:
     virtual int RenderPath(int layer, int subLayer, int mode, const VMRect* area, int option);
     // Makes the path and point the status names the edited ones.
     virtual void SetPathSelectStatus(const PathSelectStatus& status, bool render);
+
+    // The clipboard (DocumentWindowClipboardStandIns.cpp until the clipboard bodies exist). Results are
+    // 0 done, -1 nothing done, else an application message number.
+    bool LoadClipboardImage();
+    virtual int CutOrCopySubLayer(bool cut);
+    virtual int PasteBitmap(int layer, int subLayer, const VMRect& rect, const KRPixel64* pixels);
+    virtual int Paste();
+    virtual bool CanPaste();
+    virtual bool CanCopy();
+    virtual int CopyLayerToClipboard(int index, int subLayer);
+    virtual int CopyLayerImageToClipboard(int index, int subLayer);
 
     // Operations of the pending edits, the tools, the selection and the paths, which the core calls
     // (DocumentWindowStandIns.cpp until their own files exist).
@@ -1044,3 +1056,7 @@ private:
     // Recomposites and shows what a replay asked for; false on a memory error.
     bool PresentReplay(DocumentHistoryContext& context, bool preview);
 };
+
+// Puts the bitmap on the clipboard as a device-independent bitmap and deletes it in every case; 0, or
+// an application message number.
+int CopyBitmapToClipboard(KRBitmap* bitmap);

@@ -27,11 +27,6 @@ int DocumentWindow::RevertPathObject(int, int, bool)
     return -1;
 }
 
-int DocumentWindow::CutOrCopy(int, int, bool, bool)
-{
-    return -1;
-}
-
 // Stand-in: the editing commands build the erase command with its own undo entry. Until then only
 // its replay runs, which the transform's redo needs to take the moved pixels out again: the selected
 // pixels of the layer or sub-layer are erased, all of them without a selection.
