@@ -437,6 +437,8 @@ TEST_F(PathSubLayerCommandTest, LayerFromPathAndSubLayerAdditionReachTheSubLayer
     document.currentLayer = 1;
     for (int mode : {0, 2, 3, -1, 4}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
+        // A raster sub-layer current counts as no path tool; the tool alone is to decide here.
+        pathLayer->SetCurrentSubLayer(-1);
         PathModeSupport<SubLayerDocument>::SetMode(document, modeToolBar, mode);
         const int before = pathLayer->GetSubLayerCount();
         EXPECT_EQ(PathCommandProcess(33224).Execute(&document), 0);
