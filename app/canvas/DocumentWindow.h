@@ -8,6 +8,7 @@
 #include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
 #include "app/document/DocumentHistory.h"
+#include "app/document/LayerIndex.h"
 #include "app/document/PathCP.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRHeapArray.h"
@@ -37,6 +38,7 @@ class PathBrushObject;
 class PathCPCommandHist;
 class PathCPDataHist;
 class PathCPIndexHist;
+struct PathFillSettings;
 class PathSelectStatus;
 class TextImeData;
 class TransformRegion;
@@ -1032,6 +1034,79 @@ public:
     // to solve (false).
     virtual bool EnumGuidePoints(LayerObject* layer, bool (*callback)(void*, int, double*, double*), void* context);
     virtual bool SolveCameras(LayerObject* layer);
+
+    // The path menu's operations on the edited path (the path drawing, fill and gradation tools) and
+    // on the paths with selected control points (the path selection tool). Results: 0 done, -1
+    // nothing done, a positive message number. Where one operation serves several commands it takes
+    // the command id or the value the id stands for. Stand-in: the path subsystem builds every one of
+    // them (app/paths/DocumentWindowPathStandIns.cpp); until then each does nothing (-1).
+    virtual int DeletePathControlPoint();
+    virtual int DeleteSelectedControlPoints();
+    virtual int InsertPathControlPoint();
+    virtual int InsertSelectedControlPoints();
+    virtual int SplitPath();
+    virtual int SplitSelectedPaths();
+    virtual int ReversePath();
+    virtual int ReverseSelectedPaths();
+    virtual int OpenPath();
+    virtual int OpenSelectedPaths();
+    virtual int ClosePath();
+    virtual int CloseSelectedPaths();
+    virtual int JoinSelectedPaths();
+    // Handle kind: 0 symmetric, 1 smooth, 2 corner.
+    virtual int SetPathDirectionPoint(int kind);
+    virtual int SetSelectedDirectionPoint(int kind);
+    virtual int SetPathSegmentKind(bool straight);
+    virtual int SetSelectedSegmentKind(bool straight);
+    // Fill colour -2 unchanged, -1 none, 0 drawing colour, 1 background colour, 2 and 3 their tiles;
+    // region -1 unchanged, else 0 to 5 as in PathFillSettings::Region.
+    virtual int SetPathFill(int fillColor, int region);
+    virtual int SetSelectedPathsFill(int fillColor, int region);
+    virtual int ApplyColorToPathFill(bool drawingColor);
+    virtual int ApplyColorToSelectedFill(bool drawingColor);
+    virtual int SetColorFromPathFill(bool toDrawingColor);
+    virtual int SetColorFromSelectedFill(bool toDrawingColor);
+    virtual int ShowPathSegment(bool show);
+    virtual int ShowSelectedSegments(bool show);
+    virtual int ShowAllPathSegments(bool show);
+    virtual int ShowAllSegmentsOfSelected(bool show);
+    // 33095 hides the selected paths, 33142 the others.
+    virtual int HidePaths(int command);
+    virtual int HideSelectedPaths(int command);
+    virtual int ShowHiddenPaths();
+    // 33107 to the top, 33108 up, 33109 down, 33110 to the bottom.
+    virtual int MovePath(int command);
+    virtual int MoveSelectedPaths(int command);
+    // With chooseTargets the paths to cross with are asked for through the intersect form of the
+    // path-fill dialog.
+    virtual int InsertPathIntersections(bool chooseTargets);
+    virtual int InsertSelectedIntersections(bool chooseTargets);
+    virtual int ApplyBrushToPath();
+    virtual int ApplyBrushToSelected();
+    virtual int SetBrushFromPath();
+    virtual int SetBrushFromSelected();
+    // 33137 double, 33138 thicker, 33139 thinner, 33140 half.
+    virtual int ChangePathBrushSize(int command);
+    virtual int ChangeSelectedBrushSize(int command);
+    // 33128 the drawing colour, 33129 the background colour; from the path 33130 and 33131.
+    virtual int ApplyColorToPath(int command);
+    virtual int ApplyColorToSelected(int command);
+    virtual int SetColorFromPath(int command);
+    virtual int SetColorFromSelected(int command);
+    // 33183 to 33203: seven ramps for the side towards the previous point, seven for the next side,
+    // seven for both.
+    virtual int SetPathPressure(int command);
+    virtual int SetSelectedPressure(int command);
+    virtual int SelectIntersectingPaths();
+    virtual int SelectPathsIntersectingSelection();
+    virtual int CreateLayerFromSelectedPaths();
+    // Deselects every control point of the current path layer and of the path layers of its group.
+    virtual int ClearPathSelection();
+    // The path fill engine: with fillAll every closed region of the target paths becomes a fill path,
+    // in one undo step.
+    virtual int FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll);
+    // The last control point or segment hit on the canvas; the path tools set it.
+    PathSelectStatus pathHit;
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -94,9 +94,14 @@ public:
     using CommandClass::CommandClass;
 };
 
-class PathCommandProcess : public CommandClass<PathCommandProcess, PendingCommandProcess, kCategoryPath> {
+// The path menu and the path-layer context menus (77 ids, app/commands/PathCommandProcess.cpp): each id
+// runs the operation on the edited path with a path drawing tool, on the selected paths with the path
+// selection tool; the path subsystem does the work.
+class PathCommandProcess : public CommandClass<PathCommandProcess, CommandProcess, kCategoryPath> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 // The view menu (app/commands/ViewProcess.cpp): each tool window shown or hidden, all of them hidden

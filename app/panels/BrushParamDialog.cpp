@@ -1,6 +1,7 @@
 #include "app/panels/BrushParamDialog.h"
 
 #include "app/panels/ToolWindowPlacement.h"
+#include "app/shell/AppSeams.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRWin32SysColors.h"
 #include "foundation/imaging/KRBitmapObject.h"
@@ -403,4 +404,18 @@ LRESULT BrushParamDialog::OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
         AddBrushToList(mainWindow, kindRecords[currentKind], name);
     }
     return HandledResult();
+}
+
+// The name entry starts with the suggested name; a cancel leaves it as it was.
+bool AskBrushName(MainWindow* main, const char* prompt, KRString* name, int minLength, int maxLength)
+{
+    if (!name)
+        return false;
+    KRString suggested = *name;
+    KRString entered =
+        AppRunNameEntry(main, nullptr, suggested.Terminate().GetData(), prompt, minLength, maxLength);
+    if (!entered.GetBuffer())
+        return false;
+    *name = entered;
+    return true;
 }

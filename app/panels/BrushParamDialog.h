@@ -171,8 +171,8 @@ bool ApplyBrushMaskRule(BrushTip& tip, const BrushObject& brush);
 // Stand-in: the texture list window gives its first picture (tabs in order, entries in order);
 // until it lands there is none.
 KRBitmapObject* FirstTexturePicture(MainWindow* main);
-// Stand-in: NameEditDialog::DoModal (the name entry of the path commands) asks for a name of
-// minLength to maxLength bytes; until it lands no name comes back.
+// Asks for a name of minLength to maxLength bytes through the program's name entry, starting with
+// *name; false when the user cancels (*name unchanged).
 bool AskBrushName(MainWindow* main, const char* prompt, KRString* name, int minLength, int maxLength);
 // Stand-in: the brush list window adds the brush under the name at the end of its current tab;
 // until it lands nothing is added.

@@ -6,11 +6,5 @@ KRBitmapObject* FirstTexturePicture(MainWindow*)
     return nullptr;
 }
 
-// Stand-in: the name entry of the path commands (NameEditDialog::DoModal) replaces this.
-bool AskBrushName(MainWindow*, const char*, KRString*, int, int)
-{
-    return false;
-}
-
 // Stand-in: the brush list issue (BrushListDialog) adds the brush to its current tab here.
 void AddBrushToList(MainWindow*, const BrushObject&, const KRString&) {}

@@ -4,6 +4,7 @@
 
 #include "app/shell/FileCreateDialog.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/NameEditDialog.h"
 #include "foundation/ui/KRWin32MessageBox.h"
 
 namespace {
@@ -52,13 +53,6 @@ BOOL SystemTrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
     return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 
-// Stand-in: the modal name entry (NameEditDialog::DoModal, dialog 148) takes this place; until it is
-// built every name entry ends as cancelled.
-KRString StandInNameEntry(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int, int)
-{
-    return KRString();
-}
-
 int FloodSeedRingCapacity(int canvasWidth)
 {
     return canvasWidth * 2;
@@ -85,4 +79,4 @@ bool (*AppSaveFileDialog)(MainWindow*, DocumentWindow*, char*, int&, const char*
 bool (*AppRunFileCreateDialog)(MainWindow*) = FileCreateDialog::Run;
 BOOL (*AppTrackPopupMenu)(HMENU, UINT, int, int, HWND) = SystemTrackPopupMenu;
 KRString (*AppRunNameEntry)(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int,
-                            int) = StandInNameEntry;
+                            int) = NameEditDialog::DoModal;

@@ -73,6 +73,8 @@ KRString* KRWin32DialogItemEditBox::GetText(KRString* out, bool validate)
         return nullptr;
     if (validate && !InRange(text.GetLength()))
         *out = KRString();
+    else if (validate && !text.GetBuffer())
+        *out = KRString(""); // accepted but empty: a caller tells it from a refused text by the buffer
     else
         *out = text;
     return out;

@@ -36,7 +36,8 @@ public:
     using KRWin32DialogItem::GetText;
     using KRWin32DialogItem::SetText;
     KRString* GetText(KRString* out) override;
-    // With validate, a text outside the length range reads as an empty string without buffer.
+    // With validate, a text outside the length range reads as an empty string without buffer, and an
+    // empty text within it as an empty string with one.
     virtual KRString* GetText(KRString* out, bool validate);
     void SetText(const char* text) override;
     virtual void SetText(const char* text, bool selectAll);

@@ -61,6 +61,12 @@ TEST_F(KRWin32DialogItemTest, EditBoxValidatesTheLengthRange)
     KRString text;
     edit->GetText(&text, true);
     EXPECT_EQ(text.GetBuffer(), nullptr) << "an invalid text is an empty string without buffer";
+    // An accepted empty text read as a refused one, so a name entry could not tell it from a cancel.
+    edit->SetMinLength(0);
+    SetWindowTextA(Control(dialog, TEST_EDIT), "");
+    edit->GetText(&text, true);
+    EXPECT_NE(text.GetBuffer(), nullptr) << "an accepted empty text keeps a buffer";
+    EXPECT_EQ(text.GetLength(), 0);
 }
 
 TEST_F(KRWin32DialogItemTest, EditBoxSetsSelectsAndNotifiesChanges)

@@ -1,0 +1,262 @@
+#include "app/canvas/DocumentWindow.h"
+#include "app/paths/PathFillSettings.h"
+
+// Stand-in: the path subsystem edits the paths of path layers with their undo records here: the
+// edited path (PathObject of the held sub-layer) in the first form of each pair, every path with
+// selected control points in the second, and the fill engine. Until it is built each operation
+// leaves the document alone and reports nothing done (-1).
+
+int DocumentWindow::DeletePathControlPoint()
+{
+    return -1;
+}
+
+int DocumentWindow::DeleteSelectedControlPoints()
+{
+    return -1;
+}
+
+int DocumentWindow::InsertPathControlPoint()
+{
+    return -1;
+}
+
+int DocumentWindow::InsertSelectedControlPoints()
+{
+    return -1;
+}
+
+int DocumentWindow::SplitPath()
+{
+    return -1;
+}
+
+int DocumentWindow::SplitSelectedPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::ReversePath()
+{
+    return -1;
+}
+
+int DocumentWindow::ReverseSelectedPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::OpenPath()
+{
+    return -1;
+}
+
+int DocumentWindow::OpenSelectedPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::ClosePath()
+{
+    return -1;
+}
+
+int DocumentWindow::CloseSelectedPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::JoinSelectedPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathDirectionPoint(int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSelectedDirectionPoint(int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathSegmentKind(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSelectedSegmentKind(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathFill(int, int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSelectedPathsFill(int, int)
+{
+    return -1;
+}
+
+int DocumentWindow::ApplyColorToPathFill(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ApplyColorToSelectedFill(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetColorFromPathFill(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::SetColorFromSelectedFill(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ShowPathSegment(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ShowSelectedSegments(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ShowAllPathSegments(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ShowAllSegmentsOfSelected(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::HidePaths(int)
+{
+    return -1;
+}
+
+int DocumentWindow::HideSelectedPaths(int)
+{
+    return -1;
+}
+
+int DocumentWindow::ShowHiddenPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::MovePath(int)
+{
+    return -1;
+}
+
+int DocumentWindow::MoveSelectedPaths(int)
+{
+    return -1;
+}
+
+int DocumentWindow::InsertPathIntersections(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::InsertSelectedIntersections(bool)
+{
+    return -1;
+}
+
+int DocumentWindow::ApplyBrushToPath()
+{
+    return -1;
+}
+
+int DocumentWindow::ApplyBrushToSelected()
+{
+    return -1;
+}
+
+int DocumentWindow::SetBrushFromPath()
+{
+    return -1;
+}
+
+int DocumentWindow::SetBrushFromSelected()
+{
+    return -1;
+}
+
+int DocumentWindow::ChangePathBrushSize(int)
+{
+    return -1;
+}
+
+int DocumentWindow::ChangeSelectedBrushSize(int)
+{
+    return -1;
+}
+
+int DocumentWindow::ApplyColorToPath(int)
+{
+    return -1;
+}
+
+int DocumentWindow::ApplyColorToSelected(int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetColorFromPath(int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetColorFromSelected(int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetPathPressure(int)
+{
+    return -1;
+}
+
+int DocumentWindow::SetSelectedPressure(int)
+{
+    return -1;
+}
+
+int DocumentWindow::SelectIntersectingPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::SelectPathsIntersectingSelection()
+{
+    return -1;
+}
+
+int DocumentWindow::CreateLayerFromSelectedPaths()
+{
+    return -1;
+}
+
+int DocumentWindow::ClearPathSelection()
+{
+    return -1;
+}
+
+int DocumentWindow::FillPathRegions(const TabletStatus&, const PathFillSettings&, bool)
+{
+    return -1;
+}
