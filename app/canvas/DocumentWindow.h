@@ -603,9 +603,6 @@ public:
     void DrawSegment3D(const CameraProjection& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
                        uint32_t colour, int option);
 
-    // Stand-in: the mode tool bar's grid snap check ("グリッド") joins the mode tool bar with its issue.
-    uint8_t rectangleGridSnap = 0;
-
     // The selection mask (DocumentWindowSelection.cpp). Combine modes: 0 replace, 1 add, 2 subtract.
     // Every change keeps selectedCount equal to the non-zero mask bytes and selectionBounds their tight
     // inclusive rectangle, (0, 0, -1, -1) when there are none. Source rectangles are right and bottom
@@ -1032,6 +1029,27 @@ public:
     // to solve (false).
     virtual bool EnumGuidePoints(LayerObject* layer, bool (*callback)(void*, int, double*, double*), void* context);
     virtual bool SolveCameras(LayerObject* layer);
+
+    // The tool-mode bar's options as the tools read them (DocumentWindowTools.cpp): the grid snap
+    // ("グリッド") of rectangles, selections and transform moves; off without a bar.
+    bool GridSnapOption() const;
+    // The path buttons of the tool-mode bar's sheets (DocumentWindowSheetStandIns.cpp): the point-edit
+    // and selection forms of inserting and deleting control points, the handle mode (0 symmetric,
+    // 1 smooth, 2 corner) and the segment kind, and the path fill and gradation sheets' "取得" and
+    // "適用". Results: 0 done, -1 nothing done, a positive message number. Stand-in: the path command
+    // issues supply the bodies; until then nothing is done (-1).
+    virtual int InsertPathControlPoint(int layer);
+    virtual int DeletePathControlPoint(int layer);
+    virtual int SetPathDirectionPoint(int mode);
+    virtual int SetPathSegmentKind(bool straight);
+    virtual int InsertSelectedControlPoints(int layer);
+    virtual int DeleteSelectedControlPoints(int layer);
+    virtual int SetSelectedDirectionPoint(int layer, int mode);
+    virtual int SetSelectedSegmentKind(int layer, bool straight);
+    virtual void GetPathFillSettings();
+    virtual int ApplyPathFillSettings();
+    virtual void GetPathGradationSettings();
+    virtual int ApplyPathGradationSettings();
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -13,6 +13,7 @@
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/ColorDialog.h"
 #include "app/panels/LayerDialogWindow.h"
+#include "app/panels/ModeToolBar.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/AppSeams.h"
@@ -252,6 +253,10 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 // panel issues; until then their Open gives null, their failure path.
 void MainWindow::OpenToolWindows()
 {
+    if (ModeToolBar* modes = ModeToolBar::Open(this)) {
+        ownedModeToolBar = modes;
+        modeToolBar = modes;
+    }
     if (BrushParamDialog* brush = BrushParamDialog::Open(this)) {
         ownedBrushDialog = brush;
         brushParamWindow = brush;
@@ -270,13 +275,14 @@ void MainWindow::OpenToolWindows()
     }
 }
 
-// In the reverse order of opening: preview, layers, colour, brush settings.
+// In the reverse order of opening: preview, layers, colour, brush settings, tool modes.
 void MainWindow::CloseToolWindows()
 {
     CloseOwnedWindow(ownedPreview, previewWindow);
     CloseOwnedWindow(ownedLayerDialog, layerWindow);
     CloseOwnedWindow(ownedColorDialog, colorWindow);
     CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
+    CloseOwnedWindow(ownedModeToolBar, modeToolBar);
 }
 
 void MainWindow::PostShow()
