@@ -249,8 +249,8 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 
 // Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
 // its field as it was.
-// Stand-in: the texture list, brush list, palette and tool-mode sheet come with their
-// panel issues; until then their Open gives null, their failure path.
+// Stand-in: the texture list, brush list and palette come with their panel issues; until then
+// their Open gives null, their failure path.
 void MainWindow::OpenToolWindows()
 {
     if (ModeToolBar* modes = ModeToolBar::Open(this)) {

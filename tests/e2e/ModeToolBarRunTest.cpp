@@ -45,7 +45,8 @@ TEST_F(ProgramDriverTest, TheFillToolsToleranceIsKeptInOptionDat)
     HWND edit = nullptr;
     ASSERT_TRUE(WaitFor("the fill tool's sheet", [&] {
         edit = FindControl(bar, kToleranceEdit, L"Edit");
-        return edit && IsWindowVisible(GetParent(edit));
+        // The sheet is shown inside the bar, which itself may be hidden.
+        return edit && (GetWindowLongW(GetParent(edit), GWL_STYLE) & WS_VISIBLE) != 0;
     }));
     const LRESULT state = SendMessageW(buttons, TB_GETSTATE, 500 + kFillTool, 0);
     EXPECT_TRUE(state != -1 && (state & TBSTATE_CHECKED));

@@ -541,3 +541,32 @@ TEST_F(TextToolTest, TheVerticalSwitchTurnsTheTextBeingEdited)
         EXPECT_EQ(modeToolBar.textSheet.vertical, vertical);
     }
 }
+
+namespace {
+
+// Lets a test tell one document of a change of tool without the frame's child walk.
+class ToolChangeBar : public ModeToolBar {
+public:
+    using ModeToolBar::ToolChanged;
+};
+
+} // namespace
+
+// Leaving the text tool commits the text that another document was editing; the document that
+// asked for the change keeps its edit.
+TEST_F(TextToolTest, LeavingTheTextToolCommitsTheTextOfTheOtherDocuments)
+{
+    document->TextToolDown(VMPoint(30, 40));
+    Type(L"ab");
+    ASSERT_NE(document->GetEditedText(), nullptr);
+    ToolChangeBar bar;
+    bar.previousTool = 14;
+    bar.currentTool = 0;
+    bar.changingDocument = document;
+    bar.ToolChanged(document);
+    EXPECT_NE(document->GetEditedText(), nullptr);
+    bar.changingDocument = nullptr;
+    bar.ToolChanged(document);
+    EXPECT_EQ(document->GetEditedText(), nullptr);
+    EXPECT_FALSE(document->ime->IsEditing());
+}

@@ -640,7 +640,12 @@ TEST_F(TransformTest, TheDisplayLayersSwitchRestartsARunningTransform)
     corner.pressure = 1.0f;
     document.ToolDown(corner, 1, 18, false);
     ASSERT_NE(document.floatingImage, nullptr);
-    document.ToolCancel(corner);
+    TabletStatus inward = corner;
+    inward.windowPosition = VMPoint(60, 60);
+    inward.position = VMPoint(60, 60);
+    document.ToolMove(inward);
+    document.ToolUp(inward);
+    ASSERT_TRUE(document.IsTransformChanged());
     const int entries = document.history.GetCount();
     modeToolBar.SetTransformDisplayLayers(false);
     EXPECT_EQ(modeToolBar.options.transformDisplayLayers, 0);
