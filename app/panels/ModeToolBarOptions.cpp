@@ -75,113 +75,126 @@ void ModeToolBar::LoadControl(KRWin32DialogSheet* sheet, KRWin32DialogItem* item
     auto* box = dynamic_cast<KRWin32DialogItemCheckBox*>(item);
     auto* slider = dynamic_cast<KRWin32DialogItemSlider*>(item);
     auto* combo = dynamic_cast<KRWin32DialogItemComboBox*>(item);
+    // A control of another kind under a known id is left as it is.
+    auto check = [box](bool checked) {
+        if (box)
+            box->SetCheck(checked);
+    };
+    auto slide = [slider](int value) {
+        if (slider)
+            slider->SetValue(value);
+    };
+    auto choose = [combo](int index) {
+        if (combo)
+            combo->SetSelection(index);
+    };
     const ToolOptions& o = options;
     const int blur = BlurSlot(t);
     const int antialias = AntialiasSlot(t);
     const int area = AreaSlot(t);
     switch (id) {
     case 1001:
-        box->SetCheck(shape ? o.outlineAntialias[t] : true);
+        check(shape ? o.outlineAntialias[t] : true);
         break;
     case 1136:
-        box->SetCheck(shape ? o.centreStart[t] : false);
+        check(shape ? o.centreStart[t] : false);
         break;
     case 1135:
-        box->SetCheck(shape ? o.outlineWithBrush[t] : true);
+        check(shape ? o.outlineWithBrush[t] : true);
         break;
     case 1175:
-        slider->SetValue(shape ? o.outlinePosition[t] : 0);
-        slider->Enable(shape ? o.outlineWithBrush[t] != 0 : true);
+        slide(shape ? o.outlinePosition[t] : 0);
+        item->Enable(shape ? o.outlineWithBrush[t] != 0 : true);
         break;
     case 1241:
-        box->SetCheck(effect ? o.effectUseMerged[t - 8] : false);
+        check(effect ? o.effectUseMerged[t - 8] : false);
         break;
     case 1242:
-        slider->SetValue(effect ? o.effectStrength[t - 8] : 50);
+        slide(effect ? o.effectStrength[t - 8] : 50);
         break;
     case 1131:
         if (auto* spin = dynamic_cast<KRWin32DialogItemSpin*>(item))
             spin->SetValue(t == 4 || t == 5 ? o.polygonSides[t - 4] : 3);
         break;
     case 1219:
-        slider->SetValue(blur >= 0 ? o.blurAmount[blur] : 0);
+        slide(blur >= 0 ? o.blurAmount[blur] : 0);
         break;
     case 1207:
-        slider->SetValue(area >= 0 ? o.tolerance[area] : 10);
+        slide(area >= 0 ? o.tolerance[area] : 10);
         break;
     case 1210:
-        box->SetCheck(antialias >= 0 ? o.areaAntialias[antialias] : true);
+        check(antialias >= 0 ? o.areaAntialias[antialias] : true);
         break;
     case 1211:
-        box->SetCheck(area >= 0 ? o.nonAdjacent[area] : false);
+        check(area >= 0 ? o.nonAdjacent[area] : false);
         break;
     case 1213:
-        box->SetCheck(area >= 0 ? o.testMerged[area] : false);
+        check(area >= 0 ? o.testMerged[area] : false);
         break;
     case 1223:
         if (auto* angle = dynamic_cast<KRWin32DialogItemDecimalSpin*>(item))
             angle->SetValue(o.transformAngle);
         break;
     case 1228:
-        box->SetCheck(o.transformBilinear);
+        check(o.transformBilinear);
         break;
     case 1229:
-        box->SetCheck(o.transformAntialias);
+        check(o.transformAntialias);
         break;
     case 1393:
-        box->SetCheck(o.transformBoundaryAlpha);
+        check(o.transformBoundaryAlpha);
         break;
     case 1231:
-        box->SetCheck(o.transformBrushSize);
+        check(o.transformBrushSize);
         break;
     case 1234:
-        box->SetCheck(o.transformDisplayLayers);
+        check(o.transformDisplayLayers);
         break;
     case 1240: {
         const int kind = editMode == 0 || editMode == 1 ? o.gradationKind[editMode] : 0;
-        combo->SetSelection(kind);
+        choose(kind);
         EnableItem(sheet, 1357, kind != 4);
         break;
     }
     case 1230:
-        slider->SetValue(o.gradationForeAlpha);
+        slide(o.gradationForeAlpha);
         break;
     case 1236:
-        box->SetCheck(o.gradationUseBack);
+        check(o.gradationUseBack);
         break;
     case 1237:
-        slider->SetValue(o.gradationBackAlpha);
+        slide(o.gradationBackAlpha);
         break;
     case 1235:
-        box->SetCheck(o.gradationReverse);
+        check(o.gradationReverse);
         break;
     case 1341:
-        box->SetCheck(o.snapToPath);
+        check(o.snapToPath);
         break;
     case 1352:
-        box->SetCheck(o.pathSelectDrawn);
+        check(o.pathSelectDrawn);
         break;
     case 1364:
-        box->SetCheck(o.pathConnect);
+        check(o.pathConnect);
         break;
     case 1353:
-        box->SetCheck(o.snapToGrid);
+        check(o.snapToGrid);
         break;
     case 1350:
-        box->SetCheck(o.pathShowCurrentOnly);
+        check(o.pathShowCurrentOnly);
         break;
     case 1356:
-        combo->SetSelection(o.pathFillColor);
+        choose(o.pathFillColor);
         break;
     case 1357:
         // The gradation sheet decided its enabling with 1240 before.
-        combo->SetSelection(o.pathFillArea);
+        choose(o.pathFillArea);
         break;
     case 1362:
-        combo->SetSelection(o.pathFillTarget);
+        choose(o.pathFillTarget);
         break;
     case 1363:
-        combo->SetSelection(o.pathFillGenerate);
+        choose(o.pathFillGenerate);
         break;
     default: // the text sheet's controls keep their own values; buttons have none
         break;
