@@ -66,6 +66,10 @@ int main()
     BenchMainWindow bench;
     BenchToolBar toolBar;
     bench.main.modeToolBar = &toolBar;
+    // The figures measure the plain edges unless a case turns the quality options on.
+    toolBar.options.transformBoundaryAlpha = 0;
+    toolBar.options.transformAntialias = 0;
+    toolBar.options.transformBilinear = 0;
     {
         DocumentWindow document;
         if (!GiveBenchImage(document, kCanvas, "transform"))
@@ -152,15 +156,15 @@ int main()
             bestMapping = counted && mapping < bestMapping ? mapping : bestMapping;
 
             // The commit's resampling at the same angle.
-            toolBar.transformAntialias = 1;
-            toolBar.transformBilinear = 1;
+            toolBar.options.transformAntialias = 1;
+            toolBar.options.transformBilinear = 1;
             t0 = BenchSeconds();
             document.RenderTransformImage(image->pixels, image->rect, clip, false, none, true);
             const double commit = BenchSeconds() - t0;
             BenchKeep(document.strokeBuffer);
             bestCommit = counted && commit < bestCommit ? commit : bestCommit;
-            toolBar.transformAntialias = 0;
-            toolBar.transformBilinear = 0;
+            toolBar.options.transformAntialias = 0;
+            toolBar.options.transformBilinear = 0;
 
             // A move by whole pixels against a plain copy of the same pixels.
             for (int c = 0; c < 4; c++) {

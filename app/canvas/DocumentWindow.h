@@ -605,9 +605,6 @@ public:
     void DrawSegment3D(const CameraProjection& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
                        uint32_t colour, int option);
 
-    // Stand-in: the mode tool bar's grid snap check ("グリッド") joins the mode tool bar with its issue.
-    uint8_t rectangleGridSnap = 0;
-
     // The selection mask (DocumentWindowSelection.cpp). Combine modes: 0 replace, 1 add, 2 subtract.
     // Every change keeps selectedCount equal to the non-zero mask bytes and selectionBounds their tight
     // inclusive rectangle, (0, 0, -1, -1) when there are none. Source rectangles are right and bottom
@@ -1107,6 +1104,16 @@ public:
     virtual int FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll);
     // The last control point or segment hit on the canvas; the path tools set it.
     PathSelectStatus pathHit;
+    // The tool-mode bar's options as the tools read them (DocumentWindowTools.cpp): the grid snap
+    // ("グリッド") of rectangles, selections and transform moves; off without a bar.
+    bool GridSnapOption() const;
+    // The path fill and gradation sheets' "取得" and "適用" buttons of the tool-mode bar
+    // (DocumentWindowSheetStandIns.cpp). Results: 0 done, -1 nothing done, a positive message number.
+    // Stand-in: the path subsystem supplies the bodies; until then nothing is done (-1).
+    virtual void GetPathFillSettings();
+    virtual int ApplyPathFillSettings();
+    virtual void GetPathGradationSettings();
+    virtual int ApplyPathGradationSettings();
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -238,7 +238,7 @@ void TrackFigure(DocumentWindow& document, const TabletStatus& sample, bool eras
 // With the grid snap on the sample itself moves to the grid, so the release uses the snapped point.
 void DocumentWindow::TrackRectangle(TabletStatus& sample, bool erase, bool centreAllowed)
 {
-    if (!erase && rectangleGridSnap) {
+    if (!erase && GridSnapOption()) {
         VMPoint snapped;
         if (SnapToGrid(snapped, sample.position) && (snapped.x != sample.position.x || snapped.y != sample.position.y)) {
             sample.position = snapped;

@@ -75,7 +75,7 @@ void DocumentWindow::ChangeTool(int tool)
     bool processChanged = false;
     if (active && bar) {
         int page = kPageDrawing;
-        if (GetPathEditMode(tool) != -1 || GetPathEditMode(bar->pathPageTool) != -1) {
+        if (GetPathEditMode(tool) != -1 || GetPathEditMode(bar->pathModeTool) != -1) {
             page = kPagePath;
         } else if (IsCurrentExLayer()) {
             page = kPageExLayer;
@@ -86,9 +86,10 @@ void DocumentWindow::ChangeTool(int tool)
             for (int i = 0; i < kToolButtonCount; i++) {
                 const bool enabled = page == kPageDrawing || (page == kPagePath && !IsPixelOnlyTool(i));
                 main->EnableToolButton(kFirstToolButton + i, enabled);
+                bar->EnableToolButton(kFirstToolButton + i, enabled);
             }
             bar->editMode = page;
-            const int pageTool = page == kPageDrawing ? bar->drawingPageTool : page == kPagePath ? bar->pathPageTool : 0;
+            const int pageTool = page == kPageDrawing ? bar->drawingModeTool : page == kPagePath ? bar->pathModeTool : 0;
             bar->SetToolMode(pageTool, true, nullptr);
             return;
         }
@@ -202,7 +203,7 @@ bool DocumentWindow::UpdateEditOverlays(bool redrawOutline, int tool)
         ModeToolBar* bar = ToolBar();
         if (tool < 0 || !bar)
             return false;
-        mode = GetPathEditMode(bar->pathPageTool);
+        mode = GetPathEditMode(bar->pathModeTool);
         if (mode == -1)
             return false;
     }

@@ -565,7 +565,7 @@ int DocumentWindow::SelectRectangle(const TabletStatus& sample, bool fromHistory
     TabletStatus release = sample;
     // With the grid option the corners are grid lines, so the release moves to its grid point.
     VMPoint snapped;
-    if (rectangleGridSnap && SnapToGrid(snapped, release.position)) {
+    if (GridSnapOption() && SnapToGrid(snapped, release.position)) {
         release.position = snapped;
         release.x = snapped.x + 0.5f;
         release.y = snapped.y + 0.5f;
@@ -587,7 +587,7 @@ int DocumentWindow::SelectRectangle(const TabletStatus& sample, bool fromHistory
         bottom = std::max(ay, py);
     }
     // Without the grid the pixel under the pointer belongs to the rectangle.
-    if (!rectangleGridSnap) {
+    if (!GridSnapOption()) {
         right++;
         bottom++;
     }

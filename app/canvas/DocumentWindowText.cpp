@@ -269,7 +269,7 @@ TextImeData* DocumentWindow::PickTextLayer(const VMPoint& point, int* subLayer)
     quad.corners[2] = KRVector2Dbl{x + 3, y + 3};
     quad.corners[3] = KRVector2Dbl{x, y + 3};
     MainWindow* main = Main();
-    target->text.SetVertical(main && main->modeToolBar && main->modeToolBar->textVertical);
+    target->text.SetVertical(main && main->modeToolBar && main->modeToolBar->textSheet.vertical);
     if (subLayer)
         *subLayer = sub;
     return &target->text;
@@ -307,7 +307,7 @@ bool DocumentWindow::TextToolDown(const VMPoint& point)
     ime->BeginEdit();
     MainWindow* main = Main();
     if (main && main->modeToolBar)
-        main->modeToolBar->textVertical = text->IsVertical() ? 1 : 0;
+        main->modeToolBar->SetTextVertical(text->IsVertical());
     LayerObject* layer = layers[currentLayer];
     if (sub >= 0) {
         auto* pixels = dynamic_cast<LayerObjectDraw*>(layer->GetSubLayer(sub));
@@ -424,7 +424,7 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
         if (!colours)
             return 0;
         int index = colours->activeIndex == 1 ? 1 : 0;
-        if (main->modeToolBar && main->modeToolBar->textColorOption == 1)
+        if (main->modeToolBar && main->modeToolBar->textSheet.colorChoice == 1)
             index = 1 - index;
         const uint32_t argb = colours->colors[index];
         return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
@@ -761,7 +761,7 @@ int DocumentWindow::AddTextLayer(int index)
         if (bar->editMode == 0)
             bar->SetToolMode(kTextTool, true, this);
         else
-            bar->drawingPageTool = kTextTool;
+            bar->drawingModeTool = kTextTool;
     }
     return 0;
 }

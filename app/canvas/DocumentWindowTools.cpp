@@ -70,10 +70,33 @@ ModeToolBar* ToolBar()
     return Main() ? Main()->modeToolBar : nullptr;
 }
 
-const ModeToolOptions* OptionsOf(int tool)
+const ToolOptions* Options()
 {
     ModeToolBar* bar = ToolBar();
-    return bar && tool >= 0 && tool < kModeToolOptionCount ? &bar->options[tool] : nullptr;
+    return bar ? &bar->options : nullptr;
+}
+
+// The options index of a shape tool: its own number for 0..7, the drawing form for the path shapes.
+int ShapeIndex(int tool)
+{
+    return IsPathShapeMode(tool) ? tool - 21 : tool;
+}
+
+// The option indexes of the area tools: blur by 15, 16, 17, 12; anti-alias by 16, 17, 12; tolerance,
+// non-adjacent and merged test by 17, 12; -1 where the tool has none.
+int BlurIndex(int tool)
+{
+    return tool == kFloodFill ? 3 : tool >= kRectangleSelect && tool <= kSameColorSelect ? tool - kRectangleSelect : -1;
+}
+
+int AreaAntialiasIndex(int tool)
+{
+    return tool == kFloodFill ? 2 : tool == kLassoSelect ? 0 : tool == kSameColorSelect ? 1 : -1;
+}
+
+int ToleranceIndex(int tool)
+{
+    return tool == kFloodFill ? 1 : tool == kSameColorSelect ? 0 : -1;
 }
 
 KRHeapArray<TabletStatus>* NewSampleList(const TabletStatus& first)
@@ -85,16 +108,18 @@ KRHeapArray<TabletStatus>* NewSampleList(const TabletStatus& first)
 
 } // namespace
 
-// The shape tools' options of a mode (2 to 7 directly, 23 to 28 through their drawing form).
+// The shape tools' options of a mode (0 to 7 directly, 23 to 28 through their drawing form).
 void DocumentWindow::CopyShapeOptions(int tool, bool outline)
 {
-    const ModeToolOptions* options = OptionsOf(tool);
-    shapeFromCentre = options ? options->fromCentre : 0;
+    const ToolOptions* options = Options();
+    const int index = ShapeIndex(tool);
+    const bool shape = options && index >= 0 && index < 8;
+    shapeFromCentre = shape ? options->centreStart[index] : 0;
     if (!outline)
         return;
-    shapeBrushOutline = options ? options->brushOutline : 0;
-    shapeAntialias = options ? options->antialias : 0;
-    shapeOutlinePosition = options ? options->outlinePosition : 0;
+    shapeBrushOutline = shape ? options->outlineWithBrush[index] : 0;
+    shapeAntialias = shape ? options->outlineAntialias[index] : 0;
+    shapeOutlinePosition = shape ? options->outlinePosition[index] : 0;
     BrushWindow* brushes = Main() ? Main()->brushParamWindow : nullptr;
     edgeTip = brushes ? brushes->GetEdgeTip() : nullptr;
 }
@@ -104,22 +129,26 @@ void DocumentWindow::CopyGradationOptions()
     ModeToolBar* bar = ToolBar();
     if (!bar)
         return;
+    const ToolOptions& options = bar->options;
     // The kind is kept per edit mode (drawing, path); other edit modes have kind 0.
-    gradationKind = bar->editMode >= 0 && bar->editMode < 2 ? bar->gradationKind[bar->editMode] : 0;
-    gradationForeOpacity = bar->gradationForeOpacity;
-    gradationUseBack = bar->gradationUseBack;
-    gradationBackOpacity = bar->gradationBackOpacity;
-    gradationReverse = bar->gradationReverse;
+    gradationKind = bar->editMode >= 0 && bar->editMode < 2 ? options.gradationKind[bar->editMode] : 0;
+    gradationForeOpacity = options.gradationForeAlpha;
+    gradationUseBack = options.gradationUseBack;
+    gradationBackOpacity = options.gradationBackAlpha;
+    gradationReverse = options.gradationReverse;
 }
 
 void DocumentWindow::CopyFillOptions(int tool)
 {
-    const ModeToolOptions* options = OptionsOf(tool);
-    fillNonContiguous = options ? options->nonContiguous : 0;
-    fillUseMerged = options ? options->useMerged : 0;
-    fillTolerance = options ? options->tolerance : 0;
-    fillAntialias = options ? options->antialias : 0;
-    fillBlur = options ? options->feather : 0;
+    const ToolOptions* options = Options();
+    const int blur = BlurIndex(tool);
+    const int antialias = AreaAntialiasIndex(tool);
+    const int area = ToleranceIndex(tool);
+    fillNonContiguous = options && area >= 0 ? options->nonAdjacent[area] : 0;
+    fillUseMerged = options && area >= 0 ? options->testMerged[area] : 0;
+    fillTolerance = options && area >= 0 ? options->tolerance[area] : 0;
+    fillAntialias = options && antialias >= 0 ? options->areaAntialias[antialias] : 0;
+    fillBlur = options && blur >= 0 ? options->blurAmount[blur] : 0;
 }
 
 // The stroke set-up of the drawing modes; false without a pixel layer.
@@ -267,9 +296,9 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
     case 10:
     case 11:
         if (tool != kFreehand) {
-            const ModeToolOptions* options = OptionsOf(tool);
-            effectStrength = options ? options->strength : 100;
-            effectUseMerged = options ? options->useMerged : 0;
+            const ToolOptions* options = Options();
+            effectStrength = options ? options->effectStrength[tool - 8] : 100;
+            effectUseMerged = options ? options->effectUseMerged[tool - 8] : 0;
         }
         if (pixelLayer && main && main->strokeWorker) {
             if (!main->strokeWorker->Claim(this))
@@ -299,8 +328,8 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
     case 4:
     case 5: {
         CopyShapeOptions(tool, tool == 5);
-        const ModeToolOptions* options = OptionsOf(tool);
-        polygonSides = options ? options->sides : 0;
+        const ToolOptions* options = Options();
+        polygonSides = options ? options->polygonSides[tool - 4] : 0;
         stroke = true;
         break;
     }
@@ -321,10 +350,10 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
         break;
     case kRectangleSelect: {
         shapeFromCentre = 0;
-        const ModeToolOptions* options = OptionsOf(tool);
-        fillBlur = options ? options->feather : 0;
+        const ToolOptions* options = Options();
+        fillBlur = options ? options->blurAmount[BlurIndex(tool)] : 0;
         VMPoint snapped;
-        if (rectangleGridSnap && SnapToGrid(snapped, sample.position) &&
+        if (GridSnapOption() && SnapToGrid(snapped, sample.position) &&
             (snapped.x != sample.position.x || snapped.y != sample.position.y)) {
             sample.position = snapped;
             sample.x = float(snapped.x) + 0.5f;
@@ -339,9 +368,9 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
         break;
     }
     case kLassoSelect: {
-        const ModeToolOptions* options = OptionsOf(tool);
-        fillAntialias = options ? options->antialias : 0;
-        fillBlur = options ? options->feather : 0;
+        const ToolOptions* options = Options();
+        fillAntialias = options ? options->areaAntialias[AreaAntialiasIndex(tool)] : 0;
+        fillBlur = options ? options->blurAmount[BlurIndex(tool)] : 0;
         delete lassoPoints;
         lassoPoints = new KRHeapArray<POINT>(main ? main->heap : nullptr);
         const POINT first = {sample.position.x, sample.position.y};
@@ -393,8 +422,8 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
     case 25:
     case 26: {
         CopyShapeOptions(tool, false);
-        const ModeToolOptions* options = OptionsOf(tool);
-        polygonSides = options ? options->sides : 0;
+        const ToolOptions* options = Options();
+        polygonSides = options ? options->polygonSides[tool - 25] : 0;
         stroke = true;
         break;
     }
@@ -601,8 +630,8 @@ int DocumentWindow::EndToolStep(TabletStatus& sample)
         return -1;
     case kFreehandPath: {
         TracePathStroke(sample, true);
-        const bool pathSnap = (ToolBar() && ToolBar()->pathSnap) != (sample.alt != 0);
-        const int result = CreateFreehandPath(strokeLayer, pathSnap, sample.shift != 0, rectangleGridSnap != 0);
+        const bool pathSnap = (ToolBar() && ToolBar()->options.snapToPath) != (sample.alt != 0);
+        const int result = CreateFreehandPath(strokeLayer, pathSnap, sample.shift != 0, GridSnapOption());
         return result;
     }
     case kLinePath:
@@ -781,4 +810,10 @@ void DocumentWindow::ToolCancel(const TabletStatus& cancelled)
         break;
     }
     EndToolOperation(0);
+}
+
+bool DocumentWindow::GridSnapOption() const
+{
+    ModeToolBar* bar = ToolBar();
+    return bar && bar->options.snapToGrid;
 }

@@ -24,7 +24,7 @@ bool SubLayerOptionOn()
 bool VisibleLayersOptionOn()
 {
     MainWindow* main = GetMainWindow();
-    return main && main->modeToolBar && main->modeToolBar->transformVisibleLayers;
+    return main && main->modeToolBar && main->modeToolBar->options.transformDisplayLayers;
 }
 
 // A floating-point box over pixel indices (right and bottom inclusive).

@@ -231,9 +231,9 @@ void DocumentWindow::RenderTransformImage(const KRPixel64* image, const VMRect& 
         return;
     }
     ModeToolBar* bar = ToolBar();
-    const bool bilinear = quality && bar && bar->transformBilinear;
-    const bool antialias = quality && bar && bar->transformAntialias;
-    const bool boundary = bar && bar->transformBoundaryAlpha;
+    const bool bilinear = quality && bar && bar->options.transformBilinear;
+    const bool antialias = quality && bar && bar->options.transformAntialias;
+    const bool boundary = bar && bar->options.transformBoundaryAlpha;
     UpdateTransformHull();
     const TransformHull& hull = transformHull;
     // The concave hull lists its inner corner last, which keeps the corners' own turn: the plain order
@@ -459,9 +459,9 @@ bool DocumentWindow::TransformLayerImage(VMRect& areaOut, int layer, int subLaye
             region.sourceRect = own;
             for (int c = 0; c < 4; c++)
                 region.corners[c] = KRVector2Dbl{newCorners[c * 2], newCorners[c * 2 + 1]};
-            region.bilinear = bar && bar->transformBilinear;
-            region.antiAlias = bar && bar->transformAntialias;
-            region.boundaryAlpha = bar && bar->transformBoundaryAlpha;
+            region.bilinear = bar && bar->options.transformBilinear;
+            region.antiAlias = bar && bar->options.transformAntialias;
+            region.boundaryAlpha = bar && bar->options.transformBoundaryAlpha;
             region.Render(strokeBuffer, width, height, work, copied.GetWidth(), copied.GetHeight(), true);
         }
     } else {

@@ -64,7 +64,7 @@ void DocumentWindow::BeginTransformDrag(const TabletStatus& sample)
     snapCorner = -1;
     snapAdjust[0] = 0.0;
     snapAdjust[1] = 0.0;
-    if (transformState != 2 || !rectangleGridSnap)
+    if (transformState != 2 || !GridSnapOption())
         return;
     double best = 0.0;
     for (int c = 0; c < 4; c++) {

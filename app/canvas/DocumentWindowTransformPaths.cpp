@@ -114,7 +114,7 @@ bool DocumentWindow::TransformPaths(bool commit)
 
     double d = 1.0;
     ModeToolBar* bar = GetMainWindow() ? GetMainWindow()->modeToolBar : nullptr;
-    if (bar && bar->transformBrushSize) {
+    if (bar && bar->options.transformBrushSize) {
         const double start = Perimeter(transformStartCorners);
         d = start < kTiny ? 1.0 : Perimeter(transformCorners) / start;
         d = d < kTiny ? 1.0 : d;

@@ -162,7 +162,7 @@ static int AddSubLayerObject(DocumentWindow& d, int layer, int subLayer, bool te
         if (main->modeToolBar->editMode == 0)
             main->modeToolBar->SetToolMode(kTextTool, true, &d);
         else
-            main->modeToolBar->drawingPageTool = kTextTool;
+            main->modeToolBar->drawingModeTool = kTextTool;
     }
     if (LayerDialog* dialog = MainLayerWindow(); dialog && !dialog->subLayerOption) {
         dialog->subLayerOption = 1;

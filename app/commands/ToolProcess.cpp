@@ -122,10 +122,10 @@ void ToggleCurrentPathOnly(MainWindow& main, DocumentWindow* document)
     ModeToolBar* bar = main.modeToolBar;
     if (!bar)
         return;
-    bar->pathShowCurrentOnly = bar->pathShowCurrentOnly ? 0 : 1;
+    bar->options.pathShowCurrentOnly = bar->options.pathShowCurrentOnly ? 0 : 1;
     if (auto* sheets = dynamic_cast<KRWin32DialogWindow*>(bar)) {
         if (auto* check = sheets->FindItemAs<KRWin32DialogItemCheckBox>(kCurrentPathOnlyCheck))
-            check->SetCheck(bar->pathShowCurrentOnly != 0);
+            check->SetCheck(bar->options.pathShowCurrentOnly != 0);
     }
     if (!document)
         return;

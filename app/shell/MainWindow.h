@@ -440,6 +440,8 @@ private:
     PreviewWindow* ownedPreview = nullptr;
     // The layer window PostCreate opened, served through layerWindow.
     LayerDialogWindow* ownedLayerDialog = nullptr;
+    // The tool-mode bar PostCreate opened, served through modeToolBar.
+    ModeToolBar* ownedModeToolBar = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

@@ -13,6 +13,7 @@
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/ColorDialog.h"
 #include "app/panels/LayerDialogWindow.h"
+#include "app/panels/ModeToolBar.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/AppSeams.h"
@@ -248,10 +249,14 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 
 // Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
 // its field as it was.
-// Stand-in: the texture list, brush list, palette and tool-mode sheet come with their
-// panel issues; until then their Open gives null, their failure path.
+// Stand-in: the texture list, brush list and palette come with their panel issues; until then
+// their Open gives null, their failure path.
 void MainWindow::OpenToolWindows()
 {
+    if (ModeToolBar* modes = ModeToolBar::Open(this)) {
+        ownedModeToolBar = modes;
+        modeToolBar = modes;
+    }
     if (BrushParamDialog* brush = BrushParamDialog::Open(this)) {
         ownedBrushDialog = brush;
         brushParamWindow = brush;
@@ -270,13 +275,14 @@ void MainWindow::OpenToolWindows()
     }
 }
 
-// In the reverse order of opening: preview, layers, colour, brush settings.
+// In the reverse order of opening: preview, layers, colour, brush settings, tool modes.
 void MainWindow::CloseToolWindows()
 {
     CloseOwnedWindow(ownedPreview, previewWindow);
     CloseOwnedWindow(ownedLayerDialog, layerWindow);
     CloseOwnedWindow(ownedColorDialog, colorWindow);
     CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
+    CloseOwnedWindow(ownedModeToolBar, modeToolBar);
 }
 
 void MainWindow::PostShow()

@@ -145,7 +145,7 @@ TEST_F(DocumentBandsTest, RectangleBandSnapsTheSampleToAShownGrid)
     document.gridShown = 1;
     document.gridWidth = 10;
     document.gridHeight = 10;
-    document.rectangleGridSnap = 1;
+    modeToolBar.options.snapToGrid = 1;
     main.activeDocument = &document;
     Press(At(0, 0));
     TabletStatus sample = At(14, 16);

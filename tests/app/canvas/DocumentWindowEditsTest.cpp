@@ -119,8 +119,8 @@ TEST_F(DocumentEditsTest, ToolChangePicksTheToolBarPageAndItsButtons)
     layer->raster = raster;
     layer->path = object;
     UseLayer(layer);
-    modeToolBar.pathPageTool = 2;
-    modeToolBar.drawingPageTool = 5;
+    modeToolBar.pathModeTool = 2;
+    modeToolBar.drawingModeTool = 5;
 
     // The blur tool on a path layer switches to the path page with the pixel-only tools disabled.
     document.ChangeTool(8);
@@ -203,7 +203,7 @@ TEST_F(DocumentEditsTest, OverlaysAreDrawnOncePerShowAndErasedWhenAnotherModeTak
     EXPECT_EQ(document.pathOverlayShown[0], 0);
     EXPECT_EQ(document.pathOverlayDrawn[3], 0);
     // A tool without a mode falls back to the path page's tool; an empty layer shows nothing.
-    modeToolBar.pathPageTool = 15;
+    modeToolBar.pathModeTool = 15;
     document.UpdateEditOverlays(false, 14);
     EXPECT_EQ(document.pathOverlayDrawn[2], 1);
     layer->subLayers = 0;

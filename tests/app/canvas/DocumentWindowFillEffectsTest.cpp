@@ -79,16 +79,21 @@ protected:
 TEST_F(AreaToolTest, TheSheetsStartWithTheirOwnDefaults)
 {
     const FakeModeToolBar fresh;
-    EXPECT_EQ(fresh.options[12].tolerance, 10);
-    EXPECT_EQ(fresh.options[12].antialias, 1);
-    EXPECT_EQ(fresh.options[12].feather, 0);
-    EXPECT_EQ(fresh.gradationKind[0], 0);
-    EXPECT_EQ(fresh.gradationForeOpacity, 100);
-    EXPECT_EQ(fresh.gradationBackOpacity, 100);
-    EXPECT_EQ(fresh.gradationUseBack, 1);
+    const ToolOptions& o = fresh.options;
+    EXPECT_EQ(o.tolerance[0], 10);
+    EXPECT_EQ(o.tolerance[1], 10);
+    EXPECT_EQ(o.areaAntialias[2], 1);
+    EXPECT_EQ(o.blurAmount[3], 0);
+    EXPECT_EQ(o.polygonSides[0], 3);
+    EXPECT_EQ(o.polygonSides[1], 3);
+    EXPECT_EQ(o.transformAngle, 0.0);
+    EXPECT_EQ(o.gradationKind[0], 0);
+    EXPECT_EQ(o.gradationForeAlpha, 100);
+    EXPECT_EQ(o.gradationBackAlpha, 100);
+    EXPECT_EQ(o.gradationUseBack, 1);
     const int strengths[4] = {100, 100, 50, 50};
-    for (int tool = 8; tool <= 11; tool++)
-        EXPECT_EQ(fresh.options[tool].strength, strengths[tool - 8]) << tool;
+    for (int j = 0; j < 4; j++)
+        EXPECT_EQ(o.effectStrength[j], strengths[j]) << j;
 }
 
 // Fill, gradation and effect strokes, each drawn live, undone and redone: the redo's bytes equal the
@@ -118,11 +123,12 @@ TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        modeToolBar.options[12].feather = row.blur;
-        modeToolBar.options[12].nonContiguous = row.nonContiguous;
-        modeToolBar.options[row.tool].useMerged = row.merged;
-        modeToolBar.gradationKind[0] = row.kind;
-        modeToolBar.gradationReverse = row.reverse;
+        modeToolBar.options.blurAmount[3] = row.blur;
+        modeToolBar.options.nonAdjacent[1] = row.nonContiguous;
+        if (row.tool >= 8 && row.tool <= 11)
+            modeToolBar.options.effectUseMerged[row.tool - 8] = row.merged;
+        modeToolBar.options.gradationKind[0] = row.kind;
+        modeToolBar.options.gradationReverse = row.reverse;
         const int entries = Active();
         const std::vector<KRPixel64> before = LayerPixels();
         document.ToolDown(PointerAt(10.5f, 12.5f), kMouse, row.tool, false);
@@ -142,13 +148,13 @@ TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
 
 TEST_F(AreaToolTest, AFillStaysInsideTheSelectionAndRecordsNothingFromOutsideIt)
 {
-    modeToolBar.options[12].antialias = 0;
+    modeToolBar.options.areaAntialias[2] = 0;
     Paint(VMRect(0, 0, 20, kSide), kRed);
     Select(VMRect(10, 10, 30, 30));
     const std::vector<KRPixel64> before = LayerPixels();
     for (bool nonContiguous : {false, true}) {
         SCOPED_TRACE(nonContiguous ? "every similar pixel" : "connected region");
-        modeToolBar.options[12].nonContiguous = nonContiguous;
+        modeToolBar.options.nonAdjacent[1] = nonContiguous;
         document.modified = 0;
         Draw(12, PointerAt(40.5f, 40.5f), PointerAt(40.5f, 40.5f));
         EXPECT_EQ(Active(), 0);
@@ -157,7 +163,7 @@ TEST_F(AreaToolTest, AFillStaysInsideTheSelectionAndRecordsNothingFromOutsideIt)
     }
     for (bool nonContiguous : {false, true}) {
         SCOPED_TRACE(nonContiguous ? "every similar pixel, inside" : "connected region, inside");
-        modeToolBar.options[12].nonContiguous = nonContiguous;
+        modeToolBar.options.nonAdjacent[1] = nonContiguous;
         Draw(12, PointerAt(15.5f, 15.5f), PointerAt(15.5f, 15.5f));
         EXPECT_EQ(At(15, 15).r, 0x20 << 8); // red, selected
         EXPECT_EQ(At(19, 29).r, 0x20 << 8);
@@ -172,12 +178,12 @@ TEST_F(AreaToolTest, AFillStaysInsideTheSelectionAndRecordsNothingFromOutsideIt)
 // reach 1, blur 2 one pixel over radius 1.5 (every neighbour at full weight, so a softer step).
 TEST_F(AreaToolTest, FillBlurGrowsTheAreaAndSoftensTheEdge)
 {
-    modeToolBar.options[12].antialias = 0;
+    modeToolBar.options.areaAntialias[2] = 0;
     Paint(VMRect(0, 0, 20, kSide), kRed);
     uint16_t edge[3] = {};
     for (int blur = 0; blur <= 2; blur++) {
         SCOPED_TRACE(blur);
-        modeToolBar.options[12].feather = blur;
+        modeToolBar.options.blurAmount[3] = blur;
         Draw(12, PointerAt(5.5f, 30.5f), PointerAt(5.5f, 30.5f));
         EXPECT_EQ(At(10, 30).r, 0x20 << 8);
         EXPECT_EQ(At(21, 30).r, 0xFF00);
@@ -227,9 +233,9 @@ TEST_F(AreaToolTest, GradationEndsAndRecord)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        modeToolBar.gradationKind[0] = row.kind;
-        modeToolBar.gradationReverse = row.reverse;
-        modeToolBar.gradationUseBack = row.useBack;
+        modeToolBar.options.gradationKind[0] = row.kind;
+        modeToolBar.options.gradationReverse = row.reverse;
+        modeToolBar.options.gradationUseBack = row.useBack;
         Draw(13, PointerAt(10.5f, 30.5f), PointerAt(50.5f, 30.5f));
         EXPECT_NEAR(At(10, 30).b, (row.atStart & 0xFF) << 8, kEndSlack);
         EXPECT_NEAR(At(50, 30).b, (row.atEnd & 0xFF) << 8, kEndSlack);

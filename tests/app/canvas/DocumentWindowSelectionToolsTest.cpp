@@ -129,7 +129,7 @@ TEST_F(SelectionToolsTest, RectangleCorners)
         SCOPED_TRACE(row.name);
         document.ClearSelectionMask(false);
         document.history.Clear();
-        document.rectangleGridSnap = row.grid;
+        modeToolBar.options.snapToGrid = row.grid;
         document.pressSample = Sample(row.press.x, row.press.y);
         EXPECT_EQ(document.SelectRectangle(row.release, false), 0);
         if (!row.expected.IsSet()) {
@@ -157,6 +157,7 @@ TEST_F(SelectionToolsTest, ModifierKeysChooseTheCombineMode)
         {"alt subtracts", false, true, 75, 255, 0},
         {"shift wins over alt", true, true, 175, 255, 255},
     };
+    modeToolBar.options.snapToGrid = 0; // the pixel under the pointer belongs to the rectangle
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetSelection(VMRect(0, 0, 10, 10));

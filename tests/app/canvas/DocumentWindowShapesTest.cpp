@@ -19,6 +19,25 @@ constexpr int kMouse = 1;
 constexpr uint32_t kInk = 0xFF2040C0;
 constexpr uint32_t kBack = 0xFFC08010;
 
+// One shape tool's options as a row sets them, plain unless the row says otherwise.
+struct ShapeRowOptions {
+    uint8_t fromCentre = 0;
+    uint8_t brushOutline = 0;
+    uint8_t antialias = 0;
+    int32_t outlinePosition = 0;
+    int32_t sides = 5;
+
+    void ApplyTo(ToolOptions& o, int tool) const
+    {
+        o.centreStart[tool] = fromCentre;
+        o.outlineWithBrush[tool] = brushOutline;
+        o.outlineAntialias[tool] = antialias;
+        o.outlinePosition[tool] = outlinePosition;
+        if (tool == 4 || tool == 5)
+            o.polygonSides[tool - 4] = sides;
+    }
+};
+
 // Hands out the fixture's tip and an edge tip, as the brush settings window does.
 class EdgeBrushWindow : public TipBrushWindow {
 public:
@@ -44,6 +63,9 @@ protected:
         PushLayer(document, VMRect(0, 0, kSide, kSide), 0xFFFFFFFF);
         document.currentLayer = 0;
         document.RecompositeAll();
+        // The tests draw plain shapes unless they ask for an outline or anti-aliasing.
+        for (int t = 0; t < 8; t++)
+            ShapeRowOptions().ApplyTo(modeToolBar.options, t);
     }
     void TearDown() override
     {
@@ -259,24 +281,24 @@ TEST_F(ShapeToolTest, EveryShapeRedoesTheBytesItDrewLiveAndUndoesToTheLayerBefor
     struct Row {
         const char* name;
         int tool;
-        std::function<void(ModeToolOptions&)> options;
+        std::function<void(ShapeRowOptions&)> options;
         bool ctrl;
         bool shift;
         bool tile;
         int tipSize;
     };
-    auto none = [](ModeToolOptions&) {};
-    auto antialias = [](ModeToolOptions& o) { o.antialias = 1; };
-    auto outline = [](ModeToolOptions& o) {
+    auto none = [](ShapeRowOptions&) {};
+    auto antialias = [](ShapeRowOptions& o) { o.antialias = 1; };
+    auto outline = [](ShapeRowOptions& o) {
         o.antialias = 1;
         o.brushOutline = 1;
         o.outlinePosition = 100;
     };
-    auto inward = [](ModeToolOptions& o) {
+    auto inward = [](ShapeRowOptions& o) {
         o.brushOutline = 1;
         o.outlinePosition = -60;
     };
-    auto centre = [](ModeToolOptions& o) {
+    auto centre = [](ShapeRowOptions& o) {
         o.fromCentre = 1;
         o.sides = 6;
     };
@@ -304,9 +326,9 @@ TEST_F(ShapeToolTest, EveryShapeRedoesTheBytesItDrewLiveAndUndoesToTheLayerBefor
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ModeToolOptions options;
+        ShapeRowOptions options;
         row.options(options);
-        modeToolBar.options[row.tool] = options;
+        options.ApplyTo(modeToolBar.options, row.tool);
         ASSERT_TRUE(tip.CreateRoundMask(row.tipSize, -1));
         tip.size = float(row.tipSize);
         tip.texture = row.tile ? &bitmap : nullptr;
@@ -431,8 +453,8 @@ TEST_F(ShapeToolTest, DegeneratePolygonsDrawNothingAndTileBrushesFillWithoutAnEd
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        modeToolBar.options[row.tool].sides = row.sides;
-        modeToolBar.options[row.tool].fromCentre = 1;
+        modeToolBar.options.polygonSides[row.tool - 4] = row.sides;
+        modeToolBar.options.centreStart[row.tool] = 1;
         const int entries = Active();
         Draw(row.tool, PointerAt(20.5f, 20.5f), PointerAt(row.releaseX, 20.5f));
         EXPECT_EQ(Active(), entries);
@@ -444,7 +466,7 @@ TEST_F(ShapeToolTest, DegeneratePolygonsDrawNothingAndTileBrushesFillWithoutAnEd
     ASSERT_TRUE(MakeTexture(bitmap, texels));
     tip.texture = &bitmap;
     edgeWindow.current.kind = kBrushTile;
-    modeToolBar.options[3].antialias = 1;
+    modeToolBar.options.outlineAntialias[3] = 1;
     Draw(3, PointerAt(10.5f, 10.5f), PointerAt(30.5f, 30.5f));
     EXPECT_EQ(LayerPixel(20, 20).r, 0x20 << 8);
     EXPECT_EQ(LayerPixel(21, 20).r, 0xFF00);
@@ -456,8 +478,8 @@ TEST_F(ShapeToolTest, DegeneratePolygonsDrawNothingAndTileBrushesFillWithoutAnEd
 // undo entry, and the error is reported.
 TEST_F(ShapeToolTest, AFailedOutlineCommitLeavesTheFillUndoable)
 {
-    modeToolBar.options[3].brushOutline = 1;
-    modeToolBar.options[3].outlinePosition = 100;
+    modeToolBar.options.outlineWithBrush[3] = 1;
+    modeToolBar.options.outlinePosition[3] = 100;
     ASSERT_TRUE(tip.CreateRoundMask(9, -1));
     tip.size = 9.0f;
     const std::vector<KRPixel64> before = LayerPixels();

@@ -432,7 +432,7 @@ TEST_F(TextRequestTest, ColourFollowsTheSheetsChoice)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.active) + "," + std::to_string(c.option));
         colorWindow.activeIndex = c.active;
-        modeToolBar.textColorOption = c.option;
+        modeToolBar.textSheet.colorChoice = c.option;
         EXPECT_EQ(document.OnImeRequest(KRWin32Ime::kRequestColour, 0, 0, 0, 0), c.expected);
     }
     main.colorWindow = nullptr;
@@ -494,3 +494,79 @@ TEST_F(TextRequestTest, CaretDrawnTwiceRestoresTheFrame)
 }
 
 } // namespace
+
+// The style before the caret: with the caret after the first of two characters of different
+// colours, the first one's colour (a COLORREF) becomes an opaque ARGB colour of the colour window,
+// the other colour when the sheet says "背景色".
+TEST_F(TextToolTest, TakingTheStyleUsesTheCharacterBeforeTheCaret)
+{
+    document->TextToolDown(VMPoint(30, 40));
+    colorWindow.colors[0] = 0xFF204080;
+    Type(L"a");
+    colorWindow.colors[0] = 0xFF112233;
+    Type(L"b");
+    KRWin32ImeData* data = document->ime->GetData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->styles.GetCount(), 2);
+    data->caret = 1;
+    struct Row {
+        int choice;
+        int changed;
+    };
+    const Row rows[] = {{1, 1}, {0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.choice);
+        colorWindow.colors[0] = 0xFF000000;
+        colorWindow.colors[1] = 0xFFFFFFFF;
+        colorWindow.activeIndex = 0;
+        colorWindow.swatches.clear();
+        modeToolBar.textSheet.colorChoice = row.choice;
+        modeToolBar.TakeTextStyle();
+        EXPECT_EQ(colorWindow.colors[row.changed], 0xFF204080u);
+        EXPECT_EQ(colorWindow.colors[1 - row.changed], row.changed == 1 ? 0xFF000000u : 0xFFFFFFFFu);
+        EXPECT_EQ(colorWindow.swatches.size(), 2u);
+    }
+}
+
+TEST_F(TextToolTest, TheVerticalSwitchTurnsTheTextBeingEdited)
+{
+    document->TextToolDown(VMPoint(30, 40));
+    Type(L"ab");
+    KRWin32ImeData* data = document->ime->GetData();
+    ASSERT_NE(data, nullptr);
+    for (int vertical : {1, 0}) {
+        SCOPED_TRACE(vertical);
+        modeToolBar.OnItemNotify(nullptr, 1216, 0, vertical, 0, 0, 0);
+        EXPECT_EQ(data->IsVertical(), vertical == 1);
+        EXPECT_EQ(modeToolBar.textSheet.vertical, vertical);
+    }
+}
+
+namespace {
+
+// Lets a test tell one document of a change of tool without the frame's child walk.
+class ToolChangeBar : public ModeToolBar {
+public:
+    using ModeToolBar::ToolChanged;
+};
+
+} // namespace
+
+// Leaving the text tool commits the text that another document was editing; the document that
+// asked for the change keeps its edit.
+TEST_F(TextToolTest, LeavingTheTextToolCommitsTheTextOfTheOtherDocuments)
+{
+    document->TextToolDown(VMPoint(30, 40));
+    Type(L"ab");
+    ASSERT_NE(document->GetEditedText(), nullptr);
+    ToolChangeBar bar;
+    bar.previousTool = 14;
+    bar.currentTool = 0;
+    bar.changingDocument = document;
+    bar.ToolChanged(document);
+    EXPECT_NE(document->GetEditedText(), nullptr);
+    bar.changingDocument = nullptr;
+    bar.ToolChanged(document);
+    EXPECT_EQ(document->GetEditedText(), nullptr);
+    EXPECT_FALSE(document->ime->IsEditing());
+}

@@ -162,21 +162,29 @@ TEST_F(ToolDispatchTest, APressWithoutATipIsRefusedWithTheMemoryMessage)
 
 TEST_F(ToolDispatchTest, ThePressCopiesTheToolsOwnOptions)
 {
-    ModeToolOptions& filledRectangle = modeToolBar.options[3];
-    filledRectangle.fromCentre = 1;
-    filledRectangle.brushOutline = 1;
-    filledRectangle.antialias = 1;
-    filledRectangle.outlinePosition = 2;
-    modeToolBar.options[4].sides = 7;
-    modeToolBar.options[5].sides = 9;
-    modeToolBar.options[9].strength = 40;
-    modeToolBar.options[9].useMerged = 1;
-    modeToolBar.options[12].tolerance = 33;
-    modeToolBar.options[12].nonContiguous = 1;
-    modeToolBar.options[17].tolerance = 12;
-    modeToolBar.gradationKind[0] = 2;
-    modeToolBar.gradationKind[1] = 5;
-    modeToolBar.gradationForeOpacity = 70;
+    ToolOptions& o = modeToolBar.options;
+    o.centreStart[3] = 1;
+    o.outlineWithBrush[3] = 1;
+    o.outlineAntialias[3] = 1;
+    o.outlinePosition[3] = 2;
+    o.polygonSides[0] = 7;
+    o.polygonSides[1] = 9;
+    o.effectStrength[1] = 40;
+    o.effectUseMerged[1] = 1;
+    o.tolerance[1] = 33;
+    o.nonAdjacent[1] = 1;
+    o.tolerance[0] = 12;
+    o.gradationKind[0] = 2;
+    o.gradationKind[1] = 4;
+    o.gradationForeAlpha = 70;
+    // Each area tool has its own slot in the shared arrays: blur by 15, 16, 17, 12 and anti-alias by
+    // 16, 17, 12.
+    const int blurs[4] = {21, 22, 23, 24};
+    for (int j = 0; j < 4; j++)
+        o.blurAmount[j] = blurs[j];
+    o.areaAntialias[0] = 1;
+    o.areaAntialias[1] = 0;
+    o.areaAntialias[2] = 1;
     const TabletStatus press = PointerAt(40.5f, 40.5f);
     auto run = [&](int tool) {
         document.ToolDown(press, kMouse, tool, false);
@@ -199,13 +207,22 @@ TEST_F(ToolDispatchTest, ThePressCopiesTheToolsOwnOptions)
     run(12);
     EXPECT_EQ(document.fillTolerance, 33);
     EXPECT_EQ(document.fillNonContiguous, 1);
+    EXPECT_EQ(document.fillBlur, 24);
+    EXPECT_EQ(document.fillAntialias, 1);
     EXPECT_EQ(document.effectUseMerged, 0); // only the effect tools sample the merged image
     run(17);
     EXPECT_EQ(document.fillTolerance, 12);
     EXPECT_EQ(document.fillNonContiguous, 0);
+    EXPECT_EQ(document.fillBlur, 23);
+    EXPECT_EQ(document.fillAntialias, 0);
+    run(16);
+    EXPECT_EQ(document.fillBlur, 22);
+    EXPECT_EQ(document.fillAntialias, 1);
+    run(15);
+    EXPECT_EQ(document.fillBlur, 21);
     modeToolBar.editMode = 1;
     run(13);
-    EXPECT_EQ(document.gradationKind, 5);
+    EXPECT_EQ(document.gradationKind, 4);
     EXPECT_EQ(document.gradationForeOpacity, 70);
     EXPECT_EQ(document.trackStart.x, 40);
     modeToolBar.editMode = 2;

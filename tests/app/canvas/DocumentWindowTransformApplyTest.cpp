@@ -523,7 +523,7 @@ TEST_F(TransformApplyTest, ResetCommandsBringThePivotAndCornersBack)
 // "ブラシサイズ" scales the brushes of a path whose frame doubled; a distance gradation keeps its look.
 TEST_F(TransformApplyTest, BrushSizeOptionDoublesBrushesAndKeepsTheGradationLook)
 {
-    modeToolBar.transformBrushSize = 1;
+    modeToolBar.options.transformBrushSize = 1;
     auto* layer = new LayerObjectPath(&document, "paths", kSide, kSide);
     auto* path = new PathObject(&document, "path", kSide, kSide);
     auto* brush = new PathBrushObject();
@@ -581,7 +581,7 @@ TEST_F(TransformApplyTest, UndoRestoresEveryByteAndRedoRepeatsItForEachSource)
         LayerObjectDraw* lower = Pattern(VMRect(2, 2, 12, 9));
         LayerObjectDraw* upper = Pattern(VMRect(20, 24, 31, 30));
         lower->group = upper->group = row.group;
-        modeToolBar.transformVisibleLayers = row.visibleLayers ? 1 : 0;
+        modeToolBar.options.transformDisplayLayers = row.visibleLayers ? 1 : 0;
         const std::vector<KRPixel64> before[2] = {Pixels(lower), Pixels(upper)};
         Open();
         EXPECT_EQ(document.transformSourceKind, row.expectedKind);
@@ -599,7 +599,7 @@ TEST_F(TransformApplyTest, UndoRestoresEveryByteAndRedoRepeatsItForEachSource)
         document.Redo(false);
         EXPECT_TRUE(Equal(Pixels(lower), after[0]));
         EXPECT_TRUE(Equal(Pixels(upper), after[1]));
-        modeToolBar.transformVisibleLayers = 0;
+        modeToolBar.options.transformDisplayLayers = 0;
         while (document.layers.GetCount() > 0) {
             document.layers[0]->Release();
             document.layers.RemoveAt(0, 1);

@@ -214,7 +214,7 @@ TEST_F(TransformDragTest, AGridMoveSnapsTheNearestCorner)
     document.gridShown = 1;
     document.gridWidth = 16;
     document.gridHeight = 16;
-    document.rectangleGridSnap = 1;
+    modeToolBar.options.snapToGrid = 1;
     Open(VMRect(10, 10, 91, 91));
     Press(18, 2, VMPoint(11, 11));
     EXPECT_EQ(document.snapCorner, 0);
@@ -228,7 +228,7 @@ TEST_F(TransformDragTest, AGridMoveSnapsTheNearestCorner)
     EXPECT_EQ(document.transformBounds.right, 112);
     EXPECT_EQ(document.transformBounds.bottom, 112);
 
-    document.rectangleGridSnap = 0;
+    modeToolBar.options.snapToGrid = 0;
     Press(18, 2, VMPoint(50, 50));
     EXPECT_EQ(document.snapCorner, -1);
 }

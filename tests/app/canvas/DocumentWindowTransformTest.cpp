@@ -135,7 +135,7 @@ TEST_F(TransformTest, NothingOpensWithoutPixelsAnEditableLayerOrAFrameBuffer)
         {"invisible current layer with the visible-layers option",
          [](TransformTest& t) {
              t.Pattern(VMRect(10, 10, 20, 20))->visible = 0;
-             t.ToolBar().transformVisibleLayers = 1;
+             t.ToolBar().options.transformDisplayLayers = 1;
          }},
     };
     for (const Row& row : rows) {
@@ -145,7 +145,7 @@ TEST_F(TransformTest, NothingOpensWithoutPixelsAnEditableLayerOrAFrameBuffer)
         EXPECT_EQ(document.transformState, 0);
         document.layers[0]->Release();
         document.layers.RemoveAt(0, 1);
-        modeToolBar.transformVisibleLayers = 0;
+        modeToolBar.options.transformDisplayLayers = 0;
     }
     // A frame buffer is where the frame lives: a document without one opens nothing.
     DocumentWindow bare;
@@ -605,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindRow{"VisibleLayers",
                 [](TransformTest& t) {
                     t.Pattern(VMRect(10, 10, 20, 20));
-                    t.ToolBar().transformVisibleLayers = 1;
+                    t.ToolBar().options.transformDisplayLayers = 1;
                 },
                 3, 0, 1},
         KindRow{"CurrentSubLayerIsAPath",
@@ -620,3 +620,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KindRow>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// "表示レイヤー" changes what the transform takes: a running transform is committed and the tool
+// starts again; with another tool the switch only stores the option.
+TEST_F(TransformTest, TheDisplayLayersSwitchRestartsARunningTransform)
+{
+    Pattern(VMRect(10, 10, 90, 90));
+    main.activeDocument = &document;
+    modeToolBar.currentTool = 3;
+    modeToolBar.SetTransformDisplayLayers(true);
+    EXPECT_EQ(modeToolBar.options.transformDisplayLayers, 1);
+    EXPECT_EQ(document.transformState, 0);
+
+    modeToolBar.currentTool = 18;
+    ASSERT_TRUE(document.BeginTransform());
+    TabletStatus corner;
+    corner.windowPosition = VMPoint(89, 89);
+    corner.position = VMPoint(89, 89);
+    corner.pressure = 1.0f;
+    document.ToolDown(corner, 1, 18, false);
+    ASSERT_NE(document.floatingImage, nullptr);
+    TabletStatus inward = corner;
+    inward.windowPosition = VMPoint(60, 60);
+    inward.position = VMPoint(60, 60);
+    document.ToolMove(inward);
+    document.ToolUp(inward);
+    ASSERT_TRUE(document.IsTransformChanged());
+    const int entries = document.history.GetCount();
+    modeToolBar.SetTransformDisplayLayers(false);
+    EXPECT_EQ(modeToolBar.options.transformDisplayLayers, 0);
+    EXPECT_EQ(document.floatingImage, nullptr); // the lifted pixels went back through the commit
+    EXPECT_EQ(document.history.GetCount(), entries + 1);
+    EXPECT_NE(document.transformState, 0); // and the tool opened a new frame
+}

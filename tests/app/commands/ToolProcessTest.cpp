@@ -223,7 +223,7 @@ TEST_F(ToolProcessTest, SubLayerRowsToggleTheOptionWithItsCheckBox)
 TEST_F(ToolProcessTest, CurrentPathOnlyFlipsTheBarsOption)
 {
     EXPECT_EQ(RunTool(152, &document), kCommandNothingDone);
-    EXPECT_EQ(modeToolBar.pathShowCurrentOnly, 1);
+    EXPECT_EQ(modeToolBar.options.pathShowCurrentOnly, 1);
     EXPECT_EQ(RunTool(152, nullptr), kCommandNothingDone);
-    EXPECT_EQ(modeToolBar.pathShowCurrentOnly, 0);
+    EXPECT_EQ(modeToolBar.options.pathShowCurrentOnly, 0);
 }
