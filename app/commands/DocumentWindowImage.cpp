@@ -77,23 +77,9 @@ int LoadImageContent(DocumentWindow& d, ImageAccess* source)
     }
     d.pathBrushPictureMissing = 0;
     auto* hdi = dynamic_cast<HdiImageLoader*>(source);
-    if (hdi) {
-        if (!hdi->ReadPathBrushes(&d, nullptr))
-            return kImageMessageReadFailed;
-    } else if (brushCount > 0) {
-        if (!source->HasPathSupport())
-            return kImageMessageReadFailed;
-        for (int32_t i = 0; i < brushCount; i++) {
-            PluginPathBrushRecord record = {};
-            if (!source->GetPathBrush(i, &record))
-                return kImageMessageReadFailed;
-            auto* brush = new PathBrushObject();
-            PathBrushFromRecord(record, *brush);
-            brush->tableNumber = -1;
-            if (!AdoptPathBrush(&d, brush, false))
-                return kImageMessageNoMemory;
-        }
-    }
+    const int brushes = TakePathBrushes(d, source, hdi, brushCount, nullptr);
+    if (brushes != 0)
+        return brushes;
 
     ImageLayerReader reader(d, source, d.GetWorkBuffer32(), d.width, d.height);
     reader.brushes = d.pathBrushes.GetData();

@@ -5,48 +5,18 @@
 #include <windows.h>
 
 #include "app/canvas/DocumentWindow.h"
-#include "app/commands/DocumentWindowImageRecords.h"
 #include "app/commands/ImageLayerReader.h"
 #include "app/commands/SubLayerRecords.h"
-#include "app/document/BrushObject.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/FileImageAccess.h"
 #include "app/document/HdiImageLoader.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
-#include "app/document/PathBrushTable.h"
 #include "foundation/core/KRPath.h"
 
 namespace {
 
 constexpr int kCommandInsertLayers = 32872;
-
-// The source's path brushes mapped to the document's: entry i is what the source's brush i became.
-// Equal brushes the document has already are shared; the ones taken over stay in the document's
-// list whatever happens to the layers. 0, or 3 when the source claims brushes it cannot give, 2 when
-// the list cannot grow.
-int TakeOverPathBrushes(DocumentWindow& d, ImageAccess* source, HdiImageLoader* hdi, int32_t count,
-                        KRArray<PathBrushObject*>& map)
-{
-    if (hdi)
-        return hdi->ReadPathBrushes(&d, &map) ? 0 : kImageMessageReadFailed;
-    if (count < 1)
-        return 0;
-    if (!source->HasPathSupport())
-        return kImageMessageReadFailed;
-    for (int32_t i = 0; i < count; i++) {
-        PluginPathBrushRecord record = {};
-        if (!source->GetPathBrush(i, &record))
-            return kImageMessageReadFailed;
-        auto* brush = new PathBrushObject();
-        PathBrushFromRecord(record, *brush);
-        brush->tableNumber = -1;
-        PathBrushObject* kept = AdoptPathBrush(&d, brush, true);
-        if (!kept || map.Add(kept) < 0)
-            return kImageMessageNoMemory;
-    }
-    return 0;
-}
 
 // Only layers backed by pixels carry a group.
 LayerObjectDraw* GroupCarrier(LayerObject* layer)
@@ -138,7 +108,7 @@ int DocumentWindow::InsertLayersFromFile(int index, int subLayer, const char* pa
     pathBrushPictureMissing = 0;
     auto* hdi = dynamic_cast<HdiImageLoader*>(source);
     KRArray<PathBrushObject*> brushes;
-    const int taken = TakeOverPathBrushes(*this, source, hdi, brushCount, brushes);
+    const int taken = TakePathBrushes(*this, source, hdi, brushCount, &brushes);
     if (taken != 0)
         return taken;
 

@@ -4,8 +4,11 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/DocumentWindowImageRecords.h"
+#include "app/document/BrushObject.h"
+#include "app/document/HdiImageLoader.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
+#include "app/document/PathBrushTable.h"
 #include "app/document/PathObject.h"
 #include "foundation/core/KRPath.h"
 
@@ -52,6 +55,29 @@ VMRect OpaqueARGB32Bounds(const uint32_t* pixels, int width, int height)
     if (right < 0)
         return VMRect();
     return VMRect(left, top, right + 1, bottom + 1);
+}
+
+int TakePathBrushes(DocumentWindow& d, ImageAccess* source, HdiImageLoader* hdi, int32_t count,
+                    KRArray<PathBrushObject*>* map)
+{
+    if (hdi)
+        return hdi->ReadPathBrushes(&d, map) ? 0 : kImageMessageReadFailed;
+    if (count < 1)
+        return 0;
+    if (!source->HasPathSupport())
+        return kImageMessageReadFailed;
+    for (int32_t i = 0; i < count; i++) {
+        PluginPathBrushRecord record = {};
+        if (!source->GetPathBrush(i, &record))
+            return kImageMessageReadFailed;
+        auto* brush = new PathBrushObject();
+        PathBrushFromRecord(record, *brush);
+        brush->tableNumber = -1;
+        PathBrushObject* kept = AdoptPathBrush(&d, brush, map != nullptr);
+        if (!kept || (map && map->Add(kept) < 0))
+            return kImageMessageNoMemory;
+    }
+    return 0;
 }
 
 ImageLayerReader::ImageLayerReader(DocumentWindow& document, ImageAccess* access, uint32_t* buffer, int32_t w,

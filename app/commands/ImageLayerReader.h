@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "app/document/ImageAccess.h"
+#include "foundation/core/KRArray.h"
 #include "foundation/core/KRString.h"
 #include "foundation/value/VMIntSeq.h"
 
 class DocumentWindow;
+class HdiImageLoader;
 class LayerObject;
 class LayerObjectPath;
 class PathBrushObject;
@@ -22,6 +24,13 @@ struct ImageLayerAttributes {
 // The tight rectangle (right and bottom exclusive) of the pixels whose alpha byte is not 0; unset
 // when every pixel is transparent.
 VMRect OpaqueARGB32Bounds(const uint32_t* pixels, int width, int height);
+
+// The source's path brushes into the document's list, ahead of the layers that use them: through the
+// hdi reader's own table, or from the generic records, which need path support. With a map (what each
+// source brush became) a brush equal to one the document has is shared instead of added. 0, 3 when
+// the source cannot give the brushes it claims (those taken over stay), 2 when the list cannot grow.
+int TakePathBrushes(DocumentWindow& document, ImageAccess* source, HdiImageLoader* hdi, int32_t count,
+                    KRArray<PathBrushObject*>* map);
 
 // Turns the generic layers of an ImageAccess source (anything but the hdi reader, which hands out
 // layer objects of its own) into layer objects of a document: raster layers from their pixels, path
