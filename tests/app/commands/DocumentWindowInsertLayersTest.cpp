@@ -249,6 +249,21 @@ TEST_F(InsertLayersTest, FailureAtTheThirdLayerLeavesDocumentAndHistoryAsBefore)
     }
 }
 
+// A document built in the background keeps no history, but a failure still takes back what went in.
+TEST_F(InsertLayersTest, OffscreenDocumentKeepsNoHistoryAndIsStillTakenBack)
+{
+    document.offscreen = 1;
+    source.layers = {Raster("a"), Raster("b"), Raster("c")};
+    source.failCall = "GetLayerPixel";
+    source.failAt = 3;
+    EXPECT_EQ(Insert(), 3);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"top", "base"}));
+    source.failCall.clear();
+    EXPECT_EQ(Insert(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"top", "a", "b", "c", "base"}));
+    EXPECT_EQ(document.history.GetCount(), 0);
+}
+
 TEST_F(InsertLayersTest, OneUndoTakesAllInsertedLayersOutAndRedoPutsTheSameBack)
 {
     source.layers = {Raster("a"), Raster("b"), Raster("c")};
