@@ -917,6 +917,7 @@ public:
     uint32_t* GetWorkBuffer32() const { return reinterpret_cast<uint32_t*>(strokeBuffer); }
     // Inserts the layers of an opened file above the layer (or into the path layer at the sub-layer);
     // 0, -1 nothing done, or a message number. The entry (null: its own) takes the undo records.
+    // The loader's form of the ImageAccess overload (app/commands/DocumentWindowInsertLayers.cpp).
     virtual int InsertLayersFromFile(int layer, int subLayer, const char* path, FileImageLoader* loader,
                                      KRHistoryData* entry, bool select);
     // The document is built for a batch or a process: it never reaches the recent lists.
@@ -1021,9 +1022,10 @@ public:
     // The plane a process writes its output into (the work plane, which holds a canvas of pixels).
     KRPixel64* GetProcessPlane() const { return reinterpret_cast<KRPixel64*>(workPlane); }
     // Steps of other issues that the process results call (DocumentWindowProcessStandIns.cpp).
-    // Inserts the layers a source (a process) supplies at index, or as sub-layers of layer index at
-    // subLayer (-1: top-level layers), with their records in entry. Stand-in: the insert-layers issue
-    // reads the layers of a source; until then nothing is inserted (-1).
+    // Inserts the layers a source (a file or a process) supplies at index, or as sub-layers of layer
+    // index at subLayer (-1: top-level layers), with their records in entry (null: an entry of its
+    // own, taken back on failure); path names the layers after its file
+    // (app/commands/DocumentWindowInsertLayers.cpp).
     virtual int InsertLayersFromFile(int index, int subLayer, const char* path, ImageAccess* source,
                                      KRHistoryData* entry, bool refresh);
     // Stand-in: the 3D issue's camera layers map their twelve guide points per camera set through the

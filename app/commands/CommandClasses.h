@@ -72,9 +72,14 @@ public:
     uint8_t transparent = 1;
 };
 
-class LayerCommandProcess : public CommandClass<LayerCommandProcess, PendingCommandProcess, kCategoryLayer> {
+// The layer menu (app/commands/LayerCommandProcess.cpp): each command acts on the current layer, or on
+// its current sub-layer when the current layer is a live path layer that has one; the two file
+// commands read files into layers and write the current layer to a file.
+class LayerCommandProcess : public CommandClass<LayerCommandProcess, CommandProcess, kCategoryLayer> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 // The selection menu (app/commands/SelectProcess.cpp): select all, deselect, invert, blur, shrink and

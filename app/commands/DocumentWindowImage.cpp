@@ -4,6 +4,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/DocumentWindowImageRecords.h"
+#include "app/commands/ImageLayerReader.h"
 #include "app/document/BrushObject.h"
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
@@ -22,53 +23,6 @@ constexpr char kDrawLayerBase[] = "描画レイヤー";
 constexpr char kTextLayerBase[] = "テキストレイヤー";
 constexpr char kPathLayerBase[] = "パスレイヤー";
 constexpr double kFullScale = 65280.0; // 0xFF00, a channel's full scale
-
-// The tight rectangle (right and bottom exclusive) of the pixels whose alpha byte is not 0; unset
-// when every pixel is transparent.
-VMRect OpaqueBounds(const uint32_t* pixels, int width, int height)
-{
-    int left = width, top = height, right = -1, bottom = -1;
-    for (int y = 0; y < height; y++) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; x++) {
-            if (row[x] >> 24 == 0)
-                continue;
-            left = x < left ? x : left;
-            right = x > right ? x : right;
-            top = y < top ? y : top;
-            bottom = y;
-        }
-    }
-    if (right < 0)
-        return VMRect();
-    return VMRect(left, top, right + 1, bottom + 1);
-}
-
-// Attributes a source hands out as -1 (or out of range) keep the layer's own value; each is taken
-// only where the layer's kind has it.
-struct LayerAttributes {
-    int32_t blend = -1, opacity = -1, visible = -1, mask = -1, protect = -1, locked = -1, group = -1;
-
-    void ApplyTo(LayerObject* layer) const
-    {
-        if (visible >= 0)
-            layer->visible = visible != 0;
-        if (locked >= 0)
-            layer->editDisabled = locked != 0;
-        if (layer->CanSetBlendMode() && blend >= 0 && blend <= 13)
-            layer->blendMode = blend;
-        if (layer->CanSetOpacity() && opacity >= 0 && opacity <= 100)
-            layer->opacity = opacity;
-        if (layer->CanMaskWithBelow() && mask >= 0)
-            layer->maskWithBelow = mask != 0;
-        if (layer->IsPixelEditable() && protect >= 0)
-            layer->protectOpacity = protect != 0;
-        if (layer->HasPixels() && group >= 0) {
-            if (auto* draw = dynamic_cast<LayerObjectDraw*>(layer))
-                draw->group = group;
-        }
-    }
-};
 
 uint8_t ToByte(double unit)
 {
@@ -102,116 +56,6 @@ uint32_t FlattenPixel(const double c[3], double d, const uint8_t canvas[3], bool
     return alpha << 24 | uint32_t(ToByte(out[0])) << 16 | uint32_t(ToByte(out[1])) << 8 | ToByte(out[2]);
 }
 
-// A name is cut to 60 bytes (never inside a double-byte character); an empty one is made unique.
-KRString TakeLayerName(DocumentWindow& d, const char* name)
-{
-    const int32_t length = ImageLayerNameLength(name, kImageNameBufferSize);
-    if (length <= 0)
-        return d.MakeUniqueLayerName(kDrawLayerBase);
-    return KRMakeString(name, length);
-}
-// A raster layer (subLayer -1) or raster sub-layer of the canvas size with the source's pixels; only
-// the opaque bounds are copied, so a fully transparent layer holds no tiles. 0, 15 or 2.
-int ReadRasterLayer(DocumentWindow& d, ImageAccess* source, int32_t layer, int32_t subLayer, const KRString& name,
-                                    const LayerAttributes& attributes, LayerObject*& made)
-{
-    made = nullptr;
-    uint32_t* pixels = d.GetWorkBuffer32();
-    std::memset(pixels, 0, static_cast<size_t>(d.width) * d.height * sizeof(uint32_t));
-    if (!source->GetLayerPixel(layer, subLayer, pixels))
-        return kImageMessageSourceFailed;
-    auto* draw = new LayerObjectDraw(&d, name.GetData(), d.width, d.height);
-    attributes.ApplyTo(draw);
-    const VMRect bounds = OpaqueBounds(pixels, d.width, d.height);
-    if (bounds.left < bounds.right && !draw->SetFromARGB32(pixels, d.width, d.height, bounds)) {
-        delete draw;
-        return kImageMessageNoMemory;
-    }
-    made = draw;
-    return 0;
-}
-int ReadSubLayer(DocumentWindow& d, ImageAccess* source, int32_t layer, int32_t s, LayerObjectPath& pathLayer,
-                                 bool& withoutPixels)
-{
-    char name[kImageNameBufferSize] = {};
-    LayerAttributes attributes;
-    int32_t pointCount = 0, hasPixels = 0;
-    if (!source->GetSubLayerInfo(layer, s, name, sizeof name, &attributes.blend, &attributes.opacity,
-                                 &attributes.visible, &attributes.mask, &attributes.protect, &attributes.locked,
-                                 &attributes.group, &pointCount, &hasPixels))
-        return kImageMessageReadFailed;
-    const KRString subName = TakeLayerName(d, name);
-    LayerObjectDraw* sub = nullptr;
-    if (pointCount > 0) {
-        if (!source->HasPathSupport())
-            return kImageMessageSourceFailed;
-        sub = new PathObject(&d, subName.GetData(), d.width, d.height);
-    } else {
-        sub = new LayerObjectDraw(&d, subName.GetData(), d.width, d.height);
-    }
-    attributes.ApplyTo(sub);
-    if (pointCount <= 0 || hasPixels) {
-        uint32_t* pixels = d.GetWorkBuffer32();
-        std::memset(pixels, 0, static_cast<size_t>(d.width) * d.height * sizeof(uint32_t));
-        if (!source->GetLayerPixel(layer, s, pixels)) {
-            delete sub;
-            return kImageMessageSourceFailed;
-        }
-        const VMRect bounds = OpaqueBounds(pixels, d.width, d.height);
-        if (bounds.left < bounds.right && !sub->SetFromARGB32(pixels, d.width, d.height, bounds)) {
-            delete sub;
-            return kImageMessageNoMemory;
-        }
-    }
-    if (pointCount > 0) {
-        if (!hasPixels)
-            withoutPixels = true;
-        auto* path = static_cast<PathObject*>(sub);
-        if (!path->points.SetSize(pointCount)) {
-            delete sub;
-            return kImageMessageNoMemory;
-        }
-        PathBrushObject* const* brushes = d.pathBrushes.GetData();
-        const int brushCount = d.pathBrushes.GetCount();
-        for (int32_t i = 0; i < pointCount; i++) {
-            PluginPathCpRecord record = {};
-            if (!source->GetPathCp(layer, s, i, &record) ||
-                !PathCpFromRecord(record, path->points[i], brushes, brushCount)) {
-                delete sub;
-                return kImageMessageSourceFailed;
-            }
-        }
-        PluginPathFillRecord fill = {};
-        if (!source->GetPathFill(layer, s, &fill) || !PathFillFromRecord(fill, *path, brushes, brushCount)) {
-            delete sub;
-            return kImageMessageSourceFailed;
-        }
-        path->Rebuild(0.0, true);
-    }
-    if (pathLayer.InsertSubLayer(s, sub) < 0) {
-        delete sub;
-        return kImageMessageNoMemory;
-    }
-    return 0;
-}
-// A path layer of the source's sub-layers: paths from their control points and fill, the others as
-// raster sub-layers. withoutPixels is set when a path came without pixels (it must be redrawn).
-int ReadPathLayer(DocumentWindow& d, ImageAccess* source, int32_t layer, int32_t count, const KRString& name,
-                                  const LayerAttributes& attributes, LayerObject*& made, bool& withoutPixels)
-{
-    auto* pathLayer = new LayerObjectPath(&d, name.GetData(), d.width, d.height);
-    attributes.ApplyTo(pathLayer);
-    made = nullptr;
-    for (int32_t s = 0; s < count; s++) {
-        const int result = ReadSubLayer(d, source, layer, s, *pathLayer, withoutPixels);
-        if (result != 0) {
-            delete pathLayer;
-            return result;
-        }
-    }
-    made = pathLayer;
-    return 0;
-}
 int LoadImageContent(DocumentWindow& d, ImageAccess* source)
 {
     int32_t w = 0, h = 0, layerCount = 0, brushCount = 0;
@@ -233,39 +77,27 @@ int LoadImageContent(DocumentWindow& d, ImageAccess* source)
     }
     d.pathBrushPictureMissing = 0;
     auto* hdi = dynamic_cast<HdiImageLoader*>(source);
-    if (hdi) {
-        if (!hdi->ReadPathBrushes(&d, nullptr))
-            return kImageMessageReadFailed;
-    } else if (brushCount > 0) {
-        if (!source->HasPathSupport())
-            return kImageMessageReadFailed;
-        for (int32_t i = 0; i < brushCount; i++) {
-            PluginPathBrushRecord record = {};
-            if (!source->GetPathBrush(i, &record))
-                return kImageMessageReadFailed;
-            auto* brush = new PathBrushObject();
-            PathBrushFromRecord(record, *brush);
-            brush->tableNumber = -1;
-            if (!AdoptPathBrush(&d, brush, false))
-                return kImageMessageNoMemory;
-        }
-    }
+    const int brushes = TakePathBrushes(d, source, hdi, brushCount, nullptr);
+    if (brushes != 0)
+        return brushes;
 
+    ImageLayerReader reader(d, source, d.GetWorkBuffer32(), d.width, d.height);
+    reader.brushes = d.pathBrushes.GetData();
+    reader.brushCount = d.pathBrushes.GetCount();
     bool anyPathLayer = false;
-    bool pathsWithoutPixels = false;
     bool asked = false;
     for (int32_t k = 0; k < layerCount; k++) {
         const int memory = d.CheckMemoryLimit(asked, -1, 0, -1, -1);
         if (memory > 0)
             return memory;
         char name[kImageNameBufferSize] = {};
-        LayerAttributes attributes;
+        ImageLayerAttributes attributes;
         int32_t subLayerCount = -1;
         if (!source->GetLayerInfo(k, name, sizeof name, &attributes.blend, &attributes.opacity, &attributes.visible,
                                   &attributes.mask, &attributes.protect, &attributes.locked, &attributes.group,
                                   &subLayerCount))
             return kImageMessageReadFailed;
-        const KRString layerName = TakeLayerName(d, name);
+        const KRString layerName = reader.MakeName(name, sizeof name);
         LayerObject* layer = nullptr;
         int result = 0;
         if (hdi) {
@@ -274,10 +106,10 @@ int LoadImageContent(DocumentWindow& d, ImageAccess* source)
             if (layer)
                 attributes.ApplyTo(layer);
         } else if (subLayerCount < 0) {
-            result = ReadRasterLayer(d, source, k, -1, layerName, attributes, layer);
+            result = reader.ReadRasterLayer(k, layerName, attributes, layer);
         } else {
             anyPathLayer = true;
-            result = ReadPathLayer(d, source, k, subLayerCount, layerName, attributes, layer, pathsWithoutPixels);
+            result = reader.ReadPathLayer(k, subLayerCount, layerName, attributes, layer);
         }
         if (result != 0)
             return result;
@@ -287,6 +119,7 @@ int LoadImageContent(DocumentWindow& d, ImageAccess* source)
         }
         layer->AddRef();
     }
+    const bool pathsWithoutPixels = reader.pathWithoutPixels;
 
     // Layers read through hdi carry their paths' pixels; only a lost brush picture redraws them.
     if (anyPathLayer || d.pathBrushPictureMissing) {
@@ -435,12 +268,6 @@ int DocumentWindow::UpdatePathLayer(int layer)
 {
     const int result = UpdatePathLayer(layer, nullptr, false, false);
     return result > 0 ? result : 0;
-}
-
-// Stand-in: the layer commands insert the layers of a file; until then nothing is inserted.
-int DocumentWindow::InsertLayersFromFile(int, int, const char*, FileImageLoader*, KRHistoryData*, bool)
-{
-    return -1;
 }
 
 // The pending edits are committed first, so that the file holds what the user sees. The hdi saver

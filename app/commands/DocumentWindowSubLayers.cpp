@@ -129,6 +129,53 @@ void AppendSelectionStep(DocumentWindow& document, KRArray<KRHistoryProc*>& step
         delete step;
 }
 
+// Composition runs from the bottom sub-layer (highest index) up. A sub-layer masked with the one below
+// is clipped by the alpha its chain's base left in the clip plane (working plane 2); the base clears
+// that plane once, when the chain begins. Both working planes belong to the selection mask's one
+// allocation.
+bool ComposeSubLayers(DocumentWindow& d, LayerObjectDraw* target, const VMRect& r, bool intoCompositeBuffer,
+                      int indexCount, const int* indices, int group)
+{
+    const bool filtered = indexCount > 0 || group > 0;
+    uint8_t* markPlane = d.selectionMask ? d.selectionMask + d.maskPlaneSize : nullptr;
+    uint8_t* clipPlane = d.selectionMask ? markPlane + d.maskPlaneSize : nullptr;
+    bool inChain = false;
+    for (int i = target->GetSubLayerCount() - 1; i >= 0; i--) {
+        auto* sub = dynamic_cast<LayerObjectDraw*>(target->GetSubLayer(i));
+        if (!sub || !sub->HasPixels())
+            continue;
+        int flags = 0;
+        LayerObject* above = i > 0 ? target->GetSubLayer(i - 1) : nullptr;
+        if (above && above->maskWithBelow) {
+            if (!inChain) {
+                if (clipPlane) {
+                    for (int y = r.top; y < r.bottom; y++)
+                        std::memset(clipPlane + static_cast<ptrdiff_t>(y) * d.width + r.left, 0, r.right - r.left);
+                }
+                inChain = true;
+                flags = kFlagRecordAlpha;
+            }
+        } else {
+            inChain = false;
+        }
+        const bool selected = indexCount > 0 ? ListHas(indexCount, indices, i)
+                                             : (group <= 0 || sub->GetGroup() == group) && sub->visible;
+        if (!selected) {
+            if (!filtered || !inChain)
+                continue;
+            flags |= kFlagMaskOnly;
+        }
+        const uint8_t maskMode = sub->maskWithBelow ? kMaskByClipPlane : 0;
+        if (intoCompositeBuffer) {
+            sub->Composite(d.composite, d.width, d.height, r, markPlane, flags, maskMode, nullptr, false, nullptr,
+                           VMRect(), false);
+        } else if (!sub->CompositeToLayer(target, r, true, markPlane, static_cast<uint8_t>(flags), maskMode)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The reference on the new path is taken before the old one is let go, so holding the same path
 // again keeps it alive.
 void DocumentWindow::HoldEditedPath(LayerObject* path)
@@ -339,10 +386,7 @@ CommandDocumentHistoryProc* DocumentWindow::CreateRenameSubLayerRecord(int layer
     return record;
 }
 
-// Composition runs from the bottom sub-layer (highest index) up. A sub-layer masked with the one below
-// is clipped by the alpha its chain's base left in the clip plane (working plane 2); the base clears
-// that plane once, when the chain begins. Only the layer's blocks are allocated: both working planes
-// belong to the selection mask's one allocation.
+// Only the layer's blocks are allocated; the composition itself is ComposeSubLayers'.
 int DocumentWindow::UpdatePathLayerRect(int layer, const VMRect* rect, bool whole, bool present,
                                         bool refreshLayerWindow, bool intoCompositeBuffer, int indexCount,
                                         const int* indices, int group)
@@ -386,43 +430,8 @@ int DocumentWindow::UpdatePathLayerRect(int layer, const VMRect* rect, bool whol
             return 2;
     }
 
-    const bool filtered = indexCount > 0 || group > 0;
-    uint8_t* markPlane = selectionMask ? selectionMask + maskPlaneSize : nullptr;
-    uint8_t* clipPlane = selectionMask ? markPlane + maskPlaneSize : nullptr;
-    bool inChain = false;
-    for (int i = target->GetSubLayerCount() - 1; i >= 0; i--) {
-        auto* sub = dynamic_cast<LayerObjectDraw*>(target->GetSubLayer(i));
-        if (!sub || !sub->HasPixels())
-            continue;
-        int flags = 0;
-        LayerObject* above = i > 0 ? target->GetSubLayer(i - 1) : nullptr;
-        if (above && above->maskWithBelow) {
-            if (!inChain) {
-                if (clipPlane) {
-                    for (int y = r.top; y < r.bottom; y++)
-                        std::memset(clipPlane + static_cast<ptrdiff_t>(y) * width + r.left, 0, r.right - r.left);
-                }
-                inChain = true;
-                flags = kFlagRecordAlpha;
-            }
-        } else {
-            inChain = false;
-        }
-        const bool selected = indexCount > 0 ? ListHas(indexCount, indices, i)
-                                             : (group <= 0 || sub->GetGroup() == group) && sub->visible;
-        if (!selected) {
-            if (!filtered || !inChain)
-                continue;
-            flags |= kFlagMaskOnly;
-        }
-        const uint8_t maskMode = sub->maskWithBelow ? kMaskByClipPlane : 0;
-        if (intoCompositeBuffer) {
-            sub->Composite(composite, width, height, r, markPlane, flags, maskMode, nullptr, false, nullptr, VMRect(),
-                           false);
-        } else if (!sub->CompositeToLayer(target, r, true, markPlane, static_cast<uint8_t>(flags), maskMode)) {
-            return 2;
-        }
-    }
+    if (!ComposeSubLayers(*this, target, r, intoCompositeBuffer, indexCount, indices, group))
+        return 2;
     if (intoCompositeBuffer)
         return 0;
 

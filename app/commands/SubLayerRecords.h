@@ -6,6 +6,8 @@
 class DocumentWindow;
 class LayerDialog;
 class LayerObject;
+class LayerObjectDraw;
+class VMRect;
 
 // What the sub-layer primitives and commands share: finding a live path layer, the selection
 // snapshot their records restore, and placing records in an entry.
@@ -31,3 +33,9 @@ void AddSubLayerSteps(KRHistoryData& entry, KRHistoryProc* undo, KRHistoryProc* 
 
 // A selection record of the sub-layer snapshot, appended to the undo or redo list.
 void AppendSelectionStep(DocumentWindow& document, KRArray<KRHistoryProc*>& steps, int layer, int subLayer);
+
+// Composes the sub-layers of target into its own tiles (which must already cover r), or with
+// intoCompositeBuffer the document's composite buffer: all visible ones, or only those at the indices,
+// or only the visible ones of group > 0. r lies within the canvas. False when the tiles refuse memory.
+bool ComposeSubLayers(DocumentWindow& document, LayerObjectDraw* target, const VMRect& r, bool intoCompositeBuffer,
+                      int indexCount, const int* indices, int group);

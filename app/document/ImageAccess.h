@@ -31,6 +31,7 @@ enum ImageAccessMessage : int {
     kImageMessageReadFailed = 3,   // the file could not be read correctly
     kImageMessageSaveFailed = 4,   // saving the file failed
     kImageMessageTooLarge = 9,     // the image size is beyond the supported range
+    kImageMessageNoImage = 14,     // nothing of the image read falls on the canvas
     kImageMessageSourceFailed = 15 // a problem arose while a plug-in ran
 };
 

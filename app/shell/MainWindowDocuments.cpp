@@ -8,6 +8,7 @@
 #include "app/document/FileImageAccess.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/QuietFrame.h"
 #include "foundation/core/KRPath.h"
 #include "foundation/core/KRWin32FileSystem.h"
 #include "foundation/ui/KRWin32MessageBox.h"
@@ -35,25 +36,6 @@ KRString FullPathOf(const char* path)
         return KRString(full);
     return KRString(path ? path : "");
 }
-
-// The window that had the keyboard focus before a loader or saver ran, and the tool windows
-// disabled meanwhile, so that no command reaches a document half read or half written.
-class QuietFrame {
-public:
-    explicit QuietFrame(MainWindow& main) : main(main), focus(GetFocus()) { main.EnableOwnedWindows(false); }
-    ~QuietFrame()
-    {
-        main.EnableOwnedWindows(true);
-        if (focus && IsWindow(focus))
-            SetFocus(focus);
-    }
-    QuietFrame(const QuietFrame&) = delete;
-    QuietFrame& operator=(const QuietFrame&) = delete;
-
-private:
-    MainWindow& main;
-    HWND focus;
-};
 
 } // namespace
 

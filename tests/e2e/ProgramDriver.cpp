@@ -280,6 +280,13 @@ bool ProgramDriverTest::NewDocument()
 bool ProgramDriverTest::SaveAs()
 {
     Command(kCommandSaveAs);
+    if (!AnswerSaveDialog(savedPath))
+        return false;
+    return WaitForActive("the saved document's title", L"out.ov2");
+}
+
+bool ProgramDriverTest::AnswerSaveDialog(const std::string& path)
+{
     HWND dialog = WaitForDialog("the save dialog", L"画像を保存");
     if (!dialog)
         return false;
@@ -301,9 +308,26 @@ bool ProgramDriverTest::SaveAs()
     for (WORD code : {CBN_SELCHANGE, CBN_SELENDOK})
         SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeCombo, code), reinterpret_cast<LPARAM>(types),
                             SMTO_ABORTIFHUNG, 5000, &result);
-    EXPECT_TRUE(SetText(name, Widen(savedPath)));
+    EXPECT_TRUE(SetText(name, Widen(path)));
     Press(dialog, IDOK);
-    return WaitForActive("the saved document's title", L"out.ov2");
+    return WaitForGone("the save dialog closes", dialog);
+}
+
+bool ProgramDriverTest::AnswerOpenDialog(const std::string& path)
+{
+    HWND dialog = WaitForDialog("the open dialog", L"画像を開く");
+    if (!dialog)
+        return false;
+    HWND name = GetDlgItem(dialog, kFileNameCombo);
+    if (!name)
+        name = GetDlgItem(dialog, kFileNameEdit);
+    if (!name) {
+        ADD_FAILURE() << "the open dialog has no name box";
+        return false;
+    }
+    EXPECT_TRUE(SetText(name, Widen(path)));
+    Press(dialog, IDOK);
+    return WaitForGone("the open dialog closes", dialog);
 }
 
 } // namespace e2e

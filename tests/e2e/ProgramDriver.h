@@ -84,6 +84,10 @@ protected:
     // Save as through the system's save dialog: the ov2 type picked in its list, the path typed into
     // its name box, Save pressed.
     bool SaveAs();
+    // The save dialog a command opened, answered as SaveAs answers it, with the path given.
+    bool AnswerSaveDialog(const std::string& path);
+    // The open dialog a command opened, answered with the path typed into its name box.
+    bool AnswerOpenDialog(const std::string& path);
 
     std::string File(const char* name) const { return temp.File(name); }
 
