@@ -11,6 +11,3 @@ bool AskBrushName(MainWindow*, const char*, KRString*, int, int)
 {
     return false;
 }
-
-// Stand-in: the brush list issue (BrushListDialog) adds the brush to its current tab here.
-void AddBrushToList(MainWindow*, const BrushObject&, const KRString&) {}

@@ -440,6 +440,8 @@ private:
     PreviewWindow* ownedPreview = nullptr;
     // The layer window PostCreate opened, served through layerWindow.
     LayerDialogWindow* ownedLayerDialog = nullptr;
+    // The brush list PostCreate opened, served through brushListWindow.
+    BrushListDialog* ownedBrushList = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

@@ -10,6 +10,7 @@
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/Ov2Image.h"
+#include "app/panels/BrushListDialog.h"
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/ColorDialog.h"
 #include "app/panels/LayerDialogWindow.h"
@@ -248,13 +249,17 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 
 // Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
 // its field as it was.
-// Stand-in: the texture list, brush list, palette and tool-mode sheet come with their
-// panel issues; until then their Open gives null, their failure path.
+// Stand-in: the texture list, palette and tool-mode sheet come with their panel issues; until then
+// their Open gives null, their failure path.
 void MainWindow::OpenToolWindows()
 {
     if (BrushParamDialog* brush = BrushParamDialog::Open(this)) {
         ownedBrushDialog = brush;
         brushParamWindow = brush;
+    }
+    if (BrushListDialog* brushes = BrushListDialog::Open(this)) {
+        ownedBrushList = brushes;
+        brushListWindow = brushes;
     }
     if (ColorDialog* colour = ColorDialog::Open(this)) {
         ownedColorDialog = colour;
@@ -270,12 +275,13 @@ void MainWindow::OpenToolWindows()
     }
 }
 
-// In the reverse order of opening: preview, layers, colour, brush settings.
+// In the reverse order of opening: preview, layers, colour, brush list, brush settings.
 void MainWindow::CloseToolWindows()
 {
     CloseOwnedWindow(ownedPreview, previewWindow);
     CloseOwnedWindow(ownedLayerDialog, layerWindow);
     CloseOwnedWindow(ownedColorDialog, colorWindow);
+    CloseOwnedWindow(ownedBrushList, brushListWindow);
     CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
 }
 
