@@ -69,6 +69,7 @@ public:
     static constexpr int kNotifyDrop = 3;
     static constexpr int kNotifyPress = 4;
     static constexpr int kNotifyRightPress = 5;
+    static constexpr int kNotifyHover = 8;
     // A tab name from the user or a file is 1 to 20 bytes.
     static constexpr int kTabNameMax = 20;
 
@@ -140,6 +141,8 @@ protected:
     virtual PictureListPanelCell* NewCell(int tab, int entry) = 0;
     // A click on an entry of the shown tab.
     virtual void PickEntry(int entry) = 0;
+    // The pointer came over an entry of the shown tab, or over no entry (-1); lists with hover only.
+    virtual void HoverEntry(int /*entry*/) {}
     // One entry record read into the tab (AddEntry); false when the record is bad.
     virtual bool ReadEntry(KRFile& file, uint32_t version, int tab) = 0;
     virtual bool WriteEntry(KRFile& file, int tab, int entry) = 0;

@@ -63,8 +63,11 @@ bool PictureListPanel::OnItemNotify(HWND, int itemId, int code, int64_t value1, 
     if (itemId != words.listId)
         return false;
     const int tab = GetShownTab();
-    if (!tabBar || !list || tab < 0 || tab >= GetTabCount() || value1 < 0 || value1 >= GetEntryCount(tab))
+    if (!tabBar || !list || tab < 0 || tab >= GetTabCount() || value1 < 0 || value1 >= GetEntryCount(tab)) {
+        if (code == kNotifyHover)
+            HoverEntry(-1);
         return true;
+    }
     const int entry = int(value1);
     switch (code) {
     case kNotifyPress: PickEntry(entry); break;
@@ -75,6 +78,7 @@ bool PictureListPanel::OnItemNotify(HWND, int itemId, int code, int64_t value1, 
         OpenMenu(words.entryMenuId);
         break;
     case kNotifyDrop: MoveEntry(entry, list->firstSelected); break;
+    case kNotifyHover: HoverEntry(entry); break;
     default: break;
     }
     return true;

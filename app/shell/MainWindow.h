@@ -34,6 +34,7 @@ class FileImageSaver;
 class MainHeap;
 class ModeToolBar;
 class BrushListDialog;
+class PaletteDialog;
 class TextureListDialog;
 struct PluginHostBuffer;
 class PreviewWindow;
@@ -440,8 +441,13 @@ private:
     PreviewWindow* ownedPreview = nullptr;
     // The layer window PostCreate opened, served through layerWindow.
     LayerDialogWindow* ownedLayerDialog = nullptr;
-    // The brush list PostCreate opened, served through brushListWindow.
+    // The brush list and the palette: PostCreate opens them, the fields serve them.
+public:
+    PaletteDialog* paletteWindow = nullptr;
+
+private:
     BrushListDialog* ownedBrushList = nullptr;
+    PaletteDialog* ownedPalette = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

@@ -14,6 +14,7 @@
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/ColorDialog.h"
 #include "app/panels/LayerDialogWindow.h"
+#include "app/panels/PaletteDialog.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/AppSeams.h"
@@ -249,8 +250,8 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 
 // Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
 // its field as it was.
-// Stand-in: the texture list, palette and tool-mode sheet come with their panel issues; until then
-// their Open gives null, their failure path.
+// Stand-in: the texture list and the tool-mode sheet come with their panel issues; until then their
+// Open gives null, their failure path.
 void MainWindow::OpenToolWindows()
 {
     if (BrushParamDialog* brush = BrushParamDialog::Open(this)) {
@@ -265,6 +266,10 @@ void MainWindow::OpenToolWindows()
         ownedColorDialog = colour;
         colorWindow = colour;
     }
+    if (PaletteDialog* palette = PaletteDialog::Open(this)) {
+        ownedPalette = palette;
+        paletteWindow = palette;
+    }
     if (LayerDialogWindow* layers = LayerDialogWindow::Open(this)) {
         ownedLayerDialog = layers;
         layerWindow = layers;
@@ -275,11 +280,12 @@ void MainWindow::OpenToolWindows()
     }
 }
 
-// In the reverse order of opening: preview, layers, colour, brush list, brush settings.
+// In the reverse order of opening: preview, layers, palette, colour, brush list, brush settings.
 void MainWindow::CloseToolWindows()
 {
     CloseOwnedWindow(ownedPreview, previewWindow);
     CloseOwnedWindow(ownedLayerDialog, layerWindow);
+    CloseOwnedWindow(ownedPalette, paletteWindow);
     CloseOwnedWindow(ownedColorDialog, colorWindow);
     CloseOwnedWindow(ownedBrushList, brushListWindow);
     CloseOwnedWindow(ownedBrushDialog, brushParamWindow);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace e2e;
 
-class BrushListRunTest : public ProgramDriverTest {};
+class PanelFilesRunTest : public ProgramDriverTest {};
 
 FILETIME LastWrite(const std::string& path)
 {
@@ -50,9 +50,10 @@ std::vector<ReadTab> ReadTabs(std::string bytes, int count)
 
 } // namespace
 
-// A first run in an empty folder writes "BrushList.dat" with the two default tabs of twelve brushes;
-// a second run that changes nothing leaves the file's bytes and time alone.
-TEST_F(BrushListRunTest, FirstRunWritesTheDefaultBrushesAndAnIdleRunLeavesThem)
+// A first run in an empty folder writes "BrushList.dat" with the two default tabs of twelve brushes
+// and "Palette.dat" with the 47 standard swatches; a second run that changes nothing leaves both
+// files' bytes and times alone.
+TEST_F(PanelFilesRunTest, FirstRunWritesTheDefaultsAndAnIdleRunLeavesThem)
 {
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(WaitFor("the brush list",
@@ -71,6 +72,10 @@ TEST_F(BrushListRunTest, FirstRunWritesTheDefaultBrushesAndAnIdleRunLeavesThem)
     EXPECT_EQ(tabs[1].brushes.back(), "ぼかし100.0");
     EXPECT_FALSE(TempFolder::Exists(File("BrushList.dat.bak")));
     const FILETIME firstWrite = LastWrite(File("BrushList.dat"));
+    const std::string palette = TempFolder::ReadAll(File("Palette.dat"));
+    ASSERT_EQ(palette.size(), 16u + 4 + 4 + 4 + 47 * 8);
+    EXPECT_EQ(palette.substr(0, 16), std::string("KRo2PAle\x01\0\0\0\x01\0\0\0", 16));
+    const FILETIME paletteWrite = LastWrite(File("Palette.dat"));
 
     Sleep(50);
     ASSERT_TRUE(StartProgram());
@@ -78,4 +83,7 @@ TEST_F(BrushListRunTest, FirstRunWritesTheDefaultBrushesAndAnIdleRunLeavesThem)
     EXPECT_EQ(TempFolder::ReadAll(File("BrushList.dat")), written);
     const FILETIME secondWrite = LastWrite(File("BrushList.dat"));
     EXPECT_EQ(CompareFileTime(&firstWrite, &secondWrite), 0);
+    EXPECT_EQ(TempFolder::ReadAll(File("Palette.dat")), palette);
+    const FILETIME secondPaletteWrite = LastWrite(File("Palette.dat"));
+    EXPECT_EQ(CompareFileTime(&paletteWrite, &secondPaletteWrite), 0);
 }
