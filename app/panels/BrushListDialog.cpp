@@ -2,7 +2,6 @@
 
 #include "app/document/BrushTip.h"
 #include "app/panels/BrushParamDialog.h"
-#include "app/panels/ToolWindowPlacement.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRFile.h"
 #include "foundation/core/KRWin32SysColors.h"
@@ -75,12 +74,8 @@ BrushListDialog* BrushListDialog::Open(MainWindow* main)
         return nullptr;
     KRWin32DialogItem* items[1] = {
         new KRWin32DialogItemPictureList(kListId, kCellWidth, kCellHeight, kListStyle, kListNotify)};
-    KRWin32DialogWindowCreateInfo info(kDialogId, false, 1, items);
-    info.resizable = true;
-    PlaceToolWindow(info, main, kToolWindowIndex, kBrushListWords.title, WS_POPUP | WS_CAPTION | WS_THICKFRAME);
     auto* dialog = new BrushListDialog(main->GetInstance());
-    dialog->mainWindow = main;
-    if (!dialog->CreateAndShow(&info)) {
+    if (!dialog->CreatePanel(main, items, 1)) {
         delete dialog;
         return nullptr;
     }

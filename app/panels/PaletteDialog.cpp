@@ -2,7 +2,6 @@
 
 #include "app/panels/ColorDialog.h"
 #include "app/panels/ColorWindow.h"
-#include "app/panels/ToolWindowPlacement.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRFile.h"
@@ -166,12 +165,8 @@ PaletteDialog* PaletteDialog::Open(MainWindow* main)
         new KRWin32DialogItemBitmapButton(kAddOtherId, kAddOtherBitmap),
         new KRWin32DialogItemStaticText(kLabelId, ""),
     };
-    KRWin32DialogWindowCreateInfo info(kDialogId, false, 4, items);
-    info.resizable = true;
-    PlaceToolWindow(info, main, kToolWindowIndex, kPaletteWords.title, WS_POPUP | WS_CAPTION | WS_THICKFRAME);
     auto* dialog = new PaletteDialog(main->GetInstance());
-    dialog->mainWindow = main;
-    if (!dialog->CreateAndShow(&info)) {
+    if (!dialog->CreatePanel(main, items, 4)) {
         delete dialog;
         return nullptr;
     }

@@ -32,6 +32,15 @@ PictureListPanel::~PictureListPanel()
     delete tabBar;
 }
 
+bool PictureListPanel::CreatePanel(MainWindow* main, KRWin32DialogItem* const* items, int count)
+{
+    KRWin32DialogWindowCreateInfo info(words.dialogId, false, count, items);
+    info.resizable = true;
+    PlaceToolWindow(info, main, words.toolWindowIndex, words.title, WS_POPUP | WS_CAPTION | WS_THICKFRAME);
+    mainWindow = main;
+    return CreateAndShow(&info);
+}
+
 bool PictureListPanel::PostCreate(KRWin32WindowCreateInfo* info)
 {
     if (!KRWin32DialogWindow::PostCreate(info))

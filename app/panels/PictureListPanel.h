@@ -184,7 +184,12 @@ protected:
     // before it is first replaced, so that what could not be read is not lost.
     uint8_t keepBackup = 0;
 
+    // Creates the window as a tool window of the main window from the items (which it takes over)
+    // at the main window's rectangle for it; false when the window cannot be made.
+    bool CreatePanel(MainWindow* main, KRWin32DialogItem* const* items, int count);
+
 private:
+    bool RunTabFileDialog(char* path, bool save);
     void RenameTab();
     void ConfirmDeleteTab();
     void AddTabFromMenu();

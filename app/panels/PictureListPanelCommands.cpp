@@ -185,19 +185,29 @@ void PictureListPanel::AddTabFromMenu()
         SelectTab(tab);
 }
 
+// The open or save dialog of the window's tab files, owned by the main window, whose tool windows
+// are disabled while it is up; path holds kKRWin32FileDialogSize bytes.
+bool PictureListPanel::RunTabFileDialog(char* path, bool save)
+{
+    HWND owner = mainWindow ? mainWindow->GetHandle() : handle;
+    KRWin32FileDialogArgs args;
+    if (save)
+        KRWin32BuildSaveTabDialog(args, path, words.tabTypeName, words.tabExtension, owner);
+    else
+        KRWin32BuildOpenTabDialog(args, path, words.tabTypeName, words.tabExtension, owner);
+    if (mainWindow)
+        mainWindow->EnableOwnedWindows(false);
+    const bool chosen = AppRunFileDialog(&args.ofn, save);
+    if (mainWindow)
+        mainWindow->EnableOwnedWindows(true);
+    return chosen;
+}
+
 // A tab that failed part-way stays with what it read; the failure names the file.
 void PictureListPanel::ImportTabFromFile()
 {
     char path[kKRWin32FileDialogSize] = {};
-    HWND owner = mainWindow ? mainWindow->GetHandle() : handle;
-    KRWin32FileDialogArgs args;
-    KRWin32BuildOpenTabDialog(args, path, words.tabTypeName, words.tabExtension, owner);
-    if (mainWindow)
-        mainWindow->EnableOwnedWindows(false);
-    const bool chosen = AppRunFileDialog(&args.ofn, false);
-    if (mainWindow)
-        mainWindow->EnableOwnedWindows(true);
-    if (!chosen || !path[0])
+    if (!RunTabFileDialog(path, false) || !path[0])
         return;
     const int index = menuTab + 1;
     bool read = false;
@@ -223,15 +233,7 @@ void PictureListPanel::ExportTabToFile()
     const KRString name = KRFormatString("%s.%s", GetTabName(tab).GetData(), words.tabExtension);
     if (name.GetLength() < kKRWin32FileDialogSize)
         std::memcpy(path, name.GetData(), size_t(name.GetLength()));
-    HWND owner = mainWindow ? mainWindow->GetHandle() : handle;
-    KRWin32FileDialogArgs args;
-    KRWin32BuildSaveTabDialog(args, path, words.tabTypeName, words.tabExtension, owner);
-    if (mainWindow)
-        mainWindow->EnableOwnedWindows(false);
-    const bool chosen = AppRunFileDialog(&args.ofn, true);
-    if (mainWindow)
-        mainWindow->EnableOwnedWindows(true);
-    if (chosen && !ExportTab(path, tab))
+    if (RunTabFileDialog(path, true) && !ExportTab(path, tab))
         AppShowMessageBox(this, false, "タブの保存に失敗しました。", "エラー", kKRMsgBoxOk, 1, nullptr, nullptr, -1);
 }
 

@@ -2,6 +2,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 
 #include "PictureListTestSupport.h"
 #include "app/document/BrushObject.h"
+#include "app/document/BrushTip.h"
 #include "app/panels/BrushListDialog.h"
+#include "app/panels/BrushParamDialog.h"
 #include "app/shell/AppSeams.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/core/KRWin32SysColors.h"
@@ -64,11 +67,19 @@ KRBitmapObject* GreyPicture(int width, int height, uint8_t value, int id)
     return object;
 }
 
-// The brush settings window as a pick sees it.
+// The brush settings window as a pick and its register button see it: it takes picked brushes and
+// hands out its current brush with a tip of its own.
 class PickedBrushWindow : public FakeBrushWindow {
 public:
     void SetBrush(const BrushObject* brush) override { picked.push_back(brush ? brush->size : -1.0f); }
+    BrushTip* GetCurrentBrush(BrushObject* target) override
+    {
+        FakeBrushWindow::GetCurrentBrush(target);
+        tip.reset(current.CreateBrushTip());
+        return tip.get();
+    }
     std::vector<float> picked;
+    std::unique_ptr<BrushTip> tip;
 };
 
 class BrushListDialogTest : public PictureListTest {
@@ -625,8 +636,21 @@ TEST_F(BrushListDialogTest, AddBrushMakesTheGreyPreview)
             EXPECT_LT(preview->ReadIndexRow(49)[25], face);
         }
     }
-    EXPECT_EQ(window->AddBrush("x", nullptr, 0), -1) << "a settings window without a tip";
     EXPECT_EQ(window->AddBrush("x", nullptr, 5), -1);
+
+    // The register button of the brush settings window: its current brush goes to the shown tab.
+    picks.current.size = 20;
+    picks.current.blur = 40;
+    main.brushListWindow = window.get();
+    AddBrushToList(&main, picks.current, KRString("reg"));
+    main.brushListWindow = nullptr;
+    ASSERT_EQ(window->GetEntryCount(0), 4);
+    BrushObject* registered = window->GetEntry(3, 0);
+    EXPECT_EQ(std::string(registered->GetName().GetData()), "reg");
+    EXPECT_EQ(registered->size, 20.0f);
+    EXPECT_EQ(registered->blur, 40);
+    EXPECT_NE(registered->preview, nullptr);
+    EXPECT_EQ(window->GetList()->items.GetCount(), 4);
     SendMessageA(window->GetTabBar()->GetHandle(), TCM_SETCURSEL, WPARAM(-1), 0);
     BrushObject brush;
     EXPECT_EQ(window->AddBrush("x", &brush, -1), -1) << "no tab shown";

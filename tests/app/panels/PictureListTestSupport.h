@@ -65,7 +65,6 @@ struct FileBytes {
     }
 };
 
-
 // The context menu the window opened, as its owner prepared it; the test then chooses an item.
 struct OpenedMenu {
     std::vector<int> ids;
@@ -101,8 +100,8 @@ struct AskedName {
 inline AskedName askedName;
 inline const char* nameAnswer = nullptr;
 
-inline KRString AnswerName(KRWin32Window*, KRWin32DialogWindow*, const char* initial, const char* prompt, int minLength,
-                    int maxLength)
+inline KRString AnswerName(KRWin32Window*, KRWin32DialogWindow*, const char* initial, const char* prompt,
+                           int minLength, int maxLength)
 {
     askedName = {initial ? initial : "", prompt ? prompt : "", minLength, maxLength, askedName.count + 1};
     return nameAnswer ? KRString(nameAnswer) : KRString();
@@ -119,7 +118,7 @@ inline std::vector<AskedBox> boxes;
 inline int boxAnswer = 7;
 
 inline int AnswerBox(KRWin32Window*, bool, const char* text, const char* caption, int count, int defaultButton,
-              const char* const*, const int*, int)
+                     const char* const*, const int*, int)
 {
     boxes.push_back({text ? text : "", caption ? caption : "", count, defaultButton});
     return count == kKRMsgBoxYesNo ? boxAnswer : 1;
@@ -140,6 +139,7 @@ inline bool AnswerFileDialog(OPENFILENAMEA* dialog, bool save)
     return true;
 }
 
+// A file's last write time; zero when it is missing.
 inline FILETIME LastWrite(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -147,6 +147,7 @@ inline FILETIME LastWrite(const std::string& path)
     return data.ftLastWriteTime;
 }
 
+// Panel tests with every seam of the tabbed lists answered by the recorders above.
 class PictureListTest : public PanelTest {
 protected:
     void SetUp() override
@@ -225,7 +226,10 @@ protected:
                      MAKELPARAM(origin.x + list->cellWidth / 2, origin.y + list->cellHeight / 2));
     }
 
-    static void Choose(PictureListPanel& window, int id) { SendMessageA(window.GetHandle(), WM_COMMAND, WPARAM(id), 0); }
+    static void Choose(PictureListPanel& window, int id)
+    {
+        SendMessageA(window.GetHandle(), WM_COMMAND, WPARAM(id), 0);
+    }
 
 private:
     BOOL (*savedTrack)(HMENU, UINT, int, int, HWND) = AppTrackPopupMenu;
