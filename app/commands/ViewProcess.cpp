@@ -5,6 +5,7 @@
 #include "app/panels/ColorWindow.h"
 #include "app/panels/LayerDialog.h"
 #include "app/panels/ModeToolBar.h"
+#include "app/panels/PaletteDialog.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/panels/TextureListDialog.h"
 #include "app/shell/MainWindow.h"
@@ -24,8 +25,6 @@ const char* const kToolWindowNames[kToolWindowCount] = {
 
 // The window of tool window index (the order of toolWindowVisible), or null while it has none. The
 // panels are reached through the interfaces the documents use; their windows are found beside them.
-// Stand-in: the palette window has no main-window field until its panel is built; until then index 3
-// has no window.
 HWND ToolWindowAt(MainWindow& main, int index)
 {
     KRWin32Window* window = nullptr;
@@ -33,6 +32,7 @@ HWND ToolWindowAt(MainWindow& main, int index)
     case 0: window = dynamic_cast<KRWin32Window*>(main.modeToolBar); break;
     case 1: window = dynamic_cast<KRWin32Window*>(main.brushParamWindow); break;
     case 2: window = dynamic_cast<KRWin32Window*>(main.colorWindow); break;
+    case 3: window = main.paletteWindow; break;
     case 4: window = dynamic_cast<KRWin32Window*>(main.brushListWindow); break;
     case 5: window = dynamic_cast<KRWin32Window*>(main.textureListWindow); break;
     case 6: window = dynamic_cast<KRWin32Window*>(main.layerWindow); break;

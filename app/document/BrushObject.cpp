@@ -80,10 +80,10 @@ int32_t StoredNameLength(const KRString& name)
 }
 
 // Reads a KRcb chunk into a new picture named after the brush; null when the chunk is bad.
-KRBitmapObject* ReadPictureChunk(KRFile* file, const KRString& name)
+KRBitmapObject* ReadPictureChunk(KRFile* file, const KRString& name, const KRBitmapChunkLimits* limits)
 {
     auto* bitmap = new KRBitmap();
-    if (!bitmap->ReadChunk(file)) {
+    if (!bitmap->ReadChunk(file, limits ? *limits : KRBitmapChunkLimits())) {
         delete bitmap;
         return nullptr;
     }
@@ -257,6 +257,12 @@ double BrushObject::GetSize(double pressure) const
 // CRC. The sizes are range-checked only once the kind is known.
 bool BrushObject::Read(KRFile* file, int32_t version)
 {
+    return Read(file, version, nullptr, nullptr);
+}
+
+bool BrushObject::Read(KRFile* file, int32_t version, const KRBitmapChunkLimits* pictureLimits,
+                       const KRBitmapChunkLimits* previewLimits)
+{
     if (!file)
         return false;
     int32_t length = file->ReadInt32(-1);
@@ -307,7 +313,7 @@ bool BrushObject::Read(KRFile* file, int32_t version)
     if (!ReadSwitch(file, hasPicture))
         return false;
     if (hasPicture) {
-        KRBitmapObject* read = ReadPictureChunk(file, name);
+        KRBitmapObject* read = ReadPictureChunk(file, name, pictureLimits);
         if (!read)
             return false;
         read->id = version >= 2 ? int32_t(textureId) : int32_t(read->GetBitmap()->GetCRC());
@@ -317,7 +323,7 @@ bool BrushObject::Read(KRFile* file, int32_t version)
     if (!ReadSwitch(file, hasPreview))
         return false;
     if (hasPreview) {
-        KRBitmapObject* read = ReadPictureChunk(file, name);
+        KRBitmapObject* read = ReadPictureChunk(file, name, previewLimits);
         if (!read)
             return false;
         read->id = 0;

@@ -9,6 +9,7 @@ class BrushTip;
 class KRBitmap;
 class KRBitmapObject;
 class KRFile;
+struct KRBitmapChunkLimits;
 
 // Brush kinds: a computed disc, a picture's dark pixels, or a disc textured by a tile picture.
 enum BrushKind : int32_t {
@@ -44,6 +45,10 @@ public:
     // One brush record of the given version; false at the first value out of range (the fields
     // read so far are kept).
     bool Read(KRFile* file, int32_t version);
+    // The same with bounds on the picture and preview chunks (null: any), refused from their
+    // headers before their pixels are read.
+    bool Read(KRFile* file, int32_t version, const KRBitmapChunkLimits* pictureLimits,
+              const KRBitmapChunkLimits* previewLimits);
     // The newest record; pictures only when their flag is set and the brush has them.
     bool Write(KRFile* file, bool withPicture, bool withPreview) const;
 

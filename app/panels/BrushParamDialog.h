@@ -89,7 +89,7 @@ public:
     // The brush cursor's diameter in canvas pixels.
     int GetBrushSize() override;
 
-    void SetBrush(const BrushObject* brush);
+    void SetBrush(const BrushObject* brush) override;
     void SaveBrushSlot();
     void LoadBrushSlot();
     // What the slot commands do: saves the current slot and loads another.
@@ -174,6 +174,6 @@ KRBitmapObject* FirstTexturePicture(MainWindow* main);
 // Asks for a name of minLength to maxLength bytes through the program's name entry, starting with
 // *name; false when the user cancels (*name unchanged).
 bool AskBrushName(MainWindow* main, const char* prompt, KRString* name, int minLength, int maxLength);
-// Stand-in: the brush list window adds the brush under the name at the end of its current tab;
-// until it lands nothing is added.
+// The register button's end: the brush list adds the window's current brush under the name to its
+// shown tab (nothing without a brush list).
 void AddBrushToList(MainWindow* main, const BrushObject& brush, const KRString& name);

@@ -6,5 +6,3 @@ KRBitmapObject* FirstTexturePicture(MainWindow*)
     return nullptr;
 }
 
-// Stand-in: the brush list issue (BrushListDialog) adds the brush to its current tab here.
-void AddBrushToList(MainWindow*, const BrushObject&, const KRString&) {}

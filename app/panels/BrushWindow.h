@@ -18,6 +18,8 @@ public:
     virtual BrushTip* GetEdgeTip() { return nullptr; }
     // The brush cursor's diameter in canvas pixels; 0 when the window has no brush.
     virtual int GetBrushSize() { return 0; }
+    // Makes a copy of the brush (a brush list pick) the current brush of its kind.
+    virtual void SetBrush(const BrushObject* /*brush*/) {}
     // The current brush slot, 0 to 3; slots 2 and 3 are the erasers.
     virtual int GetCurrentSlot() { return 0; }
     // The two pressure check boxes (size, density); false, leaving both as given, without controls.

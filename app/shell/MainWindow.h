@@ -34,6 +34,7 @@ class FileImageSaver;
 class MainHeap;
 class ModeToolBar;
 class BrushListDialog;
+class PaletteDialog;
 class TextureListDialog;
 struct PluginHostBuffer;
 class PreviewWindow;
@@ -442,6 +443,13 @@ private:
     LayerDialogWindow* ownedLayerDialog = nullptr;
     // The tool-mode bar PostCreate opened, served through modeToolBar.
     ModeToolBar* ownedModeToolBar = nullptr;
+    // The brush list and the palette: PostCreate opens them, the fields serve them.
+public:
+    PaletteDialog* paletteWindow = nullptr;
+
+private:
+    BrushListDialog* ownedBrushList = nullptr;
+    PaletteDialog* ownedPalette = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

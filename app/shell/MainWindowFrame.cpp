@@ -10,10 +10,12 @@
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/Ov2Image.h"
+#include "app/panels/BrushListDialog.h"
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/ColorDialog.h"
 #include "app/panels/LayerDialogWindow.h"
 #include "app/panels/ModeToolBar.h"
+#include "app/panels/PaletteDialog.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/AppSeams.h"
@@ -249,8 +251,8 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 
 // Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
 // its field as it was.
-// Stand-in: the texture list, brush list and palette come with their panel issues; until then
-// their Open gives null, their failure path.
+// Stand-in: the texture list comes with its panel issue; until then its Open gives null, its failure
+// path.
 void MainWindow::OpenToolWindows()
 {
     if (ModeToolBar* modes = ModeToolBar::Open(this)) {
@@ -261,9 +263,17 @@ void MainWindow::OpenToolWindows()
         ownedBrushDialog = brush;
         brushParamWindow = brush;
     }
+    if (BrushListDialog* brushes = BrushListDialog::Open(this)) {
+        ownedBrushList = brushes;
+        brushListWindow = brushes;
+    }
     if (ColorDialog* colour = ColorDialog::Open(this)) {
         ownedColorDialog = colour;
         colorWindow = colour;
+    }
+    if (PaletteDialog* palette = PaletteDialog::Open(this)) {
+        ownedPalette = palette;
+        paletteWindow = palette;
     }
     if (LayerDialogWindow* layers = LayerDialogWindow::Open(this)) {
         ownedLayerDialog = layers;
@@ -275,12 +285,15 @@ void MainWindow::OpenToolWindows()
     }
 }
 
-// In the reverse order of opening: preview, layers, colour, brush settings, tool modes.
+// In the reverse order of opening: preview, layers, palette, colour, brush list, brush settings, tool
+// modes.
 void MainWindow::CloseToolWindows()
 {
     CloseOwnedWindow(ownedPreview, previewWindow);
     CloseOwnedWindow(ownedLayerDialog, layerWindow);
+    CloseOwnedWindow(ownedPalette, paletteWindow);
     CloseOwnedWindow(ownedColorDialog, colorWindow);
+    CloseOwnedWindow(ownedBrushList, brushListWindow);
     CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
     CloseOwnedWindow(ownedModeToolBar, modeToolBar);
 }

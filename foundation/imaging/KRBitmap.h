@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include <windows.h>
@@ -10,6 +11,18 @@
 
 class KRFile;
 class KRInflate;
+
+// What a compressed chunk may hold for a reader that knows its pictures: sides, an 8-bit grey
+// palette, and a packed length the stream can still back. Checked from the chunk's header, before
+// any pixel memory is taken.
+struct KRBitmapChunkLimits {
+    int32_t minWidth = 1;
+    int32_t maxWidth = INT32_MAX;
+    int32_t minHeight = 1;
+    int32_t maxHeight = INT32_MAX;
+    bool paletted = false; // only chunks of 8-bit indices behind a palette
+    int64_t maxPackedLength = INT64_MAX;
+};
 
 // Format codes of a bitmap: native pixels, or the rows of a BMP file kept as they were read.
 enum KRBitmapFormat : int32_t {
@@ -65,6 +78,7 @@ public:
 
     bool WriteChunk(KRFile* stream);
     bool ReadChunk(KRFile* stream);
+    bool ReadChunk(KRFile* stream, const KRBitmapChunkLimits& limits);
 
     // Loaders of BMP data; each takes the file over (deleted on failure).
     static KRBitmap* Load(KRFile* file);

@@ -120,6 +120,11 @@ bool KRBitmap::WriteChunk(KRFile* stream)
 // palette area and is refused here, before any size is taken over.
 bool KRBitmap::ReadChunk(KRFile* stream)
 {
+    return ReadChunk(stream, KRBitmapChunkLimits());
+}
+
+bool KRBitmap::ReadChunk(KRFile* stream, const KRBitmapChunkLimits& limits)
+{
     if (!stream)
         return false;
     uint32_t tag = stream->ReadUInt32(0);
@@ -130,6 +135,9 @@ bool KRBitmap::ReadChunk(KRFile* stream)
     int32_t count = stream->ReadInt32(-1);
     int32_t length = stream->ReadInt32(-1);
     if (!stream->ok || width < 1 || height < 1 || count < 0 || count > 256 || length < 0)
+        return false;
+    if (width < limits.minWidth || width > limits.maxWidth || height < limits.minHeight ||
+        height > limits.maxHeight || (limits.paletted && count == 0) || length > limits.maxPackedLength)
         return false;
     int64_t bytes = count > 0 ? ((width + 3LL) & ~3LL) * height + kKRBitmapPaletteBytes : int64_t(width) * height * 4;
     if (bytes > INT32_MAX)

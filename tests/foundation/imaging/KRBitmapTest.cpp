@@ -422,6 +422,43 @@ TEST(KRBitmapChunk, SizesTheStreamCannotBackAreRefusedBeforeAllocation)
     EXPECT_LT(PeakAddressSpace() - before, SIZE_T(512) << 20) << "a block of the header's size was taken";
 }
 
+// A reader that knows its pictures bounds sides, depth and packed length; the chunk is refused at
+// its header, before the packed bytes are read.
+TEST(KRBitmapChunk, LimitsAreCheckedAtTheHeader)
+{
+    const uint32_t tag = KRBitmapTag('K', 'R', 'c', 'b');
+    KRBitmapChunkLimits limits;
+    limits.maxWidth = limits.maxHeight = 8;
+    limits.minHeight = 2;
+    limits.paletted = true;
+    limits.maxPackedLength = 64;
+    const std::vector<uint8_t> plain(4 * 2 + 1024, 0);
+    struct Row {
+        const char* what;
+        int w, h, count;
+        bool read;
+    } rows[] = {
+        {"within", 4, 2, 256, true},
+        {"too wide", 9, 2, 256, false},
+        {"too low", 4, 1, 256, false},
+        {"not paletted", 4, 2, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::unique_ptr<KRMemoryFile> f(MakeChunk(tag, r.w, r.h, r.count, plain));
+        KRBitmap b;
+        EXPECT_EQ(b.ReadChunk(f.get(), limits), r.read);
+        if (!r.read) {
+            EXPECT_EQ(f->Tell(), 20);
+        }
+    }
+    limits.maxPackedLength = 4;
+    std::unique_ptr<KRMemoryFile> f(MakeChunk(tag, 4, 2, 256, plain));
+    KRBitmap b;
+    EXPECT_FALSE(b.ReadChunk(f.get(), limits)) << "more packed bytes than the reader allows";
+    EXPECT_EQ(f->Tell(), 20);
+}
+
 // Paletted plain data is accepted padded or unpadded only; any other length used to be taken as
 // unpadded rows and read past the inflated block.
 TEST(KRBitmapChunk, PalettedPlainLengths)
