@@ -115,17 +115,6 @@ VMRect OpaqueBounds(const KRPixel64* pixels, int width, int height)
     return VMRect(left, top, right + 1, bottom + 1);
 }
 
-// A text's bounds are those of its quadrilateral, which its pixels need not fill.
-VMRect ContentBounds(LayerObject* object)
-{
-    VMRect r;
-    if (object->IsText(false))
-        static_cast<LayerObjectText*>(object)->text.quad.GetBounds(r);
-    else
-        object->GetBounds(r, false, false);
-    return r;
-}
-
 void RefreshLayerRows(int layer, int subLayer)
 {
     MainWindow* main = GetMainWindow();
@@ -171,8 +160,9 @@ bool DocumentWindow::LoadClipboardImage()
         } else {
             if (ReadClipboardLayer(*this, view, object) != 0)
                 return false;
-            if (object->HasPixels()) {
-                const VMRect r = ContentBounds(object);
+            auto* draw = object->HasPixels() ? dynamic_cast<LayerObjectDraw*>(object) : nullptr;
+            if (draw) {
+                const VMRect r = GetDrawnBounds(object);
                 const int64_t bw = int64_t(r.right) - r.left, bh = int64_t(r.bottom) - r.top;
                 if (r.left > r.right || r.top > r.bottom || bw < 1 || bh < 1 || bw > ClipboardBlock::kMaxSide ||
                     bh > ClipboardBlock::kMaxSide) {
@@ -180,7 +170,6 @@ bool DocumentWindow::LoadClipboardImage()
                     ClearDocument();
                     return false;
                 }
-                auto* draw = static_cast<LayerObjectDraw*>(object);
                 draw->Move(-r.left, -r.top);
                 draw->SetSize(int(bw), int(bh), false);
                 w = int(bw);

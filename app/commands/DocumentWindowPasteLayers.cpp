@@ -102,8 +102,8 @@ int PasteLayerRecord(DocumentWindow& d, const ClipboardBlock::View& view, int g)
         return read;
     object->AddRef();
     int result = 0;
-    if (object->HasPixels()) {
-        auto* draw = static_cast<LayerObjectDraw*>(object);
+    auto* draw = object->HasPixels() ? dynamic_cast<LayerObjectDraw*>(object) : nullptr;
+    if (draw) {
         VMRect bounds;
         draw->GetBounds(bounds, false, false);
         if (bounds.left <= bounds.right && bounds.top <= bounds.bottom && !draw->Crop(VMRect(0, 0, d.width, d.height), true))
@@ -116,8 +116,8 @@ int PasteLayerRecord(DocumentWindow& d, const ClipboardBlock::View& view, int g)
         g = -1;
 
     if (result == 0 && g < 0) {
-        if (object->HasPixels() && object->GetGroup() > 0)
-            static_cast<LayerObjectDraw*>(object)->group = d.GetFreeLayerGroup();
+        if (draw && draw->group > 0)
+            draw->group = d.GetFreeLayerGroup();
         const int index = d.currentLayer;
         result = d.InsertLayer(index, object, true, false);
         if (result == 0) {
@@ -146,8 +146,9 @@ int PasteLayerRecord(DocumentWindow& d, const ClipboardBlock::View& view, int g)
             }
         }
         if (result == 0) {
-            if (object->HasPixels() && object->GetGroup() > 0)
-                static_cast<LayerObjectDraw*>(object)->group = d.GetFreeSubLayerGroup(d.currentLayer);
+            auto* sub = object->HasPixels() ? dynamic_cast<LayerObjectDraw*>(object) : nullptr;
+            if (sub && sub->group > 0)
+                sub->group = d.GetFreeSubLayerGroup(d.currentLayer);
             auto* entry = new KRHistoryData();
             result = d.InsertSubLayer(d.currentLayer, g, object, entry, true, nullptr, false);
             if (result == 0)

@@ -117,6 +117,13 @@ Bytes Dib8(int width, int height, const std::vector<uint32_t>& palette, const st
     return out;
 }
 
+// An extension layer as far as the enabling asks.
+class ExLayer : public LayerObjectDraw {
+public:
+    using LayerObjectDraw::LayerObjectDraw;
+    bool IsExLayer(bool) override { return true; }
+};
+
 bool Same(const KRPixel64& a, const KRPixel64& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -525,6 +532,17 @@ TEST_F(PasteTest, EditEnablingFollowsTheSelectionTheLayerAndTheClipboard)
     EXPECT_EQ(ToolBarState(kCommandPaste), 0);
     PutDib(Dib32(1, 1, {}));
     EXPECT_TRUE(document.CanPaste());
+
+    // An extension layer holds nothing to copy, whatever is selected.
+    auto* ex = new ExLayer(&document, "camera", kSide, kSide);
+    ex->AddRef();
+    document.layers.InsertAt(0, ex);
+    document.currentLayer = 0;
+    EXPECT_FALSE(document.CanCopy());
+    document.layers.RemoveAt(0, 1);
+    ex->Release();
+    document.currentLayer = 0;
+    EXPECT_TRUE(document.CanCopy());
 
     // A locked path layer (path edit mode 4) offers no copy, whatever is selected.
     auto* path = new LayerObjectPath(&document, "path", kSide, kSide);
