@@ -39,16 +39,6 @@ bool DocumentWindow::PathOverlayConditionsHold(int mode)
     return mode < 2 ? heldPathObject != nullptr : true;
 }
 
-// Stand-in: the editing commands decide cut, copy and paste; until then none is offered.
-void DocumentWindow::UpdateEditState()
-{
-    if (!GetMainWindow())
-        return;
-    GetMainWindow()->EnableToolButton(kCommandCut, false);
-    GetMainWindow()->EnableToolButton(kCommandCopy, false);
-    GetMainWindow()->EnableToolButton(kCommandPaste, false);
-}
-
 // Stand-in: control points are selected by the path tools; until then none is.
 bool DocumentWindow::HasSelectedPathPoints()
 {

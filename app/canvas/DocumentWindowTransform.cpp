@@ -55,17 +55,6 @@ struct IndexBox {
     }
 };
 
-// The drawn bounds of an object: a text by its quadrilateral, anything else by its pixels.
-VMRect ObjectBounds(LayerObject* object)
-{
-    VMRect r;
-    if (object->IsText(false))
-        static_cast<LayerObjectText*>(object)->text.quad.GetBounds(r);
-    else
-        object->GetBounds(r, false, false);
-    return r;
-}
-
 } // namespace
 
 void DocumentWindow::CollectTransformWalk(KRArray<TransformPart>& parts)
@@ -302,7 +291,7 @@ bool DocumentWindow::BeginTransform()
                 const bool isLayer = parts[p].subLayer < 0;
                 if ((isLayer && (kind == kTransformVisibleLayers || kind == kTransformPathLayer)) ||
                     (!isLayer && transformHasPixels && drawnBounds))
-                    box.AddRect(ObjectBounds(object));
+                    box.AddRect(GetDrawnBounds(object));
                 continue;
             }
             auto* path = static_cast<PathObject*>(object);
@@ -323,7 +312,7 @@ bool DocumentWindow::BeginTransform()
             if (TakesTransformGradation(path, kind == kTransformSelectedPoints))
                 savedGradationCount++;
             if (drawnBounds)
-                box.AddRect(ObjectBounds(object));
+                box.AddRect(GetDrawnBounds(object));
         }
         savedPointCount = pointCount;
         if (!box.set) {
@@ -366,7 +355,7 @@ bool DocumentWindow::BeginTransform()
                        selectionBounds.bottom + 1);
         } else {
             for (int p = 0; p < parts.GetCount(); p++)
-                r.Union(ObjectBounds(parts[p].object));
+                r.Union(GetDrawnBounds(parts[p].object));
         }
         r = RectIntersection(r, VMRect(0, 0, width, height));
         if (r.right <= r.left || r.bottom <= r.top)

@@ -33,33 +33,3 @@ int CopyBitmapToClipboard(KRBitmap* bitmap)
     delete bitmap;
     return 5;
 }
-
-// Stand-in: replaced by the clipboard readers.
-bool DocumentWindow::LoadClipboardImage()
-{
-    return false;
-}
-
-// Stand-in: replaced by the clipboard readers.
-int DocumentWindow::PasteBitmap(int, int, const VMRect&, const KRPixel64*)
-{
-    return -1;
-}
-
-// Stand-in: replaced by the clipboard readers.
-int DocumentWindow::Paste()
-{
-    return -1;
-}
-
-// Stand-in: replaced by the clipboard readers.
-bool DocumentWindow::CanPaste()
-{
-    return false;
-}
-
-// Stand-in: replaced by the clipboard readers.
-bool DocumentWindow::CanCopy()
-{
-    return false;
-}

@@ -439,3 +439,13 @@ bool LayerObjectText::WriteBody(KRFile* stream)
         return false;
     return text.Write(stream);
 }
+
+VMRect GetDrawnBounds(LayerObject* object)
+{
+    VMRect r;
+    if (object->IsText(false))
+        static_cast<LayerObjectText*>(object)->text.quad.GetBounds(r);
+    else
+        object->GetBounds(r, false, false);
+    return r;
+}

@@ -70,3 +70,7 @@ public:
     TextImeData text;
     uint8_t rasterised = 0; // the text became plain pixels: no longer a text for the tools
 };
+
+// The drawn bounds of a layer object (right and bottom exclusive): a live text by its
+// quadrilateral, which its pixels need not fill; anything else by its pixels.
+VMRect GetDrawnBounds(LayerObject* object);

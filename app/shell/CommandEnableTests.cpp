@@ -4,15 +4,14 @@
 #include "app/document/LayerObject.h"
 #include "app/document/LayerObjectPath.h"
 
-// Stand-in: the editing commands answer CanCopy and CanPaste; until then nothing is offered.
-bool CommandEnableTests::CanCopy(DocumentWindow*)
+bool CommandEnableTests::CanCopy(DocumentWindow* document)
 {
-    return false;
+    return document && document->CanCopy();
 }
 
-bool CommandEnableTests::CanPaste(DocumentWindow*)
+bool CommandEnableTests::CanPaste(DocumentWindow* document)
 {
-    return false;
+    return document && document->CanPaste();
 }
 
 bool CommandEnableTests::IsTransformChanged(DocumentWindow* document)

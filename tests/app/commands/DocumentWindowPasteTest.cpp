@@ -1,0 +1,558 @@
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AppTestFixture.h"
+#include "canvas/TransformTestSupport.h"
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/ImageBlock.h"
+#include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
+#include "app/document/PathObject.h"
+#include "app/shell/MainWindow.h"
+#include "foundation/core/KRMemoryFile.h"
+#include "foundation/imaging/KRBitmap.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU32(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes Block(uint32_t kind, const Bytes& data, int64_t length = -1)
+{
+    Bytes out;
+    PutU32(out, kind);
+    PutU32(out, uint32_t(length < 0 ? int64_t(data.size()) : length));
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A kind-1 block of rect whose pixel (x, y) of the rectangle is Probe(x, y), or all transparent.
+KRPixel64 Probe(int x, int y)
+{
+    return KRPixel64{uint16_t(0x1000 + x * 0x100), uint16_t(0x2000 + y * 0x100), 0x3000, 0xFF00};
+}
+
+Bytes PixelBlock(const VMRect& rect, bool transparent = false)
+{
+    Bytes data;
+    for (int32_t v : {rect.left, rect.top, rect.right, rect.bottom})
+        PutU32(data, uint32_t(v));
+    for (int y = 0; y < rect.GetHeight(); y++) {
+        for (int x = 0; x < rect.GetWidth(); x++) {
+            const KRPixel64 p = transparent ? KRPixel64{0, 0, 0, 0} : Probe(x, y);
+            const auto* b = reinterpret_cast<const uint8_t*>(&p);
+            data.insert(data.end(), b, b + sizeof p);
+        }
+    }
+    return Block(1, data);
+}
+
+// A layer's records as the clipboard carries them: its header, then its body.
+Bytes LayerRecords(LayerObject* layer)
+{
+    KRMemoryFile* file = KRCreateMemoryFile(8192);
+    EXPECT_TRUE(layer->WriteHeader(file) && layer->WriteBody(file));
+    const int64_t size = file->Tell();
+    Bytes out(file->GetBuffer(), file->GetBuffer() + size);
+    delete file;
+    return out;
+}
+
+// A sub-layer list of the given sub-layers of a path layer.
+Bytes SubLayerList(LayerObject* layer, std::vector<int> indexes)
+{
+    KRArray<int> list;
+    for (int i : indexes)
+        list.Add(i);
+    KRMemoryFile* file = KRCreateMemoryFile(8192);
+    EXPECT_TRUE(layer->WriteSubLayers(file, &list));
+    const int64_t size = file->Tell();
+    Bytes out(file->GetBuffer(), file->GetBuffer() + size);
+    delete file;
+    return out;
+}
+
+// A packed top-down DIB of 32-bit pixels (0xAARRGGBB), or of 8-bit indices behind a palette.
+Bytes Dib32(int width, int height, const std::vector<uint32_t>& pixels, int rowsHeld = -1)
+{
+    BITMAPINFOHEADER h = {};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = -height;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    Bytes out(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
+    const size_t count = size_t(width) * size_t(rowsHeld < 0 ? height : rowsHeld);
+    for (size_t i = 0; i < count; i++)
+        PutU32(out, pixels.empty() ? 0xFF808080u : pixels[i % pixels.size()]);
+    return out;
+}
+
+Bytes Dib8(int width, int height, const std::vector<uint32_t>& palette, const std::vector<uint8_t>& indices)
+{
+    BITMAPINFOHEADER h = {};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = -height;
+    h.biPlanes = 1;
+    h.biBitCount = 8;
+    h.biClrUsed = uint32_t(palette.size());
+    Bytes out(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
+    for (uint32_t c : palette)
+        PutU32(out, c & 0x00FFFFFF);
+    const int stride = (width + 3) & ~3;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < stride; x++)
+            out.push_back(x < width ? indices[size_t(y) * width + x] : 0);
+    }
+    return out;
+}
+
+// An extension layer as far as the enabling asks.
+class ExLayer : public LayerObjectDraw {
+public:
+    using LayerObjectDraw::LayerObjectDraw;
+    bool IsExLayer(bool) override { return true; }
+};
+
+bool Same(const KRPixel64& a, const KRPixel64& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+std::string Show(const KRPixel64& p)
+{
+    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," + std::to_string(p.a);
+}
+
+// The clipboard is the process's: these tests fill it through one hidden window of their own, and the
+// documents read it as the program does.
+class PasteTest : public AppTest {
+protected:
+    static constexpr int kSide = 100;
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        owner = CreateWindowExA(0, "STATIC", "clipboard owner", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(owner, nullptr);
+        main.clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
+        ASSERT_TRUE(GiveImage(document, kSide, kSide));
+        ASSERT_TRUE(ShowTransformDocument(main, document, kSide));
+        layer = PushLayer(document, VMRect(0, 0, 4, 4), 0xFF0000FF);
+        document.currentLayer = 0;
+    }
+    void TearDown() override
+    {
+        document.CancelTransform(false);
+        document.ClearDocument();
+        opened.ClearDocument();
+        Put(0, {});
+        DestroyWindow(owner);
+        AppTest::TearDown();
+    }
+    void Put(UINT format, const Bytes& bytes)
+    {
+        ASSERT_TRUE(OpenClipboard(owner));
+        EmptyClipboard();
+        if (format != 0) {
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+            std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+            GlobalUnlock(block);
+            SetClipboardData(format, block);
+        }
+        CloseClipboard();
+    }
+    void PutOwn(const Bytes& block) { Put(main.clipboardFormat, block); }
+    void PutDib(const Bytes& dib) { Put(CF_DIB, dib); }
+    // Commits the floating image and gives the current layer's pixel.
+    KRPixel64 CommittedPixel(int x, int y)
+    {
+        EXPECT_TRUE(document.CommitTransform());
+        return *static_cast<LayerObjectDraw*>(document.layers[document.currentLayer])->GetPixelPointer(VMPoint(x, y));
+    }
+    // What a failed paste must leave: the one layer as it was, no transform, no history.
+    void ExpectUnchanged()
+    {
+        EXPECT_EQ(document.layers.GetCount(), 1);
+        EXPECT_EQ(document.transformState, 0);
+        EXPECT_EQ(document.floatingImage, nullptr);
+        EXPECT_EQ(document.history.GetCount(), 0);
+        VMRect bounds;
+        layer->GetBounds(bounds, false, false);
+        EXPECT_EQ(bounds.left, 0);
+        EXPECT_EQ(bounds.right, 4);
+        EXPECT_EQ(bounds.bottom, 4);
+    }
+
+    HWND owner = nullptr;
+    DocumentWindow document;
+    DocumentWindow opened; // the open-from-clipboard tests' fresh document
+    LayerObjectDraw* layer = nullptr;
+};
+
+// A block copied far outside this canvas is centred by its own size; one that reaches into the canvas
+// stays where it was copied.
+TEST_F(PasteTest, APixelBlockFloatsOverTheCanvasWithTheTransformTool)
+{
+    struct Case {
+        VMRect copied;
+        VMRect floating;
+    };
+    const Case cases[] = {
+        {VMRect(5000, 5000, 5010, 5006), VMRect(45, 47, 55, 53)},
+        {VMRect(-5000, 20, -4990, 26), VMRect(45, 47, 55, 53)},
+        {VMRect(-5, 96, 5, 102), VMRect(-5, 96, 5, 102)},
+        {VMRect(30, 40, 40, 46), VMRect(30, 40, 40, 46)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.copied.left << "," << c.copied.top);
+        modeToolBar.toolChanges.clear();
+        main.statusSizes.clear();
+        PutOwn(PixelBlock(c.copied));
+        ASSERT_EQ(document.Paste(), 0);
+        ASSERT_NE(document.floatingImage, nullptr);
+        const VMRect& r = document.floatingImage->rect;
+        EXPECT_EQ(r.left, c.floating.left);
+        EXPECT_EQ(r.top, c.floating.top);
+        EXPECT_EQ(r.right, c.floating.right);
+        EXPECT_EQ(r.bottom, c.floating.bottom);
+        ASSERT_FALSE(modeToolBar.toolChanges.empty());
+        EXPECT_EQ(modeToolBar.toolChanges.back(), std::make_pair(18, true));
+        EXPECT_EQ(modeToolBar.drawingPageTool, 18);
+        ASSERT_FALSE(main.statusSizes.empty());
+        EXPECT_EQ(main.statusSizes.back(), std::make_pair(10, 6));
+        const int x = c.floating.left > 0 ? c.floating.left + 3 : 3;
+        const int y = c.floating.top + 2;
+        const KRPixel64 expected = Probe(x - c.floating.left, y - c.floating.top);
+        const KRPixel64 got = CommittedPixel(x, y);
+        EXPECT_TRUE(Same(got, expected)) << Show(got);
+    }
+    EXPECT_EQ(document.history.GetCount(), 4);
+}
+
+// A selection goes when the floating image appears (it would cut the pasted pixels), and comes back
+// when the paste is cancelled.
+TEST_F(PasteTest, TheSelectionGoesWithThePasteAndCancelBringsItBack)
+{
+    SelectTransformRect(document, VMRect(10, 10, 20, 20));
+    ASSERT_EQ(document.selectedCount, 100);
+    PutOwn(PixelBlock(VMRect(10, 10, 14, 14)));
+    ASSERT_EQ(document.Paste(), 0);
+    EXPECT_EQ(document.selectedCount, 0);
+    document.CancelTransform(false);
+    EXPECT_EQ(document.selectedCount, 100);
+    EXPECT_EQ(document.history.GetCount(), 0);
+    EXPECT_TRUE(Same(*layer->GetPixelPointer(VMPoint(11, 11)), KRPixel64{0, 0, 0, 0}));
+}
+
+TEST_F(PasteTest, ABrokenBlockChangesNothing)
+{
+    LayerObjectDraw source(&document, "source", kSide, kSide);
+    source.GetBlock(VMRect(0, 0, 8, 8));
+    source.ClearRect(VMRect(0, 0, 8, 8), 0xFF00FF00);
+    const Bytes records = LayerRecords(&source);
+    Bytes valid = PixelBlock(VMRect(0, 0, 2, 2));
+    Bytes shortCopy(valid.begin(), valid.end() - 1);
+    Bytes wrongLength = valid;
+    wrongLength[4] += 8; // one pixel more than the rectangle holds, and more than the copy
+    Bytes pastLength = Block(2, records, int64_t(records.size()) - 16);
+
+    struct Case {
+        const char* name;
+        Bytes block;
+        int expected;
+    };
+    Bytes side0, side8193;
+    for (int32_t v : {0, 0, 0, 3})
+        PutU32(side0, uint32_t(v));
+    for (int32_t v : {0, 0, 8193, 1})
+        PutU32(side8193, uint32_t(v));
+    side8193.resize(side8193.size() + 8193 * 8, 0x11);
+    const Case cases[] = {
+        {"a short copy", shortCopy, 6},
+        {"a wrong length", wrongLength, 6},
+        {"a side of 0", Block(1, side0), 6},
+        {"a side of 8193", Block(1, side8193), 6},
+        {"a layer record running past the length", pastLength, 6},
+        {"a kind no writer makes", Block(9, records), -1},
+        {"a sub-layer list on a raster layer", Block(5, records), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutOwn(c.block);
+        EXPECT_EQ(document.Paste(), c.expected);
+        ExpectUnchanged();
+        EXPECT_FALSE(opened.LoadClipboardImage());
+        EXPECT_EQ(opened.layers.GetCount(), 0);
+    }
+    // The same records within their length paste as a layer.
+    PutOwn(Block(2, records));
+    EXPECT_EQ(document.Paste(), 0);
+    EXPECT_EQ(document.layers.GetCount(), 2);
+}
+
+TEST_F(PasteTest, ClipboardBitmaps)
+{
+    // Wider than the program takes.
+    PutDib(Dib32(8193, 1, {}));
+    EXPECT_EQ(document.Paste(), 9);
+    ExpectUnchanged();
+    EXPECT_FALSE(opened.LoadClipboardImage());
+    // A header that claims more rows than the block holds.
+    PutDib(Dib32(4, 3000, {}, 2));
+    EXPECT_EQ(document.Paste(), 6);
+    ExpectUnchanged();
+
+    // The pictures land on an empty layer of their own, so that what they carry shows unmixed.
+    LayerObjectDraw* empty = PushLayer(document, VMRect(), 0);
+    document.currentLayer = 0;
+    auto at = [&](int x, int y) { return *empty->GetPixelPointer(VMPoint(x, y)); };
+    // A fourth byte of zero everywhere is no alpha: the picture is opaque.
+    PutDib(Dib32(2, 2, {0x00102030, 0x00405060}));
+    ASSERT_EQ(document.Paste(), 0);
+    EXPECT_TRUE(Same(CommittedPixel(1, 0), KRPixel64{0x4000, 0x5000, 0x6000, 0xFF00})) << Show(at(1, 0));
+    // With some alpha it is kept.
+    empty->ClearAll();
+    PutDib(Dib32(2, 1, {0x80FFFFFF, 0x00FFFFFF}));
+    ASSERT_EQ(document.Paste(), 0);
+    EXPECT_EQ(CommittedPixel(0, 0).a, 0x8000);
+    EXPECT_EQ(at(1, 0).a, 0);
+
+    // An 8-bit picture pastes its palette's colours.
+    PutDib(Dib8(3, 2, {0x00FF0000, 0x0000FF00, 0x000000FF}, {2, 1, 0, 0, 0, 1}));
+    ASSERT_EQ(document.Paste(), 0);
+    EXPECT_TRUE(Same(CommittedPixel(0, 0), KRPixel64{0, 0, 0xFF00, 0xFF00})) << Show(at(0, 0));
+    EXPECT_TRUE(Same(at(1, 0), KRPixel64{0, 0xFF00, 0, 0xFF00})) << Show(at(1, 0));
+    EXPECT_TRUE(Same(at(2, 1), KRPixel64{0, 0xFF00, 0, 0xFF00})) << Show(at(2, 1));
+    EXPECT_TRUE(Same(at(0, 1), KRPixel64{0xFF00, 0, 0, 0xFF00})) << Show(at(0, 1));
+}
+
+TEST_F(PasteTest, OpenFromClipboard)
+{
+    // A fully transparent block: one empty raster layer of the block's size.
+    PutOwn(PixelBlock(VMRect(7, 9, 11, 12), true));
+    ASSERT_TRUE(opened.LoadClipboardImage());
+    EXPECT_EQ(opened.width, 4);
+    EXPECT_EQ(opened.height, 3);
+    ASSERT_EQ(opened.layers.GetCount(), 1);
+    EXPECT_STREQ(opened.layers[0]->GetName().GetData(), "描画レイヤー1");
+    EXPECT_EQ(static_cast<LayerObjectDraw*>(opened.layers[0])->GetTileCount(), 0);
+    EXPECT_EQ(opened.neverSaved, 1);
+
+    // A bitmap opens opaque whatever its fourth bytes say.
+    PutDib(Dib32(3, 2, {0x10203040}));
+    ASSERT_TRUE(opened.LoadClipboardImage());
+    EXPECT_EQ(opened.width, 3);
+    ASSERT_EQ(opened.layers.GetCount(), 1);
+    const KRPixel64* p = static_cast<LayerObjectDraw*>(opened.layers[0])->GetPixelPointer(VMPoint(2, 1));
+    EXPECT_TRUE(Same(*p, KRPixel64{0x2000, 0x3000, 0x4000, 0xFF00})) << Show(*p);
+
+    // A layer opens at its content's size, moved to the origin.
+    LayerObjectDraw source(&document, "copied", kSide, kSide);
+    source.GetBlock(VMRect(20, 30, 25, 32));
+    source.ClearRect(VMRect(20, 30, 25, 32), 0xFF112233);
+    PutOwn(Block(2, LayerRecords(&source)));
+    ASSERT_TRUE(opened.LoadClipboardImage());
+    EXPECT_EQ(opened.width, 5);
+    EXPECT_EQ(opened.height, 2);
+    ASSERT_EQ(opened.layers.GetCount(), 1);
+    EXPECT_STREQ(opened.layers[0]->GetName().GetData(), "copied");
+    EXPECT_EQ(static_cast<LayerObjectDraw*>(opened.layers[0])->GetPixelPointer(VMPoint(4, 1))->r, 0x1100);
+
+    // A sub-layer list or an extension layer is no image to open; the clipboard may have changed
+    // after the command was enabled.
+    for (uint32_t kind : {5u, 6u}) {
+        SCOPED_TRACE(kind);
+        PutOwn(Block(kind, LayerRecords(&source)));
+        EXPECT_FALSE(opened.LoadClipboardImage());
+        EXPECT_EQ(opened.layers.GetCount(), 0);
+    }
+}
+
+// A path layer's composed pixels and a raster layer's records travel whole; the pasted layer lands
+// above the current one as one undoable entry, and into a path layer as a sub-layer.
+class PasteLayerTest : public PasteTest {
+protected:
+    // A path layer with one raster sub-layer, its own tiles holding the composition.
+    LayerObjectPath* MakePathLayer(DocumentWindow& owner, const char* name)
+    {
+        auto* path = new LayerObjectPath(&owner, name, kSide, kSide);
+        auto* sub = new LayerObjectDraw(&owner, "sub", kSide, kSide);
+        sub->GetBlock(VMRect(10, 10, 20, 20));
+        sub->ClearRect(VMRect(10, 10, 20, 20), 0xFF804020);
+        path->InsertSubLayer(0, sub);
+        path->GetBlock(VMRect(10, 10, 20, 20));
+        path->ClearRect(VMRect(10, 10, 20, 20), 0xFF804020);
+        return path;
+    }
+};
+
+TEST_F(PasteLayerTest, ARasterLayerIsPastedAboveTheCurrentOneAndUndone)
+{
+    LayerObjectDraw source(&document, "copied", kSide, kSide);
+    source.GetBlock(VMRect(90, 90, 110, 110));
+    source.ClearRect(VMRect(90, 90, 110, 110), 0xFF445566);
+    source.group = 7;
+    PutOwn(Block(2, LayerRecords(&source)));
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_EQ(document.layers.GetCount(), 2);
+    EXPECT_EQ(document.currentLayer, 0);
+    auto* pasted = static_cast<LayerObjectDraw*>(document.layers[0]);
+    EXPECT_STREQ(pasted->GetName().GetData(), "copied");
+    EXPECT_EQ(pasted->group, 1) << "the first free group";
+    VMRect bounds;
+    pasted->GetBounds(bounds, true, false);
+    EXPECT_EQ(bounds.right, kSide) << "cropped to the canvas";
+    EXPECT_EQ(pasted->GetPixelPointer(VMPoint(95, 95))->g, 0x5500);
+    EXPECT_EQ(document.history.GetCount(), 1);
+    document.Undo();
+    ASSERT_EQ(document.layers.GetCount(), 1);
+    EXPECT_EQ(document.layers[0], layer);
+    document.Redo(false);
+    ASSERT_EQ(document.layers.GetCount(), 2);
+    EXPECT_EQ(document.layers[0], pasted);
+}
+
+TEST_F(PasteLayerTest, APathLayerBecomesARasterSubLayerOnlyWhenASubLayerIsCurrent)
+{
+    LayerObjectPath* source = MakePathLayer(document, "パス");
+    source->AddRef();
+    const Bytes records = LayerRecords(source);
+    source->Release();
+
+    // No sub-layer target: a path layer above the raster layer.
+    PutOwn(Block(4, records));
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_EQ(document.layers.GetCount(), 2);
+    LayerObject* pastedLayer = document.layers[0];
+    EXPECT_TRUE(pastedLayer->IsPathLayer(false));
+    EXPECT_EQ(pastedLayer->GetSubLayerCount(), 1);
+
+    // With its sub-layer current, the same records go in as a raster sub-layer with the composed
+    // pixels, above the current one.
+    pastedLayer->SetCurrentSubLayer(0);
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_EQ(document.layers.GetCount(), 2);
+    ASSERT_EQ(pastedLayer->GetSubLayerCount(), 2);
+    LayerObject* inserted = pastedLayer->GetSubLayer(0);
+    EXPECT_FALSE(inserted->IsPathLayer(true));
+    EXPECT_EQ(inserted->GetKind(), 2);
+    EXPECT_STREQ(inserted->GetName().GetData(), "パス");
+    EXPECT_EQ(static_cast<LayerObjectDraw*>(inserted)->GetPixelPointer(VMPoint(15, 15))->r, 0x8000);
+    EXPECT_EQ(document.history.GetCount(), 2);
+    document.Undo();
+    EXPECT_EQ(pastedLayer->GetSubLayerCount(), 1);
+}
+
+// Paths pasted twice: each paste gives its grouped paths a group of their own, one shared number for
+// paths that shared one.
+TEST_F(PasteLayerTest, ASubLayerListGetsNewGroupsAndARefusedListLeavesTheLayer)
+{
+    auto* source = new LayerObjectPath(&document, "source", kSide, kSide);
+    source->AddRef();
+    const int groups[] = {2, 2, 0};
+    for (int i = 0; i < 3; i++) {
+        auto* path = new PathObject(&document, "path", kSide, kSide);
+        path->group = groups[i];
+        source->InsertSubLayer(i, path);
+    }
+    auto* raster = new LayerObjectDraw(&document, "raster", kSide, kSide);
+    source->InsertSubLayer(3, raster);
+    const Bytes paths = SubLayerList(source, {0, 1, 2});
+    const Bytes mixed = SubLayerList(source, {0, 3});
+    source->Release();
+
+    auto* target = new LayerObjectPath(&document, "target", kSide, kSide);
+    auto* own = new PathObject(&document, "own", kSide, kSide);
+    own->group = 1;
+    target->InsertSubLayer(0, own);
+    target->AddRef();
+    document.layers.InsertAt(0, target);
+    document.currentLayer = 0;
+
+    PutOwn(Block(5, paths));
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_EQ(target->GetSubLayerCount(), 7);
+    EXPECT_EQ(document.history.GetCount(), 2);
+    std::vector<int> found;
+    for (int i = 0; i < 7; i++)
+        found.push_back(target->GetSubLayer(i)->GetGroup());
+    // The second paste went in at the current sub-layer, above the first: each copy shares one group
+    // of its own, apart from the other copy's and the layer's own path's.
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(found[3], found[4]);
+    EXPECT_EQ(found[2], 0);
+    EXPECT_EQ(found[5], 0);
+    EXPECT_EQ(found[6], 1);
+    EXPECT_NE(found[0], found[3]);
+    EXPECT_GT(found[0], 1);
+    EXPECT_GT(found[3], 1);
+    EXPECT_EQ(modeToolBar.currentTool, 18);
+
+    // A list holding a raster sub-layer is refused, and what the read inserted goes again.
+    const int current = target->GetCurrentSubLayer();
+    PutOwn(Block(5, mixed));
+    EXPECT_EQ(document.Paste(), 6);
+    EXPECT_EQ(target->GetSubLayerCount(), 7);
+    EXPECT_EQ(target->GetCurrentSubLayer(), current);
+    EXPECT_EQ(document.history.GetCount(), 2);
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(target->GetSubLayer(i)->GetKind(), 5) << i;
+
+    document.Undo();
+    EXPECT_EQ(target->GetSubLayerCount(), 4);
+}
+
+TEST_F(PasteTest, EditEnablingFollowsTheSelectionTheLayerAndTheClipboard)
+{
+    PutOwn(PixelBlock(VMRect(0, 0, 1, 1)));
+    document.UpdateEditState();
+    EXPECT_EQ(ToolBarState(kCommandCut), 0);
+    EXPECT_EQ(ToolBarState(kCommandCopy), 0);
+    EXPECT_EQ(ToolBarState(kCommandPaste), 1);
+
+    SelectTransformRect(document, VMRect(1, 1, 3, 3));
+    document.UpdateEditState();
+    EXPECT_EQ(ToolBarState(kCommandCut), 1);
+    EXPECT_EQ(ToolBarState(kCommandCopy), 1);
+
+    Put(0, {});
+    document.UpdateEditState();
+    EXPECT_EQ(ToolBarState(kCommandPaste), 0);
+    PutDib(Dib32(1, 1, {}));
+    EXPECT_TRUE(document.CanPaste());
+
+    // An extension layer holds nothing to copy, whatever is selected.
+    auto* ex = new ExLayer(&document, "camera", kSide, kSide);
+    ex->AddRef();
+    document.layers.InsertAt(0, ex);
+    document.currentLayer = 0;
+    EXPECT_FALSE(document.CanCopy());
+    document.layers.RemoveAt(0, 1);
+    ex->Release();
+    document.currentLayer = 0;
+    EXPECT_TRUE(document.CanCopy());
+
+    // A locked path layer (path edit mode 4) offers no copy, whatever is selected.
+    auto* path = new LayerObjectPath(&document, "path", kSide, kSide);
+    path->editDisabled = 1;
+    path->AddRef();
+    document.layers.InsertAt(0, path);
+    document.currentLayer = 0;
+    ASSERT_EQ(document.GetPathEditMode(-1), 4);
+    EXPECT_FALSE(document.CanCopy());
+    EXPECT_TRUE(document.CanPaste()) << "a path layer takes every kind the clipboard holds";
+}
+
+} // namespace
