@@ -240,9 +240,9 @@ int DocumentWindow::PasteBitmap(int layer, int subLayer, const VMRect& rect, con
     CommitPendingEdits();
     if (ModeToolBar* bar = ModeBar()) {
         if (bar->editMode == 0)
-            bar->drawingPageTool = kRectangleTransformTool;
+            bar->drawingModeTool = kRectangleTransformTool;
         else if (bar->editMode == 1)
-            bar->pathPageTool = kRectangleTransformTool;
+            bar->pathModeTool = kRectangleTransformTool;
     }
     // A rectangle that misses the canvas altogether (copied from a larger document) is centred by
     // its own size, so that the user sees what was pasted.

@@ -228,7 +228,7 @@ TEST_F(PasteTest, APixelBlockFloatsOverTheCanvasWithTheTransformTool)
         EXPECT_EQ(r.bottom, c.floating.bottom);
         ASSERT_FALSE(modeToolBar.toolChanges.empty());
         EXPECT_EQ(modeToolBar.toolChanges.back(), std::make_pair(18, true));
-        EXPECT_EQ(modeToolBar.drawingPageTool, 18);
+        EXPECT_EQ(modeToolBar.drawingModeTool, 18);
         ASSERT_FALSE(main.statusSizes.empty());
         EXPECT_EQ(main.statusSizes.back(), std::make_pair(10, 6));
         const int x = c.floating.left > 0 ? c.floating.left + 3 : 3;
