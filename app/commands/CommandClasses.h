@@ -16,10 +16,10 @@ public:
     bool ExecuteBatch(DocumentWindow* document) override { return this->ExecuteBatchCommon(document); }
 };
 
-// Stand-in: the menu command classes below get their names and operations with the issues of the file,
-// edit, layer, select, filter, path, view, window and tool commands; until then a command has no
-// name and hands every id to the frame's own handling (close all, cascade, tile, next, previous, about,
-// exit), and each class derives from CommandProcess directly once its own operations are in place.
+// Stand-in: the menu command classes below get their names and operations with the issues of the
+// layer, select, filter, path, view, window and tool commands; until then a command has no name and
+// hands every id to the frame's own handling (close all, cascade, tile, next, previous, about), and
+// each class derives from CommandProcess directly once its own operations are in place.
 class PendingCommandProcess : public CommandProcess {
 public:
     using CommandProcess::CommandProcess;

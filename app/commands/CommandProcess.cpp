@@ -16,6 +16,15 @@ KRString GetCommandCategoryName(int category)
     return KRString(kCategoryNames[category]);
 }
 
+KRString FindCommandName(const CommandName* table, int count, int32_t id)
+{
+    for (int i = 0; i < count; i++) {
+        if (table[i].id == id)
+            return KRString(table[i].name);
+    }
+    return KRString();
+}
+
 KRString CommandProcess::GetCategoryName()
 {
     return GetCommandCategoryName(GetCategory());

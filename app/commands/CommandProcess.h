@@ -37,6 +37,14 @@ enum CommandResult : int {
 // The category's display name, empty outside 0 .. 10.
 KRString GetCommandCategoryName(int category);
 
+// One row of a command class's table of names.
+struct CommandName {
+    int32_t id;
+    const char* name;
+};
+// The name the table gives the id, empty when the table lacks it.
+KRString FindCommandName(const CommandName* table, int count, int32_t id);
+
 // One object per menu item, accelerator and tool-bar button; the main window's command table owns
 // them. A process can also stand where an image source or sink is expected, so the base is an
 // ImageAccess that refuses every read and write (saver indexes -1).

@@ -19,12 +19,7 @@ constexpr int32_t kCanvasColour = 33090;
 constexpr int kPathDrawMode = 0;
 constexpr int kPathFillMode = 1;
 
-struct EditCommandName {
-    int32_t id;
-    const char* name;
-};
-
-const EditCommandName kNames[] = {
+const CommandName kNames[] = {
     {kUndo, "元に戻す"}, {kRedo, "やり直す"}, {kRedraw, "描き直す"}, {kCut, "切り取り"},
     {kCopy, "コピー"},   {kPaste, "貼り付け"}, {kErase, "消去"},     {kGrid, "グリッドの設定"},
     {kFill, "塗りつぶし"}, {kCanvasColour, "キャンバス色の設定"},
@@ -47,11 +42,7 @@ int CutOrCopy(DocumentWindow& document, bool cut)
 
 KRString EditProcess::GetName()
 {
-    for (const EditCommandName& entry : kNames) {
-        if (entry.id == id)
-            return KRString(entry.name);
-    }
-    return KRString();
+    return FindCommandName(kNames, int(sizeof(kNames) / sizeof(kNames[0])), id);
 }
 
 // Undo, redo, redraw and the grid report nothing done: the document shows what changed itself.

@@ -24,12 +24,7 @@ constexpr int kEnvironment = 32931;
 constexpr int kExit = 105;
 constexpr int kTextTool = 14;
 
-struct FileCommandName {
-    int id;
-    const char* name;
-};
-
-const FileCommandName kNames[] = {
+const CommandName kNames[] = {
     {kNew, "新規"},       {kOpen, "開く"}, {kSave, "保存"}, {kSaveAs, "名前をつけて保存"}, {kOpenClipboard, "クリップボードから開く"},
     {kSaveClipboard, "クリップボードに保存"}, {kClose, "閉じる"}, {kEnvironment, "環境設定"}, {kExit, "終了"},
 };
@@ -130,11 +125,7 @@ int SaveClipboard(DocumentWindow* document)
 
 KRString FileProcess::GetName()
 {
-    for (const FileCommandName& entry : kNames) {
-        if (entry.id == id)
-            return KRString(entry.name);
-    }
-    return KRString();
+    return FindCommandName(kNames, int(sizeof(kNames) / sizeof(kNames[0])), id);
 }
 
 int FileProcess::Execute(DocumentWindow* document)
