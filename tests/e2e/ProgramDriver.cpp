@@ -303,7 +303,7 @@ bool ProgramDriverTest::SaveAs()
                             SMTO_ABORTIFHUNG, 5000, &result);
     EXPECT_TRUE(SetText(name, Widen(savedPath)));
     Press(dialog, IDOK);
-    return WaitForActive("the saved document's title", L"out.ov2");
+    return WaitForActive("the saved document's title", Widen(savedPath.substr(savedPath.find_last_of('\\') + 1)));
 }
 
 } // namespace e2e
