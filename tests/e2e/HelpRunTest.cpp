@@ -79,6 +79,9 @@ TEST_F(HelpRunTest, KeyboardSettingsGiveUndoTheSaveKey)
     Press(dialog, kAssignButton);
     Press(dialog, IDOK);
     ASSERT_TRUE(WaitForGone("the keyboard settings close", dialog));
+    // The file is written once the dialog's own message loop has ended: a command posted before that
+    // could reach that loop.
+    ASSERT_TRUE(WaitFor("Accelerator.dat written", [this] { return TempFolder::Exists(File("Accelerator.dat")); }));
     ASSERT_TRUE(Exit());
 
     FILE* file = std::fopen(File("Accelerator.dat").c_str(), "rb");
