@@ -1116,6 +1116,15 @@ public:
     virtual int ApplyPathFillSettings();
     virtual void GetPathGradationSettings();
     virtual int ApplyPathGradationSettings();
+    // Fill, erase and canvas colour with their undo records (app/commands/DocumentWindowFillErase.cpp;
+    // EraseSelection above). 0 done, -1 nothing done, else an application message number.
+    // Methods: 0 active colour, 1 other colour, 2 and 3 the same as texture tiles.
+    int FillSelection(int method);
+    // The colour's alpha becomes 0x00 when transparent, else 0xFF; always 0.
+    int SetCanvasColor(uint32_t color, bool transparent, bool fromHistory);
+    // Stand-in: the path issue puts the paths with selected control points on the clipboard (cut also
+    // removes them); until then nothing is copied (-1).
+    virtual int CopySelectedPaths(bool cut);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

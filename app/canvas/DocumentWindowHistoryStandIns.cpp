@@ -2,7 +2,6 @@
 // Each body does nothing and answers -1 (nothing done) until its own issue builds it: the layer
 // commands, selection, paths, drawing tools, transform and extension layers replace them.
 #include "app/canvas/DocumentWindow.h"
-#include "app/document/LayerObjectDraw.h"
 
 #include "app/document/LayerObject.h"
 #include "app/document/PathObject.h"
@@ -25,28 +24,6 @@ int DocumentWindow::RevertPathLayer(int, bool)
 int DocumentWindow::RevertPathObject(int, int, bool)
 {
     return -1;
-}
-
-// Stand-in: the editing commands build the erase command with its own undo entry. Until then only
-// its replay runs, which the transform's redo needs to take the moved pixels out again: the selected
-// pixels of the layer or sub-layer are erased, all of them without a selection.
-int DocumentWindow::EraseSelection(int layer, int subLayer, bool, bool fromHistory)
-{
-    if (!fromHistory || layer < 0 || layer >= layers.GetCount())
-        return -1;
-    LayerObject* object = subLayer >= 0 ? layers[layer]->GetSubLayer(subLayer) : layers[layer];
-    if (!object || !object->HasPixels())
-        return -1;
-    auto* draw = static_cast<LayerObjectDraw*>(object);
-    if (selectionMask && selectedCount > 0)
-        draw->EraseByMask(selectionMask, width, height,
-                          VMRect(selectionBounds.left, selectionBounds.top, selectionBounds.right + 1,
-                                 selectionBounds.bottom + 1));
-    else
-        draw->ClearAll();
-    if (subLayer >= 0 && layers[layer]->IsPathLayer(true))
-        UpdatePathLayerRect(layer, VMRect(0, 0, width, height));
-    return 0;
 }
 
 // Stand-in: extension layers take their saved state with the 3D issue; until then none accepts it.
@@ -105,3 +82,10 @@ int DocumentWindow::RenderPath(int layer, int subLayer, int, const VMRect*, int)
 
 // Stand-in: the path tools issue keeps the edited path and point.
 void DocumentWindow::SetPathSelectStatus(const PathSelectStatus&, bool) {}
+
+// Stand-in: the path issue copies the paths with selected control points as a sub-layer list (cut
+// also removes them); until then nothing reaches the clipboard.
+int DocumentWindow::CopySelectedPaths(bool)
+{
+    return -1;
+}

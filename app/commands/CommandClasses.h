@@ -16,8 +16,8 @@ public:
     bool ExecuteBatch(DocumentWindow* document) override { return this->ExecuteBatchCommon(document); }
 };
 
-// Stand-in: the menu command classes below get their names and operations with the issues of the file,
-// edit, layer, filter and path commands; until then a command has no name and hands every id to the
+// Stand-in: the menu command classes below get their names and operations with the issues of the
+// layer, filter and path commands; until then a command has no name and hands every id to the
 // frame's own handling, and each class derives from CommandProcess directly once its own operations
 // are in place.
 class PendingCommandProcess : public CommandProcess {
@@ -27,9 +27,9 @@ public:
     int Execute(DocumentWindow*) override { return kCommandPassToFrame; }
 };
 
-// The file menu (app/shell/FileProcess.cpp): new, open, save, save as, close and exit run here; the
-// clipboard and environment ids keep the frame's handling until their commands are built.
-class FileProcess : public CommandClass<FileProcess, PendingCommandProcess, kCategoryFile> {
+// The file menu (app/shell/FileProcess.cpp): new, open, save, save as, open from and save to the
+// clipboard, close, the environment settings and exit (which the frame carries out).
+class FileProcess : public CommandClass<FileProcess, CommandProcess, kCategoryFile> {
 public:
     using CommandClass::CommandClass;
     KRString GetName() override;
@@ -44,15 +44,20 @@ public:
     int Execute(DocumentWindow* document) override;
 };
 
-class EditProcess : public CommandClass<EditProcess, PendingCommandProcess, kCategoryEdit> {
+// The edit menu (app/commands/EditProcess.cpp): undo, redo, redraw, cut, copy, paste, erase and the
+// document's grid, each run on the active document; -1 without one.
+class EditProcess : public CommandClass<EditProcess, CommandProcess, kCategoryEdit> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 // Fill (32882); a batch fills every file with the method chosen once.
 class FillEditProcess : public CommandClass<FillEditProcess, EditProcess, kCategoryEdit> {
 public:
     using CommandClass::CommandClass;
+    int Execute(DocumentWindow* document) override;
     bool IsBatchEnabled() override { return true; }
     int BatchPrepare(KRWin32Window* owner) override;
     bool BatchDispose() override;
@@ -64,6 +69,7 @@ public:
 class SetCanvasColorEditProcess : public CommandClass<SetCanvasColorEditProcess, EditProcess, kCategoryEdit> {
 public:
     using CommandClass::CommandClass;
+    int Execute(DocumentWindow* document) override;
     bool IsBatchEnabled() override { return true; }
     int BatchPrepare(KRWin32Window* owner) override;
     bool BatchDispose() override;

@@ -84,6 +84,7 @@ public:
     // Fills target (or a temporary brush) from the panel; a kind override of 0 or more forces the kind
     // and builds the spare tip instead of the current one.
     BrushTip* GetCurrentBrush(BrushObject* target, int kindOverride);
+    BrushTip* GetCurrentBrushOfKind(BrushObject* target, int kind) override { return GetCurrentBrush(target, kind); }
     BrushTip* MakeBrushTip(const BrushObject& brush) override;
     BrushTip* GetEdgeTip() override;
     // The brush cursor's diameter in canvas pixels.

@@ -12,6 +12,9 @@ public:
     // Copies the current brush into the target (when given) and answers the window's tip for it
     // (the window keeps it).
     virtual BrushTip* GetCurrentBrush(BrushObject* /*target*/) { return nullptr; }
+    // The same with the brush kind forced (0 normal, 2 texture tile), as the fill command draws with
+    // the current brush's values; the window builds its spare tip for it.
+    virtual BrushTip* GetCurrentBrushOfKind(BrushObject* target, int /*kind*/) { return GetCurrentBrush(target); }
     // A tip built for a recorded brush in the window's spare tip (the window keeps it).
     virtual BrushTip* MakeBrushTip(const BrushObject& /*brush*/) { return nullptr; }
     // The fixed 2-pixel hard round tip for the edges of filled shapes (the window keeps it).

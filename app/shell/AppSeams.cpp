@@ -1,6 +1,7 @@
 #include "app/shell/AppSeams.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "app/shell/FileCreateDialog.h"
 #include "app/shell/MainWindow.h"
@@ -53,6 +54,42 @@ BOOL SystemTrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
     return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 
+BOOL SystemChooseColor(CHOOSECOLORA* choose)
+{
+    return ChooseColorA(choose);
+}
+
+// The dialog selects the initial folder once it is up; a folder that no longer exists leaves the
+// dialog at its own start.
+int CALLBACK BrowseStarted(HWND window, UINT message, LPARAM, LPARAM initial)
+{
+    if (message == BFFM_INITIALIZED && initial)
+        SendMessageA(window, BFFM_SETSELECTIONA, TRUE, initial);
+    return 0;
+}
+
+bool SystemBrowseForFolder(HWND owner, const char* initial, char* folder)
+{
+    char display[MAX_PATH] = {};
+    BROWSEINFOA info = {};
+    info.hwndOwner = owner;
+    info.pszDisplayName = display;
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = BrowseStarted;
+    info.lParam = reinterpret_cast<LPARAM>(initial && *initial ? initial : nullptr);
+    // The shell's folder tree is a COM object; a thread that has COM already keeps it as it was.
+    const HRESULT com = CoInitialize(nullptr);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+    bool ok = false;
+    if (chosen) {
+        ok = SHGetPathFromIDListA(chosen, folder) != FALSE;
+        CoTaskMemFree(chosen);
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return ok;
+}
+
 int FloodSeedRingCapacity(int canvasWidth)
 {
     return canvasWidth * 2;
@@ -80,3 +117,5 @@ bool (*AppRunFileCreateDialog)(MainWindow*) = FileCreateDialog::Run;
 BOOL (*AppTrackPopupMenu)(HMENU, UINT, int, int, HWND) = SystemTrackPopupMenu;
 KRString (*AppRunNameEntry)(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int,
                             int) = NameEditDialog::DoModal;
+BOOL (*AppChooseColor)(CHOOSECOLORA*) = SystemChooseColor;
+bool (*AppBrowseForFolder)(HWND, const char*, char*) = SystemBrowseForFolder;

@@ -54,3 +54,9 @@ extern BOOL (*AppTrackPopupMenu)(HMENU menu, UINT flags, int x, int y, HWND owne
 // buffer; tests answer here, so what the caller checks on the name still runs.
 extern KRString (*AppRunNameEntry)(KRWin32Window* owner, KRWin32DialogWindow* parent, const char* initial,
                                    const char* prompt, int minLength, int maxLength);
+// The system colour dialog (ANSI form) and the folder selection dialog, which wait for a person:
+// every colour button and the work-folder browse button ask through them, and tests answer in place
+// of the person. The folder dialog starts at initial (may be empty) and on OK writes the chosen
+// folder into folder (MAX_PATH bytes); false when cancelled.
+extern BOOL (*AppChooseColor)(CHOOSECOLORA* choose);
+extern bool (*AppBrowseForFolder)(HWND owner, const char* initial, char* folder);

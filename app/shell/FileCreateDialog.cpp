@@ -1,7 +1,6 @@
 #include "app/shell/FileCreateDialog.h"
 
-#include <commdlg.h>
-
+#include "app/shell/DialogColour.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/ui/KRWin32DialogButtonItem.h"
 #include "foundation/ui/KRWin32DialogDIBItem.h"
@@ -15,29 +14,7 @@ const char* const kFirstLayerNames[] = {"描画レイヤー", "テキストレ�
 
 } // namespace
 
-COLORREF* GetSharedCustomColours()
-{
-    static COLORREF colours[16] = {0x000000, 0xFF0000, 0x0000FF, 0xFF00FF, 0x00FF00, 0xFFFF00, 0x00FFFF, 0xFFFFFF,
-                                   0x808080, 0x800000, 0x000080, 0x800080, 0x008000, 0x808000, 0x008080, 0x808080};
-    return colours;
-}
-
-bool ChooseDialogColour(HWND owner, uint32_t& colour)
-{
-    CHOOSECOLORA choose = {};
-    choose.lStructSize = sizeof(choose);
-    choose.hwndOwner = owner;
-    choose.rgbResult = RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
-    choose.lpCustColors = GetSharedCustomColours();
-    choose.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!ChooseColorA(&choose))
-        return false;
-    colour = 0xFF000000u | uint32_t(GetRValue(choose.rgbResult)) << 16 | uint32_t(GetGValue(choose.rgbResult)) << 8 |
-             GetBValue(choose.rgbResult);
-    return true;
-}
-
-// The values come back only on "作成": the items are gone once the window is, so they are read first.
+// The values come back only on "作成".
 bool FileCreateDialog::Run(MainWindow* main)
 {
     if (!main)
@@ -56,15 +33,7 @@ bool FileCreateDialog::Run(MainWindow* main)
         new KRWin32DialogItemCheckBox(kTransparentId, dialog->newCanvasOption != 0),
         new KRWin32DialogItemComboBox(kFirstLayerId, 3, kFirstLayerNames, kind),
     };
-    KRWin32DialogWindowCreateInfo info(kDialogId, true, int(sizeof(items) / sizeof(items[0])), items);
-    info.parent = main;
-    info.anchor = KRWin32DialogWindowCreateInfo::kAnchorCentre;
-    info.title = KRWideString(L"新規作成");
-    if (!dialog->CreateAndShow(&info)) {
-        delete dialog;
-        return false;
-    }
-    const int result = main->Run(true);
+    const int result = dialog->RunModal(main, kDialogId, L"新規作成", items, int(sizeof(items) / sizeof(items[0])));
     const bool created = result == kResultOk;
     if (created) {
         main->newWidth = dialog->newWidth;
@@ -77,38 +46,27 @@ bool FileCreateDialog::Run(MainWindow* main)
     return created;
 }
 
-LRESULT FileCreateDialog::OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
+bool FileCreateDialog::AcceptValues()
 {
-    const int id = LOWORD(wParam);
-    if (id != IDOK && id != IDCANCEL)
-        return KRWin32DialogWindow::OnCommand(hwnd, wParam, lParam);
-    if (id == IDOK) {
-        if (auto* width = FindItemAs<KRWin32DialogItemSpin>(kWidthSpinId))
-            newWidth = width->GetValue();
-        if (auto* height = FindItemAs<KRWin32DialogItemSpin>(kHeightSpinId))
-            newHeight = height->GetValue();
-        if (auto* transparent = FindItemAs<KRWin32DialogItemCheckBox>(kTransparentId))
-            newCanvasOption = transparent->GetCheck() ? 1 : 0;
-        if (auto* kind = FindItemAs<KRWin32DialogItemComboBox>(kFirstLayerId)) {
-            const int selection = kind->GetSelection();
-            newDocumentOption = selection >= 0 && selection <= 2 ? selection : 0;
-        }
+    if (auto* width = FindItemAs<KRWin32DialogItemSpin>(kWidthSpinId))
+        newWidth = width->GetValue();
+    if (auto* height = FindItemAs<KRWin32DialogItemSpin>(kHeightSpinId))
+        newHeight = height->GetValue();
+    if (auto* colour = FindItemAs<KRWin32DialogItemColorButton>(kColourId))
+        newCanvasColor = colour->color;
+    if (auto* transparent = FindItemAs<KRWin32DialogItemCheckBox>(kTransparentId))
+        newCanvasOption = transparent->GetCheck() ? 1 : 0;
+    if (auto* kind = FindItemAs<KRWin32DialogItemComboBox>(kFirstLayerId)) {
+        const int selection = kind->GetSelection();
+        newDocumentOption = selection >= 0 && selection <= 2 ? selection : 0;
     }
-    SetResultCode(id == IDOK ? kResultOk : kResultCancel);
-    Destroy(false);
-    return HandledResult();
+    return true;
 }
 
 bool FileCreateDialog::OnItemNotify(HWND, int itemId, int, int64_t, int64_t, int64_t, int64_t)
 {
     if (itemId != kColourId)
         return false;
-    auto* button = FindItemAs<KRWin32DialogItemColorButton>(kColourId);
-    uint32_t colour = newCanvasColor;
-    if (button && ChooseDialogColour(GetDialogHandle(), colour)) {
-        newCanvasColor = colour;
-        button->color = colour;
-        button->Draw();
-    }
+    ChooseButtonColour(*this, kColourId);
     return true;
 }

@@ -4,14 +4,14 @@
 
 #include <windows.h>
 
-#include "foundation/ui/KRWin32DialogWindow.h"
+#include "app/shell/ValueDialog.h"
 
 class MainWindow;
 
 // The new-document dialog "新規作成" (template 202): size, canvas colour, transparent canvas and the
 // kind of the first layer. It works on copies of the main window's new-document settings and writes
 // them back only on "作成".
-class FileCreateDialog : public KRWin32DialogWindow {
+class FileCreateDialog : public ValueDialog {
 public:
     static constexpr int kDialogId = 202;
     static constexpr int kWidthId = 1264;
@@ -22,13 +22,12 @@ public:
     static constexpr int kTransparentId = 1262;
     static constexpr int kFirstLayerId = 1351;
 
-    explicit FileCreateDialog(HINSTANCE instance) : KRWin32DialogWindow(instance) {}
+    explicit FileCreateDialog(HINSTANCE instance) : ValueDialog(instance) {}
 
     // Runs the dialog modally over the main window; true when it ended with "作成" (the settings are
     // then the main window's).
     static bool Run(MainWindow* main);
 
-    LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     bool OnItemNotify(HWND dialog, int itemId, int code, int64_t value1, int64_t value2, int64_t value3,
                       int64_t reserved) override;
 
@@ -37,11 +36,7 @@ public:
     uint32_t newCanvasColor = 0xFFFFFFFF;
     uint8_t newCanvasOption = 0;
     int32_t newDocumentOption = 0;
-};
 
-// The custom colours the system colour dialog shows, shared by every colour button of the small
-// dialogs for the whole run.
-COLORREF* GetSharedCustomColours();
-// Asks the system colour dialog for a colour (0xAARRGGBB in and out, the alpha forced to 0xFF on OK);
-// false when cancelled.
-bool ChooseDialogColour(HWND owner, uint32_t& colour);
+protected:
+    bool AcceptValues() override;
+};

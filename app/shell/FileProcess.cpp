@@ -6,8 +6,10 @@
 #include "app/commands/CommandClasses.h"
 #include "app/panels/ModeToolBar.h"
 #include "app/shell/AppSeams.h"
+#include "app/shell/EnvironmentDialog.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRPath.h"
+#include "foundation/imaging/KRBitmap.h"
 
 namespace {
 
@@ -83,6 +85,42 @@ int SaveAs(MainWindow& main, DocumentWindow* document)
     return result;
 }
 
+// The new document takes the clipboard's picture or layer; 5 when nothing there can be read.
+int OpenClipboard(MainWindow& main)
+{
+    if (!main.ReduceMemory(true))
+        return 1;
+    const bool wasActive = main.HasActiveChild();
+    KRWin32MDIDocumentCreateInfo* info = main.PasteDocumentInfo();
+    if (!info || !main.ShowDocumentWindow(info, wasActive))
+        return 5;
+    return kCommandRereadActive;
+}
+
+// The composite with its alpha as a device-independent bitmap. The work plane holds a canvas of
+// 32-bit pixels, so the composite is built there and copied into the bitmap.
+int SaveClipboard(DocumentWindow* document)
+{
+    if (!document || document->toolMode != -1)
+        return kCommandNothingDone;
+    document->CommitPendingEdits();
+    const int width = document->width;
+    const int height = document->height;
+    if (width <= 0 || height <= 0)
+        return kCommandNothingDone;
+    uint32_t* work = document->GetWorkBuffer32();
+    if (!work)
+        return 2;
+    document->GetImage32(work, true, 0);
+    auto* bitmap = new KRBitmap;
+    if (!bitmap->Create(width, height)) {
+        delete bitmap;
+        return 2;
+    }
+    std::memcpy(bitmap->GetPixels(), work, size_t(width) * size_t(height) * sizeof(uint32_t));
+    return CopyBitmapToClipboard(bitmap);
+}
+
 } // namespace
 
 KRString FileProcess::GetName()
@@ -95,10 +133,8 @@ int FileProcess::Execute(DocumentWindow* document)
     // Exit is the frame's own close, which asks every document first.
     if (id == kExit)
         return kCommandPassToFrame;
-    // Stand-in: the clipboard and environment commands (32884, 32886, 32931) come with their own
-    // issues; until then their ids go to the frame.
-    if (id != kNew && id != kOpen && id != kSave && id != kSaveAs && id != kClose)
-        return PendingCommandProcess::Execute(document);
+    if (id == kSaveClipboard)
+        return SaveClipboard(document);
     MainWindow* main = GetMainWindow();
     if (!main)
         return kCommandNothingDone;
@@ -120,6 +156,11 @@ int FileProcess::Execute(DocumentWindow* document)
         return SaveAs(*main, document);
     case kSaveAs:
         return document ? SaveAs(*main, document) : kCommandNothingDone;
+    case kOpenClipboard:
+        return OpenClipboard(*main);
+    case kEnvironment:
+        EnvironmentDialog::Run(main);
+        return kCommandNothingDone;
     case kClose:
         if (!document)
             return kCommandNothingDone;

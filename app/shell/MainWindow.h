@@ -431,6 +431,10 @@ public:
     int32_t runningFilterId = 0;
     int32_t applyResult = 0; // the last apply callback's result in the current run
 
+    // The file commands' documents from the clipboard (MainWindowDocuments.cpp): a new untitled
+    // document made from the clipboard's picture or layer; null when nothing there can be read.
+    KRWin32MDIDocumentCreateInfo* PasteDocumentInfo();
+
 private:
     DWORD userInterfaceThread = 0;
     MainHeap* ownedHeap = nullptr; // the heap PostCreate made; freed with the object, after every document

@@ -288,6 +288,16 @@ KRWin32MDIDocumentCreateInfo* MainWindow::CreateDocumentInfo()
     return WrapDocumentInfo(document);
 }
 
+KRWin32MDIDocumentCreateInfo* MainWindow::PasteDocumentInfo()
+{
+    auto* document = new DocumentWindow(GetInstance());
+    if (!document->LoadClipboardImage()) {
+        delete document;
+        return nullptr;
+    }
+    return WrapDocumentInfo(document);
+}
+
 KRWin32MDIDocumentCreateInfo* MainWindow::LoadDocumentInfo(int* error, const char* path, int loader)
 {
     int code = -1;

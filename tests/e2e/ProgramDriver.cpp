@@ -282,7 +282,7 @@ bool ProgramDriverTest::SaveAs()
     Command(kCommandSaveAs);
     if (!AnswerSaveDialog(savedPath))
         return false;
-    return WaitForActive("the saved document's title", L"out.ov2");
+    return WaitForActive("the saved document's title", Widen(savedPath.substr(savedPath.find_last_of('\\') + 1)));
 }
 
 bool ProgramDriverTest::AnswerSaveDialog(const std::string& path)

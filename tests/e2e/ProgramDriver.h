@@ -81,8 +81,8 @@ protected:
 
     // New document 64 x 48 through the new-document dialog.
     bool NewDocument();
-    // Save as through the system's save dialog: the ov2 type picked in its list, the path typed into
-    // its name box, Save pressed.
+    // Save as through the system's save dialog: the ov2 type picked in its list, savedPath typed into
+    // its name box, Save pressed; the document is then titled with the file's name.
     bool SaveAs();
     // The save dialog a command opened, answered as SaveAs answers it, with the path given.
     bool AnswerSaveDialog(const std::string& path);
