@@ -18,11 +18,6 @@
 
 namespace {
 
-// The command ids of the records that say a text or path target was turned into pixels.
-constexpr int kCommandTextRasterised = 117;
-constexpr int kCommandPathLayerRasterised = 137;
-constexpr int kCommandPathObjectRasterised = 146;
-
 bool Contains(const VMRect& outer, const VMRect& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
@@ -93,26 +88,11 @@ bool GrowSavedPixels(DocumentWindow& document, SetImageDocumentHistoryProc& reco
 void MarkRasterised(DocumentWindow& document, KRHistoryData* entry, int layer, int subLayer)
 {
     LayerObject* target = StrokeTarget(document, layer, subLayer);
-    if (!target)
-        return;
     int command;
     int64_t b;
     int64_t c;
-    if (target->IsText(false)) {
-        command = kCommandTextRasterised;
-        b = subLayer;
-        c = 1;
-    } else if (target->IsPathLayer(false)) {
-        command = kCommandPathLayerRasterised;
-        b = 1;
-        c = 0;
-    } else if (target->IsPath(false)) {
-        command = kCommandPathObjectRasterised;
-        b = subLayer;
-        c = 1;
-    } else {
+    if (!GetRasterisedFlagRecord(target, subLayer, command, b, c))
         return;
-    }
     target->SetRasterised(true);
     auto* undo = new RestoreCommandDocumentHistoryProc(&document, command, layer, b, c);
     if (entry->undoSteps.InsertAt(0, undo) < 0)

@@ -301,3 +301,25 @@ void RestoreCommandDocumentHistoryProc::RestoreTextPosition()
     d.SetTextAdjustments(target, AsObject<void>(c));
     Show(d.UpdateTextLayer(index, sub));
 }
+
+bool GetRasterisedFlagRecord(LayerObject* target, int subLayer, int& command, int64_t& b, int64_t& c)
+{
+    if (!target)
+        return false;
+    if (target->IsText(false)) {
+        command = 117;
+        b = subLayer;
+        c = 1;
+    } else if (target->IsPathLayer(false)) {
+        command = 137;
+        b = 1;
+        c = 0;
+    } else if (target->IsPath(false)) {
+        command = 146;
+        b = subLayer;
+        c = 1;
+    } else {
+        return false;
+    }
+    return true;
+}

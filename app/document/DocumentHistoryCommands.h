@@ -68,3 +68,9 @@ private:
 
 // The id of the canvas-colour command, which both directions run as a command record.
 constexpr int kCommandCanvasColor = 33090;
+
+// The records of a target still drawn from its vector form (a live text, path layer or path object)
+// whose pixels are about to change: the command (117, 137 or 146) and the arguments B and C with which
+// the restore record clears its rasterised flag and draws it again, and the command record sets the flag.
+// False for a target without a live vector form.
+bool GetRasterisedFlagRecord(LayerObject* target, int subLayer, int& command, int64_t& b, int64_t& c);
