@@ -14,6 +14,7 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
+#include "app/shell/MainHeap.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRPixel64.h"
@@ -612,6 +613,25 @@ TEST_F(SubLayerClipboardTest, CuttingALivePathMarksItRasterised)
     EXPECT_EQ(restore->command, 146);
     EXPECT_EQ(restore->a, 0);
     EXPECT_EQ(restore->b, 0);
+}
+
+
+// The recomposition after the sub-layer left could fail for memory; the cut sub-layer was then dropped
+// with its entry. It is put back instead, and nothing is recorded.
+TEST_F(SubLayerClipboardTest, CutWhoseRecompositionFailsPutsTheSubLayerBack)
+{
+    AddSub("a", VMRect(0, 0, 4, 4), 0xFFFF0000);
+    LayerObjectDraw* b = AddSub("b", VMRect(4, 4, 8, 8), 0xFF00FF00);
+    pathLayer->SetCurrentSubLayer(1);
+    LimitHeapTo(0);
+
+    EXPECT_EQ(document.CutOrCopySubLayer(true), 2);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(pathLayer->GetSubLayer(1), b);
+    EXPECT_EQ(document.history.GetCount(), 0);
+    heap->SetLimit(0);
+    EXPECT_EQ(ReadList(), (std::vector<std::string>{"b"})) << "the copy was made before the cut";
+    EXPECT_EQ(main.clipboardBlock, nullptr);
 }
 
 } // namespace
