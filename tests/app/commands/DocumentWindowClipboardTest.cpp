@@ -216,6 +216,22 @@ TEST_F(ClipboardWriterTest, NothingToCopyGivesTenAndLeavesTheClipboard)
     }
 }
 
+// The block's length is a u32: pixels spread so far apart that their rectangle would need more than 4 GB
+// wrapped the length around. Such a copy is refused before anything is allocated.
+TEST_F(ClipboardWriterTest, RectangleBeyondTheLengthFieldGivesFive)
+{
+    LayerObjectDraw* layer = Push("far apart");
+    layer->GetBlock(VMRect(0, 0, 1, 1));
+    layer->ClearRect(VMRect(0, 0, 1, 1), 0xFF000000);
+    layer->GetBlock(VMRect(30000, 20000, 30001, 20001));
+    layer->ClearRect(VMRect(30000, 20000, 30001, 20001), 0xFF000000);
+    clipboard->PutMarker();
+    EXPECT_EQ(document.CutOrCopy(-1, -1, true, false), 5);
+    EXPECT_TRUE(clipboard->HasMarker());
+    EXPECT_EQ(layer->GetTileCount(), 2);
+    EXPECT_EQ(main.clipboardBlock, nullptr);
+}
+
 // Under the selection the copy's alpha is A x m / 255, truncated; colour stays.
 TEST_F(ClipboardWriterTest, CopiedAlphaIsWeightedByTheSelection)
 {
