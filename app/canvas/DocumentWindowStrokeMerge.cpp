@@ -87,17 +87,13 @@ bool GrowSavedPixels(DocumentWindow& document, SetImageDocumentHistoryProc& reco
 // pixels, with the records that take the flag back on undo and set it again on redo.
 void MarkRasterised(DocumentWindow& document, KRHistoryData* entry, int layer, int subLayer)
 {
-    LayerObject* target = StrokeTarget(document, layer, subLayer);
-    int command;
-    int64_t b;
-    int64_t c;
-    if (!GetRasterisedFlagRecord(target, subLayer, command, b, c))
+    CommandDocumentHistoryProc* redo = nullptr;
+    RestoreCommandDocumentHistoryProc* undo =
+        MarkRasterisedWithRecords(&document, StrokeTarget(document, layer, subLayer), layer, subLayer, &redo);
+    if (!undo)
         return;
-    target->SetRasterised(true);
-    auto* undo = new RestoreCommandDocumentHistoryProc(&document, command, layer, b, c);
     if (entry->undoSteps.InsertAt(0, undo) < 0)
         delete undo;
-    auto* redo = new CommandDocumentHistoryProc(&document, command, layer, b, c);
     if (entry->redoSteps.Add(redo) < 0)
         delete redo;
 }

@@ -90,25 +90,6 @@ void WeightAlphaRow(KRPixel64* row, const uint8_t* mask, int count)
         row[x].a = static_cast<uint16_t>(row[x].a * uint32_t(mask[x]) / 255u);
 }
 
-// A text, path layer or path object still drawn from its vector form keeps its pixels only once it is
-// marked as turned into pixels; otherwise the next rendering would bring the cut pixels back. The undo
-// record clears the flag and draws the object again; a redo of the cut sets the flag itself.
-void MarkCutTargetRasterised(DocumentWindow* document, KRHistoryData* entry, LayerObject* target, int layer,
-                             int subLayer)
-{
-    int command;
-    int64_t b;
-    int64_t c;
-    if (!GetRasterisedFlagRecord(target, subLayer, command, b, c))
-        return;
-    target->SetRasterised(true);
-    if (!entry)
-        return;
-    auto* undo = new RestoreCommandDocumentHistoryProc(document, command, layer, b, c);
-    if (entry->undoSteps.Add(undo) < 0)
-        delete undo;
-}
-
 // The layer window after a cut: the four property controls and the layer's rows, and for a sub-layer
 // the title, which names it.
 void RefreshAfterCut(DocumentWindow* document, int layer, int subLayer)
@@ -231,7 +212,11 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
         entry = new KRHistoryData();
         AddSubLayerSteps(*entry, saved, new CommandDocumentHistoryProc(this, kCommandCut, layer, subLayer, 0));
     }
-    MarkCutTargetRasterised(this, entry, target, layer, subLayer);
+    // A text or path still drawn from its vector form would draw the cut pixels again: it keeps its
+    // pixels from now on. The undo record takes that back; a redo of the cut marks it again itself.
+    RestoreCommandDocumentHistoryProc* unmark = MarkRasterisedWithRecords(this, target, layer, subLayer, nullptr);
+    if (unmark && (!entry || entry->undoSteps.Add(unmark) < 0))
+        delete unmark;
     if (auto* draw = dynamic_cast<LayerObjectDraw*>(target)) {
         if (masked)
             draw->EraseByMask(selectionMask, width, height, rect);

@@ -302,10 +302,14 @@ void RestoreCommandDocumentHistoryProc::RestoreTextPosition()
     Show(d.UpdateTextLayer(index, sub));
 }
 
-bool GetRasterisedFlagRecord(LayerObject* target, int subLayer, int& command, int64_t& b, int64_t& c)
+RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* document, LayerObject* target, int layer,
+                                                             int subLayer, CommandDocumentHistoryProc** redo)
 {
     if (!target)
-        return false;
+        return nullptr;
+    int command;
+    int64_t b;
+    int64_t c;
     if (target->IsText(false)) {
         command = 117;
         b = subLayer;
@@ -319,7 +323,10 @@ bool GetRasterisedFlagRecord(LayerObject* target, int subLayer, int& command, in
         b = subLayer;
         c = 1;
     } else {
-        return false;
+        return nullptr;
     }
-    return true;
+    target->SetRasterised(true);
+    if (redo)
+        *redo = new CommandDocumentHistoryProc(document, command, layer, b, c);
+    return new RestoreCommandDocumentHistoryProc(document, command, layer, b, c);
 }

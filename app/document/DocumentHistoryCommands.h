@@ -69,8 +69,9 @@ private:
 // The id of the canvas-colour command, which both directions run as a command record.
 constexpr int kCommandCanvasColor = 33090;
 
-// The records of a target still drawn from its vector form (a live text, path layer or path object)
-// whose pixels are about to change: the command (117, 137 or 146) and the arguments B and C with which
-// the restore record clears its rasterised flag and draws it again, and the command record sets the flag.
-// False for a target without a live vector form.
-bool GetRasterisedFlagRecord(LayerObject* target, int subLayer, int& command, int64_t& b, int64_t& c);
+// Marks a target still drawn from its vector form (a live text, path layer or path object) as turned
+// into pixels before its pixels change, and returns the record that takes the mark back and draws the
+// object again (command 117, 137 or 146); redo, when given, receives the record that sets the mark
+// again. Null, with nothing changed, for any other target.
+RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* document, LayerObject* target, int layer,
+                                                             int subLayer, CommandDocumentHistoryProc** redo);

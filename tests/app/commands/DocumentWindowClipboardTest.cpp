@@ -150,6 +150,16 @@ protected:
         layer->ClearRect(paint, colour);
         return layer;
     }
+    // Two black pixels in tiles 30000 x 20000 apart: a content rectangle too large for any buffer.
+    LayerObjectDraw* FarApart()
+    {
+        LayerObjectDraw* layer = Push("far apart");
+        for (const VMRect& r : {VMRect(0, 0, 1, 1), VMRect(30000, 20000, 30001, 20001)}) {
+            layer->GetBlock(r);
+            layer->ClearRect(r, 0xFF000000);
+        }
+        return layer;
+    }
     // The whole canvas selected with the bytes given for the first row's columns, 255 elsewhere.
     void SelectWithFirstRow(const std::vector<uint8_t>& row)
     {
@@ -220,11 +230,7 @@ TEST_F(ClipboardWriterTest, NothingToCopyGivesTenAndLeavesTheClipboard)
 // wrapped the length around. Such a copy is refused before anything is allocated.
 TEST_F(ClipboardWriterTest, RectangleBeyondTheLengthFieldGivesFive)
 {
-    LayerObjectDraw* layer = Push("far apart");
-    layer->GetBlock(VMRect(0, 0, 1, 1));
-    layer->ClearRect(VMRect(0, 0, 1, 1), 0xFF000000);
-    layer->GetBlock(VMRect(30000, 20000, 30001, 20001));
-    layer->ClearRect(VMRect(30000, 20000, 30001, 20001), 0xFF000000);
+    LayerObjectDraw* layer = FarApart();
     clipboard->PutMarker();
     EXPECT_EQ(document.CutOrCopy(-1, -1, true, false), 5);
     EXPECT_TRUE(clipboard->HasMarker());
@@ -456,11 +462,7 @@ TEST_F(ClipboardWriterTest, ImageOfATransparentLayerLeavesTheClipboard)
 // The layer image used its bitmap unchecked: one too large to allocate is reported as out of memory.
 TEST_F(ClipboardWriterTest, ImageTooLargeForABitmapGivesTwo)
 {
-    LayerObjectDraw* layer = Push("far apart");
-    layer->GetBlock(VMRect(0, 0, 1, 1));
-    layer->ClearRect(VMRect(0, 0, 1, 1), 0xFF000000);
-    layer->GetBlock(VMRect(30000, 20000, 30001, 20001));
-    layer->ClearRect(VMRect(30000, 20000, 30001, 20001), 0xFF000000);
+    FarApart();
     clipboard->PutMarker();
     EXPECT_EQ(document.CopyLayerImageToClipboard(0, -1), 2);
     EXPECT_TRUE(clipboard->HasMarker());
