@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr int kLayers = 10;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kBand = 256;
 
 uint32_t theSeed = 2024;

@@ -17,9 +17,9 @@ public:
 };
 
 // Stand-in: the menu command classes below get their names and operations with the issues of the file,
-// edit, layer, select, filter, path, view, window and tool commands; until then a command has no
-// name and hands every id to the frame's own handling (close all, cascade, tile, next, previous, about,
-// exit), and each class derives from CommandProcess directly once its own operations are in place.
+// edit, layer, filter and path commands; until then a command has no name and hands every id to the
+// frame's own handling, and each class derives from CommandProcess directly once its own operations
+// are in place.
 class PendingCommandProcess : public CommandProcess {
 public:
     using CommandProcess::CommandProcess;
@@ -77,12 +77,15 @@ public:
     using CommandClass::CommandClass;
 };
 
-class SelectProcess : public CommandClass<SelectProcess, PendingCommandProcess, kCategorySelect> {
+// The selection menu (app/commands/SelectProcess.cpp): select all, deselect, invert, blur, shrink and
+// expand (the last three ask for their amount), select by layer opacity, selection to layer, tiling,
+// and the two resets of a running transform. -1 for every id without a document.
+class SelectProcess : public CommandClass<SelectProcess, CommandProcess, kCategorySelect> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
     // Resetting a running transform's pivot or region must not commit the transform first.
     bool IsCommitRequired() override;
-    // The pivot and region resets act on the open transform; the other ids go to their own issue.
     int Execute(DocumentWindow* document) override;
 };
 
@@ -96,14 +99,22 @@ public:
     using CommandClass::CommandClass;
 };
 
-class ViewProcess : public CommandClass<ViewProcess, PendingCommandProcess, kCategoryView> {
+// The view menu (app/commands/ViewProcess.cpp): each tool window shown or hidden, all of them hidden
+// and brought back, zoom, grid and path display. Always -1.
+class ViewProcess : public CommandClass<ViewProcess, CommandProcess, kCategoryView> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
-class WindowProcess : public CommandClass<WindowProcess, PendingCommandProcess, kCategoryWindow> {
+// The window menu: close all, cascade, tile, arrange icons and the switches to the next and the
+// previous document belong to the frame (-4), with or without a document.
+class WindowProcess : public CommandClass<WindowProcess, CommandProcess, kCategoryWindow> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };
 
 // The help menu: the local help (33007) and the web site (33008), -1 after either, and the version
@@ -115,7 +126,12 @@ public:
     int Execute(DocumentWindow* document) override;
 };
 
-class ToolProcess : public CommandClass<ToolProcess, PendingCommandProcess, kCategoryTool> {
+// The keyboard's tool commands (app/commands/ToolProcess.cpp): the twenty drawing tools (500 + tool),
+// the colour and brush-slot swaps, the current layer and sub-layer moves, the sub-layer rows and the
+// current-path display. Always -1.
+class ToolProcess : public CommandClass<ToolProcess, CommandProcess, kCategoryTool> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
+    int Execute(DocumentWindow* document) override;
 };

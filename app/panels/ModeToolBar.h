@@ -73,4 +73,8 @@ public:
     uint8_t transformBoundaryAlpha = 0;    // "境界A": pixels only partly covered at the boundary fade
     uint8_t transformBrushSize = 0;        // "ブラシサイズ": path brush sizes follow the transform's size
     double transformAngle = 0.0;           // "角度を指定", degrees, for the "回転" button
+
+    // "カレントパスだけ表示" (check box 1350 of the path point sheet): the path point overlay and its
+    // picking keep to the current path; the tool command 152 switches it.
+    uint8_t pathShowCurrentOnly = 0;
 };

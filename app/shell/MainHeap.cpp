@@ -5,7 +5,16 @@
 
 #include "app/shell/MainWindow.h"
 
-MainHeap::MainHeap(int64_t limit) : KRWin32Heap(limit)
+static int64_t SpareLimitForMachine()
+{
+    constexpr int64_t kGiB = int64_t(1) << 30;
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    const int64_t eighth = GlobalMemoryStatusEx(&status) ? int64_t(status.ullTotalPhys / 8) : kGiB;
+    return eighth < kGiB ? kGiB : eighth > 4 * kGiB ? 4 * kGiB : eighth;
+}
+
+MainHeap::MainHeap(int64_t limit) : KRWin32Heap(limit), spareLimit(SpareLimitForMachine())
 {
     InitializeCriticalSection(&lock);
 }
@@ -24,6 +33,7 @@ void* MainHeap::TakeSpare(int bytes)
             spares[i] = nullptr;
             spareBytes -= bytes;
             used += bytes;
+            lastSpareUse = GetTickCount();
             return block;
         }
     }
@@ -113,19 +123,28 @@ void MainHeap::Free(void* block)
         return;
     EnterCriticalSection(&lock);
     const int size = heap ? KRWin32Heap::GetSize(block) : -1;
-    if (size >= kSpareMinBytes && spareBytes + size <= kSpareMaxBytes) {
+    if (size >= kSpareMinBytes && spareBytes + size <= spareLimit) {
         for (int i = 0; i < kSpareCount; i++) {
             if (!spares[i]) {
                 spares[i] = block;
                 spareSizes[i] = size;
                 spareBytes += size;
                 used -= size;
+                lastSpareUse = GetTickCount();
                 LeaveCriticalSection(&lock);
                 return;
             }
         }
     }
     KRWin32Heap::Free(block);
+    LeaveCriticalSection(&lock);
+}
+
+void MainHeap::ReleaseIdleSpares(DWORD now)
+{
+    EnterCriticalSection(&lock);
+    if (spareBytes > 0 && now - lastSpareUse >= kSpareIdleMs)
+        DropSpares();
     LeaveCriticalSection(&lock);
 }
 

@@ -25,16 +25,25 @@ public:
     // As Alloc, for a caller that writes every byte before reading any: a kept block comes back
     // with its old contents, sparing a clear of tens of megabytes. Fresh blocks are zero anyway.
     void* AllocUncleared(int bytes);
+    // Lets the kept blocks go once none was kept or taken for a while (milliseconds of now, a tick
+    // count): memory the program no longer touches goes back to the system.
+    void ReleaseIdleSpares(DWORD now);
+    // The most the reuse store keeps, in bytes.
+    int64_t GetSpareLimit() const { return spareLimit; }
+    int64_t GetSpareBytes() const { return spareBytes; }
 
 private:
     void* AllocBlock(int bytes, bool clear);
     // A large block given back is kept for the next request of exactly its size (the next layer or
     // document of the same canvas): fresh pages cost a fault each on first touch, far more than
     // clearing mapped ones. Kept blocks do not count as used and are let go before keeping them
-    // would pass the limit, when a request fails, and when the limit changes.
-    static constexpr int kSpareCount = 16;
+    // would pass the limit, when a request fails, when the limit changes and when they sit unused.
+    // The store holds an eighth of the machine's memory, between 1 and 4 GiB: a save composes the
+    // whole picture while the layers of the next load want their own canvases, and a store that
+    // the save fills alone would send every load to fresh pages.
+    static constexpr int kSpareCount = 32;
     static constexpr int kSpareMinBytes = 16 << 20;
-    static constexpr int64_t kSpareMaxBytes = int64_t(1) << 30;
+    static constexpr DWORD kSpareIdleMs = 10000;
     // Both under the lock.
     void* TakeSpare(int bytes);
     void DropSpares();
@@ -42,6 +51,8 @@ private:
     void* spares[kSpareCount] = {};
     int spareSizes[kSpareCount] = {};
     int64_t spareBytes = 0;
+    int64_t spareLimit = 0;
+    DWORD lastSpareUse = 0;
     // The stroke worker allocates tiles while the user-interface thread frees undo steps: the
     // limit test and the in-use count move together under this lock.
     CRITICAL_SECTION lock;

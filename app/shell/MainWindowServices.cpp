@@ -4,6 +4,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/panels/LayerDialog.h"
+#include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRWin32FileSystem.h"
 #include "foundation/core/KRWin32SysColors.h"
@@ -65,9 +66,12 @@ bool MainWindow::WriteClipboard(int format)
     return placed;
 }
 
-// The 100 ms tick; a modal dialog disables the frame, and the documents then wait.
+// The 100 ms tick; a modal dialog disables the frame, and the documents then wait. Pixel memory
+// the heap kept for reuse and nobody took goes back to the system meanwhile.
 LRESULT MainWindow::OnTimer(HWND hwnd, WPARAM, LPARAM)
 {
+    if (heap)
+        heap->ReleaseIdleSpares(GetTickCount());
     if (!IsWindowEnabled(hwnd))
         return 0;
     if (DocumentWindow* document = GetActiveDocument())

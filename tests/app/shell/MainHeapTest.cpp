@@ -53,4 +53,30 @@ TEST(MainHeapTest, KeptBlocksGiveWayToTheLimit)
     heap.Free(big);
 }
 
+// The store holds more than one 4096 x 4096 canvas of 64-bit pixels and its layers of 32-bit ones at
+// once (a save's composite beside the next load's layers), and lets them go after sitting unused.
+TEST(MainHeapTest, KeptBlocksStayForReuseUntilTheyIdle)
+{
+    MainHeap heap(0);
+    EXPECT_GE(heap.GetSpareLimit(), int64_t(1) << 30);
+    EXPECT_LE(heap.GetSpareLimit(), int64_t(4) << 30);
+    void* blocks[20] = {};
+    for (void*& block : blocks) {
+        block = heap.Alloc(kLarge);
+        ASSERT_NE(block, nullptr);
+    }
+    for (void* block : blocks)
+        heap.Free(block);
+    EXPECT_EQ(heap.GetSpareBytes(), 20 * int64_t(kLarge));
+
+    const DWORD now = GetTickCount();
+    heap.ReleaseIdleSpares(now + 1000);
+    EXPECT_EQ(heap.GetSpareBytes(), 20 * int64_t(kLarge));
+    void* again = heap.Alloc(kLarge);
+    EXPECT_EQ(heap.GetSpareBytes(), 19 * int64_t(kLarge));
+    heap.Free(again);
+    heap.ReleaseIdleSpares(GetTickCount() + 10000);
+    EXPECT_EQ(heap.GetSpareBytes(), 0);
+}
+
 } // namespace
