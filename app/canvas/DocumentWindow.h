@@ -270,8 +270,9 @@ public:
     // Makes the path and point the status names the edited ones.
     virtual void SetPathSelectStatus(const PathSelectStatus& status, bool render);
 
-    // The clipboard (DocumentWindowClipboardStandIns.cpp until the clipboard bodies exist). Results are
-    // 0 done, -1 nothing done, else an application message number.
+    // The clipboard: writers in DocumentWindowClipboard.cpp, readers in DocumentWindowPaste.cpp and
+    // DocumentWindowPasteLayers.cpp. Results are 0 done, -1 nothing done, else an application message
+    // number.
     bool LoadClipboardImage();
     virtual int CutOrCopySubLayer(bool cut);
     virtual int PasteBitmap(int layer, int subLayer, const VMRect& rect, const KRPixel64* pixels);

@@ -18,11 +18,6 @@
 
 namespace {
 
-// The command ids of the records that say a text or path target was turned into pixels.
-constexpr int kCommandTextRasterised = 117;
-constexpr int kCommandPathLayerRasterised = 137;
-constexpr int kCommandPathObjectRasterised = 146;
-
 bool Contains(const VMRect& outer, const VMRect& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
@@ -92,32 +87,13 @@ bool GrowSavedPixels(DocumentWindow& document, SetImageDocumentHistoryProc& reco
 // pixels, with the records that take the flag back on undo and set it again on redo.
 void MarkRasterised(DocumentWindow& document, KRHistoryData* entry, int layer, int subLayer)
 {
-    LayerObject* target = StrokeTarget(document, layer, subLayer);
-    if (!target)
+    CommandDocumentHistoryProc* redo = nullptr;
+    RestoreCommandDocumentHistoryProc* undo =
+        MarkRasterisedWithRecords(&document, StrokeTarget(document, layer, subLayer), layer, subLayer, &redo);
+    if (!undo)
         return;
-    int command;
-    int64_t b;
-    int64_t c;
-    if (target->IsText(false)) {
-        command = kCommandTextRasterised;
-        b = subLayer;
-        c = 1;
-    } else if (target->IsPathLayer(false)) {
-        command = kCommandPathLayerRasterised;
-        b = 1;
-        c = 0;
-    } else if (target->IsPath(false)) {
-        command = kCommandPathObjectRasterised;
-        b = subLayer;
-        c = 1;
-    } else {
-        return;
-    }
-    target->SetRasterised(true);
-    auto* undo = new RestoreCommandDocumentHistoryProc(&document, command, layer, b, c);
     if (entry->undoSteps.InsertAt(0, undo) < 0)
         delete undo;
-    auto* redo = new CommandDocumentHistoryProc(&document, command, layer, b, c);
     if (entry->redoSteps.Add(redo) < 0)
         delete redo;
 }

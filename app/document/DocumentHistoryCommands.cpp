@@ -301,3 +301,32 @@ void RestoreCommandDocumentHistoryProc::RestoreTextPosition()
     d.SetTextAdjustments(target, AsObject<void>(c));
     Show(d.UpdateTextLayer(index, sub));
 }
+
+RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* document, LayerObject* target, int layer,
+                                                             int subLayer, CommandDocumentHistoryProc** redo)
+{
+    if (!target)
+        return nullptr;
+    int command;
+    int64_t b;
+    int64_t c;
+    if (target->IsText(false)) {
+        command = 117;
+        b = subLayer;
+        c = 1;
+    } else if (target->IsPathLayer(false)) {
+        command = 137;
+        b = 1;
+        c = 0;
+    } else if (target->IsPath(false)) {
+        command = 146;
+        b = subLayer;
+        c = 1;
+    } else {
+        return nullptr;
+    }
+    target->SetRasterised(true);
+    if (redo)
+        *redo = new CommandDocumentHistoryProc(document, command, layer, b, c);
+    return new RestoreCommandDocumentHistoryProc(document, command, layer, b, c);
+}

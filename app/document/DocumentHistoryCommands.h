@@ -68,3 +68,10 @@ private:
 
 // The id of the canvas-colour command, which both directions run as a command record.
 constexpr int kCommandCanvasColor = 33090;
+
+// Marks a target still drawn from its vector form (a live text, path layer or path object) as turned
+// into pixels before its pixels change, and returns the record that takes the mark back and draws the
+// object again (command 117, 137 or 146); redo, when given, receives the record that sets the mark
+// again. Null, with nothing changed, for any other target.
+RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* document, LayerObject* target, int layer,
+                                                             int subLayer, CommandDocumentHistoryProc** redo);

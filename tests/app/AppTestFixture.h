@@ -34,6 +34,8 @@ public:
     void SetStatusZoom(int percent) override { statusZooms.push_back(percent); }
     void SetStatusCursor(const VMPoint* point, const KRPixel64* pixel) override;
     void UpdateToolBarChecks() override { toolBarCheckUpdates++; }
+    // A window of the test's own as the frame's handle (null: none again), such as a hidden clipboard owner.
+    void AdoptHandle(HWND window) { handle = window; }
 
     DocumentWindow* activeDocument = nullptr;
     bool reduceMemoryAnswer = false;

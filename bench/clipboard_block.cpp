@@ -1,0 +1,144 @@
+// Writing the clipboard block: DocumentWindow::CutOrCopy (copy) of a 4096 x 4096 layer painted over the
+// whole canvas, so that the block is one of 4096 x 4096 pixels (128 MB), without a selection and with a
+// soft selection over the whole canvas, against memcpy of the same bytes into a block allocated alike
+// (moveable, zeroed, locked, freed again). The copy is timed twice: handed to the real clipboard under a
+// hidden window, and refused by the clipboard (another window holds it open), which leaves the block
+// building alone, the part the program controls. Cases are interleaved over several rounds; the ratios
+// are the writer's time over the memcpy time of the same round, best (smallest) and median. Goals:
+// at most 1.25 without the selection, at most 2 with it.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/ImageBlock.h"
+#include "app/document/LayerObjectDraw.h"
+
+#include "BenchDocument.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kRounds = 7;
+
+// The frame with a hidden window of its own as the clipboard's owner.
+class ClipboardBenchWindow : public MainWindow {
+public:
+    void Adopt(HWND window) { handle = window; }
+};
+
+// Per-round ratios with the smallest as the best: BenchRounds keeps the largest, so it is given inverses.
+struct Ratio {
+    BenchRounds inverse;
+    double bestWriter = 1e9;
+    void Add(double writer, double baseline)
+    {
+        inverse.Add(baseline / writer);
+        bestWriter = std::min(bestWriter, writer);
+    }
+};
+
+// The same bytes the writer puts into its block (header, edges, pixels), into a block allocated alike.
+double MemcpyBlock(const KRPixel64* pixels, size_t count)
+{
+    const double t0 = BenchSeconds();
+    const size_t bytes = 24 + count * sizeof(KRPixel64);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, bytes);
+    auto* data = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+    if (data) {
+        const uint32_t header[6] = {1, uint32_t(bytes - 8), 0, 0, kSide, kSide};
+        std::memcpy(data, header, sizeof(header));
+        std::memcpy(data + 24, pixels, count * sizeof(KRPixel64));
+        BenchKeep(data);
+        GlobalUnlock(block);
+    }
+    if (block)
+        GlobalFree(block);
+    return BenchSeconds() - t0;
+}
+
+} // namespace
+
+int main()
+{
+    ClipboardBenchWindow main;
+    MainHeap heap{0};
+    main.heap = &heap;
+    main.memoryLimitMB = 1 << 20;
+    theMainWindow = &main;
+    HWND owner = CreateWindowExA(0, "STATIC", "clipboard owner", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "clipboard holder", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    main.Adopt(owner);
+    main.clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
+    {
+        DocumentWindow document;
+        if (!GiveBenchImage(document, kSide, "clipboard_block"))
+            return 1;
+        document.historyOff = 1;
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        auto* layer = new LayerObjectDraw(&document, "layer", kSide, kSide);
+        layer->GetBlock(VMRect(0, 0, kSide, kSide));
+        layer->ClearRect(VMRect(0, 0, kSide, kSide), 0xFF808080);
+        PaintBenchLayer(layer, kSide, 40, state);
+        layer->AddRef();
+        document.layers.Add(layer);
+        document.currentLayer = 0;
+        const KRPixel64* pixels = layer->GetTile(0)->pixels;
+        const size_t count = size_t(kSide) * kSide;
+
+        // A soft selection over the whole canvas: every byte from 1 to 255, 255 over a third of it.
+        std::vector<uint8_t> soft(count);
+        for (size_t i = 0; i < count; i++)
+            soft[i] = uint8_t(i % 3 == 0 ? 255 : 1 + BenchNext(state) % 255);
+
+        Ratio ratios[2][2]; // [selection][handed to the clipboard]
+        int failures = 0;
+        for (int round = 0; round < kRounds; round++) {
+            for (int selected = 0; selected < 2; selected++) {
+                if (selected)
+                    document.SetSelectionMask(soft.data(), VMRect(0, 0, kSide, kSide), false);
+                else
+                    document.ClearSelectionMask(false);
+                for (int handed = 1; handed >= 0; handed--) {
+                    if (!handed)
+                        OpenClipboard(other);
+                    const double t0 = BenchSeconds();
+                    const int result = document.CutOrCopy(-1, -1, false, false);
+                    const double writer = BenchSeconds() - t0;
+                    if (!handed)
+                        CloseClipboard();
+                    failures += result != (handed ? 0 : 5);
+                    ratios[selected][handed].Add(writer, MemcpyBlock(pixels, count));
+                }
+            }
+        }
+        if (failures)
+            std::printf("clipboard_block: %d copies gave an unexpected result\n", failures);
+        std::printf("Clipboard block of %d x %d pixels (%zu MB) written by CutOrCopy against memcpy into a block "
+                    "allocated alike, %d rounds\n",
+                    kSide, kSide, count * sizeof(KRPixel64) >> 20, kRounds);
+        const char* selections[2] = {"no selection", "soft selection"};
+        const char* goals[2] = {"goal <= 1.25", "goal <= 2"};
+        const char* roads[2] = {"block built, clipboard refused", "handed to the clipboard"};
+        for (int selected = 0; selected < 2; selected++) {
+            for (int handed = 0; handed < 2; handed++) {
+                const Ratio& r = ratios[selected][handed];
+                std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (%s)\n", selections[selected],
+                            roads[handed], r.bestWriter * 1e3, 1.0 / r.inverse.Best(), 1.0 / r.inverse.Median(),
+                            goals[selected]);
+            }
+        }
+        std::printf("  reading the block back (Paste into the floating block) waits for the paste command\n");
+        document.ClearDocument();
+    }
+    main.Adopt(nullptr);
+    DestroyWindow(other);
+    DestroyWindow(owner);
+    theMainWindow = nullptr;
+    main.heap = nullptr;
+    return 0;
+}
