@@ -295,14 +295,14 @@ public:
     int GetPathEditMode(int tool);
     bool HasSelectedPathPoints();
     void CommitPendingEdits();
-    bool CommitTransform();
+    virtual bool CommitTransform();
     void CancelTransform(bool keepTool);
     void MoveTransformByKeys(bool repeat);
     bool ApplyTransform(bool commit);
     void UpdateTransformFrame(bool erase, bool draw);
-    void EndExLayerEdit(bool redrawOutline);
+    virtual void EndExLayerEdit(bool redrawOutline);
     bool BeginExLayerEdit(bool redrawOutline);
-    void HideEditOverlays(bool redrawOutline);
+    virtual void HideEditOverlays(bool redrawOutline);
     bool UpdateEditOverlays(bool redrawOutline, int tool);
     void DrawExLayerOverlays(const VMRect* windowRect);
     void AddSelectionOutlineBounds(VMRect& rect);
@@ -741,7 +741,7 @@ public:
     // when the press only ended an edit or nothing could be made. subLayer gets the sub-layer index.
     TextImeData* PickTextLayer(const VMPoint& point, int* subLayer);
     // Ends the edit and writes the text into its layer as one undo entry; true when a text was held.
-    bool CommitTextEdit(bool fromEditor);
+    virtual bool CommitTextEdit(bool fromEditor);
     // Renders a text through the editor into the stroke buffer; show makes request 0 present it.
     void RenderTextToBuffer(TextImeData* text, bool show, bool smooth);
     void ApplyTextStyle();

@@ -85,6 +85,31 @@ public:
     bool answer = false;
 };
 
+// A document that notes the steps that end its pending edits before a command runs.
+class CommitOrderDocument : public DocumentWindow {
+public:
+    using DocumentWindow::CommitTextEdit;
+    bool CommitTransform() override
+    {
+        log.push_back("transform");
+        return true;
+    }
+    bool CommitTextEdit(bool fromEditor) override
+    {
+        log.push_back(fromEditor ? "text from editor" : "text");
+        return true;
+    }
+    void HideEditOverlays(bool redrawOutline) override
+    {
+        log.push_back(redrawOutline ? "overlays, outline redrawn" : "overlays");
+    }
+    void EndExLayerEdit(bool redrawOutline) override
+    {
+        log.push_back(redrawOutline ? "extension layer, outline redrawn" : "extension layer");
+    }
+    std::vector<std::string> log;
+};
+
 class CommandDispatchTest : public AppTest {
 protected:
     void SetUp() override
@@ -363,6 +388,16 @@ TEST_F(CommandDispatchTest, PivotResetFollowsASetPivot)
     document->pivotChanged = 1;
     EXPECT_FALSE(dispatch.IsCommandEnabled(document, kCategorySelect, 33058));
     document->transformState = 0;
+}
+
+// A transform commits before the text, whose pixels it may cover; the overlays go before the
+// extension layer's edit ends, each redrawing the outline.
+TEST_F(CommandDispatchTest, PendingEditsEndInTheirOrder)
+{
+    CommitOrderDocument document;
+    dispatch.MainWindow::CommitDocumentEdits(&document);
+    EXPECT_EQ(document.log, (std::vector<std::string>{"transform", "text", "overlays, outline redrawn",
+                                                      "extension layer, outline redrawn"}));
 }
 
 } // namespace
