@@ -10,6 +10,7 @@
 #include "PictureListTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/Ov2Image.h"
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/TextureListDialog.h"
 #include "foundation/core/KRMemoryFile.h"
@@ -28,17 +29,11 @@ FileBytes TextureHeader(uint32_t version, int32_t tabs)
 }
 
 // A grey picture, index (0, 0) the corner value and every other one the fill.
-KRBitmapObject* GreyPicture(int width, int height, uint8_t fill, uint8_t corner)
+KRBitmapObject* CorneredPicture(int width, int height, uint8_t fill, uint8_t corner)
 {
-    auto* bitmap = new KRBitmap();
-    EXPECT_TRUE(bitmap->CreatePalette(width, height));
-    uint32_t* palette = bitmap->GetPalette();
-    for (uint32_t i = 0; i < 256; i++)
-        palette[i] = 0xFF000000u | i * 0x010101u;
-    for (int y = 0; y < height; y++)
-        std::memset(bitmap->GetIndexRow(y), fill, size_t(width));
-    bitmap->GetIndexRow(0)[0] = corner;
-    return new KRBitmapObject(bitmap, "t");
+    KRBitmapObject* picture = GreyPicture(width, height, fill, 0);
+    picture->GetBitmap()->GetIndexRow(0)[0] = corner;
+    return picture;
 }
 
 // The grey level of a preview pixel.
@@ -74,7 +69,7 @@ protected:
     // Adds a grey picture; the window keeps its own reference.
     static int Add(TextureListDialog& window, const char* name, int width, int height, uint8_t fill, uint8_t corner)
     {
-        KRBitmapObject* picture = GreyPicture(width, height, fill, corner);
+        KRBitmapObject* picture = CorneredPicture(width, height, fill, corner);
         picture->AddRef();
         const int index = window.AddTexture(name, picture);
         picture->Release();
@@ -141,7 +136,7 @@ TEST_F(TextureListDialogTest, AddTextureLimitsAndPreview)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(PreviewAt(*texture, 15, 15), 0);
     EXPECT_EQ(PreviewAt(*texture, 35, 35), 0);
-    EXPECT_EQ(PreviewAt(*texture, 16, 15), 200);
+    EXPECT_NEAR(PreviewAt(*texture, 16, 15), 200, 1) << "the grey copy may round";
     EXPECT_EQ(texture->preview->GetBitmap()->GetWidth(), 50);
     EXPECT_EQ(texture->preview->id, 0);
     EXPECT_TRUE(texture->picture->GetBitmap()->IsCompressed());
@@ -230,6 +225,53 @@ TEST_F(TextureListDialogTest, SelectionRegistrationRefusals)
     EXPECT_TRUE(boxes.empty()) << "no document: nothing happens";
 }
 
+// A file is read offscreen and its layers merged, so the texture is the picture as the file shows it;
+// the name offered is the file's title. A file over 512 a side is refused before a name is asked.
+TEST_F(TextureListDialogTest, RegistersAFileWithItsLayersMerged)
+{
+    main.AddFormat(new Ov2ImageLoader, new Ov2ImageSaver);
+    WindowPtr window = OpenWindow();
+    ASSERT_TRUE(window);
+    const std::string path = temp.Path() + "\\layered.ov2";
+    const std::string wide = temp.Path() + "\\wide.ov2";
+    {
+        DocumentWindow document;
+        ASSERT_TRUE(document.InitImage(20, 10, 0xFFFFFFFF, true, -1));
+        PushLayer(document, VMRect(0, 0, 20, 10), 0xFF000000);
+        PushLayer(document, VMRect(0, 0, 5, 5), 0xFFFFFFFF);
+        document.currentLayer = 0;
+        ASSERT_EQ(main.SaveDocument(&document, path.c_str(), -1), 0);
+        DocumentWindow large;
+        ASSERT_TRUE(large.InitImage(600, 10, 0xFF000000, false, 0));
+        ASSERT_EQ(main.SaveDocument(&large, wide.c_str(), -1), 0);
+    }
+    nameAnswer = "file";
+    dialogAnswer = path;
+    Press(*window, TextureListDialog::kFromFileId);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(askedName.initial, "layered");
+    ASSERT_EQ(window->GetEntryCount(0), 1);
+    KRBitmap* picture = window->GetEntry(0, 0)->picture->GetBitmap();
+    ASSERT_EQ(picture->GetWidth(), 20);
+    ASSERT_EQ(picture->GetHeight(), 10);
+    EXPECT_EQ(picture->ReadIndexRow(1)[1], 255) << "the top layer";
+    EXPECT_EQ(picture->ReadIndexRow(8)[15], 0) << "the layer below";
+
+    askedName.count = 0;
+    dialogAnswer = wide;
+    Press(*window, TextureListDialog::kFromFileId);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "登録可能な画像サイズは512×512です。");
+    EXPECT_EQ(askedName.count, 0);
+    EXPECT_EQ(window->GetEntryCount(0), 1);
+    for (int i = 0; i < main.loaders.GetCount(); i++)
+        delete main.loaders[i];
+    for (int i = 0; i < main.savers.GetCount(); i++)
+        delete main.savers[i];
+    main.loaders.RemoveAll();
+    main.savers.RemoveAll();
+}
+
 TEST(TextureNameTest, OffersTheFileTitle)
 {
     const struct {
@@ -257,9 +299,9 @@ TEST_F(TextureListDialogTest, ReadsVersionZeroAndWritesVersionOneAfterAChange)
 {
     RegisterTexture stored;
     {
-        KRBitmapObject* picture = GreyPicture(8, 4, 90, 10);
+        KRBitmapObject* picture = CorneredPicture(8, 4, 90, 10);
         stored.SetPicture(picture);
-        stored.SetPreview(GreyPicture(50, 50, 255, 255));
+        stored.SetPreview(GreyPicture(50, 50, 255, 0));
         stored.name = "old";
         picture->id = 1234;
     }
@@ -291,7 +333,7 @@ TEST_F(TextureListDialogTest, ReadsVersionZeroAndWritesVersionOneAfterAChange)
     }
     const std::vector<uint8_t> written = ReadBytes(SettingsFile("Texture.dat"));
     ASSERT_GE(written.size(), 16u);
-    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 12), TextureHeader(1, 1).bytes);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 16), TextureHeader(1, 1).bytes);
     {
         WindowPtr window = OpenWindow();
         ASSERT_TRUE(window);
@@ -322,14 +364,14 @@ TEST_F(TextureListDialogTest, RefusesPicturesTheListCannotHold)
         DeleteFileA(SettingsFile("Texture.dat.bak").c_str());
         RegisterTexture good;
         good.name = "good";
-        good.SetPicture(GreyPicture(4, 4, 1, 1));
-        good.SetPreview(GreyPicture(50, 50, 1, 1));
+        good.SetPicture(GreyPicture(4, 4, 1, 0));
+        good.SetPreview(GreyPicture(50, 50, 1, 0));
         RegisterTexture bad;
         bad.name = "bad";
-        KRBitmapObject* odd = r.grey ? GreyPicture(r.width, r.height, 1, 1)
+        KRBitmapObject* odd = r.grey ? GreyPicture(r.width, r.height, 1, 0)
                                      : new KRBitmapObject(new KRBitmap(r.width, r.height), "c");
         if (r.preview) {
-            bad.SetPicture(GreyPicture(4, 4, 1, 1));
+            bad.SetPicture(GreyPicture(4, 4, 1, 0));
             bad.SetPreview(odd);
         } else {
             bad.SetPicture(odd);
