@@ -79,7 +79,9 @@ int32_t StoredNameLength(const KRString& name)
     return kept;
 }
 
-// Reads a KRcb chunk into a new picture named after the brush; null when the chunk is bad.
+} // namespace
+
+// Reads a KRcb chunk into a new picture named with the name; null when the chunk is bad.
 KRBitmapObject* ReadPictureChunk(KRFile* file, const KRString& name, const KRBitmapChunkLimits* limits)
 {
     auto* bitmap = new KRBitmap();
@@ -99,8 +101,6 @@ bool WritePicture(KRFile* file, bool wanted, KRBitmapObject* picture)
         return false;
     return !bitmap || bitmap->WriteChunk(file);
 }
-
-} // namespace
 
 BrushPicture BrushPictureOf(KRBitmap* bitmap)
 {

@@ -103,6 +103,12 @@ public:
     int32_t tableNumber = 0;
 };
 
+// Reads a KRcb chunk into a new picture named with the name; null when the chunk is bad (limits
+// null: any size and depth).
+KRBitmapObject* ReadPictureChunk(KRFile* file, const KRString& name, const KRBitmapChunkLimits* limits);
+// A u8 switch and, when it is 1, the picture's chunk: 1 only when wanted and the picture has a bitmap.
+bool WritePicture(KRFile* file, bool wanted, KRBitmapObject* picture);
+
 // Bytes of the 8-bit picture data as the brush code sees it: width and height 0 without indices.
 struct BrushPicture {
     int32_t width = 0;

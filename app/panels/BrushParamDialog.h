@@ -169,8 +169,7 @@ void ApplyBrushTipRule(BrushTip& tip, const BrushObject& brush);
 // Builds the tip's mask (and tile texture) for a brush; false when the mask cannot be allocated.
 bool ApplyBrushMaskRule(BrushTip& tip, const BrushObject& brush);
 
-// Stand-in: the texture list window gives its first picture (tabs in order, entries in order);
-// until it lands there is none.
+// The texture list window's first picture (tabs in order, entries in order), or null.
 KRBitmapObject* FirstTexturePicture(MainWindow* main);
 // Asks for a name of minLength to maxLength bytes through the program's name entry, starting with
 // *name; false when the user cancels (*name unchanged).

@@ -454,6 +454,8 @@ public:
 private:
     BrushListDialog* ownedBrushList = nullptr;
     PaletteDialog* ownedPalette = nullptr;
+    // The texture list PostCreate opened, served through textureListWindow.
+    TextureListDialog* ownedTextureList = nullptr;
 };
 
 // Callback of EnumChildWindows over the MDI client: hands the notice to each document its scope

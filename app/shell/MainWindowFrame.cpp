@@ -17,6 +17,7 @@
 #include "app/panels/ModeToolBar.h"
 #include "app/panels/PaletteDialog.h"
 #include "app/panels/PreviewWindow.h"
+#include "app/panels/TextureListDialog.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
@@ -251,13 +252,17 @@ void CloseOwnedWindow(Window*& owned, Field*& field)
 
 // Each window reads its settings file and its tool-window rectangle; one that cannot be made leaves
 // its field as it was.
-// Stand-in: the texture list comes with its panel issue; until then its Open gives null, its failure
-// path.
+// The texture list opens before the brush settings window, which takes its first picture when its
+// own settings file is missing.
 void MainWindow::OpenToolWindows()
 {
     if (ModeToolBar* modes = ModeToolBar::Open(this)) {
         ownedModeToolBar = modes;
         modeToolBar = modes;
+    }
+    if (TextureListDialog* textures = TextureListDialog::Open(this)) {
+        ownedTextureList = textures;
+        textureListWindow = textures;
     }
     if (BrushParamDialog* brush = BrushParamDialog::Open(this)) {
         ownedBrushDialog = brush;
@@ -286,7 +291,7 @@ void MainWindow::OpenToolWindows()
 }
 
 // In the reverse order of opening: preview, layers, palette, colour, brush list, brush settings, tool
-// modes.
+// modes, texture list.
 void MainWindow::CloseToolWindows()
 {
     CloseOwnedWindow(ownedPreview, previewWindow);
@@ -296,6 +301,7 @@ void MainWindow::CloseToolWindows()
     CloseOwnedWindow(ownedBrushList, brushListWindow);
     CloseOwnedWindow(ownedBrushDialog, brushParamWindow);
     CloseOwnedWindow(ownedModeToolBar, modeToolBar);
+    CloseOwnedWindow(ownedTextureList, textureListWindow);
 }
 
 void MainWindow::PostShow()

@@ -51,8 +51,8 @@ std::vector<ReadTab> ReadTabs(std::string bytes, int count)
 } // namespace
 
 // A first run in an empty folder writes "BrushList.dat" with the two default tabs of twelve brushes
-// and "Palette.dat" with the 47 standard swatches; a second run that changes nothing leaves both
-// files' bytes and times alone.
+// "Palette.dat" with the 47 standard swatches and "Texture.dat" with one empty tab; a second run that
+// changes nothing leaves the files' bytes and times alone.
 TEST_F(PanelFilesRunTest, FirstRunWritesTheDefaultsAndAnIdleRunLeavesThem)
 {
     ASSERT_TRUE(StartProgram());
@@ -76,6 +76,9 @@ TEST_F(PanelFilesRunTest, FirstRunWritesTheDefaultsAndAnIdleRunLeavesThem)
     ASSERT_EQ(palette.size(), 16u + 4 + 4 + 4 + 47 * 8);
     EXPECT_EQ(palette.substr(0, 16), std::string("KRo2PAle\x01\0\0\0\x01\0\0\0", 16));
     const FILETIME paletteWrite = LastWrite(File("Palette.dat"));
+    const std::string textures = TempFolder::ReadAll(File("Texture.dat"));
+    EXPECT_EQ(textures, std::string("KRo2TXls\x01\0\0\0\x01\0\0\0\x04\0\0\0標準\0\0\0\0", 28));
+    const FILETIME textureWrite = LastWrite(File("Texture.dat"));
 
     Sleep(50);
     ASSERT_TRUE(StartProgram());
@@ -86,4 +89,7 @@ TEST_F(PanelFilesRunTest, FirstRunWritesTheDefaultsAndAnIdleRunLeavesThem)
     EXPECT_EQ(TempFolder::ReadAll(File("Palette.dat")), palette);
     const FILETIME secondPaletteWrite = LastWrite(File("Palette.dat"));
     EXPECT_EQ(CompareFileTime(&paletteWrite, &secondPaletteWrite), 0);
+    EXPECT_EQ(TempFolder::ReadAll(File("Texture.dat")), textures);
+    const FILETIME secondTextureWrite = LastWrite(File("Texture.dat"));
+    EXPECT_EQ(CompareFileTime(&textureWrite, &secondTextureWrite), 0);
 }

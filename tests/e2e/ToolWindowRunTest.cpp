@@ -22,8 +22,8 @@ protected:
     std::vector<HWND> ToolWindows()
     {
         std::vector<HWND> windows;
-        const wchar_t* const titles[] = {L"編集モード",   L"ブラシ設定", L"カラー",    L"パレット",
-                                         L"ブラシリスト", L"レイヤー*",  L"プレビュー"};
+        const wchar_t* const titles[] = {L"編集モード", L"ブラシ設定", L"カラー",     L"パレット",
+                                         L"ブラシリスト", L"レイヤー*", L"プレビュー", L"テクスチャリスト"};
         for (const wchar_t* title : titles)
             windows.push_back(FindProcessWindow(program.Id(), nullptr, title));
         return windows;
@@ -47,12 +47,12 @@ TEST_F(ToolWindowRunTest, AllToolWindowsHideAndComeBack)
     std::vector<HWND> windows;
     ASSERT_TRUE(WaitFor("the tool windows", [&] {
         windows = ToolWindows();
-        return VisibleCount(windows) == 7;
+        return VisibleCount(windows) == 8;
     }));
     Command(kCommandAllToolWindows);
     ASSERT_TRUE(WaitFor("every tool window hidden", [&] { return VisibleCount(windows) == 0; }));
     Command(kCommandAllToolWindows);
-    ASSERT_TRUE(WaitFor("the tool windows shown again", [&] { return VisibleCount(windows) == 7; }));
+    ASSERT_TRUE(WaitFor("the tool windows shown again", [&] { return VisibleCount(windows) == 8; }));
     ASSERT_TRUE(Exit());
 }
 

@@ -52,21 +52,6 @@ BrushObject NamedBrush(const char* name, float size)
     return brush;
 }
 
-// A grey picture of the side, every index the value.
-KRBitmapObject* GreyPicture(int width, int height, uint8_t value, int id)
-{
-    auto* bitmap = new KRBitmap();
-    EXPECT_TRUE(bitmap->CreatePalette(width, height));
-    uint32_t* palette = bitmap->GetPixels();
-    for (uint32_t i = 0; i < 256; i++)
-        palette[i] = 0xFF000000u | i * 0x010101u;
-    for (int y = 0; y < height; y++)
-        std::memset(bitmap->GetIndexRow(y), value, size_t(width));
-    auto* object = new KRBitmapObject(bitmap, "p");
-    object->id = id;
-    return object;
-}
-
 // The brush settings window as a pick and its register button see it: it takes picked brushes and
 // hands out its current brush with a tip of its own.
 class PickedBrushWindow : public FakeBrushWindow {

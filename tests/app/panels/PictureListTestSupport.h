@@ -14,6 +14,8 @@
 #include "app/panels/PictureListPanel.h"
 #include "app/shell/AppSeams.h"
 #include "foundation/core/KRMemoryFile.h"
+#include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRBitmapObject.h"
 #include "foundation/ui/KRWin32MessageBox.h"
 #include "foundation/ui/KRWin32PictureList.h"
 #include "foundation/ui/KRWin32TabBar.h"
@@ -64,6 +66,21 @@ struct FileBytes {
         return *this;
     }
 };
+
+// A grey picture of the side, every index the value.
+inline KRBitmapObject* GreyPicture(int width, int height, uint8_t value, int id)
+{
+    auto* bitmap = new KRBitmap();
+    EXPECT_TRUE(bitmap->CreatePalette(width, height));
+    uint32_t* palette = bitmap->GetPixels();
+    for (uint32_t i = 0; i < 256; i++)
+        palette[i] = 0xFF000000u | i * 0x010101u;
+    for (int y = 0; y < height; y++)
+        std::memset(bitmap->GetIndexRow(y), value, size_t(width));
+    auto* object = new KRBitmapObject(bitmap, "p");
+    object->id = id;
+    return object;
+}
 
 // The context menu the window opened, as its owner prepared it; the test then chooses an item.
 struct OpenedMenu {
