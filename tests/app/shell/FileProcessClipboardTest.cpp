@@ -123,15 +123,9 @@ TEST_F(FileProcessClipboardTest, SaveToTheClipboardPutsTheCompositeWithItsAlpha)
     document.ClearDocument();
 }
 
-// The main window as a bare MDI frame, so that the opened document becomes a real child.
-class ClipboardFrame : public MainWindow {
+// A bare MDI frame, so that the opened document becomes a real child; memory is always there.
+class ClipboardFrame : public DialogFrame {
 public:
-    bool PreCreate(KRWin32WindowCreateInfo* info) override { return KRWin32MDIWindow::PreCreate(info); }
-    bool PostCreate(KRWin32WindowCreateInfo* info) override { return KRWin32MDIWindow::PostCreate(info); }
-    void PostShow() override {}
-    bool PreClose() override { return KRWin32MDIWindow::PreClose(); }
-    void PreDestroy() override { KRWin32MDIWindow::PreDestroy(); }
-    void EnableOwnedWindows(bool, KRWin32Window*) override {}
     bool ReduceMemory(bool) override { return true; }
 };
 
