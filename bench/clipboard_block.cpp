@@ -6,6 +6,9 @@
 // building alone, the part the program controls. Cases are interleaved over several rounds; the ratios
 // are the writer's time over the memcpy time of the same round, best (smallest) and median. Goals:
 // at most 1.25 without the selection, at most 2 with it.
+// Reading the block back: DocumentWindow::Paste of the unselected copy into the floating block, against
+// memcpy of the same bytes into a block allocated as the floating block is (the pixel heap), timed in
+// the same rounds; the floating image is dropped untimed after each paste. Goal: at most 1.25.
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/ClipboardBlock.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 
@@ -61,6 +65,19 @@ double MemcpyBlock(const KRPixel64* pixels, size_t count)
     return BenchSeconds() - t0;
 }
 
+// The same pixel bytes the paste puts into its floating block, into a block from the same heap.
+double MemcpyFloating(const KRPixel64* pixels, size_t count)
+{
+    const double t0 = BenchSeconds();
+    auto* block = static_cast<KRPixel64*>(AllocPixelMemory(count * sizeof(KRPixel64)));
+    if (block) {
+        std::memcpy(block, pixels, count * sizeof(KRPixel64));
+        BenchKeep(block);
+        FreePixelMemory(block);
+    }
+    return BenchSeconds() - t0;
+}
+
 } // namespace
 
 int main()
@@ -96,6 +113,8 @@ int main()
             soft[i] = uint8_t(i % 3 == 0 ? 255 : 1 + BenchNext(state) % 255);
 
         Ratio ratios[2][2]; // [selection][handed to the clipboard]
+        Ratio reads;
+        Ratio fetches; // the clipboard's bytes copied out alone, the first step of every paste
         int failures = 0;
         for (int round = 0; round < kRounds; round++) {
             for (int selected = 0; selected < 2; selected++) {
@@ -113,6 +132,21 @@ int main()
                         CloseClipboard();
                     failures += result != (handed ? 0 : 5);
                     ratios[selected][handed].Add(writer, MemcpyBlock(pixels, count));
+                }
+                if (!selected) {
+                    // The clipboard now holds the unselected copy: the refused copy left it there.
+                    const double t0 = BenchSeconds();
+                    const int result = document.Paste();
+                    const double reader = BenchSeconds() - t0;
+                    failures += result != 0 || !document.floatingImage;
+                    document.CancelTransform(false);
+                    reads.Add(reader, MemcpyFloating(pixels, count));
+                    const double t1 = BenchSeconds();
+                    {
+                        ClipboardCopy copy;
+                        failures += !copy.Read(owner, main.clipboardFormat);
+                    }
+                    fetches.Add(BenchSeconds() - t1, MemcpyFloating(pixels, count));
                 }
             }
         }
@@ -132,7 +166,12 @@ int main()
                             goals[selected]);
             }
         }
-        std::printf("  reading the block back (Paste into the floating block) waits for the paste command\n");
+        std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (goal <= 1.25)\n", selections[0],
+                    "read by Paste into the float", reads.bestWriter * 1e3, 1.0 / reads.inverse.Best(),
+                    1.0 / reads.inverse.Median());
+        std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (its share of the paste)\n", "",
+                    "of it: the clipboard copied out", fetches.bestWriter * 1e3, 1.0 / fetches.inverse.Best(),
+                    1.0 / fetches.inverse.Median());
         document.ClearDocument();
     }
     main.Adopt(nullptr);

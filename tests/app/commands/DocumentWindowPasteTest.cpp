@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
+#include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
@@ -553,6 +555,245 @@ TEST_F(PasteTest, EditEnablingFollowsTheSelectionTheLayerAndTheClipboard)
     ASSERT_EQ(document.GetPathEditMode(-1), 4);
     EXPECT_FALSE(document.CanCopy());
     EXPECT_TRUE(document.CanPaste()) << "a path layer takes every kind the clipboard holds";
+}
+
+// What the writers put on the clipboard, read back by the readers: the main window owns the clipboard
+// through the test's hidden window, as the program's frame does.
+class ClipboardRoundTripTest : public PasteLayerTest {
+protected:
+    void SetUp() override
+    {
+        PasteLayerTest::SetUp();
+        main.AdoptHandle(owner);
+    }
+    void TearDown() override
+    {
+        main.exLayerProcesses.RemoveAll();
+        main.AdoptHandle(nullptr);
+        PasteLayerTest::TearDown();
+    }
+    // The pattern of Probe over area, in a new layer on top of the document, made current.
+    LayerObjectDraw* Patterned(DocumentWindow& d, const VMRect& area)
+    {
+        LayerObjectDraw* painted = PushLayer(d, area, 0);
+        for (int y = area.top; y < area.bottom; y++) {
+            for (int x = area.left; x < area.right; x++) {
+                const KRPixel64 p = Probe(x - area.left, y - area.top);
+                const VMRect one(x, y, x + 1, y + 1);
+                painted->CopyFromBuffer(&p, one, one);
+            }
+        }
+        d.currentLayer = 0;
+        return painted;
+    }
+    // Every pixel of area in the layer against the pattern, the first difference reported.
+    static void ExpectPattern(LayerObject* target, const VMRect& area, const VMPoint& shift = VMPoint(0, 0))
+    {
+        auto* draw = static_cast<LayerObjectDraw*>(target);
+        for (int y = area.top; y < area.bottom; y++) {
+            for (int x = area.left; x < area.right; x++) {
+                const KRPixel64 got = *draw->GetPixelPointer(VMPoint(x + shift.x, y + shift.y));
+                if (!Same(got, Probe(x - area.left, y - area.top))) {
+                    ADD_FAILURE() << "at " << x + shift.x << "," << y + shift.y << ": " << Show(got);
+                    return;
+                }
+            }
+        }
+    }
+};
+
+// The copy lands in a second document as a floating image where it was copied, and once committed
+// holds the same pixels; the source document keeps its own.
+TEST_F(ClipboardRoundTripTest, PixelsCopiedInOneDocumentPasteIntoAnother)
+{
+    const VMRect area(10, 12, 17, 16);
+    Patterned(document, area);
+    ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+    EXPECT_EQ(main.GetClipboardKind(), 1);
+
+    ASSERT_TRUE(GiveImage(opened, kSide, kSide));
+    ASSERT_TRUE(ShowTransformDocument(main, opened, kSide));
+    LayerObjectDraw* target = PushLayer(opened, VMRect(), 0);
+    opened.currentLayer = 0;
+    ASSERT_EQ(opened.Paste(), 0);
+    ASSERT_NE(opened.floatingImage, nullptr);
+    EXPECT_EQ(opened.floatingImage->rect.left, area.left);
+    EXPECT_EQ(opened.floatingImage->rect.top, area.top);
+    EXPECT_EQ(opened.floatingImage->rect.right, area.right);
+    EXPECT_EQ(opened.floatingImage->rect.bottom, area.bottom);
+    ASSERT_TRUE(opened.CommitTransform());
+    ExpectPattern(target, area);
+    EXPECT_EQ(target->GetPixelPointer(VMPoint(area.right, area.top))->a, 0) << "nothing beyond the copy";
+    ExpectPattern(document.layers[0], area);
+    EXPECT_EQ(opened.history.GetCount(), 1);
+    EXPECT_EQ(document.history.GetCount(), 0);
+}
+
+// A cut taken under a selection opens as a document of the selection's size, the pixels moved to
+// its origin, on one raster layer.
+TEST_F(ClipboardRoundTripTest, ACutOpensAsADocumentOfItsOwn)
+{
+    const VMRect area(30, 40, 36, 43);
+    LayerObjectDraw* painted = Patterned(document, area);
+    SelectTransformRect(document, area);
+    ASSERT_EQ(document.CutOrCopy(-1, -1, true, false), 0);
+    EXPECT_EQ(painted->GetPixelPointer(VMPoint(31, 41))->a, 0);
+
+    ASSERT_TRUE(opened.LoadClipboardImage());
+    EXPECT_EQ(opened.width, area.GetWidth());
+    EXPECT_EQ(opened.height, area.GetHeight());
+    ASSERT_EQ(opened.layers.GetCount(), 1);
+    EXPECT_STREQ(opened.layers[0]->GetName().GetData(), "描画レイヤー1");
+    ExpectPattern(opened.layers[0], VMRect(0, 0, area.GetWidth(), area.GetHeight()));
+}
+
+// Raster and path layers come back above the current layer with their name, attributes and
+// pixels, each as the kind it was.
+TEST_F(ClipboardRoundTripTest, LayersPasteAsTheKindTheyWere)
+{
+    const VMRect area(20, 20, 26, 24);
+    struct Row {
+        const char* name;
+        int kind;
+        std::function<LayerObject*()> make;
+    };
+    const Row rows[] = {
+        {"raster", 2, [&] { return static_cast<LayerObject*>(Patterned(document, area)); }},
+        {"path layer", 4,
+         [&] {
+             LayerObjectPath* path = MakePathLayer(document, "パス");
+             path->SetCurrentSubLayer(-1); // with a sub-layer current the paste would become one
+             path->AddRef();
+             document.layers.InsertAt(0, path);
+             document.currentLayer = 0;
+             return static_cast<LayerObject*>(path);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LayerObject* source = row.make();
+        source->SetName(row.name);
+        source->opacity = 40;
+        source->blendMode = 5;
+        source->SetFlagsWord(0x5);
+        const int before = document.layers.GetCount();
+        ASSERT_EQ(document.CopyLayerToClipboard(0, -1), 0);
+        EXPECT_EQ(main.GetClipboardKind(), row.kind);
+
+        ASSERT_EQ(document.Paste(), 0);
+        ASSERT_EQ(document.layers.GetCount(), before + 1);
+        LayerObject* pasted = document.layers[0];
+        ASSERT_NE(pasted, source);
+        EXPECT_EQ(document.layers[1], source);
+        EXPECT_EQ(pasted->GetKind(), row.kind);
+        EXPECT_STREQ(pasted->GetName().GetData(), row.name);
+        EXPECT_EQ(pasted->opacity, 40);
+        EXPECT_EQ(pasted->blendMode, 5);
+        EXPECT_EQ(pasted->GetFlagsWord(), 0x5);
+        if (row.kind == 4) {
+            ASSERT_EQ(pasted->GetSubLayerCount(), 1);
+            EXPECT_STREQ(pasted->GetSubLayer(0)->GetName().GetData(), "sub");
+            EXPECT_EQ(static_cast<LayerObjectDraw*>(pasted)->GetPixelPointer(VMPoint(15, 15))->r, 0x8000);
+        } else {
+            ExpectPattern(pasted, area);
+        }
+        document.Undo();
+        EXPECT_EQ(document.layers.GetCount(), before);
+    }
+}
+
+// A sub-layer cut from one path layer pastes into another as the same path, in a group of its own.
+TEST_F(ClipboardRoundTripTest, ACutPathSubLayerPastesIntoAnotherPathLayer)
+{
+    auto* from = new LayerObjectPath(&document, "from", kSide, kSide);
+    auto* path = new PathObject(&document, "outline", kSide, kSide);
+    path->group = 3;
+    path->opacity = 60;
+    from->InsertSubLayer(0, path);
+    from->SetCurrentSubLayer(0);
+    from->AddRef();
+    document.layers.InsertAt(0, from);
+    auto* into = new LayerObjectPath(&document, "into", kSide, kSide);
+    into->InsertSubLayer(0, new PathObject(&document, "own", kSide, kSide));
+    into->SetCurrentSubLayer(0);
+    into->AddRef();
+    document.layers.InsertAt(0, into);
+
+    document.currentLayer = 1;
+    ASSERT_EQ(document.CutOrCopySubLayer(true), 0);
+    EXPECT_EQ(from->GetSubLayerCount(), 0);
+    EXPECT_EQ(main.GetClipboardKind(), 5);
+
+    document.currentLayer = 0;
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_EQ(into->GetSubLayerCount(), 2);
+    LayerObject* pasted = into->GetSubLayer(0);
+    EXPECT_EQ(pasted->GetKind(), 5);
+    EXPECT_STREQ(pasted->GetName().GetData(), "outline");
+    EXPECT_EQ(pasted->opacity, 60);
+    EXPECT_GT(pasted->GetGroup(), 0);
+    EXPECT_STREQ(into->GetSubLayer(1)->GetName().GetData(), "own");
+    EXPECT_EQ(document.history.GetCount(), 2);
+}
+
+// An extension layer keeps no pixels: its header and body travel as its own records and come back
+// through the process that serves its tag.
+class RoundTripExLayer : public LayerObjectDraw {
+public:
+    using LayerObjectDraw::LayerObjectDraw;
+    bool HasPixels() override { return false; }
+    bool IsExLayer(bool) override { return true; }
+    int GetKind() override { return kLayerKindEx; }
+    uint32_t GetTypeTag() override { return kTag; }
+    bool WriteHeader(KRFile* stream) override { return stream->WriteUInt32(kTag) && stream->WriteInt32(setting); }
+    bool ReadHeader(KRFile* stream, int) override
+    {
+        setting = stream->ReadInt32(0);
+        return stream->ok;
+    }
+    bool WriteBody(KRFile* stream) override { return stream->WriteInt32(item); }
+    bool ReadBody(DocumentWindow*, KRFile* stream, uint32_t, int) override
+    {
+        item = stream->ReadInt32(0);
+        return stream->ok;
+    }
+    static constexpr uint32_t kTag = LayerTypeTag('R', 'n', 'd', '2');
+    int32_t setting = 0;
+    int32_t item = 0;
+};
+
+class RoundTripExProcess : public ExLayerProcess {
+public:
+    uint32_t GetLayerTypeTag() override { return RoundTripExLayer::kTag; }
+    int GetCommandId() override { return 33259; }
+    LayerObject* CreateLayer(DocumentWindow* d) override { return new RoundTripExLayer(d, "made", kSide, kSide); }
+    void AttachLayer(DocumentWindow*, LayerObject*) override {}
+    void DetachLayer() override {}
+    int GetCurrentItem() override { return -1; }
+    void ShowToolWindow(bool) override {}
+    static constexpr int kSide = 100;
+};
+
+TEST_F(ClipboardRoundTripTest, AnExtensionLayerComesBackThroughItsProcess)
+{
+    RoundTripExProcess process;
+    main.exLayerProcesses.Add(&process);
+    auto* ex = new RoundTripExLayer(&document, "camera", kSide, kSide);
+    ex->setting = 7;
+    ex->item = 0x55;
+    ex->AddRef();
+    document.layers.InsertAt(0, ex);
+    document.currentLayer = 0;
+
+    ASSERT_EQ(document.CopyLayerToClipboard(0, -1), 0);
+    EXPECT_EQ(main.GetClipboardKind(), 6);
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_EQ(document.layers.GetCount(), 3);
+    auto* pasted = dynamic_cast<RoundTripExLayer*>(document.layers[0]);
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted, ex);
+    EXPECT_EQ(pasted->setting, 7);
+    EXPECT_EQ(pasted->item, 0x55);
 }
 
 } // namespace

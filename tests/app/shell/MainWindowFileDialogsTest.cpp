@@ -39,20 +39,6 @@ public:
     bool batch;
 };
 
-// The main window as a bare MDI frame: a client to hold documents, none of the start-up's parts. It
-// notes each switch of its tool windows.
-class DialogFrame : public MainWindow {
-public:
-    bool PreCreate(KRWin32WindowCreateInfo* info) override { return KRWin32MDIWindow::PreCreate(info); }
-    bool PostCreate(KRWin32WindowCreateInfo* info) override { return KRWin32MDIWindow::PostCreate(info); }
-    void PostShow() override {}
-    bool PreClose() override { return KRWin32MDIWindow::PreClose(); }
-    void PreDestroy() override { KRWin32MDIWindow::PreDestroy(); }
-    void EnableOwnedWindows(bool enable, KRWin32Window*) override { toolWindowSwitches.push_back(enable); }
-
-    std::vector<bool> toolWindowSwitches;
-};
-
 // What one run of the system file dialog was given, and what the script answers.
 struct DialogCall {
     bool save;

@@ -10,6 +10,7 @@
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
+#include "foundation/ui/KRWin32MDIWindow.h"
 #include "../../foundation/core/TempFolder.h"
 
 inline std::string S(const KRString& text)
@@ -48,6 +49,20 @@ public:
 
     std::vector<DocumentWindow*> documents;
     DocumentWindow* active = nullptr;
+};
+
+// The main window as a bare MDI frame: a client to hold documents, none of the start-up's parts. It
+// notes each switch of its tool windows.
+class DialogFrame : public MainWindow {
+public:
+    bool PreCreate(KRWin32WindowCreateInfo* info) override { return KRWin32MDIWindow::PreCreate(info); }
+    bool PostCreate(KRWin32WindowCreateInfo* info) override { return KRWin32MDIWindow::PostCreate(info); }
+    void PostShow() override {}
+    bool PreClose() override { return KRWin32MDIWindow::PreClose(); }
+    void PreDestroy() override { KRWin32MDIWindow::PreDestroy(); }
+    void EnableOwnedWindows(bool enable, KRWin32Window*) override { toolWindowSwitches.push_back(enable); }
+
+    std::vector<bool> toolWindowSwitches;
 };
 
 // Puts the message box, clock and physical memory seams in place for a test and restores them; the

@@ -1,0 +1,96 @@
+#include <cstdint>
+#include <vector>
+
+#include "ProgramDriver.h"
+#include "app/document/Ov2Image.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kCommandFill = 32882;
+constexpr int kCommandSaveClipboard = 32886;
+constexpr int kCommandOpenClipboard = 32884;
+constexpr int kCommandUndo = 32830;
+
+class ClipboardRunTest : public ProgramDriverTest {
+protected:
+    // The MDI client's document windows.
+    std::vector<HWND> Documents()
+    {
+        std::vector<HWND> found;
+        for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            found.push_back(child);
+        return found;
+    }
+    HWND Active() { return reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)); }
+};
+
+void EmptyTheClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+} // namespace
+
+// A filled document put on the clipboard as a bitmap comes back as a new untitled document of one
+// opaque layer, which saves as ov2 through the real dialog; the first document, its fill undone,
+// closes without asking.
+TEST_F(ClipboardRunTest, FilledCanvasTravelsThroughTheClipboardIntoANewDocument)
+{
+    EmptyTheClipboard();
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument());
+    HWND first = Active();
+    ASSERT_TRUE(first);
+
+    Command(kCommandFill);
+    HWND fill = WaitForDialog("the fill dialog", L"塗りつぶし");
+    ASSERT_TRUE(fill);
+    Press(fill, IDOK);
+    ASSERT_TRUE(WaitForGone("the fill dialog closes", fill));
+    ASSERT_TRUE(WaitForActive("the filled document is modified", L"無題*"));
+
+    Command(kCommandSaveClipboard);
+    ASSERT_TRUE(WaitFor("a bitmap on the clipboard", [] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }));
+
+    Command(kCommandOpenClipboard);
+    ASSERT_TRUE(WaitFor("the clipboard document", [this] { return Documents().size() == 2; }));
+    ASSERT_NE(Active(), first);
+    ASSERT_EQ(ActiveTitle(), L"無題");
+    savedPath = File("clip.ov2");
+    ASSERT_TRUE(SaveAs());
+
+    PostMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+    ASSERT_TRUE(WaitFor("the first document active", [&] { return Active() == first; }));
+    Command(kCommandUndo);
+    ASSERT_TRUE(WaitForActive("the fill undone", L"無題"));
+    Command(kCommandClose);
+    ASSERT_TRUE(WaitFor("the first document closes without a box", [&] { return !IsWindow(first); }));
+    ASSERT_TRUE(Exit());
+
+    Ov2ImageLoader loader;
+    ASSERT_EQ(loader.Open(savedPath.c_str(), 0), 1);
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t layers = 0;
+    ASSERT_TRUE(loader.GetInfo(&width, &height, &layers, nullptr, nullptr, nullptr));
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    ASSERT_EQ(layers, 1);
+    char name[64] = {};
+    EXPECT_TRUE(loader.GetLayerInfo(0, name, sizeof(name), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr));
+    EXPECT_STREQ(name, "描画レイヤー1");
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    ASSERT_TRUE(loader.GetLayerPixel(0, 0, pixels.data()));
+    loader.Close();
+    // The colour window's first colour, black, over the whole canvas.
+    int other = 0;
+    for (uint32_t pixel : pixels)
+        other += pixel != 0xFF000000u ? 1 : 0;
+    EXPECT_EQ(other, 0) << "first pixel " << std::hex << pixels[0];
+}
