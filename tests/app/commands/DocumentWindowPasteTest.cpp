@@ -12,6 +12,7 @@
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
+#include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
@@ -576,6 +577,12 @@ protected:
     LayerObjectDraw* Patterned(DocumentWindow& d, const VMRect& area)
     {
         LayerObjectDraw* painted = PushLayer(d, area, 0);
+        Paint(painted, area);
+        d.currentLayer = 0;
+        return painted;
+    }
+    static void Paint(LayerObjectDraw* painted, const VMRect& area)
+    {
         for (int y = area.top; y < area.bottom; y++) {
             for (int x = area.left; x < area.right; x++) {
                 const KRPixel64 p = Probe(x - area.left, y - area.top);
@@ -583,8 +590,6 @@ protected:
                 painted->CopyFromBuffer(&p, one, one);
             }
         }
-        d.currentLayer = 0;
-        return painted;
     }
     // Every pixel of area in the layer against the pattern, the first difference reported.
     static void ExpectPattern(LayerObject* target, const VMRect& area, const VMPoint& shift = VMPoint(0, 0))
@@ -647,8 +652,8 @@ TEST_F(ClipboardRoundTripTest, ACutOpensAsADocumentOfItsOwn)
     ExpectPattern(opened.layers[0], VMRect(0, 0, area.GetWidth(), area.GetHeight()));
 }
 
-// Raster and path layers come back above the current layer with their name, attributes and
-// pixels, each as the kind it was.
+// Raster, text and path layers come back above the current layer with their name, attributes and
+// pixels (a text with its characters), each as the kind it was.
 TEST_F(ClipboardRoundTripTest, LayersPasteAsTheKindTheyWere)
 {
     const VMRect area(20, 20, 26, 24);
@@ -659,6 +664,20 @@ TEST_F(ClipboardRoundTripTest, LayersPasteAsTheKindTheyWere)
     };
     const Row rows[] = {
         {"raster", 2, [&] { return static_cast<LayerObject*>(Patterned(document, area)); }},
+        {"text", 3,
+         [&] {
+             // A live text as the editor leaves it: one style per character, its pixels drawn.
+             auto* text = new LayerObjectText(&document, "text", kSide, kSide);
+             text->text.text = KRWideString(L"ab");
+             text->text.styles.Add(KRWin32ImeStatus());
+             text->text.styles.Add(KRWin32ImeStatus());
+             text->text.quad.SetSourceRect(area, true);
+             Paint(text, area);
+             text->AddRef();
+             document.layers.InsertAt(0, text);
+             document.currentLayer = 0;
+             return static_cast<LayerObject*>(text);
+         }},
         {"path layer", 4,
          [&] {
              LayerObjectPath* path = MakePathLayer(document, "パス");
@@ -696,6 +715,11 @@ TEST_F(ClipboardRoundTripTest, LayersPasteAsTheKindTheyWere)
             EXPECT_EQ(static_cast<LayerObjectDraw*>(pasted)->GetPixelPointer(VMPoint(15, 15))->r, 0x8000);
         } else {
             ExpectPattern(pasted, area);
+        }
+        if (row.kind == 3) {
+            EXPECT_TRUE(pasted->IsText(false));
+            const KRWideString& got = static_cast<LayerObjectText*>(pasted)->text.text;
+            EXPECT_EQ(std::wstring(got.GetData() ? got.GetData() : L"", size_t(got.GetLength())), L"ab");
         }
         document.Undo();
         EXPECT_EQ(document.layers.GetCount(), before);
