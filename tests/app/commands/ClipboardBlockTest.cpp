@@ -10,26 +10,11 @@
 #include "app/commands/ClipboardBlock.h"
 #include "foundation/core/KRFile.h"
 #include "foundation/imaging/KRBitmap.h"
+#include "ClipboardBytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void PutU32(Bytes& out, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A block of the program's format: kind, length (the data's size unless given), data.
-Bytes Block(uint32_t kind, const Bytes& data, int64_t length = -1)
-{
-    Bytes out;
-    PutU32(out, kind);
-    PutU32(out, uint32_t(length < 0 ? int64_t(data.size()) : length));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
+using namespace clipboard_bytes;
 
 // A pixel block's data: the rectangle, then the pixels of its area, pixel i having all channels i.
 Bytes PixelData(int32_t left, int32_t top, int32_t right, int32_t bottom, int64_t pixelCount = -1)

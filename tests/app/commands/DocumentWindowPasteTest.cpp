@@ -18,25 +18,11 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
+#include "ClipboardBytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void PutU32(Bytes& out, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-Bytes Block(uint32_t kind, const Bytes& data, int64_t length = -1)
-{
-    Bytes out;
-    PutU32(out, kind);
-    PutU32(out, uint32_t(length < 0 ? int64_t(data.size()) : length));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
+using namespace clipboard_bytes;
 
 // A kind-1 block of rect whose pixel (x, y) of the rectangle is Probe(x, y), or all transparent.
 KRPixel64 Probe(int x, int y)
