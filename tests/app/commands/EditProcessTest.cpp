@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScriptedDialog.h"
+#include "DialogScript.h"
 #include "canvas/ToolTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
@@ -187,7 +187,7 @@ TEST_F(EditProcessTest, PreparedCanvasColourRunsWithoutDialogAndUndoRedoReplayIt
     canvas.batchPrepared = 1;
     canvas.canvasColor = 0xFF204080;
     canvas.transparent = 1;
-    ScriptedDialog none(L"キャンバス色の変更", [](ScriptedDialog& d) { d.Cancel(); });
+    DialogScript none(L"キャンバス色の変更", [](DialogScript& d) { d.Cancel(); });
     EXPECT_EQ(canvas.Execute(&document), 0);
     EXPECT_FALSE(none.Ran());
     EXPECT_EQ(document.canvasColor, 0x00204080u);
@@ -206,7 +206,7 @@ TEST_F(EditProcessTest, FillDialogStartsAtTheSettingAndKeepsTheChoice)
     int shown = -1;
     std::vector<std::string> names;
     {
-        ScriptedDialog script(L"塗りつぶし", [&](ScriptedDialog& d) {
+        DialogScript script(L"塗りつぶし", [&](DialogScript& d) {
             shown = d.Selection(FillEditProcessDialog::kMethodId);
             for (int i = 0; i < 4; i++) {
                 char name[64] = {};
@@ -227,7 +227,7 @@ TEST_F(EditProcessTest, FillDialogStartsAtTheSettingAndKeepsTheChoice)
     EXPECT_EQ(Argb(4, 4), 0xFF0000FFu) << "the other colour";
     EXPECT_EQ(document.history.GetCount(), 1);
 
-    ScriptedDialog cancel(L"塗りつぶし", [](ScriptedDialog& d) {
+    DialogScript cancel(L"塗りつぶし", [](DialogScript& d) {
         d.Choose(FillEditProcessDialog::kMethodId, 3);
         d.Cancel();
     });
@@ -245,7 +245,7 @@ TEST_F(EditProcessTest, FillPreparedForABatchAsksOnceAndLeavesTheSetting)
     main.fillMode = 0;
     FillEditProcess fill(32882);
     {
-        ScriptedDialog script(L"塗りつぶし", [](ScriptedDialog& d) {
+        DialogScript script(L"塗りつぶし", [](DialogScript& d) {
             d.Choose(FillEditProcessDialog::kMethodId, 3);
             d.Ok();
         });
@@ -256,7 +256,7 @@ TEST_F(EditProcessTest, FillPreparedForABatchAsksOnceAndLeavesTheSetting)
     EXPECT_EQ(main.fillMode, 0);
 
     CommandProcess* clone = fill.Clone();
-    ScriptedDialog none(L"塗りつぶし", [](ScriptedDialog& d) { d.Cancel(); });
+    DialogScript none(L"塗りつぶし", [](DialogScript& d) { d.Cancel(); });
     EXPECT_EQ(clone->Execute(&document), 0);
     EXPECT_FALSE(none.Ran());
     EXPECT_EQ(Argb(4, 4), 0xFF0000FFu) << "method 3 takes the other colour";
@@ -265,7 +265,7 @@ TEST_F(EditProcessTest, FillPreparedForABatchAsksOnceAndLeavesTheSetting)
     delete clone;
 
     FillEditProcess cancelled(32882);
-    ScriptedDialog cancel(L"塗りつぶし", [](ScriptedDialog& d) { d.Cancel(); });
+    DialogScript cancel(L"塗りつぶし", [](DialogScript& d) { d.Cancel(); });
     EXPECT_EQ(cancelled.BatchPrepare(nullptr), -1);
     EXPECT_EQ(cancelled.batchPrepared, 0);
 }
@@ -279,7 +279,7 @@ TEST_F(EditProcessTest, CanvasColourDialogStartsFromTheCanvasAndTakesTheChosenCo
     uint32_t buttonShown = 0;
     answer.setCustom0 = RGB(1, 2, 3);
     {
-        ScriptedDialog script(L"キャンバス色の変更", [&](ScriptedDialog& d) {
+        DialogScript script(L"キャンバス色の変更", [&](DialogScript& d) {
             transparentShown = d.IsChecked(SetCanvasColorEditProcessDialog::kTransparentId);
             buttonShown = d.ButtonColour(1272);
             d.Click(SetCanvasColorEditProcessDialog::kColourId);
@@ -300,7 +300,7 @@ TEST_F(EditProcessTest, CanvasColourDialogStartsFromTheCanvasAndTakesTheChosenCo
     // The next dialog offers the custom colour the first one set; a cancelled colour changes nothing.
     answer.ok = false;
     answer.setCustom0 = 0xFFFFFFFF;
-    ScriptedDialog script(L"グリッド設定", [](ScriptedDialog& d) {
+    DialogScript script(L"グリッド設定", [](DialogScript& d) {
         d.Check(EditGridDialog::kOwnGridId, true);
         d.Click(EditGridDialog::kColourId);
         d.Ok();
@@ -321,7 +321,7 @@ TEST_F(EditProcessTest, CanvasColourForABatchStartsFromTheNewDocumentSettings)
     uint32_t buttonShown = 0;
     SetCanvasColorEditProcess canvas(33090);
     {
-        ScriptedDialog script(L"キャンバス色の変更", [&](ScriptedDialog& d) {
+        DialogScript script(L"キャンバス色の変更", [&](DialogScript& d) {
             transparentShown = d.IsChecked(SetCanvasColorEditProcessDialog::kTransparentId);
             buttonShown = d.ButtonColour(1272);
             d.Ok();
@@ -335,7 +335,7 @@ TEST_F(EditProcessTest, CanvasColourForABatchStartsFromTheNewDocumentSettings)
     EXPECT_EQ(canvas.transparent, 1);
 
     SetCanvasColorEditProcess cancelled(33090);
-    ScriptedDialog cancel(L"キャンバス色の変更", [](ScriptedDialog& d) { d.Cancel(); });
+    DialogScript cancel(L"キャンバス色の変更", [](DialogScript& d) { d.Cancel(); });
     EXPECT_EQ(cancelled.BatchPrepare(nullptr), -1);
     EXPECT_EQ(cancelled.batchPrepared, 0);
     EXPECT_EQ(document.history.GetCount(), 0);
@@ -355,7 +355,7 @@ TEST_F(EditProcessTest, GridDialogEditsTheDocumentsOwnGridOnlyWhileItIsOn)
     std::string widthShown;
     EditProcess grid(33089);
     {
-        ScriptedDialog script(L"グリッド設定", [&](ScriptedDialog& d) {
+        DialogScript script(L"グリッド設定", [&](DialogScript& d) {
             enabledBefore = d.IsEnabled(EditGridDialog::kWidthId) || d.IsEnabled(EditGridDialog::kColourId);
             widthShown = d.Text(EditGridDialog::kWidthId);
             d.Check(EditGridDialog::kOwnGridId, true);
@@ -378,7 +378,7 @@ TEST_F(EditProcessTest, GridDialogEditsTheDocumentsOwnGridOnlyWhileItIsOn)
 
     // Turned off: the document shows the main window's grid again.
     {
-        ScriptedDialog script(L"グリッド設定", [](ScriptedDialog& d) {
+        DialogScript script(L"グリッド設定", [](DialogScript& d) {
             d.Check(EditGridDialog::kOwnGridId, false);
             d.Ok();
         });
@@ -389,7 +389,7 @@ TEST_F(EditProcessTest, GridDialogEditsTheDocumentsOwnGridOnlyWhileItIsOn)
 
     // Nothing changed, or cancelled: nothing stored and nothing redrawn.
     for (bool ok : {true, false}) {
-        ScriptedDialog script(L"グリッド設定", [ok](ScriptedDialog& d) {
+        DialogScript script(L"グリッド設定", [ok](DialogScript& d) {
             d.SetText(EditGridDialog::kWidthId, "64");
             ok ? d.Ok() : d.Cancel();
         });

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestFixture.h"
+#include "DialogScript.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
 #include "app/commands/SelectDialogs.h"
@@ -31,24 +32,14 @@ struct SeenDialog {
     int minimum = -1;
 };
 
-// Drives the amount dialog that the command opens: once the window with the title is up, the script
-// runs on its inner dialog. A dialog the script leaves open is cancelled after five seconds.
-class DialogDriver {
+// The amount dialog that the command opens, played through its frame: the controls sit in an inner
+// dialog, found by id at any depth.
+class DialogDriver : public DialogScript {
 public:
-    DialogDriver(const wchar_t* title, std::function<void(HWND)> script) : title(title), script(std::move(script))
+    DialogDriver(const wchar_t* title, std::function<void(HWND)> script)
+        : DialogScript(title, [script](HWND frame, HWND) { script(frame); })
     {
-        current = this;
-        pollTimer = SetTimer(nullptr, 0, 10, Poll);
-        guardTimer = SetTimer(nullptr, 0, 5000, Guard);
     }
-    ~DialogDriver()
-    {
-        KillTimer(nullptr, pollTimer);
-        KillTimer(nullptr, guardTimer);
-        current = nullptr;
-    }
-    bool ran = false;
-
     // The descendant with the control id, at any depth (the frame keeps its controls in an inner dialog).
     static HWND Control(HWND window, int id)
     {
@@ -96,53 +87,7 @@ public:
         seen.maximum = int(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
         return seen;
     }
-
-private:
-    HWND FindFrame() const
-    {
-        struct Search {
-            const wchar_t* title;
-            HWND found;
-        } search = {title, nullptr};
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM data) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(data);
-                if (!IsWindowVisible(window) || Text(window) != s->title)
-                    return TRUE;
-                s->found = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-    static void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD)
-    {
-        if (!current || current->ran)
-            return;
-        HWND frame = current->FindFrame();
-        if (!frame)
-            return;
-        current->ran = true;
-        current->script(frame);
-    }
-    static void CALLBACK Guard(HWND, UINT, UINT_PTR timer, DWORD)
-    {
-        KillTimer(nullptr, timer);
-        if (!current)
-            return;
-        if (HWND frame = current->FindFrame())
-            Press(GetParent(Control(frame, IDCANCEL)), IDCANCEL);
-    }
-
-    const wchar_t* title;
-    std::function<void(HWND)> script;
-    UINT_PTR pollTimer = 0;
-    UINT_PTR guardTimer = 0;
-    static DialogDriver* current;
 };
-
-DialogDriver* DialogDriver::current = nullptr;
 
 class SelectProcessTest : public AppTest {
 protected:
@@ -165,7 +110,7 @@ protected:
         SelectProcess command(id);
         DialogDriver driver(title, std::move(script));
         const int result = command.Execute(&document);
-        EXPECT_TRUE(driver.ran) << "the dialog was never shown";
+        EXPECT_TRUE(driver.Ran()) << "the dialog was never shown";
         return result;
     }
     // A live path layer on top holding one raster sub-layer, which is current.

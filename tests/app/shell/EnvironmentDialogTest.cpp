@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../ScriptedDialog.h"
+#include "../DialogScript.h"
 #include "ShellTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
@@ -98,7 +98,7 @@ protected:
 TEST_F(EnvironmentDialogTest, AFolderThatDoesNotExistKeepsTheDialogOpenAndCancelChangesNothing)
 {
     bool openAfterOk = false;
-    ScriptedDialog script(L"環境設定", [&](ScriptedDialog& d) {
+    DialogScript script(L"環境設定", [&](DialogScript& d) {
         d.SetText(EnvironmentDialog::kUndoLevelsId, "50");
         d.SetText(EnvironmentDialog::kFolderId, (temp.Path() + "\\missing").c_str());
         d.Ok();
@@ -138,7 +138,7 @@ TEST_F(EnvironmentDialogTest, TheFolderIsStoredAsAFullPathOrAsNoSetting)
         SCOPED_TRACE(row.typed);
         main.tempDirectorySetting = KRString("C:\\old\\");
         std::string shown;
-        ScriptedDialog script(L"環境設定", [&](ScriptedDialog& d) {
+        DialogScript script(L"環境設定", [&](DialogScript& d) {
             shown = d.Text(EnvironmentDialog::kFolderId);
             d.SetText(EnvironmentDialog::kFolderId, row.typed.c_str());
             d.Ok();
@@ -148,7 +148,7 @@ TEST_F(EnvironmentDialogTest, TheFolderIsStoredAsAFullPathOrAsNoSetting)
         EXPECT_EQ(S(main.tempDirectorySetting), row.stored);
     }
     std::string shown;
-    ScriptedDialog script(L"環境設定", [&](ScriptedDialog& d) {
+    DialogScript script(L"環境設定", [&](DialogScript& d) {
         shown = d.Text(EnvironmentDialog::kFolderId);
         d.Cancel();
     });
@@ -160,7 +160,7 @@ TEST_F(EnvironmentDialogTest, NewUndoLevelsReachEveryOpenDocument)
 {
     first.history.SetLimit(30);
     second.history.SetLimit(30);
-    ScriptedDialog script(L"環境設定", [](ScriptedDialog& d) {
+    DialogScript script(L"環境設定", [](DialogScript& d) {
         d.SetText(EnvironmentDialog::kUndoLevelsId, "12");
         d.SetText(EnvironmentDialog::kMemoryId, "1024");
         d.Ok();
@@ -184,7 +184,7 @@ TEST_F(EnvironmentDialogTest, GridChangesRedrawOnlyWhileTheGridIsShown)
         main.gridColor = 0x3FFF0000;
         main.notices.clear();
         uint32_t buttonShown = 0;
-        ScriptedDialog script(L"環境設定", [&](ScriptedDialog& d) {
+        DialogScript script(L"環境設定", [&](DialogScript& d) {
             buttonShown = d.ButtonColour(EnvironmentDialog::kGridColourId);
             d.Click(EnvironmentDialog::kGridColourId);
             d.Ok();
@@ -204,7 +204,7 @@ TEST_F(EnvironmentDialogTest, BrowseStartsAtTheBoxAndFillsItIn)
     const std::string typed = head + "\x83\x41"; // 260 bytes ending in one double-byte character
     browseAnswer = "D:\\swap";
     std::string after;
-    ScriptedDialog script(L"環境設定", [&](ScriptedDialog& d) {
+    DialogScript script(L"環境設定", [&](DialogScript& d) {
         d.SetText(EnvironmentDialog::kFolderId, typed.c_str());
         d.Click(EnvironmentDialog::kBrowseId);
         after = d.Text(EnvironmentDialog::kFolderId);
@@ -221,14 +221,14 @@ TEST_F(EnvironmentDialogTest, NewDocumentColourButtonSharesTheCustomColours)
 {
     main.newCanvasColor = 0x00FFFFFF;
     {
-        ScriptedDialog script(L"新規作成", [](ScriptedDialog& d) {
+        DialogScript script(L"新規作成", [](DialogScript& d) {
             d.Click(FileCreateDialog::kColourId);
             d.Ok();
         });
         EXPECT_TRUE(FileCreateDialog::Run(&main));
     }
     EXPECT_EQ(main.newCanvasColor, 0xFF123456u);
-    ScriptedDialog script(L"環境設定", [](ScriptedDialog& d) {
+    DialogScript script(L"環境設定", [](DialogScript& d) {
         d.Click(EnvironmentDialog::kGridColourId);
         d.Cancel();
     });
