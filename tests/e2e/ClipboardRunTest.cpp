@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "ProgramDriver.h"
-#include "app/document/Ov2Image.h"
 
 namespace {
 
@@ -72,22 +71,13 @@ TEST_F(ClipboardRunTest, FilledCanvasTravelsThroughTheClipboardIntoANewDocument)
     ASSERT_TRUE(WaitFor("the first document closes without a box", [&] { return !IsWindow(first); }));
     ASSERT_TRUE(Exit());
 
-    Ov2ImageLoader loader;
-    ASSERT_EQ(loader.Open(savedPath.c_str(), 0), 1);
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t layers = 0;
-    ASSERT_TRUE(loader.GetInfo(&width, &height, &layers, nullptr, nullptr, nullptr));
-    EXPECT_EQ(width, 64);
-    EXPECT_EQ(height, 48);
-    ASSERT_EQ(layers, 1);
-    char name[64] = {};
-    EXPECT_TRUE(loader.GetLayerInfo(0, name, sizeof(name), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr));
-    EXPECT_STREQ(name, "描画レイヤー1");
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-    ASSERT_TRUE(loader.GetLayerPixel(0, 0, pixels.data()));
-    loader.Close();
+    SavedPicture picture;
+    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.height, 48);
+    ASSERT_EQ(picture.layers.size(), 1u);
+    EXPECT_EQ(picture.layers[0].name, "描画レイヤー1");
+    const std::vector<uint32_t>& pixels = picture.layers[0].pixels;
     // The colour window's first colour, black, over the whole canvas.
     int other = 0;
     for (uint32_t pixel : pixels)

@@ -1,5 +1,4 @@
 #include "ProgramDriver.h"
-#include "app/document/Ov2Image.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRPath.h"
 
@@ -41,20 +40,12 @@ TEST_F(FirstRunTest, NewSaveCloseReopenAndExitKeepTheSettings)
     ASSERT_TRUE(Exit());
 
     // What the run left behind.
-    Ov2ImageLoader loader;
-    ASSERT_EQ(loader.Open(savedPath.c_str(), 0), 1);
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t layers = 0;
-    ASSERT_TRUE(loader.GetInfo(&width, &height, &layers, nullptr, nullptr, nullptr));
-    EXPECT_EQ(width, 64);
-    EXPECT_EQ(height, 48);
-    EXPECT_EQ(layers, 1);
-    char layerName[64] = {};
-    EXPECT_TRUE(loader.GetLayerInfo(0, layerName, sizeof(layerName), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr));
-    EXPECT_STREQ(layerName, "描画レイヤー1");
-    loader.Close();
+    SavedPicture picture;
+    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.height, 48);
+    ASSERT_EQ(picture.layers.size(), 1u);
+    EXPECT_EQ(picture.layers[0].name, "描画レイヤー1");
 
     const std::string config = TempFolder::ReadAll(File("Config.dat"));
     ASSERT_GE(config.size(), 12u);

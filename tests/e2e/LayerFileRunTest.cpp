@@ -62,20 +62,12 @@ TEST_F(LayerFileRunTest, ImportedLayerIsExportedAlone)
     ASSERT_TRUE(Exit());
 
     EXPECT_TRUE(temp.List("*.tmp.*").empty());
-    Ov2ImageLoader loader;
-    ASSERT_EQ(loader.Open(exported.c_str(), 0), 1);
-    int32_t width = 0, height = 0, count = 0;
-    ASSERT_TRUE(loader.GetInfo(&width, &height, &count, nullptr, nullptr, nullptr));
-    EXPECT_EQ(width, kSide[0]);
-    EXPECT_EQ(height, kSide[1]);
-    ASSERT_EQ(count, 1);
-    char name[64] = {};
-    ASSERT_TRUE(loader.GetLayerInfo(0, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr));
-    EXPECT_STREQ(name, "photo");
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
-    ASSERT_TRUE(loader.GetLayerPixel(0, -1, pixels.data()));
-    EXPECT_EQ(pixels.front(), kGroundColour);
-    EXPECT_EQ(pixels.back(), kGroundColour);
-    loader.Close();
+    SavedPicture picture;
+    ASSERT_TRUE(ReadSavedPicture(exported, picture));
+    EXPECT_EQ(picture.width, kSide[0]);
+    EXPECT_EQ(picture.height, kSide[1]);
+    ASSERT_EQ(picture.layers.size(), 1u);
+    EXPECT_EQ(picture.layers[0].name, "photo");
+    EXPECT_EQ(picture.layers[0].pixels.front(), kGroundColour);
+    EXPECT_EQ(picture.layers[0].pixels.back(), kGroundColour);
 }

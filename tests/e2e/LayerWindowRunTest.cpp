@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "ProgramDriver.h"
-#include "app/document/Ov2Image.h"
 
 namespace {
 
@@ -13,34 +12,6 @@ constexpr int kLayerList = 1101;
 constexpr int kAddRasterButton = 1103;
 constexpr int kMergeDownButton = 1115;
 constexpr int kMoveDownButton = 1118;
-
-struct SavedLayer {
-    std::string name;
-    int32_t visible = -1;
-};
-
-// The layers of an ov2 file, top first, as the program's own loader reads them back.
-bool ReadLayers(const std::string& path, std::vector<SavedLayer>& layers)
-{
-    Ov2ImageLoader loader;
-    if (loader.Open(path.c_str(), 0) != 1)
-        return false;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t count = 0;
-    bool ok = loader.GetInfo(&width, &height, &count, nullptr, nullptr, nullptr);
-    for (int32_t i = 0; ok && i < count; i++) {
-        char name[64] = {};
-        SavedLayer layer;
-        ok = loader.GetLayerInfo(i, name, sizeof(name), nullptr, nullptr, &layer.visible, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr) &&
-             loader.GetLayerPixel(i, 0, nullptr);
-        layer.name = name;
-        layers.push_back(layer);
-    }
-    loader.Close();
-    return ok;
-}
 
 class LayerWindowRunTest : public ProgramDriverTest {
 protected:
@@ -97,8 +68,9 @@ TEST_F(LayerWindowRunTest, ButtonsAddMergeAndMoveLayersOfAReopenedFile)
     ASSERT_TRUE(WaitForActive("the saved file", L"out.ov2"));
     ASSERT_TRUE(Exit());
 
-    std::vector<SavedLayer> saved;
-    ASSERT_TRUE(ReadLayers(savedPath, saved));
+    SavedPicture picture;
+    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
+    const std::vector<SavedLayer>& saved = picture.layers;
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].name, "描画レイヤー1");
     EXPECT_EQ(saved[1].name, "描画レイヤー2");
@@ -121,8 +93,9 @@ TEST_F(LayerWindowRunTest, VisibilityBoxClickHidesTheLayerInTheSavedFile)
     ASSERT_TRUE(SaveAndReopen());
     ASSERT_TRUE(Exit());
 
-    std::vector<SavedLayer> saved;
-    ASSERT_TRUE(ReadLayers(savedPath, saved));
+    SavedPicture picture;
+    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
+    const std::vector<SavedLayer>& saved = picture.layers;
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].name, "描画レイヤー1");
     EXPECT_EQ(saved[0].visible, 0);

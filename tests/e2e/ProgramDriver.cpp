@@ -1,8 +1,30 @@
 #include "ProgramDriver.h"
 
+#include "app/document/Ov2Image.h"
 #include "app/shell/MainWindow.h"
 
 namespace e2e {
+
+bool ReadSavedPicture(const std::string& path, SavedPicture& picture)
+{
+    picture = SavedPicture();
+    Ov2ImageLoader loader;
+    if (loader.Open(path.c_str(), 0) != 1)
+        return false;
+    int32_t count = 0;
+    bool ok = loader.GetInfo(&picture.width, &picture.height, &count, nullptr, nullptr, nullptr) && count >= 0;
+    for (int32_t i = 0; ok && i < count; i++) {
+        char name[64] = {};
+        SavedLayer layer;
+        layer.pixels.resize(size_t(picture.width) * size_t(picture.height));
+        ok = loader.GetLayerInfo(i, name, sizeof(name), nullptr, nullptr, &layer.visible, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr) &&
+             loader.GetLayerPixel(i, -1, layer.pixels.data());
+        layer.name = name;
+        picture.layers.push_back(std::move(layer));
+    }
+    return loader.Close() && ok;
+}
 
 namespace {
 

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,21 @@
 // program at any point fails the run, naming its caption.
 
 namespace e2e {
+
+// What a saved ov2 file holds, as the program's own loader reads it back: the canvas size and every
+// layer, top first, with its name, visibility and pixels (0xAARRGGBB, row by row).
+struct SavedLayer {
+    std::string name;
+    int32_t visible = -1;
+    std::vector<uint32_t> pixels;
+};
+struct SavedPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<SavedLayer> layers;
+};
+// False when the file does not load to its end.
+bool ReadSavedPicture(const std::string& path, SavedPicture& picture);
 
 constexpr DWORD kStepLimit = 30000;
 constexpr DWORD kPollInterval = 20;
