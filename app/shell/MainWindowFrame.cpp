@@ -288,12 +288,22 @@ void MainWindow::OpenToolWindows()
         ownedPreview = preview;
         previewWindow = preview;
     }
+    // The list a document asks when it is activated: a click that comes from one of these windows
+    // reaches the canvas at once.
+    toolWindows.RemoveAll();
+    const KRWin32Window* opened[] = {ownedModeToolBar, ownedTextureList, ownedBrushDialog, ownedBrushList,
+                                     ownedColorDialog, ownedPalette,     ownedLayerDialog, ownedPreview};
+    for (const KRWin32Window* window : opened) {
+        if (window && window->GetHandle())
+            toolWindows.Add(window->GetHandle());
+    }
 }
 
 // In the reverse order of opening: preview, layers, palette, colour, brush list, brush settings, tool
 // modes, texture list.
 void MainWindow::CloseToolWindows()
 {
+    toolWindows.RemoveAll();
     CloseOwnedWindow(ownedPreview, previewWindow);
     CloseOwnedWindow(ownedLayerDialog, layerWindow);
     CloseOwnedWindow(ownedPalette, paletteWindow);

@@ -13,6 +13,7 @@
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/Ov2Image.h"
+#include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "foundation/core/KRWin32ThreadContext.h"
 #include "foundation/ui/KRWin32StatusBar.h"
@@ -393,6 +394,21 @@ TEST_F(MainWindowFrameTest, ClosingWritesTheSettingsAndStopsTheWorkerBeforeTheHe
     EXPECT_EQ(main.tablet, nullptr);
     EXPECT_TRUE(Exists("Config.dat"));
     EXPECT_TRUE(Exists("Window.dat"));
+}
+
+// A document activated from one of the tool windows takes a click at once, so the frame must know them.
+TEST_F(MainWindowFrameTest, TheOpenedToolWindowsAreKnownUntilTheyClose)
+{
+    ASSERT_TRUE(Start());
+    // The test program carries no dialog resources, so of the eight only the preview opens here.
+    ASSERT_NE(main.previewWindow, nullptr);
+    EXPECT_EQ(main.toolWindows.GetCount(), 1);
+    EXPECT_TRUE(main.IsToolWindow(main.previewWindow->GetHandle()));
+    EXPECT_FALSE(main.IsToolWindow(main.GetHandle()));
+    EXPECT_FALSE(main.IsToolWindow(nullptr));
+
+    EXPECT_TRUE(main.Close());
+    EXPECT_EQ(main.toolWindows.GetCount(), 0);
 }
 
 TEST_F(MainWindowFrameTest, DocumentRefusingToCloseKeepsEverythingRunning)
