@@ -7,7 +7,8 @@
 // round), the best and median of the per-round ratios to brush_dabs' reference rate for its radius and
 // spacing (goal: at least 2, half the reference time), the share of the stroke's time spent outside
 // stamping, measured against a baseline that stamps the same number of dabs straight into the buffer,
-// and the time of the merge alone.
+// and the time of the merge alone: as the stroke's end runs it, over the blocks the stroke reached, and
+// as a baseline over the stroke's whole rectangle.
 #include <windows.h>
 
 #include <algorithm>
@@ -50,6 +51,7 @@ struct Case {
     BenchRounds ratios;
     BenchRounds outside;
     BenchRounds merge;
+    BenchRounds wholeMerge;
 };
 
 // A fresh stroke as the pen-down gives one: an empty stroke buffer, the first sample as the position.
@@ -75,13 +77,16 @@ double RunReplay(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, C
     return BenchSeconds() - start;
 }
 
-// The merge alone, of a stroke the engine has just drawn again.
-double RunMerge(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Case& c)
+// The merge alone, of a stroke the engine has just drawn again; whole forgets the blocks it reached, so
+// that the merge and the recomposite cover its whole rectangle.
+double RunMerge(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Case& c, bool whole)
 {
     StartStroke(document, samples, c);
     const int count = int(samples.GetCount());
     for (int i = 0; i < count; i++)
         document.DrawStrokeSegment(samples[i], c.tip, document.foreColor, true, true, false, nullptr, nullptr, false);
+    if (whole)
+        document.strokeBlocks.Invalidate();
     const double start = BenchSeconds();
     document.CommitStrokeBuffer(document.strokeRect, false, 0, nullptr, true, true, true, true, nullptr, -1, false,
                                 false);
@@ -160,23 +165,25 @@ int main()
         for (int round = 0; round < kRounds; round++)
             for (Case& c : cases) {
                 const double replay = RunReplay(document, samples, c);
-                const double merge = RunMerge(document, samples, c);
+                const double merge = RunMerge(document, samples, c, false);
+                const double wholeMerge = RunMerge(document, samples, c, true);
                 const double stamps = RunStamps(document, samples, c);
                 const double rate = c.dabs.size() / replay;
                 c.best = std::max(c.best, rate);
                 c.ratios.Add(rate / c.reference);
                 c.outside.Add((replay - stamps) / replay);
                 c.merge.Add(merge);
+                c.wholeMerge.Add(wholeMerge);
             }
 
         std::printf("ReplayStroke, %d samples on %d x %d into one tiled layer (goal: ref ratio >= 2)\n", kReferenceStrokeSamples,
                     kSide, kSide);
-        std::printf("%-8s %4s %4s %7s %12s %10s %10s %12s %10s\n", "tip", "r", "/r", "dabs", "dabs/s", "ref best",
-                    "ref med", "outside %", "merge ms");
+        std::printf("%-8s %4s %4s %7s %12s %10s %10s %12s %10s %10s\n", "tip", "r", "/r", "dabs", "dabs/s",
+                    "ref best", "ref med", "outside %", "merge ms", "whole ms");
         for (Case& c : cases) {
-            std::printf("%-8s %4d %4d %7zu %12.0f %10.2f %10.2f %12.1f %10.1f\n", kTipNames[c.kind], c.radius,
+            std::printf("%-8s %4d %4d %7zu %12.0f %10.2f %10.2f %12.1f %10.1f %10.1f\n", kTipNames[c.kind], c.radius,
                         c.perRadius, c.dabs.size(), c.best, c.ratios.Best(), c.ratios.Median(),
-                        c.outside.Median() * 100.0, c.merge.Median() * 1e3);
+                        c.outside.Median() * 100.0, c.merge.Median() * 1e3, c.wholeMerge.Median() * 1e3);
         }
         document.strokeTip = nullptr;
         for (Case& c : cases)

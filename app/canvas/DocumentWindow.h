@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "app/canvas/StrokeBlockMap.h"
 #include "app/canvas/TabletStatus.h"
 #include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
@@ -1126,6 +1127,14 @@ public:
     // Stand-in: the path issue puts the paths with selected control points on the clipboard (cut also
     // removes them); until then nothing is copied (-1).
     virtual int CopySelectedPaths(bool cut);
+
+    // The blocks a brush stroke reached (app/canvas/StrokeBlockMap.h): the stroke engine marks its
+    // dabs, a composite with the stroke marks its parts, and the merge that ends the stroke merges and
+    // recomposites only those (DocumentWindowStrokeMerge.cpp).
+    StrokeBlockMap strokeBlocks;
+    // CompositeRect over count disjoint parts already cut to the canvas (DocumentWindowView.cpp).
+    int CompositeParts(const VMRect* parts, int count, bool markCurrent, bool erase, bool textEditing, int listCount,
+                       const int* list, int group, bool protect, bool useCanvasColor);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -103,6 +103,13 @@ void DocumentWindow::DrawStrokeSegment(const TabletStatus& sample, BrushTip* tip
             directionAngle = -directionAngle;
     }
 
+    // The reached blocks follow the stroke rectangle: an unset one starts a stroke, and one that changed
+    // since the last segment was grown by another writer whose pixels the map cannot know.
+    if (!strokeRect.IsSet())
+        strokeBlocks.Begin(width, height);
+    else if (!strokeBlocks.Covers(strokeRect))
+        strokeBlocks.Invalidate();
+
     VMRect q;
     double m = singleDab ? 0.0 : strokeCarry / h;
     if (singleDab || m < 1.0) {
@@ -192,6 +199,10 @@ void DocumentWindow::DrawStrokeSegment(const TabletStatus& sample, BrushTip* tip
                 break;
         }
     }
+
+    if (q.IsSet())
+        strokeBlocks.Mark(q);
+    strokeBlocks.strokeRect = strokeRect;
 
     strokeCarry = (m - 1.0) * h;
     strokePos[0] = end[0];

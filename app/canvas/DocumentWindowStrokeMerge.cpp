@@ -54,17 +54,19 @@ bool GrowSavedPixels(DocumentWindow& document, SetImageDocumentHistoryProc& reco
     const VMRect u(std::min(old.left, rect.left), std::min(old.top, rect.top), std::max(old.right, rect.right),
                    std::max(old.bottom, rect.bottom));
     const int uw = u.GetWidth();
-    auto* pixels = static_cast<KRPixel64*>(
-        AllocPixelMemory(static_cast<size_t>(uw) * static_cast<size_t>(u.GetHeight()) * sizeof(KRPixel64)));
+    const int ow = old.GetWidth();
+    LayerObject* target = StrokeTarget(document, record.layer, record.subLayer);
+    // The old block fills its place and the target the strips, so only a target that leaves gaps
+    // needs the block cleared first.
+    const bool oldCopied = record.pixels || ow <= 0 || old.GetHeight() <= 0;
+    KRPixel64* pixels = AllocSavedPixels(oldCopied ? target : nullptr, u);
     if (!pixels)
         return false;
-    const int ow = old.GetWidth();
     if (record.pixels && ow > 0) {
         for (int y = old.top; y < old.bottom; y++)
             std::memcpy(pixels + static_cast<ptrdiff_t>(y - u.top) * uw + (old.left - u.left),
                         record.pixels + static_cast<ptrdiff_t>(y - old.top) * ow, ow * sizeof(KRPixel64));
     }
-    LayerObject* target = StrokeTarget(document, record.layer, record.subLayer);
     if (target && target->HasPixels()) {
         const VMRect strips[4] = {
             VMRect(u.left, old.top, old.left, old.bottom),   // left, beside the old rows
@@ -136,6 +138,19 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
     if (r.right <= r.left || r.bottom <= r.top)
         return 0;
 
+    // A brush stroke is merged and recomposited only in the blocks it reached: elsewhere in its
+    // rectangle the stroke buffer holds alpha 0, which changes no pixel. The undo record still keeps
+    // the whole rectangle. The map serves this one merge; whatever writes the buffer next starts anew.
+    const VMRect* parts = nullptr;
+    int partCount = -1;
+    if (!mergeRect && subLayer < 0 && strokeBlocks.Covers(rect) && strokeBlocks.Covers(strokeRect))
+        partCount = strokeBlocks.GetParts(r, parts);
+    strokeBlocks.Invalidate();
+    if (partCount < 0) {
+        parts = &r;
+        partCount = 1;
+    }
+
     if (entry) {
         SetImageDocumentHistoryProc* saved = FirstSavedPixels(entry);
         if (extendRecord && saved && saved->layer == layer && saved->subLayer == subLayer) {
@@ -178,7 +193,14 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
                 subLayerMerged = true;
             }
         } else {
-            if (!target->PastePixels(strokeBuffer, width, height, area, erase, mask, selectionBounds, honourProtect))
+            auto* draw = dynamic_cast<LayerObjectDraw*>(target);
+            const bool pasted =
+                draw && !mergeRect
+                    ? draw->PastePixelParts(strokeBuffer, width, height, r, parts, partCount, erase, mask,
+                                            selectionBounds, honourProtect)
+                    : target->PastePixels(strokeBuffer, width, height, area, erase, mask, selectionBounds,
+                                          honourProtect);
+            if (!pasted)
                 return 2;
             strokeMergeChanged = 1;
         }
@@ -192,7 +214,7 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
     // A path layer shows the composite of its sub-layers, so the painted one is composited again.
     if (subLayerMerged)
         UpdatePathLayerRect(index, r);
-    const int memory = CompositeRect(r, false, false, false, 0, nullptr, 0, true, true);
+    const int memory = CompositeParts(parts, partCount, false, false, false, 0, nullptr, 0, true, true);
     if (memory > 0)
         return memory;
     RefreshLayerWindow(*this, index, subLayer, true);

@@ -262,9 +262,25 @@ int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool era
     if (rect.left > rect.right || rect.top > rect.bottom)
         return 0;
     const VMRect r(Max(rect.left, 0), Max(rect.top, 0), Min(rect.right, width), Min(rect.bottom, height));
-    if (r.left >= r.right || r.top >= r.bottom || !composite || !selectionMask || layers.GetCount() == 0)
+    if (r.left >= r.right || r.top >= r.bottom)
         return 0;
-    KRPixel64Fill(composite, width, height, useCanvasColor ? canvasColor : 0, r.left, r.top, r.right, r.bottom);
+    return CompositeParts(&r, 1, markCurrent, erase, textEditing, listCount, list, group, protect, useCanvasColor);
+}
+
+// CompositeRect over parts already cut to the canvas, none overlapping another: each layer's memory
+// check once for all of them. A composite with the stroke over the layers leaves the composite as
+// only the stroke's end recomposites it again, so its parts count as reached by the stroke.
+int DocumentWindow::CompositeParts(const VMRect* parts, int count, bool markCurrent, bool erase, bool textEditing,
+                                   int listCount, const int* list, int group, bool protect, bool useCanvasColor)
+{
+    if (count <= 0 || !composite || !selectionMask || layers.GetCount() == 0)
+        return 0;
+    for (int k = 0; k < count; k++) {
+        const VMRect& r = parts[k];
+        if (markCurrent)
+            strokeBlocks.Mark(r);
+        KRPixel64Fill(composite, width, height, useCanvasColor ? canvasColor : 0, r.left, r.top, r.right, r.bottom);
+    }
     uint8_t* markPlane = selectionMask + maskPlaneSize;
     uint8_t* clipPlane = markPlane + maskPlaneSize;
     const bool restricted = listCount > 0 || group > 0;
@@ -284,8 +300,11 @@ int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool era
         const bool clipped = planeOpen && layer->maskWithBelow;
         const bool base = i > 0 && layers[i - 1]->maskWithBelow;
         if (base && !planeOpen) {
-            for (int y = r.top; y < r.bottom; y++)
-                std::memset(clipPlane + static_cast<ptrdiff_t>(y) * width + r.left, 0, r.right - r.left);
+            for (int k = 0; k < count; k++) {
+                const VMRect& r = parts[k];
+                for (int y = r.top; y < r.bottom; y++)
+                    std::memset(clipPlane + static_cast<ptrdiff_t>(y) * width + r.left, 0, r.right - r.left);
+            }
             planeOpen = true;
             flags |= 2;
         }
@@ -304,10 +323,11 @@ int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool era
         if (included || (restricted && planeOpen)) {
             if (!included)
                 flags |= 0x14;
-            layer->Composite(composite, width, height, r, markPlane, flags, clipped ? 2 : 0,
-                             marked ? strokeBuffer : nullptr, marked && erase,
-                             marked && selectedCount > 0 ? selectionMask : nullptr,
-                             marked ? selectionBounds : VMRect(), protect);
+            for (int k = 0; k < count; k++)
+                layer->Composite(composite, width, height, parts[k], markPlane, flags, clipped ? 2 : 0,
+                                 marked ? strokeBuffer : nullptr, marked && erase,
+                                 marked && selectedCount > 0 ? selectionMask : nullptr,
+                                 marked ? selectionBounds : VMRect(), protect);
         }
         if (!base)
             planeOpen = false;

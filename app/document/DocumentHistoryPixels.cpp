@@ -3,6 +3,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/ImageBuffer.h"
 #include "app/document/LayerObject.h"
+#include "app/document/LayerObjectDraw.h"
 #include "app/shell/MainHeap.h"
 
 void GrowForZoom(VMRect& area, int zoom)
@@ -29,11 +30,6 @@ SetImageDocumentHistoryProc* SetImageDocumentHistoryProc::Create(DocumentWindow*
     const int h = rect.GetHeight() > 0 ? rect.GetHeight() : 0;
     if (w == 0 || h == 0)
         return record;
-    record->pixels = static_cast<KRPixel64*>(AllocPixelMemory(static_cast<size_t>(w) * h * sizeof(KRPixel64)));
-    if (!record->pixels) {
-        delete record;
-        return nullptr;
-    }
     LayerObject* target = nullptr;
     if (document) {
         const int index = layer < 0 ? document->currentLayer : layer;
@@ -43,9 +39,28 @@ SetImageDocumentHistoryProc* SetImageDocumentHistoryProc::Create(DocumentWindow*
                 target = subLayer < target->GetSubLayerCount() ? target->GetSubLayer(subLayer) : nullptr;
         }
     }
-    if (target && target->HasPixels())
+    if (target && !target->HasPixels())
+        target = nullptr;
+    record->pixels = AllocSavedPixels(target, rect);
+    if (!record->pixels) {
+        delete record;
+        return nullptr;
+    }
+    if (target)
         target->CopyPixels(record->pixels, rect, rect);
     return record;
+}
+
+// A stroke's record covers its whole box, so clearing a block that the copy then overwrites would be
+// a second pass over the box.
+KRPixel64* AllocSavedPixels(LayerObject* target, const VMRect& rect)
+{
+    const size_t bytes = static_cast<size_t>(rect.GetWidth()) * static_cast<size_t>(rect.GetHeight()) *
+                         sizeof(KRPixel64);
+    auto* draw = target && target->HasPixels() ? dynamic_cast<LayerObjectDraw*>(target) : nullptr;
+    if (draw && draw->HoldsWhole(rect))
+        return static_cast<KRPixel64*>(AllocPixelMemoryUncleared(bytes));
+    return static_cast<KRPixel64*>(AllocPixelMemory(bytes));
 }
 
 SetImageDocumentHistoryProc::~SetImageDocumentHistoryProc()

@@ -66,3 +66,8 @@ public:
 
 // Grows a redraw area below 100 % zoom, where one window pixel covers several canvas pixels.
 void GrowForZoom(VMRect& area, int zoom);
+
+// Pixel memory for a copy of the target's (null: none) pixels in rect, of rect's size, null when the
+// heap refuses it: zero-filled, unless one of the target's tiles holds all of rect and the copy will
+// write every pixel anyway.
+KRPixel64* AllocSavedPixels(LayerObject* target, const VMRect& rect);

@@ -58,10 +58,17 @@ public:
     // The index of a tile that contains rect, made (and merged from the tiles it overlaps) when
     // none does; -1 for an empty rect, a union wider or taller than a tile can be, or no memory.
     virtual int GetBlock(const VMRect& rect);
+    // True when the pixels are in memory and one tile holds all of rect, so that CopyPixels of rect
+    // writes every pixel of its destination.
+    bool HoldsWhole(const VMRect& rect);
     virtual bool Crop(const VMRect& rect, bool subLayers);
     virtual void CopyToBlock(ImageBlock* target, const VMRect& clip);
     virtual bool CompositeToLayer(LayerObjectDraw* target, const VMRect& rect, bool ownBlendMode, uint8_t* mask,
                                   uint8_t flags, uint8_t maskFlags);
+    // PastePixels of rect whose pixel work covers only the parts: disjoint rectangles inside rect
+    // outside which the source holds alpha 0, so that skipping the rest changes nothing.
+    bool PastePixelParts(const KRPixel64* src, int width, int height, const VMRect& rect, const VMRect* parts,
+                         int count, bool erase, const uint8_t* limitMask, const VMRect& limitRect, bool protect);
     virtual bool PasteImage(const KRPixel64* src, int width, int height, bool erase, const uint8_t* limitMask,
                             const VMRect& limitRect);
     virtual void CompositeWithMask(KRPixel64* dst, int width, int height, const VMRect& clip, uint8_t* mask,

@@ -103,6 +103,17 @@ void LayerObjectDraw::CopyPixels(KRPixel64* dst, const VMRect& dstRect, const VM
     });
 }
 
+bool LayerObjectDraw::HoldsWhole(const VMRect& rect)
+{
+    if (!SwapIn(false))
+        return false;
+    for (int i = 0; i < tiles.GetCount(); i++) {
+        if (tiles[i]->pixels && RectContains(tiles[i]->rect, rect))
+            return true;
+    }
+    return false;
+}
+
 void LayerObjectDraw::CopyToBlock(ImageBlock* target, const VMRect& clip)
 {
     if (!target || !target->pixels || !SwapIn(false))
@@ -131,18 +142,28 @@ bool LayerObjectDraw::CompositeToLayer(LayerObjectDraw* target, const VMRect& re
     return true;
 }
 
-// Protect keeps the tiles' alpha only where the layer itself asks for it and may be painted.
 bool LayerObjectDraw::PastePixels(const KRPixel64* src, int w, int h, const VMRect& rect, bool erase,
                                   const uint8_t* limitMask, const VMRect& limitRect, bool protect)
+{
+    return PastePixelParts(src, w, h, rect, &rect, 1, erase, limitMask, limitRect, protect);
+}
+
+// The tiles are made to cover the whole of rect and the thumbnail follows all of it, exactly as a
+// paste of rect leaves them; only the pixel work is limited to the parts. Protect keeps the tiles'
+// alpha only where the layer itself asks for it and may be painted.
+bool LayerObjectDraw::PastePixelParts(const KRPixel64* src, int w, int h, const VMRect& rect, const VMRect* parts,
+                                      int count, bool erase, const uint8_t* limitMask, const VMRect& limitRect,
+                                      bool protect)
 {
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return true;
     if (GetBlock(rect) < 0)
         return false;
     const bool keepAlpha = protect && IsPixelEditable() && protectOpacity;
+    const int mode = erase ? kKRBlendErase : kKRBlendNormal;
     ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) {
-        tile->Paste(src, w, h, rect, erase ? kKRBlendErase : kKRBlendNormal, nullptr, false, limitMask, limitRect,
-                    keepAlpha);
+        for (int i = 0; i < count; i++)
+            tile->Paste(src, w, h, parts[i], mode, nullptr, false, limitMask, limitRect, keepAlpha);
     });
     UpdateThumbnail(rect);
     return true;

@@ -1,8 +1,10 @@
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "AppTestFixture.h"
 #include "app/canvas/DocumentWindow.h"
+#include "app/document/BrushTip.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/DocumentHistoryPixels.h"
 #include "app/document/DocumentHistoryTools.h"
@@ -388,6 +390,202 @@ TEST_F(ToolCommitTest, AMemoryFailureAfterTheLayerChangedStillPushesTheEntry)
     LimitHeapTo(int64_t(1) << 30);
     EXPECT_EQ(document.history.GetCount(), 0);
     EXPECT_EQ(Differing(Pixels(layer), before), 0);
+}
+
+// A brush stroke drawn by the stroke engine on a canvas of 6 x 6 blocks: an L along the top and down
+// the right side, whose rectangle's inside it never reaches.
+class StrokeBlocksTest : public AppTest {
+protected:
+    static constexpr int kCanvas = 6 * StrokeBlockMap::kBlockSide;
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(GiveImage(document, kCanvas, kCanvas));
+        document.toolMode = 0;
+        document.strokeLayer = 0;
+        document.strokeSubLayer = -1;
+        document.foreColor = 0xFF204080u;
+        tip.smooth = 0;
+        ASSERT_TRUE(tip.CreateRoundMask(5, -1));
+        tip.size = 5.0f;
+        tip.buildUp = 0;
+        tip.interval = 0.25f;
+        tip.density = 0.6f;
+        document.strokeTip = &tip;
+        samples = std::make_unique<KRHeapArray<TabletStatus>>(heap);
+        for (float x : {8.0f, 40.0f, 88.0f})
+            samples->Add(Sample(x, 8.0f));
+        for (float y : {40.0f, 88.0f, 88.0f})
+            samples->Add(Sample(88.0f, y));
+    }
+    void TearDown() override
+    {
+        document.strokeTip = nullptr;
+        samples.reset();
+        AppTest::TearDown();
+    }
+    static TabletStatus Sample(float x, float y)
+    {
+        TabletStatus sample;
+        sample.x = x;
+        sample.y = y;
+        sample.pressure = 1.0f;
+        return sample;
+    }
+    // Two layers of translucent pixels, every one different, the upper one (index 0) the target.
+    LayerObjectDraw* PushPatternLayers()
+    {
+        const VMRect all(0, 0, kCanvas, kCanvas);
+        std::vector<KRPixel64> pixels(kCanvas * kCanvas);
+        LayerObjectDraw* layer = nullptr;
+        for (int k = 0; k < 2; k++) {
+            for (int y = 0; y < kCanvas; y++)
+                for (int x = 0; x < kCanvas; x++)
+                    pixels[y * kCanvas + x] = Px(uint16_t(x * 600 + k * 9000), uint16_t(y * 600), uint16_t(k * 30000),
+                                                 uint16_t(20000 + ((x * 7 + y * 13 + k * 5) % 40) * 1000));
+            layer = PushLayer(document, all, 0);
+            EXPECT_TRUE(layer->CopyFromBuffer(pixels.data(), all, all));
+        }
+        EXPECT_EQ(document.CompositeRect(all, false, false, false, 0, nullptr, 0, true, true), 0);
+        return layer;
+    }
+    // The target's pixels, then the composite's.
+    std::vector<KRPixel64> Snapshot(LayerObjectDraw* layer)
+    {
+        std::vector<KRPixel64> out(2 * kCanvas * kCanvas, Px(0, 0, 0, 0));
+        layer->CopyPixels(out.data(), VMRect(0, 0, kCanvas, kCanvas), VMRect(0, 0, kCanvas, kCanvas));
+        std::memcpy(out.data() + kCanvas * kCanvas, document.composite, sizeof(KRPixel64) * kCanvas * kCanvas);
+        return out;
+    }
+    // The pen-down over a stroke buffer that another tool left full of pixels.
+    void PenDown()
+    {
+        for (int i = 0; i < kCanvas * kCanvas; i++)
+            document.strokeBuffer[i] = Px(uint16_t(i * 31), 777, 0, uint16_t(i % 65280));
+        const TabletStatus& down = (*samples)[0];
+        document.strokePos[0] = down.x;
+        document.strokePos[1] = down.y;
+        document.strokeCarry = 0.0;
+        document.strokeRect = VMRect();
+        document.lastSample = down;
+        document.olderSample = down;
+    }
+    // The samples drawn as a replay draws them, without its merge.
+    void DrawSamples()
+    {
+        PenDown();
+        const int count = samples->GetCount();
+        for (int i = 0; i < count - 1; i++)
+            document.DrawStrokeSegment((*samples)[i], &tip, document.foreColor, true, true, false, nullptr, nullptr,
+                                       false);
+        document.DrawStrokeSegment((*samples)[count - 1], &tip, document.foreColor, true, true,
+                                   !document.strokeRect.IsSet(), nullptr, nullptr, false);
+    }
+
+    DocumentWindow document;
+    BrushTip tip;
+    std::unique_ptr<KRHeapArray<TabletStatus>> samples;
+};
+
+TEST_F(StrokeBlocksTest, MergingOnlyTheReachedBlocksGivesThePixelsOfTheWholeMergeAndUndoesAndRedoesAlike)
+{
+    struct Row {
+        const char* name;
+        bool erase;
+        bool select;
+        bool protect;
+    };
+    const Row rows[] = {
+        {"painting", false, false, false},
+        {"erasing", true, false, false},
+        {"through a selection", false, true, false},
+        {"with protect opacity", false, false, true},
+    };
+    const int inside = 48 * kCanvas + 48; // a pixel inside the L, never reached
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.ClearSelectionMask(false);
+        if (row.select) {
+            const VMRect selected(0, 0, 60, kCanvas);
+            ASSERT_EQ(document.FillWorkRect(&selected, 0, 0, nullptr), 0);
+        }
+        document.strokeErase = row.erase ? 1 : 0;
+        LayerObjectDraw* layer = PushPatternLayers();
+        layer->protectOpacity = row.protect ? 1 : 0;
+        const std::vector<KRPixel64> before = Snapshot(layer);
+
+        // The reference: the same stroke merged and recomposited over its whole rectangle.
+        DrawSamples();
+        const VMRect box = document.strokeRect;
+        ASSERT_TRUE(box.left < 48 && box.top < 48 && box.right > 48 && box.bottom > 48);
+        const VMRect* parts = nullptr;
+        const int partCount = document.strokeBlocks.GetParts(box, parts);
+        int64_t reached = 0;
+        for (int i = 0; i < partCount; i++)
+            reached += int64_t(parts[i].GetWidth()) * parts[i].GetHeight();
+        ASSERT_GT(partCount, 0);
+        ASSERT_LT(reached, int64_t(box.GetWidth()) * box.GetHeight() / 2); // most of the box is skipped
+        document.strokeBlocks.Invalidate();
+        KRHistoryData whole;
+        ASSERT_EQ(document.CommitStrokeBuffer(box, row.erase, 0, &whole, true, true, true, true, nullptr, -1, false,
+                                              false),
+                  0);
+        const std::vector<KRPixel64> expected = Snapshot(layer);
+        ASSERT_GT(Differing(expected, before), 0);
+        ASSERT_TRUE(document.UndoHistoryData(&whole));
+        ASSERT_EQ(Differing(Snapshot(layer), before), 0);
+
+        // The stroke's own end merges only where it reached; its undo record still holds the whole box.
+        KRHistoryData entry;
+        PenDown();
+        ASSERT_EQ(document.ReplayStroke(samples.get(), &entry), 0);
+        EXPECT_EQ(Differing(Snapshot(layer), expected), 0);
+        EXPECT_EQ(std::memcmp(layer->GetPixel(48, 48), &before[inside], sizeof(KRPixel64)), 0);
+        ASSERT_EQ(entry.undoSteps.GetCount(), 1);
+        auto* record = dynamic_cast<SetImageDocumentHistoryProc*>(entry.undoSteps[0]);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(std::vector<int>({record->rect.left, record->rect.top, record->rect.right, record->rect.bottom}),
+                  std::vector<int>({box.left, box.top, box.right, box.bottom}));
+
+        ASSERT_TRUE(document.UndoHistoryData(&entry));
+        EXPECT_EQ(Differing(Snapshot(layer), before), 0);
+        KRHistoryData redo;
+        PenDown();
+        ASSERT_EQ(document.ReplayStroke(samples.get(), &redo), 0);
+        EXPECT_EQ(Differing(Snapshot(layer), expected), 0);
+    }
+}
+
+// Where the stroke was composited over the layers while it was drawn, the end recomposites too, and a
+// tool that wrote the buffer itself is merged whole.
+TEST_F(StrokeBlocksTest, ACompositeWithTheStrokeCountsAsReachedAndAnotherWriterMakesTheMergeWhole)
+{
+    LayerObjectDraw* layer = PushPatternLayers();
+    DrawSamples();
+    const VMRect inner(34, 34, 46, 46); // inside one block
+    ASSERT_EQ(document.CompositeRect(inner, true, false, false, 0, nullptr, 0, true, true), 0);
+    const VMRect* parts = nullptr;
+    const int count = document.strokeBlocks.GetParts(inner, parts);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(std::vector<int>({parts[0].left, parts[0].top, parts[0].right, parts[0].bottom}),
+              std::vector<int>({34, 34, 46, 46}));
+
+    // A fill drawn into the stroke's box after its dabs, as a tool that renders the buffer itself
+    // would: it grows the rectangle past what the dabs reached.
+    document.strokeRect.Union(VMRect(30, 30, 60, 95));
+    for (int y = 30; y < 95; y++)
+        for (int x = 30; x < 60; x++)
+            document.strokeBuffer[y * kCanvas + x] = Px(kFull, 0, 0, kFull);
+    ASSERT_EQ(document.CommitStrokeBuffer(document.strokeRect, false, 0, nullptr, true, true, true, true, nullptr, -1,
+                                          false, false),
+              0);
+    EXPECT_EQ(layer->GetPixel(45, 90)->r, kFull); // in a block neither the dabs nor the composite reached
+    EXPECT_EQ(layer->GetPixel(45, 90)->a, kFull);
+    const std::vector<KRPixel64> merged = Snapshot(layer);
+    ASSERT_EQ(document.CompositeRect(VMRect(0, 0, kCanvas, kCanvas), false, false, false, 0, nullptr, 0, true, true),
+              0);
+    EXPECT_EQ(Differing(Snapshot(layer), merged), 0);
 }
 
 } // namespace
