@@ -8,7 +8,9 @@
 // median. Goals: at most 1.25 without the selection, at most 2 with it.
 // Reading the block back: DocumentWindow::Paste of the unselected copy into the floating block, against
 // memcpy of the same bytes into a block allocated as the floating block is (the pixel heap), timed in
-// the same rounds; the floating image is dropped untimed after each paste. Goal: at most 1.25.
+// the same rounds; the floating image is dropped untimed after each paste. Goal: at most 1.25. Two
+// shares of it are timed alone in the same rounds: the clipboard's block read (ClipboardCopy::Read) and
+// the float handed to the transform tool, which shows it (OpenPastedTransform).
 // Last, once: what another window asking for the block costs (the frame's copy and the platform's), and
 // the same block handed to the clipboard at once, the cost every copy paid before it was kept.
 #include <windows.h>
@@ -146,7 +148,8 @@ int main()
 
         Ratio ratios[2][2]; // [selection][the clipboard claimed]
         Ratio reads;
-        Ratio fetches; // the clipboard's bytes copied out alone, the first step of every paste
+        Ratio fetches;  // the clipboard's bytes read alone, the first step of every paste
+        Ratio openings; // the float handed to the transform tool, the last
         int failures = 0;
         for (int round = 0; round < kRounds; round++) {
             for (int selected = 0; selected < 2; selected++) {
@@ -178,7 +181,16 @@ int main()
                         ClipboardCopy copy;
                         failures += !copy.Read(main);
                     }
-                    fetches.Add(BenchSeconds() - t1, MemcpyFloating(pixels, count));
+                    const double fetch = BenchSeconds() - t1;
+                    fetches.Add(fetch, MemcpyFloating(pixels, count));
+                    // The rest of the paste: the float handed to the transform tool, which shows it.
+                    auto* image = new ImageBlock(VMRect(0, 0, kSide, kSide));
+                    std::memcpy(image->pixels, pixels, count * sizeof(KRPixel64));
+                    const double t2 = BenchSeconds();
+                    document.OpenPastedTransform(image, false);
+                    const double opening = BenchSeconds() - t2;
+                    document.CancelTransform(false);
+                    openings.Add(opening, MemcpyFloating(pixels, count));
                 }
             }
         }
@@ -204,11 +216,14 @@ int main()
         std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (its share of the paste)\n", "",
                     "of it: the clipboard's block read", fetches.bestWriter * 1e3, 1.0 / fetches.inverse.Best(),
                     1.0 / fetches.inverse.Median());
+        std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (its share of the paste)\n", "",
+                    "of it: the transform opened", openings.bestWriter * 1e3, 1.0 / openings.inverse.Best(),
+                    1.0 / openings.inverse.Median());
 
         // The last copy asked for by another window, then handed to the clipboard at once.
-        const double t2 = BenchSeconds();
+        const double t3 = BenchSeconds();
         const bool rendered = AskFor(other, main.clipboardFormat);
-        const double render = BenchSeconds() - t2;
+        const double render = BenchSeconds() - t3;
         double handed = 0;
         bool placed = false;
         if (auto* block = static_cast<uint8_t*>(AllocPixelMemory(24 + count * sizeof(KRPixel64)))) {
@@ -219,13 +234,13 @@ int main()
             if (void* to = copy ? GlobalLock(copy) : nullptr) {
                 std::memcpy(to, block, 24 + count * sizeof(KRPixel64));
                 GlobalUnlock(copy);
-                const double t3 = BenchSeconds();
+                const double t4 = BenchSeconds();
                 if (OpenClipboard(other)) {
                     EmptyClipboard();
                     placed = SetClipboardData(main.clipboardFormat, copy) != nullptr;
                     CloseClipboard();
                 }
-                handed = BenchSeconds() - t3;
+                handed = BenchSeconds() - t4;
             }
             if (copy && !placed)
                 GlobalFree(copy);
