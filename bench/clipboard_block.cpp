@@ -1,14 +1,18 @@
 // Writing the clipboard block: DocumentWindow::CutOrCopy (copy) of a 4096 x 4096 layer painted over the
 // whole canvas, so that the block is one of 4096 x 4096 pixels (128 MB), without a selection and with a
 // soft selection over the whole canvas, against memcpy of the same bytes into a block allocated alike
-// (moveable, zeroed, locked, freed again). The copy is timed twice: handed to the real clipboard under a
-// hidden window, and refused by the clipboard (another window holds it open), which leaves the block
-// building alone, the part the program controls. Cases are interleaved over several rounds; the ratios
-// are the writer's time over the memcpy time of the same round, best (smallest) and median. Goals:
-// at most 1.25 without the selection, at most 2 with it.
+// (from the pixel heap, zeroed, freed again). The copy is timed twice: claiming the real clipboard for a
+// hidden window whose procedure is the frame's clipboard handling, and refused by the clipboard (another
+// window holds it open), which leaves the block building alone. Cases are interleaved over several
+// rounds; the ratios are the writer's time over the memcpy time of the same round, best (smallest) and
+// median. Goals: at most 1.25 without the selection, at most 2 with it.
 // Reading the block back: DocumentWindow::Paste of the unselected copy into the floating block, against
 // memcpy of the same bytes into a block allocated as the floating block is (the pixel heap), timed in
-// the same rounds; the floating image is dropped untimed after each paste. Goal: at most 1.25.
+// the same rounds; the floating image is dropped untimed after each paste. Goal: at most 1.25. Two
+// shares of it are timed alone in the same rounds: the clipboard's block read (ClipboardCopy::Read) and
+// the float handed to the transform tool, which shows it (OpenPastedTransform).
+// Last, once: what another window asking for the block costs (the frame's copy and the platform's), and
+// the same block handed to the clipboard at once, the cost every copy paid before it was kept.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "app/commands/ClipboardBlock.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/shell/MainHeap.h"
 
 #include "BenchDocument.h"
 
@@ -34,6 +39,26 @@ class ClipboardBenchWindow : public MainWindow {
 public:
     void Adopt(HWND window) { handle = window; }
 };
+
+// The owner window's procedure: the frame's clipboard messages go to the frame as its own window's do.
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MainWindow* main = GetMainWindow();
+    if (main && main->HandleClipboardMessage(hwnd, message, wParam))
+        return 0;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND CreateOwnerWindow()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = OwnerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Orvik2BenchClipboardOwner";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"clipboard owner", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr,
+                           wc.hInstance, nullptr);
+}
 
 // Per-round ratios with the smallest as the best: BenchRounds keeps the largest, so it is given inverses.
 struct Ratio {
@@ -51,18 +76,27 @@ double MemcpyBlock(const KRPixel64* pixels, size_t count)
 {
     const double t0 = BenchSeconds();
     const size_t bytes = 24 + count * sizeof(KRPixel64);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, bytes);
-    auto* data = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+    auto* data = static_cast<uint8_t*>(AllocPixelMemory(bytes));
     if (data) {
         const uint32_t header[6] = {1, uint32_t(bytes - 8), 0, 0, kSide, kSide};
         std::memcpy(data, header, sizeof(header));
         std::memcpy(data + 24, pixels, count * sizeof(KRPixel64));
         BenchKeep(data);
-        GlobalUnlock(block);
+        FreePixelMemory(data);
     }
-    if (block)
-        GlobalFree(block);
     return BenchSeconds() - t0;
+}
+
+// The clipboard's block under the format copied out by a window that does not own it; false when
+// there is none.
+bool AskFor(HWND window, UINT format)
+{
+    if (!OpenClipboard(window))
+        return false;
+    HANDLE data = GetClipboardData(format);
+    const bool got = data && GlobalSize(data) > 0;
+    CloseClipboard();
+    return got;
 }
 
 // The same pixel bytes the paste puts into its floating block, into a block from the same heap.
@@ -87,7 +121,7 @@ int main()
     main.heap = &heap;
     main.memoryLimitMB = 1 << 20;
     theMainWindow = &main;
-    HWND owner = CreateWindowExA(0, "STATIC", "clipboard owner", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateOwnerWindow();
     HWND other = CreateWindowExA(0, "STATIC", "clipboard holder", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     main.Adopt(owner);
     main.clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
@@ -112,9 +146,10 @@ int main()
         for (size_t i = 0; i < count; i++)
             soft[i] = uint8_t(i % 3 == 0 ? 255 : 1 + BenchNext(state) % 255);
 
-        Ratio ratios[2][2]; // [selection][handed to the clipboard]
+        Ratio ratios[2][2]; // [selection][the clipboard claimed]
         Ratio reads;
-        Ratio fetches; // the clipboard's bytes copied out alone, the first step of every paste
+        Ratio fetches;  // the clipboard's bytes read alone, the first step of every paste
+        Ratio openings; // the float handed to the transform tool, the last
         int failures = 0;
         for (int round = 0; round < kRounds; round++) {
             for (int selected = 0; selected < 2; selected++) {
@@ -144,9 +179,18 @@ int main()
                     const double t1 = BenchSeconds();
                     {
                         ClipboardCopy copy;
-                        failures += !copy.Read(owner, main.clipboardFormat);
+                        failures += !copy.Read(main);
                     }
-                    fetches.Add(BenchSeconds() - t1, MemcpyFloating(pixels, count));
+                    const double fetch = BenchSeconds() - t1;
+                    fetches.Add(fetch, MemcpyFloating(pixels, count));
+                    // The rest of the paste: the float handed to the transform tool, which shows it.
+                    auto* image = new ImageBlock(VMRect(0, 0, kSide, kSide));
+                    std::memcpy(image->pixels, pixels, count * sizeof(KRPixel64));
+                    const double t2 = BenchSeconds();
+                    document.OpenPastedTransform(image, false);
+                    const double opening = BenchSeconds() - t2;
+                    document.CancelTransform(false);
+                    openings.Add(opening, MemcpyFloating(pixels, count));
                 }
             }
         }
@@ -157,7 +201,7 @@ int main()
                     kSide, kSide, count * sizeof(KRPixel64) >> 20, kRounds);
         const char* selections[2] = {"no selection", "soft selection"};
         const char* goals[2] = {"goal <= 1.25", "goal <= 2"};
-        const char* roads[2] = {"block built, clipboard refused", "handed to the clipboard"};
+        const char* roads[2] = {"block built, clipboard refused", "kept, the clipboard claimed"};
         for (int selected = 0; selected < 2; selected++) {
             for (int handed = 0; handed < 2; handed++) {
                 const Ratio& r = ratios[selected][handed];
@@ -170,10 +214,44 @@ int main()
                     "read by Paste into the float", reads.bestWriter * 1e3, 1.0 / reads.inverse.Best(),
                     1.0 / reads.inverse.Median());
         std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (its share of the paste)\n", "",
-                    "of it: the clipboard copied out", fetches.bestWriter * 1e3, 1.0 / fetches.inverse.Best(),
+                    "of it: the clipboard's block read", fetches.bestWriter * 1e3, 1.0 / fetches.inverse.Best(),
                     1.0 / fetches.inverse.Median());
+        std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (its share of the paste)\n", "",
+                    "of it: the transform opened", openings.bestWriter * 1e3, 1.0 / openings.inverse.Best(),
+                    1.0 / openings.inverse.Median());
+
+        // The last copy asked for by another window, then handed to the clipboard at once.
+        const double t3 = BenchSeconds();
+        const bool rendered = AskFor(other, main.clipboardFormat);
+        const double render = BenchSeconds() - t3;
+        double handed = 0;
+        bool placed = false;
+        if (auto* block = static_cast<uint8_t*>(AllocPixelMemory(24 + count * sizeof(KRPixel64)))) {
+            const uint32_t header[6] = {1, uint32_t(16 + count * sizeof(KRPixel64)), 0, 0, kSide, kSide};
+            std::memcpy(block, header, sizeof(header));
+            std::memcpy(block + 24, pixels, count * sizeof(KRPixel64));
+            HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, 24 + count * sizeof(KRPixel64));
+            if (void* to = copy ? GlobalLock(copy) : nullptr) {
+                std::memcpy(to, block, 24 + count * sizeof(KRPixel64));
+                GlobalUnlock(copy);
+                const double t4 = BenchSeconds();
+                if (OpenClipboard(other)) {
+                    EmptyClipboard();
+                    placed = SetClipboardData(main.clipboardFormat, copy) != nullptr;
+                    CloseClipboard();
+                }
+                handed = BenchSeconds() - t4;
+            }
+            if (copy && !placed)
+                GlobalFree(copy);
+            FreePixelMemory(block);
+        }
+        std::printf("  once: the kept block asked for by another window %8.1f ms%s; the same block handed to the "
+                    "clipboard at once %8.1f ms%s\n",
+                    render * 1e3, rendered ? "" : " (failed)", handed * 1e3, placed ? "" : " (failed)");
         document.ClearDocument();
     }
+    main.DropKeptClipboard();
     main.Adopt(nullptr);
     DestroyWindow(other);
     DestroyWindow(owner);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/shell/KeptClipboardBlock.h"
+#include "app/shell/MainWindow.h"
 #include "foundation/core/KRContainer.h"
 #include "foundation/core/KRInflate.h"
 #include "foundation/core/KRInflateFile.h"
@@ -165,26 +167,37 @@ bool ConvertBitmap(KRBitmap* bitmap, KRPixel64* out)
 
 ClipboardCopy::~ClipboardCopy()
 {
+    if (kept)
+        kept->Release();
     if (block) {
         GlobalUnlock(block);
         GlobalFree(block);
     }
 }
 
-// The clipboard is held open only while its bytes are copied: the rest of the work, which may show
-// messages or run for long, reads the copy.
-bool ClipboardCopy::Read(HWND owner, UINT ownFormat)
+// The kept block is read in place: copying it through the clipboard would cost the platform's copy
+// and ours of the whole block. Otherwise the clipboard is held open only while its bytes are
+// copied: the rest of the work, which may show messages or run for long, reads the copy.
+bool ClipboardCopy::Read(MainWindow& main)
 {
+    if ((kept = main.AcquireKeptClipboard()) != nullptr) {
+        data = kept->GetBytes();
+        size = kept->GetSize();
+        format = main.clipboardFormat;
+        return true;
+    }
+    const UINT ownFormat = main.clipboardFormat;
     UINT formats[2] = {ownFormat, CF_DIB};
     const int first = GetPriorityClipboardFormat(ownFormat ? formats : formats + 1, ownFormat ? 2 : 1);
-    if (first <= 0 || !OpenClipboard(owner))
+    if (first <= 0 || !OpenClipboard(main.GetHandle()))
         return false;
     bool copied = false;
     HANDLE source = GetClipboardData(static_cast<UINT>(first));
     const SIZE_T bytes = source ? GlobalSize(source) : 0;
     const void* from = bytes > 0 ? GlobalLock(source) : nullptr;
     if (from) {
-        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+        // Not zeroed: the copy overwrites every byte.
+        block = GlobalAlloc(GMEM_MOVEABLE, bytes);
         void* to = block ? GlobalLock(block) : nullptr;
         if (to) {
             std::memcpy(to, from, bytes);

@@ -9,6 +9,8 @@
 
 class KRBitmap;
 class KRFile;
+class KeptClipboardBlock;
+class MainWindow;
 
 // The program's clipboard block: u32 kind, u32 length, then length bytes. Kind 1 holds a pixel
 // rectangle, kinds 2 to 6 layer records. Any program can put a block of our format on the clipboard,
@@ -68,9 +70,9 @@ bool ConvertBitmap(KRBitmap* bitmap, KRPixel64* out);
 
 } // namespace ClipboardBlock
 
-// A private copy of the clipboard's data in the program's own format or as a device-independent
-// bitmap, whichever ranks first; it lives until this object goes, and the clipboard is closed again
-// before Read returns.
+// The clipboard's data in the program's own format or as a device-independent bitmap, whichever
+// ranks first: the block the frame keeps while the clipboard still holds it, else a private copy.
+// Either lives until this object goes, and the clipboard is closed again before Read returns.
 class ClipboardCopy {
 public:
     ClipboardCopy() = default;
@@ -79,7 +81,7 @@ public:
     ClipboardCopy& operator=(const ClipboardCopy&) = delete;
 
     // False when neither format is there, the clipboard cannot be opened or its data not copied.
-    bool Read(HWND owner, UINT ownFormat);
+    bool Read(MainWindow& main);
 
     UINT format = 0; // the own format's id or CF_DIB
     const uint8_t* data = nullptr;
@@ -87,4 +89,5 @@ public:
 
 private:
     HGLOBAL block = nullptr;
+    KeptClipboardBlock* kept = nullptr;
 };

@@ -1,7 +1,9 @@
 // The writers of the clipboard: the selected pixels of a layer (cut or copy), the current sub-layer of a
-// path layer, a whole layer in the program's own block, and a bitmap for other programs. Each writer fills
-// a zeroed, moveable global block, leaves it locked in the main window's clipboardBlock and has the main
-// window hand it over; whatever happens, the field is null again when the writer returns.
+// path layer, a whole layer in the program's own block, and a bitmap for other programs. A block of our
+// own format goes to the frame, which keeps it and promises it on the clipboard; a bitmap, or a block
+// the pixel heap cannot hold, is filled in a zeroed, moveable global block left locked in the main
+// window's clipboardBlock and handed over at once. Whatever happens, that field is null again when
+// the writer returns.
 #include <windows.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "app/document/LayerObjectDraw.h"
 #include "app/panels/LayerDialog.h"
 #include "app/panels/ModeToolBar.h"
+#include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
@@ -55,6 +58,44 @@ uint8_t* AllocClipboardBlock(MainWindow* main, uint64_t bytes)
     return data;
 }
 
+// A writer's block of the program's own format. It comes from the pixel heap, which counts it and
+// hands it out zeroed, so that the parts of a rectangle that no tile covers read as transparent; the
+// frame keeps it after the copy. When the heap refuses it, the copy is not given up: the block is a
+// global one that goes to the clipboard at once.
+class OwnFormatBlock {
+public:
+    explicit OwnFormatBlock(MainWindow* main) : main(main) {}
+    ~OwnFormatBlock() { FreePixelMemory(kept); }
+    OwnFormatBlock(const OwnFormatBlock&) = delete;
+    OwnFormatBlock& operator=(const OwnFormatBlock&) = delete;
+
+    // Null when the size does not fit the address space or neither road has the memory.
+    uint8_t* Alloc(uint64_t bytes)
+    {
+        if (!main || bytes == 0 || bytes > SIZE_MAX)
+            return nullptr;
+        kept = static_cast<uint8_t*>(AllocPixelMemory(static_cast<size_t>(bytes)));
+        if (!kept)
+            return AllocClipboardBlock(main, bytes);
+        size = bytes;
+        return kept;
+    }
+    // False when the clipboard could not be claimed; the block is gone either way.
+    bool HandOver()
+    {
+        if (!kept)
+            return main && main->WriteClipboard(-1);
+        uint8_t* bytes = kept;
+        kept = nullptr;
+        return main->KeepClipboardBlock(bytes, size);
+    }
+
+private:
+    MainWindow* main;
+    uint8_t* kept = nullptr;
+    uint64_t size = 0;
+};
+
 void PutUInt32(uint8_t* at, uint32_t value)
 {
     std::memcpy(at, &value, sizeof(value));
@@ -72,14 +113,15 @@ int HandOverStream(MainWindow* main, uint32_t kind, KRMemoryFile* stream)
     const int64_t length = stream->Tell();
     if (length < 0 || length > UINT32_MAX)
         return 5;
-    uint8_t* data = AllocClipboardBlock(main, kBlockHeader + static_cast<uint64_t>(length));
+    OwnFormatBlock block(main);
+    uint8_t* data = block.Alloc(kBlockHeader + static_cast<uint64_t>(length));
     if (!data)
         return 5;
     PutUInt32(data, kind);
     PutUInt32(data + 4, static_cast<uint32_t>(length));
     if (length > 0)
         std::memcpy(data + kBlockHeader, stream->GetBuffer(), static_cast<size_t>(length));
-    return main->WriteClipboard(-1) ? 0 : 5;
+    return block.HandOver() ? 0 : 5;
 }
 
 // One row of copied pixels weighted by the selection bytes under it: A x m / 255, truncated. A byte of
@@ -179,7 +221,8 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
     const uint64_t length = kPixelBlockEdges + w * h * sizeof(KRPixel64);
     if (length > UINT32_MAX)
         return 5;
-    uint8_t* data = AllocClipboardBlock(main, kBlockHeader + length);
+    OwnFormatBlock block(main);
+    uint8_t* data = block.Alloc(kBlockHeader + length);
     if (!data)
         return 5;
     PutUInt32(data, kBlockPixels);
@@ -197,7 +240,7 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
             WeightAlphaRow(pixels + (y - rect.top) * static_cast<ptrdiff_t>(w) + (inside.left - rect.left),
                            selectionMask + static_cast<ptrdiff_t>(y) * width + inside.left, inside.GetWidth());
     }
-    if (!main->WriteClipboard(-1))
+    if (!block.HandOver())
         return 5;
     main->EnableToolButton(kCommandPaste, true);
     if (!cut)

@@ -141,7 +141,7 @@ bool DocumentWindow::LoadClipboardImage()
     if (!main)
         return false;
     ClipboardCopy copy;
-    if (!copy.Read(main->GetHandle(), main->clipboardFormat))
+    if (!copy.Read(*main))
         return false;
 
     int w = 0, h = 0;
@@ -317,7 +317,7 @@ int DocumentWindow::Paste()
     if (!main || currentLayer < 0 || currentLayer >= layers.GetCount())
         return -1;
     ClipboardCopy copy;
-    if (!copy.Read(main->GetHandle(), main->clipboardFormat))
+    if (!copy.Read(*main))
         return -1;
     LayerObject* current = layers[currentLayer];
     int g = -1;

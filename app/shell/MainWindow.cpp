@@ -70,6 +70,7 @@ MainWindow::~MainWindow()
     ReleaseFrameParts();
     EndStrokeWorker();
     ReleaseFonts();
+    DropKeptClipboard();
     if (heap == ownedHeap)
         heap = nullptr;
     delete ownedHeap;

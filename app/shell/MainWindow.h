@@ -23,6 +23,7 @@ class LayerProcess;
 class KRWin32MDIDocumentCreateInfo;
 struct KRPixel64;
 class KRWin32FontObject;
+class KeptClipboardBlock;
 class KRWin32StatusBar;
 class KRWin32Tablet;
 class KRWin32ThreadContext;
@@ -434,6 +435,27 @@ public:
     // The file commands' documents from the clipboard (MainWindowDocuments.cpp): a new untitled
     // document made from the clipboard's picture or layer; null when nothing there can be read.
     KRWin32MDIDocumentCreateInfo* PasteDocumentInfo();
+
+    // The program's own format on the clipboard by delayed rendering (MainWindowClipboard.cpp): the
+    // frame's window claims the clipboard with the format promised and keeps the block, renders it
+    // for a window that asks and before the frame goes, and drops it when another owner empties the
+    // clipboard.
+    // Takes over bytes of AllocPixelMemory (the whole block, header included) whatever the result.
+    // Without a window to answer for the promise they go to the clipboard at once. False, with the
+    // bytes freed and the clipboard as it was, when the clipboard cannot be claimed.
+    bool KeepClipboardBlock(uint8_t* bytes, uint64_t size);
+    // The kept block with a reference for the caller, when the clipboard still holds what the frame
+    // claimed it with: this window its owner and its sequence number the one seen at the claim.
+    KeptClipboardBlock* AcquireKeptClipboard();
+    // WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD sent to hwnd, the window that
+    // claimed the clipboard; false for every other message. Each of them answers 0.
+    bool HandleClipboardMessage(HWND hwnd, UINT message, WPARAM wParam);
+    // Puts the kept block on the clipboard for good when hwnd still owns it, and lets the block go.
+    void RenderAllClipboardFormats(HWND hwnd);
+    void DropKeptClipboard();
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    KeptClipboardBlock* keptClipboard = nullptr;
+    DWORD keptClipboardSequence = 0;
 
 private:
     DWORD userInterfaceThread = 0;

@@ -345,6 +345,9 @@ void MainWindow::ReleaseFrameParts()
         DragAcceptFiles(frame, FALSE);
         KillTimer(frame, kFrameTimer);
     }
+    // The kept clipboard block lives in the pixel heap, which goes below: a picture copied before
+    // the exit is put on the clipboard now, so that it stays there after the program closes.
+    RenderAllClipboardFormats(GetHandle());
     const bool workerEnded = EndStrokeWorker();
     delete tablet;
     tablet = nullptr;

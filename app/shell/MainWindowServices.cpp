@@ -2,8 +2,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstring>
+
 #include "app/canvas/DocumentWindow.h"
 #include "app/panels/LayerDialog.h"
+#include "app/shell/KeptClipboardBlock.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRWin32FileSystem.h"
@@ -28,6 +31,15 @@ int MainWindow::GetClipboardKind()
         return 7;
     if (format <= 0 || static_cast<UINT>(format) != clipboardFormat || clipboardFormat == 0)
         return 0;
+    // A block the frame still keeps answers from here: asking the clipboard would have the whole
+    // block copied out for the sake of its first word.
+    if (KeptClipboardBlock* kept = AcquireKeptClipboard()) {
+        uint32_t kind = 0;
+        if (kept->GetSize() >= kClipboardHeaderSize)
+            std::memcpy(&kind, kept->GetBytes(), sizeof kind);
+        kept->Release();
+        return static_cast<int>(kind);
+    }
     if (!OpenClipboard(GetHandle()))
         return 0;
     int kind = 0;
@@ -58,6 +70,7 @@ bool MainWindow::WriteClipboard(int format)
         GlobalFree(block);
         return false;
     }
+    DropKeptClipboard();
     const UINT target = format < 0 ? clipboardFormat : static_cast<UINT>(format);
     const bool placed = SetClipboardData(target, block) != nullptr;
     CloseClipboard();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ClipboardOwnerWindow.h"
 #include "LayerCommandFixture.h"
 #include "SubLayerTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
@@ -25,49 +26,22 @@ constexpr int kCut = 32832;
 constexpr int kPaste = 32834;
 
 // The clipboard is the process's: the writers hand their blocks to it through a hidden window that
-// the main window takes as its handle, and the test reads them back through the same window.
+// the main window takes as its handle, and the test reads them back through the same window, which
+// has the main window render what it keeps.
 class ClipboardOwner {
 public:
     explicit ClipboardOwner(FakeMainWindow& frame) : main(frame)
     {
-        window = CreateWindowExA(0, "STATIC", "clipboard owner", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        window = owner.handle;
         main.AdoptHandle(window);
         main.clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
         Put(0, {});
     }
-    ~ClipboardOwner()
-    {
-        main.AdoptHandle(nullptr);
-        DestroyWindow(window);
-    }
+    ~ClipboardOwner() { main.AdoptHandle(nullptr); }
     // Replaces the clipboard's content by the bytes under the format (format 0: empties it).
-    void Put(UINT format, const std::vector<uint8_t>& bytes)
-    {
-        ASSERT_TRUE(OpenClipboard(window));
-        EmptyClipboard();
-        if (format) {
-            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-            std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-            GlobalUnlock(block);
-            SetClipboardData(format, block);
-        }
-        CloseClipboard();
-    }
+    void Put(UINT format, const std::vector<uint8_t>& bytes) { ASSERT_TRUE(PutClipboardThrough(window, format, bytes)); }
     // The bytes under the format, empty when there are none.
-    std::vector<uint8_t> Read(UINT format)
-    {
-        std::vector<uint8_t> bytes;
-        if (!OpenClipboard(window))
-            return bytes;
-        if (HANDLE data = GetClipboardData(format)) {
-            if (const auto* p = static_cast<const uint8_t*>(GlobalLock(data))) {
-                bytes.assign(p, p + GlobalSize(data));
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-        return bytes;
-    }
+    std::vector<uint8_t> Read(UINT format) { return ReadClipboardThrough(window, format); }
     std::vector<uint8_t> ReadOwn() { return Read(main.clipboardFormat); }
     // Something on the clipboard that a writer which must not touch it leaves there.
     void PutMarker() { Put(main.clipboardFormat, {99, 0, 0, 0, 0, 0, 0, 0}); }
@@ -77,6 +51,7 @@ public:
         return own.size() >= 8 && own[0] == 99;
     }
 
+    ClipboardOwnerWindow owner;
     FakeMainWindow& main;
     HWND window = nullptr;
 };
@@ -190,6 +165,32 @@ TEST_F(ClipboardWriterTest, CopyWithoutSelectionTakesTheContentBounds)
     EXPECT_EQ(document.commits, 1) << "pending edits are committed first";
     EXPECT_EQ(document.history.GetCount(), 0) << "a copy records nothing";
     EXPECT_EQ(layer->GetPixel(5, 3)->a, 0xFF00);
+}
+
+// The frame keeps the block, counted in the pixel heap, and renders it when asked; a block the heap
+// cannot hold does not cost the copy: it goes to the clipboard at once.
+TEST_F(ClipboardWriterTest, TheCopyIsKeptByTheFrameOrHandedOverWhenTheHeapIsFull)
+{
+    Painted(VMRect(0, 0, 20, 20), VMRect(5, 3, 9, 7), 0xFF00FF00);
+    const uint32_t length = 16u + 8u * 4 * 4;
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "heap full" : "heap with room");
+        if (full)
+            LimitHeapTo(0);
+        const int64_t used = heap->GetUsed();
+        const int requests = ClipboardOwnerWindow::renderRequests;
+        ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+        EXPECT_EQ(main.clipboardBlock, nullptr);
+        EXPECT_EQ(main.keptClipboard != nullptr, !full);
+        // Handed over at once, the copy still takes the clipboard from the block kept before.
+        EXPECT_EQ(heap->GetUsed(), full ? used - 8 - length : used + 8 + length);
+        const PixelBlock block(clipboard->ReadOwn());
+        EXPECT_EQ(block.length, length);
+        EXPECT_EQ(Show(block.rect), "5,3,9,7");
+        ASSERT_EQ(block.pixels.size(), 16u);
+        EXPECT_EQ(block.At(8, 6).g, 0xFF00);
+        EXPECT_EQ(ClipboardOwnerWindow::renderRequests, requests + (full ? 0 : 1));
+    }
 }
 
 TEST_F(ClipboardWriterTest, NothingToCopyGivesTenAndLeavesTheClipboard)

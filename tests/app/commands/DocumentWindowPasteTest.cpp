@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppTestFixture.h"
+#include "ClipboardOwnerWindow.h"
 #include "canvas/TransformTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/ImageBlock.h"
@@ -132,7 +133,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        owner = CreateWindowExA(0, "STATIC", "clipboard owner", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        owner = ownerWindow.handle;
         ASSERT_NE(owner, nullptr);
         main.clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
         ASSERT_TRUE(GiveImage(document, kSide, kSide));
@@ -146,21 +147,9 @@ protected:
         document.ClearDocument();
         opened.ClearDocument();
         Put(0, {});
-        DestroyWindow(owner);
         AppTest::TearDown();
     }
-    void Put(UINT format, const Bytes& bytes)
-    {
-        ASSERT_TRUE(OpenClipboard(owner));
-        EmptyClipboard();
-        if (format != 0) {
-            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-            std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-            GlobalUnlock(block);
-            SetClipboardData(format, block);
-        }
-        CloseClipboard();
-    }
+    void Put(UINT format, const Bytes& bytes) { ASSERT_TRUE(PutClipboardThrough(owner, format, bytes)); }
     void PutOwn(const Bytes& block) { Put(main.clipboardFormat, block); }
     void PutDib(const Bytes& dib) { Put(CF_DIB, dib); }
     // Commits the floating image and gives the current layer's pixel.
@@ -183,6 +172,7 @@ protected:
         EXPECT_EQ(bounds.bottom, 4);
     }
 
+    ClipboardOwnerWindow ownerWindow;
     HWND owner = nullptr;
     DocumentWindow document;
     DocumentWindow opened; // the open-from-clipboard tests' fresh document
@@ -599,7 +589,10 @@ TEST_F(ClipboardRoundTripTest, PixelsCopiedInOneDocumentPasteIntoAnother)
 {
     const VMRect area(10, 12, 17, 16);
     Patterned(document, area);
+    const int requests = ClipboardOwnerWindow::renderRequests;
     ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+    EXPECT_EQ(main.clipboardBlock, nullptr);
+    EXPECT_NE(main.keptClipboard, nullptr) << "the frame keeps the block";
     EXPECT_EQ(main.GetClipboardKind(), 1);
 
     ASSERT_TRUE(GiveImage(opened, kSide, kSide));
@@ -618,6 +611,34 @@ TEST_F(ClipboardRoundTripTest, PixelsCopiedInOneDocumentPasteIntoAnother)
     ExpectPattern(document.layers[0], area);
     EXPECT_EQ(opened.history.GetCount(), 1);
     EXPECT_EQ(document.history.GetCount(), 0);
+    EXPECT_EQ(ClipboardOwnerWindow::renderRequests, requests) << "the paste read the kept block in place";
+}
+
+// Once another program took the clipboard the kept copy is gone and a paste takes what is there; a
+// block put under our format without emptying the clipboard is read from the clipboard too.
+TEST_F(ClipboardRoundTripTest, APasteTakesWhatAnotherProgramPutOverTheCopy)
+{
+    const VMRect area(10, 12, 17, 16);
+    Patterned(document, area);
+    ClipboardOwnerWindow another;
+    const Bytes theirs = PixelBlock(VMRect(50, 60, 52, 61), true);
+    struct Row {
+        const char* name;
+        bool empty;
+    };
+    for (const Row& row : {Row{"emptied", true}, Row{"set over ours", false}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+        ASSERT_TRUE(PutClipboardThrough(another.handle, main.clipboardFormat, theirs, row.empty));
+        EXPECT_EQ(main.keptClipboard == nullptr, row.empty);
+
+        ASSERT_EQ(document.Paste(), 0);
+        ASSERT_NE(document.floatingImage, nullptr);
+        EXPECT_EQ(document.floatingImage->rect.left, 50);
+        EXPECT_EQ(document.floatingImage->rect.right, 52);
+        EXPECT_EQ(document.floatingImage->pixels[0].a, 0);
+        document.CancelTransform(false);
+    }
 }
 
 // A cut taken under a selection opens as a document of the selection's size, the pixels moved to

@@ -2,11 +2,13 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "../ClipboardOwnerWindow.h"
 #include "app/canvas/ProcessThread.h"
 #include "app/commands/CommandProcess.h"
 #include "app/document/FileImageAccess.h"
@@ -15,6 +17,7 @@
 #include "app/document/Ov2Image.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
+#include "app/shell/MainHeap.h"
 #include "foundation/core/KRWin32ThreadContext.h"
 #include "foundation/ui/KRWin32StatusBar.h"
 #include "foundation/ui/KRWin32Tablet.h"
@@ -438,6 +441,39 @@ TEST_F(MainWindowFrameTest, DocumentRefusingToCloseKeepsEverythingRunning)
     EXPECT_TRUE(main.Close());
     EXPECT_EQ(ProbeWorker::deleted, 1);
     EXPECT_TRUE(Exists("Config.dat"));
+}
+
+// The frame's own window answers for the block it keeps: another window asking gets it, and a copy
+// made before the exit stays on the clipboard after the frame (and the heap the block lived in) went.
+TEST_F(MainWindowFrameTest, TheFrameRendersItsKeptBlockOnRequestAndBeforeItCloses)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(main.clipboardFormat, 0u);
+    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto keep = [&](uint8_t seed) {
+        std::vector<uint8_t> bytes(1000);
+        for (size_t i = 0; i < bytes.size(); i++)
+            bytes[i] = uint8_t(seed + i);
+        auto* block = static_cast<uint8_t*>(AllocPixelMemory(bytes.size()));
+        if (block) {
+            std::memcpy(block, bytes.data(), bytes.size());
+            EXPECT_TRUE(main.KeepClipboardBlock(block, bytes.size()));
+        }
+        return bytes;
+    };
+    auto read = [&] { return ReadClipboardThrough(other, main.clipboardFormat); };
+
+    const std::vector<uint8_t> first = keep(1);
+    EXPECT_EQ(GetClipboardOwner(), main.GetHandle());
+    EXPECT_EQ(read(), first);
+    const std::vector<uint8_t> second = keep(2);
+    EXPECT_TRUE(main.Close());
+    EXPECT_EQ(main.heap, nullptr);
+    EXPECT_EQ(main.keptClipboard, nullptr);
+    EXPECT_EQ(read(), second);
+    PutClipboardThrough(other, 0, {});
+    DestroyWindow(other);
 }
 
 // The first preferred face the system has wins, whatever its place in the list; the comparison is
