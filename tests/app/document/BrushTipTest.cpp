@@ -569,9 +569,9 @@ TEST(BrushTipTest, RowSumKernelsMatchThePlainSums)
 }
 
 // The smooth dab's one-pass kernels against alpha then blend, pixel by pixel: every coverage sum a
-// dab can give at full and at an odd opacity, then every
-// opacity over a few sums, on random pixels and a colour that is mostly the pixels' own, where the
-// quotients fall nearest whole numbers. Rows end inside a vector.
+// dab can give at full and at an odd opacity, then every opacity over a few sums, on random pixels
+// and a colour that is mostly the pixels' own, where the quotients fall nearest whole numbers. Rows
+// end inside a vector.
 TEST(BrushTipTest, SmoothRowKernelsMatchAlphaThenBlend)
 {
     struct Kernel {
