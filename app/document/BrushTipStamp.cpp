@@ -133,48 +133,58 @@ struct SampleRuns {
     int32_t* weight;
     int32_t* count; // one per pixel
 
-    // The numerator n t grows by n per sample; once it is not negative the quotient is carried
-    // along with its remainder instead of dividing each time (only samples just left of the box,
-    // at most nine, divide).
+    // The numerator n t grows by n per sample. Once it is not negative the quotient is carried along
+    // with its remainder instead of dividing each time: from pixel to pixel by ten samples' step, and
+    // within a pixel from that pixel's start, so that the pixels' chains of carries do not wait on one
+    // another. Only a first pixel reaching left of the box divides per sample. The carries and the
+    // run bookkeeping are selects, not branches: which way they go follows the fraction n / size10
+    // and would defeat any prediction.
     void Build(int32_t pixels, int32_t first, int32_t origin10, int32_t n, int32_t size10)
     {
-        int64_t numerator = int64_t(n) * (int64_t(first) * kSub - origin10);
-        int64_t quotient = 0, remainder = 0;
         const int64_t stepQuotient = n / size10, stepRemainder = n % size10;
+        const int64_t pixelStep = int64_t(n) * kSub;
+        const int64_t pixelQuotient = pixelStep / size10, pixelRemainder = pixelStep % size10;
+        int64_t start = int64_t(n) * (int64_t(first) * kSub - origin10);
+        int64_t startQuotient = 0, startRemainder = 0;
         bool carried = false;
-        for (int32_t p = 0; p < pixels; p++) {
-            int32_t runs = 0;
+        for (int32_t p = 0; p < pixels; p++, start += pixelStep) {
+            int32_t runs = 0, last = -1, samples = 0;
             int32_t* idx = index + int64_t(p) * kSub;
             int32_t* w = weight + int64_t(p) * kSub;
-            for (int32_t s = 0; s < kSub; s++, numerator += n) {
-                int64_t m;
-                if (numerator < 0) {
-                    m = numerator / size10;
-                } else {
-                    if (!carried) {
-                        quotient = numerator / size10;
-                        remainder = numerator % size10;
-                        carried = true;
-                    }
-                    m = quotient;
-                    quotient += stepQuotient;
-                    remainder += stepRemainder;
-                    if (remainder >= size10) {
-                        remainder -= size10;
-                        quotient++;
-                    }
-                }
+            auto take = [&](int64_t m) {
                 if (m < 0 || m >= n)
-                    continue;
-                if (runs && idx[runs - 1] == int32_t(m)) {
-                    w[runs - 1]++;
-                } else {
-                    idx[runs] = int32_t(m);
-                    w[runs] = 1;
-                    runs++;
-                }
+                    return;
+                const bool fresh = int32_t(m) != last;
+                runs += fresh;
+                samples = fresh ? 1 : samples + 1;
+                last = int32_t(m);
+                idx[runs - 1] = last;
+                w[runs - 1] = samples;
+            };
+            if (start < 0) {
+                for (int32_t s = 0; s < kSub; s++)
+                    take((start + int64_t(s) * n) / size10);
+                count[p] = runs;
+                continue;
+            }
+            if (!carried) {
+                startQuotient = start / size10;
+                startRemainder = start % size10;
+                carried = true;
+            }
+            int64_t quotient = startQuotient, remainder = startRemainder;
+            for (int32_t s = 0; s < kSub; s++) {
+                take(quotient);
+                remainder += stepRemainder;
+                const bool wrap = remainder >= size10;
+                quotient += stepQuotient + wrap;
+                remainder -= wrap ? size10 : 0;
             }
             count[p] = runs;
+            startRemainder += pixelRemainder;
+            const bool wrap = startRemainder >= size10;
+            startQuotient += pixelQuotient + wrap;
+            startRemainder -= wrap ? size10 : 0;
         }
     }
 };

@@ -492,13 +492,14 @@ TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
         ASSERT_EQ(scale[x], x / 65280.0) << x;
     if (HasAVX2()) {
         // The vector kernels work the quotients out instead of looking them up: every one must match.
-        std::vector<int32_t> values(65281);
+        // Whole vectors only (65280 three more times), so that no value goes to the table.
+        std::vector<int32_t> values(65284, 65280);
         for (int x = 0; x <= 65280; x++)
             values[x] = x;
         std::vector<double> worked(values.size());
         BrushTipAlphaScaleAVX2(values.data(), int32_t(values.size()), worked.data());
-        for (int x = 0; x <= 65280; x++)
-            ASSERT_EQ(worked[x], x / 65280.0) << x;
+        for (size_t i = 0; i < values.size(); i++)
+            ASSERT_EQ(worked[i], values[i] / 65280.0) << values[i];
     }
 
     std::mt19937 random(11);
