@@ -22,6 +22,10 @@ protected:
 // Full coverage of a mask pixel: the 16-bit channel scale.
 constexpr uint32_t kBrushTipFull = 65280;
 
+// Added before coverage times opacity is divided by 65280. Half of 65280 would round to nearest; this
+// smaller constant is what recorded strokes were drawn with.
+constexpr uint32_t kBrushTipAlphaRounding = 12700;
+
 // A brush made ready for drawing: a square 16-bit coverage mask and the per-dab values the stroke
 // engine reads. Stamping writes into the document's stroke buffer (straight colour, alpha 0..65280)
 // and clears that buffer lazily, only where the stroke's dabs first land. Used by one thread at a

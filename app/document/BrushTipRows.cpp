@@ -13,10 +13,31 @@ struct AlphaScale {
     }
 };
 
+// The AVX2 kernels are built with FMA as well (their exact quotients rest on fused remainders).
 bool SupportsAVX2()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}
+
+// Red and green share one packed division, blue takes the other half of a second; the products and
+// sums are formed in the order of the scalar formula, so the quotients are the same to the bit.
+inline void OverPixel(KRPixel64& d, int32_t alpha, const double* scale, __m128d sourceRG, __m128d sourceB)
+{
+    const double a = scale[alpha];
+    const double b = scale[d.a];
+    const double o = a + b - a * b;
+    const double keep = 1.0 - a;
+    const __m128d va = _mm_set1_pd(a), vk = _mm_set1_pd(keep), vb = _mm_set1_pd(b), vo = _mm_set1_pd(o);
+    const __m128d rg =
+        _mm_div_pd(_mm_add_pd(_mm_mul_pd(sourceRG, va), _mm_mul_pd(_mm_mul_pd(_mm_set_pd(d.g, d.r), vk), vb)), vo);
+    const __m128d bb =
+        _mm_div_sd(_mm_add_sd(_mm_mul_sd(sourceB, va), _mm_mul_sd(_mm_mul_sd(_mm_set_sd(d.b), vk), vb)), vo);
+    const __m128i rgi = _mm_cvttpd_epi32(rg);
+    d.r = uint16_t(_mm_cvtsi128_si32(rgi));
+    d.g = uint16_t(_mm_cvtsi128_si32(_mm_srli_si128(rgi, 4)));
+    d.b = uint16_t(_mm_cvttsd_si32(bb));
+    d.a = uint16_t(int32_t(o * 65280.0));
 }
 
 } // namespace
@@ -27,38 +48,40 @@ const double* BrushTipAlphaScale()
     return table.values;
 }
 
-// Red and green share one packed division, blue takes the other half of a second; the products and
-// sums are formed in the order of the scalar formula, so the quotients are the same to the bit.
 void BrushTipOverRowSSE2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
                          uint32_t blue)
 {
     const double* scale = BrushTipAlphaScale();
     const __m128d sourceRG = _mm_set_pd(double(green), double(red));
     const __m128d sourceB = _mm_set_sd(double(blue));
+    for (int32_t j = 0; j < count; j++)
+        if (alpha[j] > 0)
+            OverPixel(row[j], alpha[j], scale, sourceRG, sourceB);
+}
+
+void BrushTipSmoothOverRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                               uint32_t green, uint32_t blue)
+{
+    const double* scale = BrushTipAlphaScale();
+    const __m128d sourceRG = _mm_set_pd(double(green), double(red));
+    const __m128d sourceB = _mm_set_sd(double(blue));
     for (int32_t j = 0; j < count; j++) {
-        if (alpha[j] <= 0)
-            continue;
-        KRPixel64& d = row[j];
-        const double a = scale[alpha[j]];
-        const double b = scale[d.a];
-        const double o = a + b - a * b;
-        const double keep = 1.0 - a;
-        const __m128d va = _mm_set1_pd(a), vk = _mm_set1_pd(keep), vb = _mm_set1_pd(b), vo = _mm_set1_pd(o);
-        const __m128d rg = _mm_div_pd(
-            _mm_add_pd(_mm_mul_pd(sourceRG, va), _mm_mul_pd(_mm_mul_pd(_mm_set_pd(d.g, d.r), vk), vb)), vo);
-        const __m128d bb =
-            _mm_div_sd(_mm_add_sd(_mm_mul_sd(sourceB, va), _mm_mul_sd(_mm_mul_sd(_mm_set_sd(d.b), vk), vb)), vo);
-        const __m128i rgi = _mm_cvttpd_epi32(rg);
-        d.r = uint16_t(_mm_cvtsi128_si32(rgi));
-        d.g = uint16_t(_mm_cvtsi128_si32(_mm_srli_si128(rgi, 4)));
-        d.b = uint16_t(_mm_cvttsd_si32(bb));
-        d.a = uint16_t(int32_t(o * 65280.0));
+        const int32_t alpha = BrushTipSmoothAlpha(cover[j], opacity);
+        if (alpha > 0)
+            OverPixel(row[j], alpha, scale, sourceRG, sourceB);
     }
 }
 
 BrushTipOverRowFn BrushTipOverRow()
 {
     static const BrushTipOverRowFn chosen = SupportsAVX2() ? BrushTipOverRowAVX2 : BrushTipOverRowSSE2;
+    return chosen;
+}
+
+BrushTipSmoothOverRowFn BrushTipSmoothOverRow()
+{
+    static const BrushTipSmoothOverRowFn chosen =
+        SupportsAVX2() ? BrushTipSmoothOverRowAVX2 : BrushTipSmoothOverRowSSE2;
     return chosen;
 }
 

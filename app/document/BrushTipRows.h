@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/document/BrushTip.h"
 #include "foundation/imaging/KRPixel64.h"
 
 // Row kernels of the brush tip: one colour laid over a row of stroke-buffer pixels with a per-pixel
@@ -13,14 +14,34 @@ using BrushTipOverRowFn = void (*)(KRPixel64* row, const int32_t* alpha, int32_t
 // x / 65280.0 for x = 0..65280, exactly as the division gives it (a multiplication by the reciprocal
 // is off by one unit in the last place for about one value in ten).
 const double* BrushTipAlphaScale();
+// The same quotients worked out four at a time without the table, as the AVX2 kernels do.
+void BrushTipAlphaScaleAVX2(const int32_t* values, int32_t count, double* out);
 
 void BrushTipOverRowSSE2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
                          uint32_t blue);
 void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
                          uint32_t blue);
 
-// The kernel for this processor: AVX2 when present, else SSE2.
+// The kernel for this processor: AVX2 (with FMA) when present, else SSE2.
 BrushTipOverRowFn BrushTipOverRow();
+
+// A smooth dab's alpha from a pixel's coverage sum (0..100 x 65280, ten by ten samples) at the dab's
+// opacity; -1 where the sum is below 100, which leaves the pixel undrawn.
+inline int32_t BrushTipSmoothAlpha(int32_t cover, uint32_t opacity)
+{
+    const uint32_t level = uint32_t(cover) / 100u;
+    return level ? int32_t((opacity * level + kBrushTipAlphaRounding) / 65280u) : -1;
+}
+
+// Coverage sums turned into alpha by BrushTipSmoothAlpha and laid over a row as BrushTipOverRowFn
+// does, in one pass.
+using BrushTipSmoothOverRowFn = void (*)(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity,
+                                         uint32_t red, uint32_t green, uint32_t blue);
+void BrushTipSmoothOverRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                               uint32_t green, uint32_t blue);
+void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                               uint32_t green, uint32_t blue);
+BrushTipSmoothOverRowFn BrushTipSmoothOverRow();
 
 // One mask row summed over the sample runs of each pixel column: out[j] is the sum over e < runs
 // (1..10) of m[index[e * columns + j]] * weight[e * columns + j] (run-major tables, unused runs

@@ -1,13 +1,14 @@
-// The AVX2 build of the brush tip's row kernel, chosen at run time when the processor has it. The
-// headers come before the target switch so that no shared inline function is compiled for AVX2 here;
-// without FMA in the target no product and sum can be fused, which would change the quotients.
+// The AVX2 build of the brush tip's row kernels, chosen at run time when the processor has AVX2 and
+// FMA. The headers come before the target switch so that no shared inline function is compiled for
+// AVX2 here. FMA is used only where written out: this file is compiled with contraction off, since a
+// product and sum fused behind the formula's back would change the quotients.
 #include <cstdint>
 
 #include <immintrin.h>
 
 #include "app/document/BrushTipRows.h"
 
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
 namespace {
 
@@ -19,47 +20,45 @@ inline __m256d LanesToDouble(__m256i lanes)
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(lanes, magic)), _mm256_castsi256_pd(magic));
 }
 
-// One pixel at a time, for the last pixels of a row: red, green and blue share one division.
-void OverPixel(KRPixel64& d, int32_t alpha, const double* scale, __m256d source)
+// x / 65280 rounded to nearest for whole x in 0..65280, as the division gives it: the product t with
+// the rounded reciprocal is at most one unit in the last place off, the remainder x - 65280 t is
+// exact in a fused multiply-add, and one more fused step adding remainder times reciprocal lands on
+// the correctly rounded quotient (the classic correction of a reciprocal division; the tests check
+// every x). It stands in for table lookups, whose gathers cost more than this arithmetic.
+inline __m256d AlphaScale(__m256d x)
 {
-    const double a = scale[alpha];
-    const double b = scale[d.a];
-    const double o = a + b - a * b;
-    const double keep = 1.0 - a;
-    const __m128i channels = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&d)));
-    const __m256d dest = _mm256_cvtepi32_pd(channels);
-    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(source, _mm256_set1_pd(a)),
-                                      _mm256_mul_pd(_mm256_mul_pd(dest, _mm256_set1_pd(keep)), _mm256_set1_pd(b)));
-    const __m128i q = _mm256_cvttpd_epi32(_mm256_div_pd(sum, _mm256_set1_pd(o)));
-    d.r = uint16_t(_mm_cvtsi128_si32(q));
-    d.g = uint16_t(_mm_extract_epi32(q, 1));
-    d.b = uint16_t(_mm_extract_epi32(q, 2));
-    d.a = uint16_t(int32_t(o * 65280.0));
+    const __m256d reciprocal = _mm256_set1_pd(1.0 / 65280.0), full = _mm256_set1_pd(65280.0);
+    const __m256d t = _mm256_mul_pd(x, reciprocal);
+    return _mm256_fmadd_pd(_mm256_fnmadd_pd(t, full, x), reciprocal, t);
 }
 
-} // namespace
-
-// Four pixels at a time, one channel per vector: a skipped pixel (alpha 0 or less) is worked out
-// with alpha 0 and then left as it was.
-void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
-                         uint32_t blue)
+// The lanes of the first `left` (1..3) of four pixels, for the last pixels of a row: masked loads
+// and stores neither read nor write past its end.
+inline __m128i FirstLanes(int32_t left)
 {
-    const double* scale = BrushTipAlphaScale();
-    const __m256d sourceR = _mm256_set1_pd(double(red)), sourceG = _mm256_set1_pd(double(green));
-    const __m256d sourceB = _mm256_set1_pd(double(blue));
-    const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(65280.0);
-    const __m256i low16 = _mm256_set1_epi64x(0xFFFF);
-    const __m128i zero = _mm_setzero_si128();
-    int32_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const __m128i given = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + j));
-        const __m128i drawn = _mm_cmpgt_epi32(given, zero);
-        if (_mm_movemask_epi8(drawn) == 0)
-            continue;
-        auto* at = reinterpret_cast<__m256i*>(row + j);
-        const __m256i pixels = _mm256_loadu_si256(at);
-        const __m256d a = _mm256_i32gather_pd(scale, _mm_max_epi32(given, zero), 8);
-        const __m256d b = _mm256_i64gather_pd(scale, _mm256_srli_epi64(pixels, 48), 8);
+    return _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_set_epi32(3, 2, 1, 0));
+}
+
+// The source-over of four pixels, alpha a given as a fraction, one channel per vector; lanes where
+// drawn is clear keep their pixel. The products and sums follow the scalar formula in its order.
+// Partial: only the lanes in `lanes` are read and written.
+class OverFour {
+public:
+    OverFour(uint32_t red, uint32_t green, uint32_t blue)
+        : sourceR(_mm256_set1_pd(double(red))), sourceG(_mm256_set1_pd(double(green))),
+          sourceB(_mm256_set1_pd(double(blue)))
+    {
+    }
+
+    template <bool Partial>
+    void Blend(KRPixel64* row, __m256d a, __m256i drawn, __m256i lanes = __m256i()) const
+    {
+        auto* at = reinterpret_cast<long long*>(row);
+        const __m256i pixels = Partial ? _mm256_maskload_epi64(at, lanes)
+                                       : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(65280.0);
+        const __m256i low16 = _mm256_set1_epi64x(0xFFFF);
+        const __m256d b = AlphaScale(LanesToDouble(_mm256_srli_epi64(pixels, 48)));
         const __m256d o = _mm256_sub_pd(_mm256_add_pd(a, b), _mm256_mul_pd(a, b));
         const __m256d keep = _mm256_sub_pd(one, a);
         const __m256d dr = LanesToDouble(_mm256_and_si256(pixels, low16));
@@ -75,12 +74,85 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
         const __m128i rg = _mm_or_si128(_mm_and_si128(r, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(g, 16));
         const __m128i ba = _mm_or_si128(_mm_and_si128(bl, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(al, 16));
         const __m256i blended = _mm256_set_m128i(_mm_unpackhi_epi32(rg, ba), _mm_unpacklo_epi32(rg, ba));
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(pixels, blended, _mm256_cvtepi32_epi64(drawn)));
+        const __m256i result = _mm256_blendv_epi8(pixels, blended, drawn);
+        if (Partial)
+            _mm256_maskstore_epi64(at, lanes, result);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), result);
     }
-    const __m256d source = _mm256_set_pd(0.0, double(blue), double(green), double(red));
+
+private:
+    __m256d sourceR, sourceG, sourceB;
+};
+
+} // namespace
+
+void BrushTipAlphaScaleAVX2(const int32_t* values, int32_t count, double* out)
+{
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        _mm256_storeu_pd(out + j,
+                         AlphaScale(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j)))));
     for (; j < count; j++)
-        if (alpha[j] > 0)
-            OverPixel(row[j], alpha[j], scale, source);
+        out[j] = BrushTipAlphaScale()[values[j]];
+}
+
+// Four pixels at a time: a skipped pixel (alpha 0 or less) is worked out with alpha 0 and then left
+// as it was.
+void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                         uint32_t blue)
+{
+    const OverFour over(red, green, blue);
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t j = 0; j < count; j += 4) {
+        const bool partial = count - j < 4;
+        const __m128i lanes = partial ? FirstLanes(count - j) : _mm_set1_epi32(-1);
+        const __m128i given = partial ? _mm_maskload_epi32(alpha + j, lanes)
+                                      : _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + j));
+        const __m128i drawn = _mm_cmpgt_epi32(given, zero);
+        if (_mm_movemask_epi8(drawn) == 0)
+            continue;
+        const __m256d a = AlphaScale(_mm256_cvtepi32_pd(_mm_max_epi32(given, zero)));
+        if (partial)
+            over.Blend<true>(row + j, a, _mm256_cvtepi32_epi64(drawn), _mm256_cvtepi32_epi64(lanes));
+        else
+            over.Blend<false>(row + j, a, _mm256_cvtepi32_epi64(drawn));
+    }
+}
+
+// The alpha of BrushTipSmoothAlpha in doubles, four pixels at a time, exact:
+// - level = floor(cover x 0.01): the double nearest 0.01 lies above it, so a multiple of 100 never
+//   drops below its quotient, and any other sum stays at least 0.01 below the next whole number
+//   (sums stay under 2^23; every sum is checked in the tests);
+// - q = floor((opacity x level + 12700.5) / 65280) taken as a product with the rounded reciprocal:
+//   the half keeps the exact quotient at least 0.5 / 65280 (about 2^-17) from a whole number, while
+//   the product, under 2^16, is off by less than 2^-35.
+// A lane with q = 0 draws nothing, as alpha 0 would not.
+void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                               uint32_t green, uint32_t blue)
+{
+    const OverFour over(red, green, blue);
+    const __m256d hundredth = _mm256_set1_pd(0.01), reciprocal = _mm256_set1_pd(1.0 / 65280.0);
+    const __m256d scaled = _mm256_set1_pd(double(opacity)), rounding = _mm256_set1_pd(kBrushTipAlphaRounding + 0.5);
+    const __m128i below = _mm_set1_epi32(99);
+    for (int32_t j = 0; j < count; j += 4) {
+        const bool partial = count - j < 4;
+        const __m128i lanes = partial ? FirstLanes(count - j) : _mm_set1_epi32(-1);
+        const __m128i given = partial ? _mm_maskload_epi32(cover + j, lanes)
+                                      : _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + j));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(given, below)) == 0)
+            continue;
+        const __m256d level = _mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(given), hundredth));
+        const __m256d q = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(level, scaled), rounding),
+                                                        reciprocal));
+        const __m256d drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
+        if (_mm256_movemask_pd(drawn) == 0)
+            continue;
+        if (partial)
+            over.Blend<true>(row + j, AlphaScale(q), _mm256_castpd_si256(drawn), _mm256_cvtepi32_epi64(lanes));
+        else
+            over.Blend<false>(row + j, AlphaScale(q), _mm256_castpd_si256(drawn));
+    }
 }
 
 // Eight pixel columns at a time, each weighted row a whole vector. (Gathering the mask values the

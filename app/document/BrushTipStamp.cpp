@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "app/document/BrushObject.h"
 #include "app/document/BrushTip.h"
 #include "app/document/BrushTipRows.h"
@@ -12,11 +14,41 @@ namespace {
 // pi / 180 as single precision holds it, widened: the value strokes were recorded with.
 constexpr double kRadiansPerDegree = 0.01745329238474369;
 
-// Half of 65280 would round to nearest; this smaller constant is what recorded strokes were drawn with.
-constexpr uint32_t kAlphaRounding = 12700;
-
 // Samples per pixel along each axis: positions and sizes are given in tenths of a pixel.
 constexpr int32_t kSub = 10;
+
+// Rows at least this many pixels wide are cleared with streaming stores.
+constexpr int32_t kStreamedRow = 256;
+
+// Zeroes a rectangle of the stroke buffer, clipped to it. Wide rows are written past the cache: most
+// of a wide cleared strip lies away from the dab and is not read again while the stroke goes on, so
+// fetching its lines first would double the memory traffic and push out what the dabs work on.
+void ClearPixels(KRPixel64* buffer, int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom)
+{
+    left = left > 0 ? left : 0;
+    top = top > 0 ? top : 0;
+    right = right < width ? right : width;
+    bottom = bottom < height ? bottom : height;
+    const int32_t count = right - left;
+    if (count < kStreamedRow || top >= bottom) {
+        KRPixel64Fill(buffer, width, height, 0, left, top, right, bottom);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t y = top; y < bottom; y++) {
+        KRPixel64* row = buffer + int64_t(y) * width + left;
+        int32_t j = 0;
+        if (reinterpret_cast<uintptr_t>(row) & 15)
+            row[j++] = KRPixel64{};
+        for (; j + 2 <= count; j += 2)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(row + j), zero);
+        if (j < count)
+            row[j] = KRPixel64{};
+    }
+    // Streaming stores are weakly ordered: make them visible before whoever reads the buffer next.
+    _mm_sfence();
+}
 
 // The dab's pixel rectangle joins the dab rectangle, and the stroke buffer is cleared where the dab
 // reaches past the part already cleared for this stroke: left and right strips over the cleared rows
@@ -39,24 +71,24 @@ void GrowRects(KRPixel64* buffer, int32_t width, int32_t height, const VMRect& d
         return;
     VMRect& s = *strokeRect;
     if (!s.IsSet()) {
-        KRPixel64Fill(buffer, width, height, 0, dab.left, dab.top, dab.right, dab.bottom);
+        ClearPixels(buffer, width, height, dab.left, dab.top, dab.right, dab.bottom);
         s = dab;
         return;
     }
     if (dab.left < s.left) {
-        KRPixel64Fill(buffer, width, height, 0, dab.left, s.top, s.left, s.bottom);
+        ClearPixels(buffer, width, height, dab.left, s.top, s.left, s.bottom);
         s.left = dab.left;
     }
     if (dab.right > s.right) {
-        KRPixel64Fill(buffer, width, height, 0, s.right, s.top, dab.right, s.bottom);
+        ClearPixels(buffer, width, height, s.right, s.top, dab.right, s.bottom);
         s.right = dab.right;
     }
     if (dab.top < s.top) {
-        KRPixel64Fill(buffer, width, height, 0, s.left, dab.top, s.right, s.top);
+        ClearPixels(buffer, width, height, s.left, dab.top, s.right, s.top);
         s.top = dab.top;
     }
     if (dab.bottom > s.bottom) {
-        KRPixel64Fill(buffer, width, height, 0, s.left, s.bottom, s.right, dab.bottom);
+        ClearPixels(buffer, width, height, s.left, s.bottom, s.right, dab.bottom);
         s.bottom = dab.bottom;
     }
 }
@@ -66,9 +98,8 @@ void GrowRects(KRPixel64* buffer, int32_t width, int32_t height, const VMRect& d
 void CompositeRow(KRPixel64* row, const int32_t* alpha, int32_t count, int32_t x, int32_t y, uint32_t colour,
                   bool over, BrushTipEffectSource* document)
 {
-    const uint16_t red = uint16_t(((colour >> 16) & 0xFF) << 8);
-    const uint16_t green = uint16_t(((colour >> 8) & 0xFF) << 8);
-    const uint16_t blue = uint16_t((colour & 0xFF) << 8);
+    const KRPixel64 ink = KRPixel64FromColor(colour);
+    const uint16_t red = ink.r, green = ink.g, blue = ink.b;
     if (!document) {
         if (over) {
             BrushTipOverRow()(row, alpha, count, red, green, blue);
@@ -102,48 +133,58 @@ struct SampleRuns {
     int32_t* weight;
     int32_t* count; // one per pixel
 
-    // The numerator n t grows by n per sample; once it is not negative the quotient is carried
-    // along with its remainder instead of dividing each time (only samples just left of the box,
-    // at most nine, divide).
+    // The numerator n t grows by n per sample. Once it is not negative the quotient is carried along
+    // with its remainder instead of dividing each time: from pixel to pixel by ten samples' step, and
+    // within a pixel from that pixel's start, so that the pixels' chains of carries do not wait on one
+    // another. Only a first pixel reaching left of the box divides per sample. The carries and the
+    // run bookkeeping are selects, not branches: which way they go follows the fraction n / size10
+    // and would defeat any prediction.
     void Build(int32_t pixels, int32_t first, int32_t origin10, int32_t n, int32_t size10)
     {
-        int64_t numerator = int64_t(n) * (int64_t(first) * kSub - origin10);
-        int64_t quotient = 0, remainder = 0;
         const int64_t stepQuotient = n / size10, stepRemainder = n % size10;
+        const int64_t pixelStep = int64_t(n) * kSub;
+        const int64_t pixelQuotient = pixelStep / size10, pixelRemainder = pixelStep % size10;
+        int64_t start = int64_t(n) * (int64_t(first) * kSub - origin10);
+        int64_t startQuotient = 0, startRemainder = 0;
         bool carried = false;
-        for (int32_t p = 0; p < pixels; p++) {
-            int32_t runs = 0;
+        for (int32_t p = 0; p < pixels; p++, start += pixelStep) {
+            int32_t runs = 0, last = -1, samples = 0;
             int32_t* idx = index + int64_t(p) * kSub;
             int32_t* w = weight + int64_t(p) * kSub;
-            for (int32_t s = 0; s < kSub; s++, numerator += n) {
-                int64_t m;
-                if (numerator < 0) {
-                    m = numerator / size10;
-                } else {
-                    if (!carried) {
-                        quotient = numerator / size10;
-                        remainder = numerator % size10;
-                        carried = true;
-                    }
-                    m = quotient;
-                    quotient += stepQuotient;
-                    remainder += stepRemainder;
-                    if (remainder >= size10) {
-                        remainder -= size10;
-                        quotient++;
-                    }
-                }
+            auto take = [&](int64_t m) {
                 if (m < 0 || m >= n)
-                    continue;
-                if (runs && idx[runs - 1] == int32_t(m)) {
-                    w[runs - 1]++;
-                } else {
-                    idx[runs] = int32_t(m);
-                    w[runs] = 1;
-                    runs++;
-                }
+                    return;
+                const bool fresh = int32_t(m) != last;
+                runs += fresh;
+                samples = fresh ? 1 : samples + 1;
+                last = int32_t(m);
+                idx[runs - 1] = last;
+                w[runs - 1] = samples;
+            };
+            if (start < 0) {
+                for (int32_t s = 0; s < kSub; s++)
+                    take((start + int64_t(s) * n) / size10);
+                count[p] = runs;
+                continue;
+            }
+            if (!carried) {
+                startQuotient = start / size10;
+                startRemainder = start % size10;
+                carried = true;
+            }
+            int64_t quotient = startQuotient, remainder = startRemainder;
+            for (int32_t s = 0; s < kSub; s++) {
+                take(quotient);
+                remainder += stepRemainder;
+                const bool wrap = remainder >= size10;
+                quotient += stepQuotient + wrap;
+                remainder -= wrap ? size10 : 0;
             }
             count[p] = runs;
+            startRemainder += pixelRemainder;
+            const bool wrap = startRemainder >= size10;
+            startQuotient += pixelQuotient + wrap;
+            startRemainder -= wrap ? size10 : 0;
         }
     }
 };
@@ -269,7 +310,7 @@ void BrushTip::Stamp(KRPixel64* buffer, int32_t width, int32_t height, int32_t x
         const uint16_t* m = mask + int64_t(py - top) * n + (x0 - left);
         for (int32_t j = 0; j < x1 - x0; j++) {
             const uint32_t v = m[j];
-            alpha[j] = v ? int32_t((v * opacity + kAlphaRounding) / 65280u) : -1;
+            alpha[j] = v ? int32_t((v * opacity + kBrushTipAlphaRounding) / 65280u) : -1;
         }
         CompositeRow(buffer + int64_t(py) * width + x0, alpha, x1 - x0, x0, py, colour, over, document);
     }
@@ -339,6 +380,8 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
             }
     }
 
+    const BrushTipSmoothOverRowFn smoothOver = BrushTipSmoothOverRow();
+    const KRPixel64 ink = KRPixel64FromColor(colour);
     for (int32_t i = y0; i < y1; i++) {
         if (turn == 0) {
             plain.Row(i, cover);
@@ -362,12 +405,14 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
             }
         }
         if (!tile.rows && smooth) {
-            // The common smooth dab without texture: one branch-free pass the compiler can widen.
-            for (int32_t j = 0; j < columns; j++) {
-                const uint32_t level = uint32_t(cover[j]) / 100u;
-                const uint32_t q = (opacity * level + kAlphaRounding) / 65280u;
-                alpha[j] = level ? int32_t(q) : -1;
+            // The common smooth dab without texture: laid over in one pass from the sums when it can be,
+            // else through a branch-free alpha pass the compiler can widen.
+            if (over && !document) {
+                smoothOver(buffer + int64_t(i) * width + x0, cover, columns, opacity, ink.r, ink.g, ink.b);
+                continue;
             }
+            for (int32_t j = 0; j < columns; j++)
+                alpha[j] = BrushTipSmoothAlpha(cover[j], opacity);
             CompositeRow(buffer + int64_t(i) * width + x0, alpha, columns, x0, i, colour, over, document);
             continue;
         }
@@ -396,7 +441,7 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
                     level = (255u - grey) * level / 255u;
                 }
             }
-            const uint32_t q = (opacity * level + kAlphaRounding) / 65280u;
+            const uint32_t q = (opacity * level + kBrushTipAlphaRounding) / 65280u;
             alpha[j] = smooth ? int32_t(q) : (q ? int32_t(kBrushTipFull) : 0);
         }
         CompositeRow(buffer + int64_t(i) * width + x0, alpha, columns, x0, i, colour, over, document);

@@ -186,6 +186,12 @@ std::vector<KRPixel64> RandomBuffer(std::mt19937& random, int count)
     return pixels;
 }
 
+// The AVX2 kernels also need FMA; the program picks them only when both are there.
+bool HasAVX2()
+{
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}
+
 bool SameBuffers(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b, int width, int* firstX, int* firstY)
 {
     for (size_t i = 0; i < a.size(); i++)
@@ -379,6 +385,30 @@ TEST(BrushTipTest, LazyClearingGrowsTheCleanedRectangleOnce)
     EXPECT_EQ(stroke.bottom, strokeBefore.bottom);
 }
 
+// Wide strips are cleared past the cache, two pixels per store: rows of an odd-width buffer start on
+// either half of a 16-byte boundary, and each strip must be cleared to its last pixel and no further.
+TEST(BrushTipTest, WideStripsClearExactlyTheNewRectangle)
+{
+    const int width = 601, height = 12;
+    const KRPixel64 marker{0x1111, 0x2222, 0x3333, 0x4444};
+    std::vector<KRPixel64> buffer(width * height, marker);
+    BrushTip tip;
+    tip.smooth = 0;
+    ASSERT_TRUE(tip.CreateRoundMask(4, -1));
+    VMRect dab, stroke;
+    tip.Stamp(buffer.data(), width, height, 3, 3, 0, 0, true, &dab, &stroke);
+    // Right strip [5, 599) x [1, 5), then bottom strip [1, 599) x [5, 8).
+    tip.Stamp(buffer.data(), width, height, 597, 6, 0, 0, true, &dab, &stroke);
+    EXPECT_EQ(stroke.right, 599);
+    EXPECT_EQ(stroke.bottom, 8);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const bool cleared = x >= 1 && x < 599 && y >= 1 && y < 8;
+            const KRPixel64 expected = cleared ? KRPixel64{} : marker;
+            ASSERT_EQ(std::memcmp(&buffer[y * width + x], &expected, sizeof expected), 0) << x << ", " << y;
+        }
+}
+
 TEST(BrushTipTest, OverOffKeepsTheStrongerDabAndHardPicturesIgnoreOpacity)
 {
     const int width = 16, height = 16;
@@ -460,6 +490,17 @@ TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
     const double* scale = BrushTipAlphaScale();
     for (int x = 0; x <= 65280; x++)
         ASSERT_EQ(scale[x], x / 65280.0) << x;
+    if (HasAVX2()) {
+        // The vector kernels work the quotients out instead of looking them up: every one must match.
+        // Whole vectors only (65280 three more times), so that no value goes to the table.
+        std::vector<int32_t> values(65284, 65280);
+        for (int x = 0; x <= 65280; x++)
+            values[x] = x;
+        std::vector<double> worked(values.size());
+        BrushTipAlphaScaleAVX2(values.data(), int32_t(values.size()), worked.data());
+        for (size_t i = 0; i < values.size(); i++)
+            ASSERT_EQ(worked[i], values[i] / 65280.0) << values[i];
+    }
 
     std::mt19937 random(11);
     const int count = 4099;
@@ -477,7 +518,7 @@ TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
         BrushTipOverRowFn fn;
         bool available;
     } kernels[] = {{"SSE2", BrushTipOverRowSSE2, true},
-                   {"AVX2", BrushTipOverRowAVX2, __builtin_cpu_supports("avx2") != 0}};
+                   {"AVX2", BrushTipOverRowAVX2, HasAVX2()}};
     for (const Kernel& kernel : kernels) {
         SCOPED_TRACE(kernel.what);
         if (!kernel.available)
@@ -499,7 +540,7 @@ TEST(BrushTipTest, RowSumKernelsMatchThePlainSums)
         BrushTipRowSumFn fn;
         bool available;
     } kernels[] = {{"scalar", BrushTipRowSumScalar, true},
-                   {"AVX2", BrushTipRowSumAVX2, __builtin_cpu_supports("avx2") != 0}};
+                   {"AVX2", BrushTipRowSumAVX2, HasAVX2()}};
     for (int32_t columns : {1, 7, 8, 9, 23, 138}) {
         for (int32_t count : {0, 1, 2, 3, 10}) {
             const std::vector<int32_t> blank(static_cast<size_t>(columns));
@@ -526,4 +567,58 @@ TEST(BrushTipTest, RowSumKernelsMatchThePlainSums)
             }
         }
     }
+}
+
+// The smooth dab's one-pass kernels against alpha then blend, pixel by pixel: every coverage sum a
+// dab can give at full and at an odd opacity, then every opacity over a few sums, on random pixels
+// and a colour that is mostly the pixels' own, where the quotients fall nearest whole numbers. Rows
+// end inside a vector.
+TEST(BrushTipTest, SmoothRowKernelsMatchAlphaThenBlend)
+{
+    struct Kernel {
+        const char* what;
+        BrushTipSmoothOverRowFn fn;
+        bool available;
+    } kernels[] = {{"SSE2", BrushTipSmoothOverRowSSE2, true}, {"AVX2", BrushTipSmoothOverRowAVX2, HasAVX2()}};
+    std::mt19937 random(43);
+    const uint32_t red = 0x2000, green = 0x4000, blue = 0x8000;
+    // Rows of `row` sums each, row k stamped at opacity(k).
+    auto check = [&](const std::vector<int32_t>& cover, int32_t row, auto opacity) {
+        const int32_t count = int32_t(cover.size());
+        std::vector<KRPixel64> start = RandomBuffer(random, count);
+        for (int32_t j = 0; j < count; j += 2)
+            start[j] = KRPixel64{uint16_t(red - (j & 2) * 128), uint16_t(green), uint16_t(blue), start[j].a};
+        std::vector<KRPixel64> expected = start;
+        for (int32_t j = 0; j < count; j++) {
+            const int32_t alpha = BrushTipSmoothAlpha(cover[j], opacity(j / row));
+            if (alpha > 0)
+                BrushTipBlendOver(expected[j], red, green, blue, uint32_t(alpha));
+        }
+        for (const Kernel& kernel : kernels) {
+            SCOPED_TRACE(kernel.what);
+            if (!kernel.available)
+                continue;
+            std::vector<KRPixel64> rows = start;
+            for (int32_t at = 0; at < count; at += row)
+                kernel.fn(rows.data() + at, cover.data() + at, std::min(row, count - at), opacity(at / row), red,
+                          green, blue);
+            int fx = 0, fy = 0;
+            ASSERT_TRUE(SameBuffers(rows, expected, count, &fx, &fy))
+                << "first difference at sum " << cover[fx] << ", opacity " << opacity(fx / row);
+        }
+    };
+
+    const int32_t largest = 100 * int32_t(kBrushTipFull);
+    std::vector<int32_t> every(size_t(largest) + 1);
+    for (int32_t c = 0; c <= largest; c++)
+        every[c] = c;
+    for (uint32_t opacity : {kBrushTipFull, 40961u}) {
+        SCOPED_TRACE(::testing::Message() << "opacity " << opacity);
+        check(every, 4099, [=](int32_t) { return opacity; });
+    }
+    const int32_t sums[] = {100, 199, 4242424, largest, 6500, 99, 3264000, 1000000, 777};
+    std::vector<int32_t> repeated;
+    for (uint32_t o = 0; o <= kBrushTipFull; o++)
+        repeated.insert(repeated.end(), std::begin(sums), std::end(sums));
+    check(repeated, int32_t(std::size(sums)), [](int32_t k) { return uint32_t(k); });
 }
