@@ -259,6 +259,16 @@ void PresentRows(const PresentPass& pass, Pixel* bits)
 int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool erase, bool textEditing, int listCount,
                                   const int* list, int group, bool protect, bool useCanvasColor)
 {
+    // Whatever this composites, the transform preview can no longer tell where its image shows.
+    transformFootprint.valid = 0;
+    return CompositeRectFlags(rect, markCurrent, erase, textEditing, listCount, list, group, protect, useCanvasColor,
+                              0);
+}
+
+int DocumentWindow::CompositeRectFlags(const VMRect& rect, bool markCurrent, bool erase, bool textEditing,
+                                       int listCount, const int* list, int group, bool protect, bool useCanvasColor,
+                                       int currentFlags)
+{
     if (rect.left > rect.right || rect.top > rect.bottom)
         return 0;
     const VMRect r(Max(rect.left, 0), Max(rect.top, 0), Min(rect.right, width), Min(rect.bottom, height));
@@ -280,7 +290,7 @@ int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool era
             return memory;
         LayerObject* layer = layers[i];
         const bool marked = markCurrent && i == currentLayer;
-        int flags = marked ? 1 : 0;
+        int flags = marked ? 1 | currentFlags : 0;
         const bool clipped = planeOpen && layer->maskWithBelow;
         const bool base = i > 0 && layers[i - 1]->maskWithBelow;
         if (base && !planeOpen) {
