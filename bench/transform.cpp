@@ -1,8 +1,10 @@
 // The transform tool on a 2000 x 2000 floating image lifted from a 3000 x 3000 canvas. Three cases run
 // interleaved over several rounds:
-// - the preview at 30 degrees: the nearest-neighbour mapping of the floating image into the stroke
-//   buffer, goal: within 50 ms, half a tick; and, for scale, the whole ApplyTransform(false), which
-//   also composites the layers over the area and presents it;
+// - the preview at 30 degrees, the whole ApplyTransform(false): clearing the stroke buffer, the
+//   nearest-neighbour mapping of the floating image into it, compositing the layers with it and presenting;
+//   goal: within 50 ms, half a tick, for the preview that follows another while the frame is dragged (from
+//   29 degrees; it composites only where either image lies). The first preview after other compositing,
+//   which composites the whole area, and the parts one by one are printed beside it;
 // - the commit's render at 30 degrees with "AA" and "バイリニア" (the resampling that runs once);
 // - a move by whole pixels, the exact copy, against KRPixel64Copy of the same pixels in the same round;
 //   goal: the copy's time / the move's time at least 0.5 (best and median of the per-round ratios).
@@ -108,20 +110,14 @@ int main()
         BenchRounds moveRatios;
         BenchRounds mappings; // negated, so that Best is the shortest
         double bestPreview = 1e9, bestMapping = 1e9, bestCommit = 1e9, bestMove = 1e9, bestCopy = 1e9;
-        std::vector<double> previews;
+        std::vector<double> previews, nextPreviews;
         std::vector<double> parts[3];
         // Round 0 warms the caches and the heap's pages and is not counted.
         for (int round = 0; round <= kRounds; round++) {
             const bool counted = round > 0;
-            // The preview at 30 degrees.
             TurnedCorners(document.transformCorners, 30.0);
             document.CalcTransformBounds();
-            double t0 = BenchSeconds();
-            document.ApplyTransform(false);
-            const double preview = BenchSeconds() - t0;
-            if (counted)
-                previews.push_back(preview);
-            bestPreview = counted && preview < bestPreview ? preview : bestPreview;
+            double t0 = 0.0;
             // The preview's parts one by one over the same area: clearing the stroke buffer, compositing
             // the layers with it, presenting the visible part.
             {
@@ -146,6 +142,24 @@ int main()
                     parts[2].push_back(t3 - t2);
                 }
             }
+            // The preview at 30 degrees after the parts' compositing: it composites the whole area.
+            t0 = BenchSeconds();
+            document.ApplyTransform(false);
+            const double preview = BenchSeconds() - t0;
+            if (counted)
+                previews.push_back(preview);
+            bestPreview = counted && preview < bestPreview ? preview : bestPreview;
+            // The preview that follows another during a drag: 29 degrees, then 30 timed.
+            TurnedCorners(document.transformCorners, 29.0);
+            document.CalcTransformBounds();
+            document.ApplyTransform(false);
+            TurnedCorners(document.transformCorners, 30.0);
+            document.CalcTransformBounds();
+            t0 = BenchSeconds();
+            document.ApplyTransform(false);
+            if (counted)
+                nextPreviews.push_back(BenchSeconds() - t0);
+
             KRMatrix3Int none;
             t0 = BenchSeconds();
             document.RenderTransformImage(image->pixels, image->rect, clip, false, none, false);
@@ -195,14 +209,19 @@ int main()
             bestCopy = copy < bestCopy ? copy : bestCopy;
             moveRatios.Add(copy / move);
         }
-        BenchRounds previewRounds;
+        BenchRounds previewRounds, nextRounds;
         for (double p : previews)
             previewRounds.Add(-p);
+        for (double p : nextPreviews)
+            nextRounds.Add(-p);
         std::printf("transform: %d x %d floating image, %d rounds\n", kSide, kSide, kRounds);
-        std::printf("  preview mapping at 30 degrees: best %.1f ms, median %.1f ms (goal: within 50 ms)\n",
-                    bestMapping * 1000.0, -mappings.Median() * 1000.0);
-        std::printf("  whole preview with compositing and presenting (ApplyTransform): best %.1f ms, median %.1f ms\n",
+        std::printf("  whole preview at 30 degrees following one at 29 (ApplyTransform): best %.1f ms, median %.1f ms "
+                    "(goal: within 50 ms)\n",
+                    -nextRounds.Best() * 1000.0, -nextRounds.Median() * 1000.0);
+        std::printf("  first whole preview after other compositing: best %.1f ms, median %.1f ms\n",
                     bestPreview * 1000.0, -previewRounds.Median() * 1000.0);
+        std::printf("    of which mapping: best %.1f ms, median %.1f ms\n", bestMapping * 1000.0,
+                    -mappings.Median() * 1000.0);
         static const char* const partNames[3] = {"clearing", "compositing", "presenting"};
         for (int k = 0; k < 3; k++) {
             std::vector<double>& v = parts[k];

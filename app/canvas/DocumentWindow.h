@@ -1132,9 +1132,27 @@ public:
     // dabs, a composite with the stroke marks its parts, and the merge that ends the stroke merges and
     // recomposites only those (DocumentWindowStrokeMerge.cpp).
     StrokeBlockMap strokeBlocks;
-    // CompositeRect over count disjoint parts already cut to the canvas (DocumentWindowView.cpp).
+    // CompositeRect over count disjoint parts already cut to the canvas, currentFlags added to the current
+    // layer's Composite flags (DocumentWindowView.cpp).
     int CompositeParts(const VMRect* parts, int count, bool markCurrent, bool erase, bool textEditing, int listCount,
-                       const int* list, int group, bool protect, bool useCanvasColor);
+                       const int* list, int group, bool protect, bool useCanvasColor, int currentFlags = 0);
+    // The transform preview's compositing in strips (DocumentWindowTransformPreview.cpp). A quad of canvas
+    // points; valid 0 while it is not known.
+    struct TransformFootprint {
+        KRVector2Dbl points[4];
+        uint8_t valid = 0;
+    };
+    // The quad the last preview composited: elsewhere the composite shows no floating image. Any other
+    // compositing forgets it, and so do the transform's opening, lift, commit and cancel.
+    TransformFootprint transformFootprint;
+    // The quad the preview just drawn into the stroke buffer covers, until it is composited.
+    TransformFootprint transformPreviewDrawn;
+    // CompositeRect with flags added to the current layer's Composite flags; transformFootprint stays.
+    int CompositeRectFlags(const VMRect& rect, bool markCurrent, bool erase, bool textEditing, int listCount,
+                           const int* list, int group, bool protect, bool useCanvasColor, int currentFlags);
+    // Composites area as CompositeRect(area, true, false, true, ...) does, but only in strips of rows
+    // over both footprints widened by margin: outside them nothing has changed. 0, or the memory result.
+    int CompositeTransformPreview(const VMRect& area, int margin);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

@@ -214,6 +214,8 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
     // A path layer shows the composite of its sub-layers, so the painted one is composited again.
     if (subLayerMerged)
         UpdatePathLayerRect(index, r);
+    // As for any composite outside the transform preview, the preview's last footprint no longer holds.
+    transformFootprint.valid = 0;
     const int memory = CompositeParts(parts, partCount, false, false, false, 0, nullptr, 0, true, true);
     if (memory > 0)
         return memory;

@@ -132,6 +132,10 @@ void DocumentWindow::CollectTransformPixelSources(KRArray<TransformPart>& parts)
 // buffer receives the source's composite, which the lift later copies into the floating image.
 bool DocumentWindow::BeginTransform()
 {
+    // The layers or the floating image change: the last preview's footprint no longer tells what the
+    // composite shows.
+    transformFootprint.valid = 0;
+    transformPreviewDrawn.valid = 0;
     if (!GetFrameBuffer() || !strokeBuffer || currentLayer < 0 || currentLayer >= layers.GetCount())
         return false;
     LayerObject* current = layers[currentLayer];
@@ -524,6 +528,8 @@ bool DocumentWindow::OpenPastedTransform(ImageBlock* image, bool subLayer)
     delete transformEntry;
     transformEntry = nullptr;
     floatingImage = image;
+    transformFootprint.valid = 0;
+    transformPreviewDrawn.valid = 0;
     transformSourceKind = subLayer ? kTransformSubLayerPixels : kTransformLayerPixels;
     transformForceApply = 1;
     transformHasPaths = 0;

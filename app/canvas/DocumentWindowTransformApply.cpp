@@ -271,6 +271,11 @@ bool DocumentWindow::ApplyTransform(bool commit)
     }
     if (!floatingImage || !floatingImage->HasPixels())
         return false;
+    if (commit) {
+        // The commit renders, merges and uses the stroke buffer as it needs.
+        transformFootprint.valid = 0;
+        transformPreviewDrawn.valid = 0;
+    }
 
     const VMRect canvas(0, 0, width, height);
     VMRect area = transformBounds;
@@ -293,6 +298,19 @@ bool DocumentWindow::ApplyTransform(bool commit)
     bool ok = true;
     if (!commit) {
         RenderTransformImage(floatingImage->pixels, imageRect, sourceClip, exact, intMatrix, false);
+        // What the stroke buffer now holds: an exact copy fills the bounds, a quad its hull (made by the render).
+        TransformFootprint& drawn = transformPreviewDrawn;
+        if (exact) {
+            const VMRect& b = transformBounds;
+            drawn.points[0] = KRVector2Dbl{double(b.left), double(b.top)};
+            drawn.points[1] = KRVector2Dbl{double(b.right - 1), double(b.top)};
+            drawn.points[2] = KRVector2Dbl{double(b.right - 1), double(b.bottom - 1)};
+            drawn.points[3] = KRVector2Dbl{double(b.left), double(b.bottom - 1)};
+        } else {
+            for (int i = 0; i < 4; i++)
+                drawn.points[i] = transformHull.points[i];
+        }
+        drawn.valid = 1;
         RedrawTransform(true, true, nullptr);
     } else if (multi || grouped) {
         // Every object is drawn again from its own lifted pixels, one after the other.
@@ -590,6 +608,10 @@ void DocumentWindow::CancelTransform(bool storePivot)
 {
     if (transformState == 0)
         return;
+    // The layers or the floating image change: the last preview's footprint no longer tells what the
+    // composite shows.
+    transformFootprint.valid = 0;
+    transformPreviewDrawn.valid = 0;
     transformState = 0;
     HideEditOverlays(false);
     UpdateTransformFrame(true, true);

@@ -318,12 +318,25 @@ void DocumentWindow::RedrawTransform(bool recomposite, bool showFloating, const 
             area = VMRect(area.left - extra, area.top - extra, area.right + extra, area.bottom + extra);
         }
         area = RectIntersection(area, VMRect(0, 0, width, height));
-        if (area.left < area.right && area.top < area.bottom &&
-            CompositeRect(area, showFloating, false, showFloating, 0, nullptr, 0, true, true) == 0) {
+        // A preview following a preview composites only where either of their images lies; paths redrawn
+        // with it may have changed anywhere.
+        const bool strips = showFloating && !extraRect && !transformHasPaths;
+        bool composited = false;
+        if (area.left < area.right && area.top < area.bottom) {
+            const int margin = zoom > 0 && zoom < 100 ? 199 / zoom : 0;
+            const int result = strips ? CompositeTransformPreview(area, margin)
+                                      : CompositeRect(area, showFloating, false, showFloating, 0, nullptr, 0, true,
+                                                      true);
+            composited = result == 0;
+        }
+        if (composited) {
             VMRect presented;
             PresentRect(&presented, &area, false, true, false, false, false);
             dirty.Union(presented);
         }
+        transformFootprint = transformPreviewDrawn;
+        transformFootprint.valid = strips && composited && transformPreviewDrawn.valid;
+        transformPreviewDrawn.valid = 0;
     }
     UpdateTransformFrame(false, false);
     dirty.Union(frameWindowRect);

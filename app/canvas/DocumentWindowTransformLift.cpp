@@ -101,6 +101,10 @@ void DocumentWindow::RestoreTransformPathPoints(bool rebuild)
 // when the lift failed, in which case the document is as it was and the transform stays open.
 bool DocumentWindow::LiftTransformSource(bool redraw)
 {
+    // The layers or the floating image change: the last preview's footprint no longer tells what the
+    // composite shows.
+    transformFootprint.valid = 0;
+    transformPreviewDrawn.valid = 0;
     if (transformState == 0 || currentLayer < 0 || currentLayer >= layers.GetCount() || !strokeBuffer)
         return false;
     const int kind = transformSourceKind;

@@ -259,19 +259,31 @@ void PresentRows(const PresentPass& pass, Pixel* bits)
 int DocumentWindow::CompositeRect(const VMRect& rect, bool markCurrent, bool erase, bool textEditing, int listCount,
                                   const int* list, int group, bool protect, bool useCanvasColor)
 {
+    // Whatever this composites, the transform preview can no longer tell where its image shows.
+    transformFootprint.valid = 0;
+    return CompositeRectFlags(rect, markCurrent, erase, textEditing, listCount, list, group, protect, useCanvasColor,
+                              0);
+}
+
+int DocumentWindow::CompositeRectFlags(const VMRect& rect, bool markCurrent, bool erase, bool textEditing,
+                                       int listCount, const int* list, int group, bool protect, bool useCanvasColor,
+                                       int currentFlags)
+{
     if (rect.left > rect.right || rect.top > rect.bottom)
         return 0;
     const VMRect r(Max(rect.left, 0), Max(rect.top, 0), Min(rect.right, width), Min(rect.bottom, height));
     if (r.left >= r.right || r.top >= r.bottom)
         return 0;
-    return CompositeParts(&r, 1, markCurrent, erase, textEditing, listCount, list, group, protect, useCanvasColor);
+    return CompositeParts(&r, 1, markCurrent, erase, textEditing, listCount, list, group, protect, useCanvasColor,
+                          currentFlags);
 }
 
 // CompositeRect over parts already cut to the canvas, none overlapping another: each layer's memory
 // check once for all of them. A composite with the stroke over the layers leaves the composite as
 // only the stroke's end recomposites it again, so its parts count as reached by the stroke.
 int DocumentWindow::CompositeParts(const VMRect* parts, int count, bool markCurrent, bool erase, bool textEditing,
-                                   int listCount, const int* list, int group, bool protect, bool useCanvasColor)
+                                   int listCount, const int* list, int group, bool protect, bool useCanvasColor,
+                                   int currentFlags)
 {
     if (count <= 0 || !composite || !selectionMask || layers.GetCount() == 0)
         return 0;
@@ -296,7 +308,7 @@ int DocumentWindow::CompositeParts(const VMRect* parts, int count, bool markCurr
             return memory;
         LayerObject* layer = layers[i];
         const bool marked = markCurrent && i == currentLayer;
-        int flags = marked ? 1 : 0;
+        int flags = marked ? 1 | currentFlags : 0;
         const bool clipped = planeOpen && layer->maskWithBelow;
         const bool base = i > 0 && layers[i - 1]->maskWithBelow;
         if (base && !planeOpen) {

@@ -42,7 +42,7 @@ public:
     void RenderARGB32(uint32_t* dst, const VMRect& dstRect, const VMRect& clip, bool over) override;
     // Flags: the low byte goes to the pixel routine (bit 0 clears the mark plane where tiles lie, bit 1
     // writes alpha to the clip plane after it); 0x10000 composites only the overlay, 0x20000 uses
-    // opacity 100.
+    // opacity 100, 0x40000 leaves the mark beyond the clip as it was.
     void Composite(KRPixel64* dst, int width, int height, const VMRect& clip, uint8_t* mask, int flags,
                    uint8_t maskFlags, const KRPixel64* overlay, bool overlayErases, const uint8_t* limitMask,
                    const VMRect& limitRect, bool protect) override;

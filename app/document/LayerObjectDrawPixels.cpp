@@ -12,6 +12,7 @@ namespace {
 // Flags of LayerObjectDraw::Composite above the pixel routine's byte.
 constexpr int kCompositeOnlyOverlay = 0x10000;
 constexpr int kCompositeFullOpacity = 0x20000;
+constexpr int kCompositeMarkInClip = 0x40000;
 
 // What a point without a tile reads: transparent black, never written.
 const KRPixel64 kTransparentPixel = {0, 0, 0, 0};
@@ -227,6 +228,10 @@ void LayerObjectDraw::Composite(KRPixel64* dst, int w, int h, const VMRect& clip
         layOverlay(area);
     else
         ForUntiledParts(tiles, area, layOverlay);
+    // Inside the clip the tiles and the overlay have cleared the mark already; a caller compositing one
+    // area in many strips asks to leave the rest, which would cost a pass to the plane's edges per strip.
+    if (flags & kCompositeMarkInClip)
+        return;
     for (int y = area.top; y < h; y++)
         std::memset(mask + static_cast<ptrdiff_t>(y) * w + area.left, 0, w - area.left);
 }

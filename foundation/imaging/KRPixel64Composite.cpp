@@ -1,6 +1,7 @@
 #include "foundation/imaging/KRPixel64Composite.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "foundation/imaging/KRBlendMode.h"
 #include "foundation/imaging/KRPixel64BlendSpan.h"
@@ -17,6 +18,9 @@ struct CompositeJob {
     KRPixel64Transfer transfer;
     KRBlendSpanFn span;
     KRBlendSpanArgs spanArgs;
+    // The overlay laid over a copy of the source rows in normal mode, for the rows that need no mask.
+    KRBlendSpanFn overlaySpan;
+    KRBlendSpanArgs overlayArgs;
     // Mask coordinates: the plane size and the position of the rectangle's first pixel.
     int maskWidth;
     int maskHeight;
@@ -141,6 +145,25 @@ void CompositeRowGeneral(const CompositeJob& job, KRPixel64* dst, const Source* 
     }
 }
 
+// One row with an overlay that neither erases nor meets a mask: the overlay is laid over a copy of the source
+// by the normal-mode kernel, whose arithmetic is the pixel blend's own (an overlay alpha of 0 leaves the copy as
+// it is, an opaque one over a transparent or opaque pixel gives the overlay's colour), and the copy goes onto
+// the destination with the opacity folded into the kernel.
+template <class Source>
+void CompositeRowOverlay(const CompositeJob& job, KRPixel64* dst, const Source* src, int mx0, int my)
+{
+    KRPixel64 work[kChunk];
+    const KRPixel64* overlay = job.overlay + static_cast<ptrdiff_t>(my) * job.maskWidth + mx0;
+    for (int j = 0; j < job.transfer.width; j += kChunk) {
+        const int n = job.transfer.width - j < kChunk ? job.transfer.width - j : kChunk;
+        const KRPixel64* from = SourcePixels(src + j, n, work);
+        if (from != work)
+            std::memcpy(work, from, sizeof(KRPixel64) * static_cast<size_t>(n));
+        job.overlaySpan(work, overlay + j, n, job.overlayArgs);
+        job.span(dst + j, work, n, job.spanArgs);
+    }
+}
+
 // One row straight through a kernel (no mask, or a mask without overlay or record): only the columns
 // inside the mask bounds are passed, with their mask bytes.
 template <class Source>
@@ -225,9 +248,12 @@ void Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, 
     job.spanArgs.keepDstAlpha = (flags & kKRCompositeKeepDstAlpha) != 0;
     job.spanArgs.keepDstColour = (flags & kKRCompositeKeepDstColour) != 0;
 
-    // The working copy is needed only when an overlay or the record takes part; otherwise the opacity and
-    // the mask are folded into the kernel and the rows go straight through.
-    const bool general = overlay || job.clearPlane || job.alphaPlane || job.scalePlane;
+    // The working copy is prepared pixel by pixel only when the record's second plane, an erasing overlay or
+    // an overlay under a mask takes part. Otherwise the opacity and the mask are folded into the kernel and the
+    // rows go straight through, an overlay first laid over the source row by row; the record's first plane is
+    // then cleared a row at a time.
+    const bool rowOverlay = overlay && !overlayErases && !mask && !job.alphaPlane && !job.scalePlane;
+    const bool general = !rowOverlay && (overlay || job.alphaPlane || job.scalePlane);
     KRBlendSpanArgs kernelArgs = job.spanArgs;
     if (!general) {
         job.spanArgs.opacity = job.opacity;
@@ -235,14 +261,27 @@ void Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, 
         kernelArgs.mask = mask;
     }
     job.span = KRGetBlendSpan(mode, kernelArgs);
+    if (rowOverlay) {
+        // The overlay's blend keeps the source alpha exactly where the pixel blend would.
+        job.overlayArgs.keepDstAlpha = job.keepSourceAlpha;
+        job.overlaySpan = KRGetBlendSpan(kKRBlendNormal, job.overlayArgs);
+    }
 
     for (int i = 0; i < t.height; i++) {
         KRPixel64* dstRow = dst + static_cast<ptrdiff_t>(t.dstY + i) * dstWidth + t.dstX;
         const Source* srcRow = src + static_cast<ptrdiff_t>(t.srcY + i) * srcWidth + t.srcX;
-        if (general)
+        if (general) {
             CompositeRowGeneral(job, dstRow, srcRow, job.maskX, job.maskY + i);
+            continue;
+        }
+        if (rowOverlay)
+            CompositeRowOverlay(job, dstRow, srcRow, job.maskX, job.maskY + i);
         else
             CompositeRowDirect(job, dstRow, srcRow, job.maskX, job.maskY + i);
+        // After the kernel, which may have read its mask from this very plane.
+        if (job.clearPlane)
+            std::memset(job.clearPlane + static_cast<ptrdiff_t>(job.maskY + i) * job.maskWidth + job.maskX, 0,
+                        static_cast<size_t>(t.width));
     }
 }
 

@@ -492,9 +492,265 @@ void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixe
     }
 }
 
-void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
-                              int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
-                              int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect)
+namespace {
+
+// One value of the affine walk along a destination row, a + b x, computed as the per-pixel form does: the
+// product rounded, then the sum. Rounding is monotone, so the value is monotone in x and a test of it
+// against a bound holds on one interval of x.
+struct RowLinear {
+    double a, b;
+
+    double At(int x) const { return a + b * x; }
+};
+
+// The first x in [first, last) where a test that turns true once (false ... false true ... true) holds, last
+// when none does. The search starts at the guess; a good guess makes it a step or two.
+template <class Test>
+int FirstHolding(Test holds, int first, int last, double guess)
+{
+    int x = !(guess > first) ? first : guess < last ? static_cast<int>(guess) : last;
+    if (x == last || holds(x)) {
+        while (x > first && holds(x - 1))
+            x--;
+    } else {
+        while (x < last && !holds(x))
+            x++;
+    }
+    return x;
+}
+
+// Narrows [first, last) to the x where lo < f(x) (lo <= f(x) when inclusive) and f(x) < hi.
+void NarrowRun(const RowLinear& f, double lo, bool inclusive, double hi, int& first, int& last)
+{
+    if (first >= last)
+        return;
+    const auto aboveLo = [&](int x) { return inclusive ? f.At(x) >= lo : f.At(x) > lo; };
+    const auto belowHi = [&](int x) { return f.At(x) < hi; };
+    if (f.b == 0.0) {
+        if (!aboveLo(first) || !belowHi(first))
+            last = first;
+        return;
+    }
+    const double atLo = (lo - f.a) / f.b, atHi = (hi - f.a) / f.b;
+    if (f.b > 0.0) {
+        first = FirstHolding(aboveLo, first, last, atLo);
+        last = FirstHolding([&](int x) { return !belowHi(x); }, first, last, atHi);
+    } else {
+        first = FirstHolding(belowHi, first, last, atHi);
+        last = FirstHolding([&](int x) { return !aboveLo(x); }, first, last, atLo);
+    }
+}
+
+// Source positions in 24.40 fixed point: a walk of thousands of steps drifts by far less than 1e-8 of a pixel.
+constexpr int kFixedShift = 40;
+constexpr int64_t kFixedOne = int64_t(1) << kFixedShift;
+constexpr int64_t kFixedFraction = kFixedOne - 1;
+
+// One source coordinate of a row's run walked in fixed point. Where the walked value comes within the margin
+// of a pixel edge, the rounded doubles may lie on either side of it; those pixels take the doubles themselves.
+struct FixedWalk {
+    int64_t start = 0; // at the run's first pixel
+    int64_t step = 0;
+    int64_t margin = 0;
+
+    // False when fixed point cannot stand in for the doubles over [first, last): positions, steps or the
+    // doubles' own rounding too large for it. Over the run f(x) already lies inside the sampling rectangle.
+    bool Set(const RowLinear& f, int first, int last)
+    {
+        // Steps below 2^14 pixels keep the value and its look-ahead of 64 steps inside 63 bits.
+        if (!(std::fabs(f.b) < 0x1p14) || !(std::fabs(f.a) < 0x1p40))
+            return false;
+        const double at = f.At(first);
+        if (!(at >= 0.0 && at < 0x1p22))
+            return false;
+        start = static_cast<int64_t>(at * double(kFixedOne));
+        step = static_cast<int64_t>(std::nearbyint(f.b * double(kFixedOne)));
+        // The doubles lie within (|a| + |b x|) 2^-52 of the exact a + b x, twice over; the start is truncated
+        // (under 2^-40) and the step rounded (2^-41 a pixel). The margin is twice their sum.
+        const double widest = std::max(std::fabs(double(first)), std::fabs(double(last)));
+        const double drift =
+            (std::fabs(f.a) + std::fabs(f.b) * widest) * 0x1p-51 + 0x1p-40 + double(last - first) * 0x1p-41;
+        const double fixedMargin = 2.0 * drift * double(kFixedOne) + 2.0;
+        if (!(fixedMargin < double(kFixedOne) / 16))
+            return false;
+        margin = static_cast<int64_t>(fixedMargin);
+        return true;
+    }
+    // Whether a walked value lies within the margin of a pixel edge.
+    bool Near(int64_t value) const
+    {
+        return static_cast<uint64_t>((value + margin) & kFixedFraction) < static_cast<uint64_t>(2 * margin);
+    }
+};
+
+// A parallelogram drawn nearest-neighbour: u, v and the source position are linear in the destination
+// position, with these slopes along a row.
+struct AffineNearest {
+    const KRPixel64* src;
+    int srcWidth;
+    Box sampling;
+    double ux, vx, pxx, pyx;
+};
+
+// One row's run through the patch: u, v and the source position at x = 0, the columns worth visiting and,
+// once settled, the fixed-point walk over exactly the columns that sample inside.
+struct AffineRun {
+    int first, last;
+    double u0, v0, px0, py0;
+    bool walked;
+    FixedWalk wx, wy;
+};
+
+// Pixel by pixel in doubles: the form the walk must agree with.
+void AffineRowPlain(const AffineNearest& m, const AffineRun& run, KRPixel64* row, int first, int last)
+{
+    for (int x = first; x < last; x++) {
+        const double u = run.u0 + m.ux * x, v = run.v0 + m.vx * x;
+        if (!InRange(u) || !InRange(v))
+            continue;
+        const double px = run.px0 + m.pxx * x, py = run.py0 + m.pyx * x;
+        // floor without a library call; positions far outside fail the test below.
+        int tx = int(px), ty = int(py);
+        tx -= px < tx ? 1 : 0;
+        ty -= py < ty ? 1 : 0;
+        if (!m.sampling.Contains(tx, ty))
+            continue;
+        const KRPixel64& p = m.src[Offset(tx, ty, m.srcWidth)];
+        if (p.a != 0)
+            row[x] = p;
+    }
+}
+
+// Cuts the run to the columns whose u and v are in range and whose source pixel lies in the sampling
+// rectangle (each test holds on one interval, so they all hold on one), then readies the fixed-point walk.
+// floor(p) in [lo, hi) is p >= lo and p < hi for the integer bounds.
+void SettleRun(const AffineNearest& m, AffineRun& run)
+{
+    NarrowRun(RowLinear{run.u0, m.ux}, -1e-6, false, 1.000001, run.first, run.last);
+    NarrowRun(RowLinear{run.v0, m.vx}, -1e-6, false, 1.000001, run.first, run.last);
+    const RowLinear px{run.px0, m.pxx}, py{run.py0, m.pyx};
+    NarrowRun(px, m.sampling.left, true, m.sampling.right, run.first, run.last);
+    NarrowRun(py, m.sampling.top, true, m.sampling.bottom, run.first, run.last);
+    run.walked = run.first < run.last && run.wx.Set(px, run.first, run.last) && run.wy.Set(py, run.first, run.last);
+}
+
+// The settled run's columns [first, last) by the fixed-point walk; a value near a pixel edge is taken from
+// the doubles, which the settling keeps inside the sampling rectangle.
+void AffineRowWalked(const AffineNearest& m, const AffineRun& run, KRPixel64* row, int first, int last)
+{
+    int64_t fx = run.wx.start + int64_t(first - run.first) * run.wx.step;
+    int64_t fy = run.wy.start + int64_t(first - run.first) * run.wy.step;
+    constexpr int kAhead = 64;
+    const int64_t aheadX = kAhead * run.wx.step, aheadY = kAhead * run.wy.step;
+    const uintptr_t source = reinterpret_cast<uintptr_t>(m.src);
+    for (int x = first; x < last; x++, fx += run.wx.step, fy += run.wy.step) {
+        int tx, ty;
+        if (run.wx.Near(fx) || run.wy.Near(fy)) {
+            const double px = run.px0 + m.pxx * x, py = run.py0 + m.pyx * x;
+            tx = int(px);
+            ty = int(py);
+            tx -= px < tx ? 1 : 0;
+            ty -= py < ty ? 1 : 0;
+        } else {
+            tx = static_cast<int>(fx >> kFixedShift);
+            ty = static_cast<int>(fy >> kFixedShift);
+        }
+        // A turned run reads a new source line every pixel or two, too scattered for the hardware to guess:
+        // the line kAhead pixels on is asked for now, in an address taken as a number (it may lie outside).
+        const int64_t ax = (fx + aheadX) >> kFixedShift, ay = (fy + aheadY) >> kFixedShift;
+        const uintptr_t ahead = source + static_cast<uintptr_t>(ay * m.srcWidth + ax) * sizeof(KRPixel64);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        const KRPixel64& p = m.src[Offset(tx, ty, m.srcWidth)];
+        if (p.a != 0)
+            row[x] = p;
+    }
+}
+
+// A parallelogram (moves, turns, scales, shears): each row's run inside the patch is solved once. Walk
+// settles each run exactly and steps through it in fixed point; otherwise every pixel is tested in doubles.
+template <bool Walk>
+void DrawAffineNearest(const QuadSetup& setup, double det, KRPixel64* dst, int dstWidth, const KRPixel64* src,
+                       int srcWidth)
+{
+    const Patch& patch = setup.patch;
+    AffineNearest m;
+    m.src = src;
+    m.srcWidth = srcWidth;
+    m.sampling = setup.sampling;
+    const double ux = patch.e3.y / det, uy = -patch.e3.x / det;
+    const double vx = -patch.e1.y / det, vy = patch.e1.x / det;
+    const double mw = setup.mapping.right - setup.mapping.left, mh = setup.mapping.bottom - setup.mapping.top;
+    // Source position = s00 + du u + dv v, scaled into the mapping rectangle.
+    const double pxu = setup.du.x * mw, pxv = setup.dv.x * mw, pyu = setup.du.y * mh, pyv = setup.dv.y * mh;
+    m.ux = ux;
+    m.vx = vx;
+    m.pxx = pxu * ux + pxv * vx;
+    m.pyx = pyu * ux + pyv * vx;
+    // Rows are walked in bands of kBand, each band in columns of kChunk, so that the source pixels a turned
+    // run reads stay in the cache from one row to the next.
+    constexpr int kBand = 32, kChunk = 64;
+    AffineRun runs[kBand];
+    for (int bandTop = setup.top; bandTop < setup.bottom; bandTop += kBand) {
+        const int bandRows = setup.bottom - bandTop < kBand ? setup.bottom - bandTop : kBand;
+        int bandFirst = setup.right, bandLast = setup.left;
+        for (int r = 0; r < bandRows; r++) {
+            AffineRun& run = runs[r];
+            const double oy = bandTop + r - patch.origin.y;
+            // u and v at x = 0 of this row.
+            run.u0 = ux * -patch.origin.x + uy * oy;
+            run.v0 = vx * -patch.origin.x + vy * oy;
+            double lo = setup.left, hi = setup.right - 1;
+            auto limit = [&lo, &hi](double at0, double slope) {
+                // -1e-6 < at0 + slope x < 1.000001, as the general inversion accepts.
+                if (std::fabs(slope) < 1e-15) {
+                    if (!(at0 > -1e-6 && at0 < 1.000001))
+                        hi = lo - 1;
+                    return;
+                }
+                double a = (-1e-6 - at0) / slope, b = (1.000001 - at0) / slope;
+                if (a > b)
+                    std::swap(a, b);
+                lo = std::max(lo, std::floor(a) + 1.0);
+                hi = std::min(hi, std::ceil(b) - 1.0);
+            };
+            limit(run.u0, ux);
+            limit(run.v0, vx);
+            run.first = run.last = 0;
+            run.walked = false;
+            if (hi < lo)
+                continue;
+            // The run's ends are rounded inward by a pixel at most; the per-pixel tests (or the settling)
+            // decide them.
+            run.first = int(lo) - 1 > setup.left ? int(lo) - 1 : setup.left;
+            run.last = int(hi) + 2 < setup.right ? int(hi) + 2 : setup.right;
+            run.px0 = (setup.s00.x + setup.du.x * run.u0 + setup.dv.x * run.v0) * mw + setup.mapping.left;
+            run.py0 = (setup.s00.y + setup.du.y * run.u0 + setup.dv.y * run.v0) * mh + setup.mapping.top;
+            if (Walk)
+                SettleRun(m, run);
+            bandFirst = run.first < bandFirst ? run.first : bandFirst;
+            bandLast = run.last > bandLast ? run.last : bandLast;
+        }
+        for (int chunk = bandFirst; chunk < bandLast; chunk += kChunk) {
+            for (int r = 0; r < bandRows; r++) {
+                const AffineRun& run = runs[r];
+                const int first = run.first > chunk ? run.first : chunk;
+                const int last = run.last < chunk + kChunk ? run.last : chunk + kChunk;
+                if (first >= last)
+                    continue;
+                KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
+                if (Walk && run.walked)
+                    AffineRowWalked(m, run, row, first, last);
+                else
+                    AffineRowPlain(m, run, row, first, last);
+            }
+        }
+    }
+}
+
+template <bool Walk>
+void DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
+                     const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder,
+                     const VMRect* samplingRect, const VMRect* mappingRect)
 {
     QuadSetup setup;
     if (!dst || !src ||
@@ -507,82 +763,7 @@ void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const
     const bool affine = std::fabs(patch.k.x) + std::fabs(patch.k.y) < 1e-9 &&
                         std::fabs(setup.duv.x) + std::fabs(setup.duv.y) < 1e-12 && std::fabs(det) >= 1e-6;
     if (affine) {
-        // A parallelogram (moves, turns, scales, shears): u and v, and so the source position, are linear
-        // in the destination position. Each row's run inside the patch is solved once and walked with
-        // two multiply-adds per pixel.
-        const double ux = patch.e3.y / det, uy = -patch.e3.x / det;
-        const double vx = -patch.e1.y / det, vy = patch.e1.x / det;
-        const double mw = setup.mapping.right - setup.mapping.left, mh = setup.mapping.bottom - setup.mapping.top;
-        // Source position = s00 + du u + dv v, scaled into the mapping rectangle.
-        const double pxu = setup.du.x * mw, pxv = setup.dv.x * mw, pyu = setup.du.y * mh, pyv = setup.dv.y * mh;
-        const double pxx = pxu * ux + pxv * vx, pyx = pyu * ux + pyv * vx;
-        // Rows are walked in bands of kBand, each band in columns of kChunk, so that the source pixels a
-        // turned run reads stay in the cache from one row to the next.
-        constexpr int kBand = 32, kChunk = 64;
-        struct RowRun {
-            int first, last;
-            double u0, v0, px0, py0;
-        } runs[kBand];
-        for (int bandTop = setup.top; bandTop < setup.bottom; bandTop += kBand) {
-            const int bandRows = setup.bottom - bandTop < kBand ? setup.bottom - bandTop : kBand;
-            int bandFirst = setup.right, bandLast = setup.left;
-            for (int r = 0; r < bandRows; r++) {
-                RowRun& run = runs[r];
-                const double oy = bandTop + r - patch.origin.y;
-                // u and v at x = 0 of this row.
-                run.u0 = ux * -patch.origin.x + uy * oy;
-                run.v0 = vx * -patch.origin.x + vy * oy;
-                double lo = setup.left, hi = setup.right - 1;
-                auto limit = [&lo, &hi](double at0, double slope) {
-                    // -1e-6 < at0 + slope x < 1.000001, as the general inversion accepts.
-                    if (std::fabs(slope) < 1e-15) {
-                        if (!(at0 > -1e-6 && at0 < 1.000001))
-                            hi = lo - 1;
-                        return;
-                    }
-                    double a = (-1e-6 - at0) / slope, b = (1.000001 - at0) / slope;
-                    if (a > b)
-                        std::swap(a, b);
-                    lo = std::max(lo, std::floor(a) + 1.0);
-                    hi = std::min(hi, std::ceil(b) - 1.0);
-                };
-                limit(run.u0, ux);
-                limit(run.v0, vx);
-                run.first = run.last = 0;
-                if (hi < lo)
-                    continue;
-                // The run's ends are rounded inward by a pixel at most; the per-pixel tests settle them.
-                run.first = int(lo) - 1 > setup.left ? int(lo) - 1 : setup.left;
-                run.last = int(hi) + 2 < setup.right ? int(hi) + 2 : setup.right;
-                run.px0 = (setup.s00.x + setup.du.x * run.u0 + setup.dv.x * run.v0) * mw + setup.mapping.left;
-                run.py0 = (setup.s00.y + setup.du.y * run.u0 + setup.dv.y * run.v0) * mh + setup.mapping.top;
-                bandFirst = run.first < bandFirst ? run.first : bandFirst;
-                bandLast = run.last > bandLast ? run.last : bandLast;
-            }
-            for (int chunk = bandFirst; chunk < bandLast; chunk += kChunk) {
-                for (int r = 0; r < bandRows; r++) {
-                    const RowRun& run = runs[r];
-                    const int first = run.first > chunk ? run.first : chunk;
-                    const int last = run.last < chunk + kChunk ? run.last : chunk + kChunk;
-                    KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
-                    for (int x = first; x < last; x++) {
-                        const double u = run.u0 + ux * x, v = run.v0 + vx * x;
-                        if (!InRange(u) || !InRange(v))
-                            continue;
-                        const double px = run.px0 + pxx * x, py = run.py0 + pyx * x;
-                        // floor without a library call; positions far outside fail the test below.
-                        int tx = int(px), ty = int(py);
-                        tx -= px < tx ? 1 : 0;
-                        ty -= py < ty ? 1 : 0;
-                        if (!sampling.Contains(tx, ty))
-                            continue;
-                        const KRPixel64& p = src[Offset(tx, ty, srcWidth)];
-                        if (p.a != 0)
-                            row[x] = p;
-                    }
-                }
-            }
-        }
+        DrawAffineNearest<Walk>(setup, det, dst, dstWidth, src, srcWidth);
         return;
     }
     const Vec* c = setup.corners;
@@ -625,6 +806,24 @@ void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const
                 row[x] = p;
         }
     }
+}
+
+} // namespace
+
+void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
+                              int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
+                              int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect)
+{
+    DrawQuadNearest<true>(dst, dstWidth, dstHeight, src, srcWidth, srcHeight, dstQuad, srcQuad, cornerOrder,
+                          samplingRect, mappingRect);
+}
+
+void KRPixel64DrawQuadNearestPlain(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
+                                   int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
+                                   int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect)
+{
+    DrawQuadNearest<false>(dst, dstWidth, dstHeight, src, srcWidth, srcHeight, dstQuad, srcQuad, cornerOrder,
+                           samplingRect, mappingRect);
 }
 
 void KRPixel64DrawLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2)

@@ -49,6 +49,12 @@ void KRPixel64DrawQuadNearest(KRPixel64* dst, int dstWidth, int dstHeight, const
                               int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
                               int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect);
 
+// The same drawing tested pixel by pixel in doubles, the plain form that KRPixel64DrawQuadNearest's fixed-point
+// walk of parallelograms must match bit for bit (the tests hold the two together).
+void KRPixel64DrawQuadNearestPlain(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
+                                   int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
+                                   int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect);
+
 // Draws a clipped one-pixel line of opaque black from (x1, y1) to (x2, y2), both ends included.
 void KRPixel64DrawLine(KRPixel64* buffer, int width, int height, int x1, int y1, int x2, int y2);
 

@@ -636,3 +636,58 @@ TEST_F(TransformApplyTest, TheTransformButtonsFlipAndTurn)
     }
     EXPECT_FALSE(document.PressTransformButton(1228, 0));
 }
+
+// A preview that follows another composites only where either image lies: after each step of a drag (turns,
+// a jump far away, a whole-pixel move, a scale) the composite must equal a whole composite with the same
+// settings, or the old image would stay behind where the stroke buffer was cleared.
+TEST_F(TransformApplyTest, PreviewsInARowShowWhatAWholeCompositeWould)
+{
+    PushLayer(document, VMRect(0, 0, kSide, kSide), 0xFF3060A0);
+    Pattern(VMRect(8, 10, 30, 26));
+    // The document as shown before the transform opens.
+    ASSERT_EQ(document.CompositeRect(VMRect(0, 0, kSide, kSide), false, false, false, 0, nullptr, 0, true, true), 0);
+    Open();
+    const double c = 18.5, d = 17.5; // the source's centre
+    auto turned = [&](double degrees, double scale, double dx, double dy) {
+        const double a = degrees * 3.14159265358979323846 / 180.0;
+        const double start[8] = {8, 10, 29, 10, 29, 25, 8, 25};
+        std::vector<double> out(8);
+        for (int k = 0; k < 4; k++) {
+            const double x = (start[k * 2] - c) * scale, y = (start[k * 2 + 1] - d) * scale;
+            out[k * 2] = c + dx + x * std::cos(a) - y * std::sin(a);
+            out[k * 2 + 1] = d + dy + x * std::sin(a) + y * std::cos(a);
+        }
+        return out;
+    };
+    struct Step {
+        const char* name;
+        double degrees, scale, dx, dy;
+    } steps[] = {
+        {"turned by 30", 30, 1, 0, 0},
+        {"turned by 34", 34, 1, 0, 0},
+        {"far away", 34, 1, 22, 25},
+        {"back, unturned", 0, 1, 3, 2},
+        {"scaled", 0, 1.4, 3, 2},
+        {"turned the other way", -20, 0.8, -4, 6},
+        {"partly off the canvas", 45, 1, -14, -12},
+    };
+    const size_t count = size_t(kSide) * kSide;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::vector<double> corners = turned(step.degrees, step.scale, step.dx, step.dy);
+        std::memcpy(document.transformCorners, corners.data(), sizeof(double) * 8);
+        document.CalcTransformBounds();
+        ASSERT_TRUE(document.ApplyTransform(false));
+        // The next preview will composite in strips.
+        EXPECT_TRUE(document.transformFootprint.valid);
+        const std::vector<KRPixel64> shown(document.composite, document.composite + count);
+        ASSERT_EQ(document.CompositeRectFlags(VMRect(0, 0, kSide, kSide), true, false, true, 0, nullptr, 0, true, true,
+                                              0),
+                  0);
+        ASSERT_EQ(std::memcmp(shown.data(), document.composite, count * sizeof(KRPixel64)), 0);
+    }
+    // Any other compositing forgets where the image lay, so the next preview composites its whole area.
+    document.CompositeRect(VMRect(0, 0, kSide, kSide), false, false, false, 0, nullptr, 0, true, true);
+    EXPECT_FALSE(document.transformFootprint.valid);
+    document.CancelTransform(false);
+}

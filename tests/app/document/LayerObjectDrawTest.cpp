@@ -422,7 +422,8 @@ TEST_F(LayerCompositeTest, ProtectAddsBit3ToTheTileFlags)
 }
 
 // The overlay where no tile lies is laid in the gaps between staggered tiles: none may be missed, and
-// the mark plane ends 0 from the clip's top-left corner to the plane's edges.
+// the mark plane ends 0 from the clip's top-left corner to the plane's edges, or with 0x40000 (a caller
+// compositing one area in strips) inside the clip only.
 TEST_F(LayerObjectDrawTest, OverlayFillsEveryGapBetweenTiles)
 {
     constexpr int w = 12, h = 10;
@@ -434,19 +435,24 @@ TEST_F(LayerObjectDrawTest, OverlayFillsEveryGapBetweenTiles)
     layer.opacity = 100;
     const VMRect clip(1, 1, 11, 9);
     const KRPixel64 green{0, 0xFF00, 0, 0xFF00};
-    std::vector<KRPixel64> dst(w * h, KRPixel64{0, 0, 0, 0});
-    std::vector<KRPixel64> overlay(w * h, green);
-    std::vector<uint8_t> planes(2 * w * h, 7);
-    layer.Composite(dst.data(), w, h, clip, planes.data(), 1, 0, overlay.data(), false, nullptr, VMRect(), false);
-    for (int y = 0; y < h; y++) {
-        for (int x = 0; x < w; x++) {
-            SCOPED_TRACE(testing::Message() << x << "," << y);
-            const bool inClip = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
-            const KRPixel64& p = dst[y * w + x];
-            EXPECT_EQ(p.g, inClip ? 0xFF00 : 0);
-            EXPECT_EQ(p.r, 0);
-            EXPECT_EQ(p.a, inClip ? 0xFF00 : 0);
-            EXPECT_EQ(planes[y * w + x], x >= clip.left && y >= clip.top ? 0 : 7);
+    for (const int flags : {1, 0x40001}) {
+        SCOPED_TRACE(flags);
+        std::vector<KRPixel64> dst(w * h, KRPixel64{0, 0, 0, 0});
+        std::vector<KRPixel64> overlay(w * h, green);
+        std::vector<uint8_t> planes(2 * w * h, 7);
+        layer.Composite(dst.data(), w, h, clip, planes.data(), flags, 0, overlay.data(), false, nullptr, VMRect(),
+                        false);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                const bool inClip = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                const KRPixel64& p = dst[y * w + x];
+                EXPECT_EQ(p.g, inClip ? 0xFF00 : 0);
+                EXPECT_EQ(p.r, 0);
+                EXPECT_EQ(p.a, inClip ? 0xFF00 : 0);
+                const bool cleared = flags == 1 ? x >= clip.left && y >= clip.top : inClip;
+                EXPECT_EQ(planes[y * w + x], cleared ? 0 : 7);
+            }
         }
     }
 }

@@ -341,6 +341,43 @@ Composite RandomComposite(Random& rng, int mode)
 
 // ---------------------------------------------------------------------------------------------------------
 
+// Rows wider than the working chunk of 256 pixels, with and without an overlay and the record's first plane:
+// the overlay's row path and the row-wise clearing of the record must keep their place from chunk to chunk.
+TEST(KRPixel64Composite, WideRowsMatchReferenceBitForBit)
+{
+    ForEachKernelSet([] {
+        Random rng(4242);
+        for (int round = 0; round < 90; round++) {
+            Composite c;
+            c.mode = rng.Range(0, 13);
+            c.srcWidth = c.dstWidth = rng.Range(257, 700);
+            c.srcHeight = c.dstHeight = 2;
+            c.src = rng.Pixels(size_t(c.srcWidth) * c.srcHeight);
+            c.dst = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
+            c.srcX = rng.Range(0, 3);
+            c.dstX = rng.Range(0, 3);
+            static const int opacities[] = {100, 75, 0};
+            c.opacity = opacities[round % 3];
+            if (round % 4 != 3)
+                c.overlay = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
+            c.flags = uint8_t((rng.Chance(50) ? kKRCompositeClearRecord : 0) |
+                              (rng.Chance(30) ? kKRCompositeKeepSourceAlpha : 0));
+            if (c.flags & kKRCompositeClearRecord)
+                c.record = rng.Bytes(size_t(c.dstWidth) * c.dstHeight * 2);
+            if (c.overlay.empty() && rng.Chance(50)) {
+                c.mask = rng.Bytes(size_t(c.dstWidth) * c.dstHeight);
+                c.bounds = VMRect(0, 0, c.dstWidth - 1, c.dstHeight - 1);
+            }
+            Composite ref = c;
+            c.Run();
+            ref.RunReference();
+            size_t at = 0;
+            ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at)) << "round " << round << " pixel " << at;
+            ASSERT_EQ(c.record, ref.record) << "round " << round;
+        }
+    });
+}
+
 // Every mode (and two numbers outside the range) against the reference over seeded random pixels, opacities,
 // masks, overlays, placements and flags, on odd sizes and clipped positions.
 TEST(KRPixel64Composite, MatchesReferenceBitForBit)

@@ -510,3 +510,71 @@ TEST(KRPixel64DrawQuadNearest, MatchesTheGeneralDrawingWithOneNearestSample)
         }
     }
 }
+
+// The fixed-point walk of a parallelogram must choose every source pixel the doubles choose. Seeded
+// parallelograms: turned, mirrored and scaled ones, and the hard ones whose source positions fall on pixel
+// edges (quarter turns and whole scales at whole or half-pixel places, tiny turns, eighth turns), under
+// sampling and mapping rectangles that cut them; destination pixels the patch misses keep their value.
+TEST(KRPixel64DrawQuadNearest, TheWalkMatchesThePlainFormBitForBit)
+{
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    auto real = [&next](double lo, double hi) { return lo + (hi - lo) * double(next() >> 11) * 0x1p-53; };
+    const double pi = 3.14159265358979323846;
+    const KRVector2Dbl whole[4] = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
+    const KRVector2Dbl inner[4] = {{0.25, 0.125}, {0.875, 0.125}, {0.875, 1.0}, {0.25, 1.0}};
+    // Enough trials for the rare run whose first or last pixel lies on a sampling edge by the doubles' last bit.
+    for (int trial = 0; trial < 20000; trial++) {
+        const int sw = 1 + int(next() % 40), sh = 1 + int(next() % 40), dw = 1 + int(next() % 90),
+                  dh = 1 + int(next() % 90);
+        std::vector<KRPixel64> src = Numbered(sw * sh);
+        for (int i = 0; i < sw * sh; i += 5)
+            src[i].a = 0; // transparent pixels leave the destination as it was
+        double ox = real(-20, dw + 20), oy = real(-20, dh + 20);
+        double angle = real(0, 2 * pi), scale = std::exp(real(-2, 2)), scale2 = scale;
+        switch (trial % 5) {
+        case 0: // quarter turns at whole scales, on whole or half pixels
+            angle = double(next() % 4) * pi / 2;
+            scale = scale2 = double(1 + next() % 3);
+            ox = std::floor(ox) + (next() % 2 ? 0.5 : 0.0);
+            oy = std::floor(oy) + (next() % 2 ? 0.5 : 0.0);
+            break;
+        case 1: // eighth turns at half scales, on quarter pixels
+            angle = double(next() % 8) * pi / 4;
+            scale = scale2 = double(1 + next() % 3) * 0.5;
+            ox = std::floor(ox) + 0.25 * double(next() % 4);
+            oy = std::floor(oy) + 0.25 * double(next() % 4);
+            break;
+        case 2: // a hair off a quarter turn
+            angle = double(next() % 4) * pi / 2 + real(-1e-9, 1e-9);
+            break;
+        case 3: // unequal scales
+            scale2 = scale * std::exp(real(-1, 1));
+            break;
+        default:
+            break;
+        }
+        const double ex = std::cos(angle) * scale * sw, ey = std::sin(angle) * scale * sw;
+        double fx = -std::sin(angle) * scale2 * sh, fy = std::cos(angle) * scale2 * sh;
+        if (next() % 4 == 0) { // mirrored
+            fx = -fx;
+            fy = -fy;
+        }
+        const KRVector2Dbl quad[4] = {{ox, oy}, {ox + ex, oy + ey}, {ox + ex + fx, oy + ey + fy}, {ox + fx, oy + fy}};
+        const KRVector2Dbl* source = next() % 3 == 0 ? inner : whole;
+        const VMRect clip(int(next() % 3), int(next() % 3), sw - int(next() % 3), sh - int(next() % 3));
+        const VMRect* sampling = next() % 2 ? &clip : nullptr;
+        const VMRect* mapping = next() % 2 ? &clip : nullptr;
+        const int order = int(next() % 3);
+        std::vector<KRPixel64> walked(size_t(dw) * dh, kBlank), plain(size_t(dw) * dh, kBlank);
+        KRPixel64DrawQuadNearest(walked.data(), dw, dh, src.data(), sw, sh, quad, source, order, sampling, mapping);
+        KRPixel64DrawQuadNearestPlain(plain.data(), dw, dh, src.data(), sw, sh, quad, source, order, sampling, mapping);
+        for (size_t i = 0; i < walked.size(); i++)
+            ASSERT_TRUE(Same(walked[i], plain[i])) << "trial " << trial << ", pixel " << i % dw << ", " << i / dw;
+    }
+}
