@@ -5,11 +5,13 @@
 // them. Cases are interleaved over several rounds; ratios are the best and the median of the
 // per-round ratios of throughput in plain bytes. The first load of the process maps its layers' memory
 // afresh; later ones get the blocks the pixel heap kept from the last document. A breakdown shows the
-// loader decoding into memory already mapped, and the first touch of as much fresh memory as the
-// loaded layers take.
+// save's own work beside the container (composing the picture for its thumbnail, writing the finished
+// container to disk), the loader decoding into memory already mapped, and the first touch of as much
+// fresh memory as the loaded layers take.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -129,6 +131,37 @@ bool DecodeOnly(const char* path, uint32_t* canvas)
     return loader.Close() && ok;
 }
 
+// The save's pieces that are not the container's: the driver composes the picture between the
+// header and the thumbnail, and the saver writes the finished container to disk at its end.
+double theWriteSeconds = 0;
+
+bool TimedWriteFile(const char* path, const void* data, int64_t size)
+{
+    const double start = BenchSeconds();
+    const bool written = NativeImageSaver::WriteWholeFile(path, data, size);
+    theWriteSeconds = BenchSeconds() - start;
+    return written;
+}
+
+class TimedSaver : public Ov2ImageSaver {
+public:
+    bool SetInfo(int32_t width, int32_t height, int32_t layerCount, uint32_t canvasColour, const ImageGridBlock* grid,
+                 int32_t pathBrushCount) override
+    {
+        const bool set = Ov2ImageSaver::SetInfo(width, height, layerCount, canvasColour, grid, pathBrushCount);
+        infoDone = BenchSeconds();
+        return set;
+    }
+    bool SetThumbnail(int32_t width, int32_t height, const uint32_t* pixels) override
+    {
+        composeSeconds = BenchSeconds() - infoDone;
+        return Ov2ImageSaver::SetThumbnail(width, height, pixels);
+    }
+
+    double infoDone = 0;
+    double composeSeconds = 0;
+};
+
 double MBps(double bytes, double seconds)
 {
     return bytes / (1024.0 * 1024.0) / seconds;
@@ -149,7 +182,8 @@ int main()
 
     bool ok = true;
     BenchRounds saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
-    BenchRounds decodeRate, decodeRatio, touchShare;
+    BenchRounds decodeRate, decodeRatio, touchShare, composeShare, writeShare;
+    NativeImageSaver::writeFile = TimedWriteFile;
     std::vector<uint32_t> canvas(size_t(kSide) * kSide, 1); // mapped once, before the rounds
     std::string plain;
     size_t fileSize = 0;
@@ -162,9 +196,11 @@ int main()
         for (int round = 0; round < kRounds && ok; round++) {
             // The ov2 road: saver to a file, loader from it.
             double start = BenchSeconds();
-            Ov2ImageSaver saver;
+            TimedSaver saver;
             ok = SaveTransferImageFile(image, &saver, path.c_str()) == 0;
             const double save = BenchSeconds() - start;
+            composeShare.Add(saver.composeSeconds / save);
+            writeShare.Add(theWriteSeconds / save);
             if (plain.empty()) {
                 const std::string file = ReadFileBytes(path.c_str());
                 fileSize = file.size();
@@ -249,6 +285,13 @@ int main()
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 save", saveRate.Best(), saveRate.Median());
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRDeflate alone", deflateRate.Best(),
                 deflateRate.Median());
+    // Shares of the save: smaller is better, so the rounds' range is shown rather than a "best".
+    const auto printShare = [](const char* label, const BenchRounds& share) {
+        std::printf("%s  median %.3f  (rounds %.3f to %.3f)\n", label, share.Median(),
+                    *std::min_element(share.values.begin(), share.values.end()), share.Best());
+    };
+    printShare("composing the picture for its thumbnail / save", composeShare);
+    printShare("writing the finished container to disk / save", writeShare);
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 load", loadRate.Best(), loadRate.Median());
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", inflateRate.Best(),
                 inflateRate.Median());

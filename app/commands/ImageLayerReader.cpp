@@ -42,15 +42,13 @@ VMRect OpaqueARGB32Bounds(const uint32_t* pixels, int width, int height)
 {
     int left = width, top = height, right = -1, bottom = -1;
     for (int y = 0; y < height; y++) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; x++) {
-            if (row[x] >> 24 == 0)
-                continue;
-            left = x < left ? x : left;
-            right = x > right ? x : right;
-            top = y < top ? y : top;
-            bottom = y;
-        }
+        int32_t first = 0, last = 0;
+        if (!ImagePaintedSpan(pixels + static_cast<size_t>(y) * width, width, &first, &last))
+            continue;
+        left = first < left ? first : left;
+        right = last > right ? last : right;
+        top = y < top ? y : top;
+        bottom = y;
     }
     if (right < 0)
         return VMRect();

@@ -31,13 +31,54 @@ bool IsImageGridBlockAccepted(const ImageGridBlock& grid)
            (grid.colour >> 24) == 0x3F && grid.flags >= 0 && grid.flags < 4;
 }
 
+namespace {
+
+// Pixels tested together: the alpha bytes of a group are ORed, so the common case (a run of
+// transparent or of painted pixels) costs one test per group rather than one per pixel.
+constexpr size_t kPixelGroup = 8;
+
+bool GroupPainted(const uint32_t* pixels)
+{
+    uint32_t any = 0;
+    for (size_t k = 0; k < kPixelGroup; k++)
+        any |= pixels[k];
+    return any > 0x00FFFFFF;
+}
+
+} // namespace
+
 // Stops at the first painted pixel; a layer painted near its top costs little.
 bool ImageHasPaintedPixel(const uint32_t* pixels, size_t count)
 {
-    for (size_t i = 0; i < count; i++)
+    size_t i = 0;
+    for (; i + kPixelGroup <= count; i += kPixelGroup)
+        if (GroupPainted(pixels + i))
+            return true;
+    for (; i < count; i++)
         if (pixels[i] > 0x00FFFFFF)
             return true;
     return false;
+}
+
+bool ImagePaintedSpan(const uint32_t* row, int32_t width, int32_t* first, int32_t* last)
+{
+    const auto n = static_cast<size_t>(width > 0 ? width : 0);
+    size_t x = 0;
+    while (x + kPixelGroup <= n && !GroupPainted(row + x))
+        x += kPixelGroup;
+    while (x < n && row[x] <= 0x00FFFFFF)
+        x++;
+    if (x == n)
+        return false;
+    // A painted pixel exists, so the search from the right stops at x at the latest.
+    size_t end = n;
+    while (end - x >= kPixelGroup && !GroupPainted(row + end - kPixelGroup))
+        end -= kPixelGroup;
+    while (row[end - 1] <= 0x00FFFFFF)
+        end--;
+    *first = static_cast<int32_t>(x);
+    *last = static_cast<int32_t>(end - 1);
+    return true;
 }
 
 int32_t ImageLayerNameLength(const char* name, int32_t size)

@@ -148,3 +148,6 @@ bool IsImageGridBlockAccepted(const ImageGridBlock& grid);
 int32_t ImageLayerNameLength(const char* name, int32_t size);
 // Whether any of count ARGB pixels has an alpha that is not 0: a layer without one is not kept.
 bool ImageHasPaintedPixel(const uint32_t* pixels, size_t count);
+// The first and last (inclusive) of a row's width ARGB pixels whose alpha is not 0; false, with
+// neither set, when the row has none. Bounds of a painted area are built from these row by row.
+bool ImagePaintedSpan(const uint32_t* row, int32_t width, int32_t* first, int32_t* last);

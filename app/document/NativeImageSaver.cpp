@@ -6,7 +6,6 @@
 
 #include "foundation/core/KRDeflate.h"
 #include "foundation/core/KRMemoryFile.h"
-#include "foundation/core/KRWin32File.h"
 #include "foundation/core/KRWin32FileSystem.h"
 
 namespace {
@@ -157,22 +156,27 @@ bool NativeImageSaver::WriteRecord(const char* name, int32_t blendMode, int32_t 
     return Put(record, size + nameLength);
 }
 
+// The finished container is one block in memory: it goes to the system in large writes straight
+// from there, not through a small stream buffer that would copy it and cost a system call per few KB.
 bool NativeImageSaver::WriteWholeFile(const char* target, const void* data, int64_t size)
 {
-    KRWin32File* file = KRWin32OpenFile(target, KRFileModeWrite);
-    if (!file)
+    if (!target || size < 0 || (size > 0 && !data))
+        return false;
+    const HANDLE file =
+        CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
     bool ok = true;
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (ok && size > 0) {
-        const int32_t piece = size > 0x1000000 ? 0x1000000 : static_cast<int32_t>(size);
-        ok = file->Write(bytes, 0, piece);
+        const DWORD piece = size > 0x1000000 ? 0x1000000 : static_cast<DWORD>(size);
+        DWORD done = 0;
+        ok = WriteFile(file, bytes, piece, &done, nullptr) && done == piece;
         bytes += piece;
         size -= piece;
     }
-    if (!file->Close(false))
+    if (!CloseHandle(file))
         ok = false;
-    delete file;
     return ok;
 }
 

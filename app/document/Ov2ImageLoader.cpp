@@ -87,15 +87,21 @@ bool Ov2ImageLoader::ReadBlock(uint32_t* pixels, bool fill, bool* painted)
         std::memset(pixels, 0, size_t(top) * stride * 4);
         std::memset(pixels + size_t(bottom) * stride, 0, size_t(height - bottom) * stride * 4);
     }
-    // Full-width rows are one run of the buffer, read in batches of about 256 KiB; narrower ones go
-    // row by row with their margins cleared beside them.
+    // Rows are read in batches of about 256 KiB: the decoder costs a call per read, and a read per
+    // narrow row would pay it thousands of times a layer. Full-width rows are one run of the buffer.
+    // Narrower ones arrive packed at the batch's first row and are spread to their places from the
+    // last row back (each row only moves forward, past the packed rows still to move), then their
+    // margins are cleared. The packed rows pass over margins, so this is done only when the margins
+    // are cleared anyway; without fill they stay as the caller left them, and rows go one by one.
     const bool wholeRows = left == 0 && right == width;
-    const int32_t batch = wholeRows ? std::max<int32_t>(1, int32_t((256 << 10) / (stride * 4))) : 1;
+    const bool packed = fill && !wholeRows && pixels && rowPixels > 0;
+    const int32_t batch =
+        wholeRows || packed ? std::max<int32_t>(1, int32_t((256 << 10) / std::max<size_t>(rowPixels * 4, 1))) : 1;
     bool found = false;
     for (int32_t y = top; y < bottom; y += batch) {
         const int32_t rows = std::min(batch, bottom - y);
         uint32_t* row = pixels ? pixels + size_t(y) * stride + left : nullptr;
-        if (fill && !wholeRows) {
+        if (fill && !wholeRows && !packed) {
             std::memset(row - left, 0, size_t(left) * 4);
             std::memset(row + rowPixels, 0, size_t(width - right) * 4);
         }
@@ -103,6 +109,15 @@ bool Ov2ImageLoader::ReadBlock(uint32_t* pixels, bool fill, bool* painted)
             return Invalidate();
         if (fill && !found)
             found = ImageHasPaintedPixel(row, rowPixels * size_t(rows));
+        if (packed) {
+            for (int32_t i = rows - 1; i >= 0; i--) {
+                uint32_t* to = row + size_t(i) * stride;
+                if (i > 0)
+                    std::memmove(to, row + size_t(i) * rowPixels, rowPixels * 4);
+                std::memset(to - left, 0, size_t(left) * 4);
+                std::memset(to + rowPixels, 0, size_t(width - right) * 4);
+            }
+        }
     }
     if (painted)
         *painted = found;

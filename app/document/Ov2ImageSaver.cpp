@@ -47,15 +47,9 @@ bool Ov2ImageSaver::SetLayerPixel(int32_t, int32_t, const uint32_t* pixels)
         return valid = false;
     int32_t left = width, top = -1, right = 0, bottom = 0;
     for (int32_t y = 0; y < height; y++) {
-        const uint32_t* row = pixels + int64_t(y) * width;
-        int32_t first = 0;
-        while (first < width && row[first] <= 0x00FFFFFF)
-            first++;
-        if (first == width)
+        int32_t first = 0, last = 0;
+        if (!ImagePaintedSpan(pixels + int64_t(y) * width, width, &first, &last))
             continue;
-        int32_t last = width - 1;
-        while (row[last] <= 0x00FFFFFF)
-            last--;
         if (top < 0)
             top = y;
         bottom = y + 1;

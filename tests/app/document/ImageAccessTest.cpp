@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,6 +68,33 @@ TEST(ImageLayerNameTest, KeepsSixtyBytesWithoutSplittingACharacter)
     cut += "\x83\x41";
     EXPECT_EQ(ImageLayerNameLength(cut.c_str(), 64), 59);
     EXPECT_EQ(ImageLayerNameLength(nullptr, 64), 0);
+}
+
+// Rows are tested a group of pixels at a time with scalar ends: every pair of painted pixels in
+// rows around the group's size must give exactly that span. The transparent pixels carry colour,
+// so only the alpha byte may decide.
+TEST(ImagePaintedPixelTest, SpanAndTestFindTheOuterPaintedPixels)
+{
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 31, 40}) {
+        std::vector<uint32_t> row(size_t(width), 0x00FFFFFF);
+        int32_t first = -5, last = -5;
+        EXPECT_FALSE(ImagePaintedSpan(row.data(), width, &first, &last)) << width;
+        EXPECT_EQ(first, -5);
+        EXPECT_FALSE(ImageHasPaintedPixel(row.data(), row.size())) << width;
+        for (int a = 0; a < width; a++) {
+            for (int b = a; b < width; b++) {
+                SCOPED_TRACE(std::to_string(width) + " pixels painted at " + std::to_string(a) + " and " +
+                             std::to_string(b));
+                std::fill(row.begin(), row.end(), 0x00FFFFFF);
+                row[size_t(a)] = 0x01000000;
+                row[size_t(b)] = 0xFF000000;
+                ASSERT_TRUE(ImagePaintedSpan(row.data(), width, &first, &last));
+                EXPECT_EQ(first, a);
+                EXPECT_EQ(last, b);
+                EXPECT_TRUE(ImageHasPaintedPixel(row.data(), row.size()));
+            }
+        }
+    }
 }
 
 TEST(ImageAccessBaseTest, LoaderAndSaverAnswerTheirDefaults)

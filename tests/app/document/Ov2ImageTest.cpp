@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,10 +234,18 @@ TEST_F(Ov2ImageTest, ReusedBlocksKeepNothingOfTheirOldPixels)
         const char* name;
         std::vector<std::pair<int, uint32_t>> paint; // pixel index, value
     };
+    // Narrow rows are read a few hundred at a time and spread to their places: a block taller than
+    // that, every pixel different, shows a row moved to the wrong place or overwritten on the way.
+    std::vector<std::pair<int, uint32_t>> tall;
+    for (int y = 100; y < 900; y++)
+        for (int x = 300; x < 700; x++)
+            tall.emplace_back(y * w + x, uint32_t(1 + (x + y) % 255) << 24 | uint32_t(y) << 12 | uint32_t(x));
     const Case cases[] = {
         {"patch inside margins", {{1000 * w + 1000, 0x80000001}, {1003 * w + 1010, 0x01FFFFFF}}},
         {"band of whole rows", {{5 * w, 0xFF0000FF}, {700 * w + w - 1, 0x7F00FF00}}},
+        {"narrow block of many rows", tall},
     };
+    const int count = int(std::size(cases));
     TransferImage image;
     image.width = w, image.height = h;
     for (const Case& c : cases) {
@@ -250,7 +260,7 @@ TEST_F(Ov2ImageTest, ReusedBlocksKeepNothingOfTheirOldPixels)
 
     // Only dirty blocks of the canvas's size are kept when the load starts.
     heap->SetLimit(0);
-    void* dirty[2];
+    void* dirty[3];
     for (void*& block : dirty) {
         block = AllocPixelMemory(size_t(w) * h * 4);
         ASSERT_NE(block, nullptr);
@@ -262,12 +272,13 @@ TEST_F(Ov2ImageTest, ReusedBlocksKeepNothingOfTheirOldPixels)
     TransferImage loaded;
     Ov2ImageLoader loader;
     ASSERT_EQ(LoadTransferImageFile(loaded, &loader, file.c_str()), 0);
-    ASSERT_EQ(loaded.layers.GetCount(), 2);
-    for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(loaded.layers.GetCount(), count);
+    for (int i = 0; i < count; i++) {
         SCOPED_TRACE(cases[i].name);
         const uint32_t* got = loaded.layers[i]->pixels;
         ASSERT_NE(got, nullptr);
-        EXPECT_TRUE(got == dirty[0] || got == dirty[1]) << "the load did not take a kept block";
+        EXPECT_NE(std::find(std::begin(dirty), std::end(dirty), got), std::end(dirty))
+            << "the load did not take a kept block";
         const std::vector<uint32_t> want = Canvas(*image.layers[i], w, h);
         size_t wrong = 0, first = 0;
         for (size_t p = 0; p < want.size(); p++)
