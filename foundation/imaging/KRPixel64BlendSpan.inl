@@ -191,6 +191,67 @@ KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
 }
 constexpr int kKRSpanAllBits = 0xF;
 
+// The exact normal-mode road (see KRNormalFastStep): fused multiply-adds, a reciprocal estimate, channels placed
+// under an exponent with an offset in their fraction bits, the near-integer test and the packing by words.
+#define KR_SPAN_FAST_NORMAL 1
+
+KR_SPAN_INLINE KRSpanD KRSpanFma(KRSpanD a, KRSpanD b, KRSpanD c)
+{
+    return (KRSpanD)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c);
+}
+
+// Word w of each lane in place under the other three words of `under`.
+template <int Word>
+KR_SPAN_INLINE KRSpanD KRSpanPlace(__m256i v, __m256i under)
+{
+    return (KRSpanD)_mm256_castsi256_pd(_mm256_blend_epi16(under, v, 0x11 << Word));
+}
+
+KR_SPAN_INLINE __m256i KRSpanBits64(KRSpanD v)
+{
+    return _mm256_castpd_si256((__m256d)v);
+}
+
+// Each pixel's words moved up by two (red into word 2).
+KR_SPAN_INLINE __m256i KRSpanUpTwoWords(__m256i v)
+{
+    return _mm256_slli_epi64(v, 32);
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanTruncExact(KRSpanD v)
+{
+    return (KRSpanD)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+KR_SPAN_INLINE __m256i KRSpanConst64(int64_t x)
+{
+    return _mm256_set1_epi64x(x);
+}
+
+// The sign bit of each lane: bit j for lane j.
+KR_SPAN_INLINE int KRSpanSignBits(KRSpanD v)
+{
+    return _mm256_movemask_pd((__m256d)v);
+}
+
+// Nonzero when a lane's red, blue or alpha fraction (its high word, word 1) or green fraction (word 0, moved into
+// word 1) is at most 1.
+KR_SPAN_INLINE int KRSpanNearBits(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    __m256i low = _mm256_min_epu16(_mm256_min_epu16(KRSpanBits64(r), KRSpanBits64(b)),
+                                   _mm256_min_epu16(KRSpanBits64(a), _mm256_slli_epi64(KRSpanBits64(g), 16)));
+    __m256i zero = _mm256_cmpeq_epi16(_mm256_subs_epu16(low, _mm256_set1_epi16(1)), _mm256_setzero_si256());
+    return _mm256_movemask_epi8(zero) & 0x0C0C0C0C;
+}
+
+// Red, blue and alpha in word 2 of r, b and a, green in word 1 of g, into pixels.
+KR_SPAN_INLINE __m256i KRSpanPackWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    __m256i pixels = _mm256_blend_epi16(_mm256_srli_epi64(KRSpanBits64(r), 32), KRSpanBits64(g), 0x22);
+    pixels = _mm256_blend_epi16(pixels, KRSpanBits64(b), 0x44);
+    return _mm256_blend_epi16(pixels, _mm256_slli_epi64(KRSpanBits64(a), 16), 0x88);
+}
+
 KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
 {
     int32_t bytes;
@@ -283,6 +344,69 @@ KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
     return (KRSpanD)_mm_cvtepi32_pd(_mm_setr_epi32(mask[0], mask[1], 0, 0));
 }
 
+// The exact normal-mode road, as in the AVX2 build, with what SSE2 has: products and sums rounded one by one (the
+// road's margins allow it), the divider for the reciprocal, masks for blends and shuffles.
+#define KR_SPAN_FAST_NORMAL 1
+
+KR_SPAN_INLINE KRSpanD KRSpanFma(KRSpanD a, KRSpanD b, KRSpanD c)
+{
+    return a * b + c;
+}
+
+KR_SPAN_INLINE __m128i KRSpanConst64(int64_t x)
+{
+    return _mm_set1_epi64x(x);
+}
+
+template <int Word>
+KR_SPAN_INLINE KRSpanD KRSpanPlace(__m128i v, __m128i under)
+{
+    return (KRSpanD)_mm_castsi128_pd(_mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x(int64_t(0xFFFF) << (16 * Word))),
+                                                  under));
+}
+
+KR_SPAN_INLINE __m128i KRSpanBits64(KRSpanD v)
+{
+    return _mm_castpd_si128((__m128d)v);
+}
+
+KR_SPAN_INLINE __m128i KRSpanUpTwoWords(__m128i v)
+{
+    return _mm_slli_epi64(v, 32);
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanTruncExact(KRSpanD v)
+{
+    return KRSpanTrunc(v);
+}
+
+KR_SPAN_INLINE int KRSpanSignBits(KRSpanD v)
+{
+    return _mm_movemask_pd((__m128d)v);
+}
+
+// As in the AVX2 build, through the byte minimum (SSE2 has no word minimum): a word at most 1 makes both its bytes
+// at most 1 there; two such bytes from different channels only send a step the reference's way without need.
+KR_SPAN_INLINE int KRSpanNearBits(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    __m128i low = _mm_min_epu8(_mm_min_epu8(KRSpanBits64(r), KRSpanBits64(b)),
+                               _mm_min_epu8(KRSpanBits64(a), _mm_slli_epi64(KRSpanBits64(g), 16)));
+    __m128i zero = _mm_cmpeq_epi8(_mm_subs_epu8(low, _mm_set1_epi8(1)), _mm_setzero_si128());
+    int bytes = _mm_movemask_epi8(zero);
+    return bytes & (bytes >> 1) & 0x0404;
+}
+
+// Red, blue and alpha from word 2 of r, b and a, green from word 1 of g.
+KR_SPAN_INLINE __m128i KRSpanPackWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    const __m128i word = _mm_set1_epi64x(0xFFFF);
+    __m128i red = _mm_and_si128(_mm_srli_epi64(KRSpanBits64(r), 32), word);
+    __m128i green = _mm_and_si128(KRSpanBits64(g), _mm_slli_epi64(word, 16));
+    __m128i blue = _mm_and_si128(KRSpanBits64(b), _mm_slli_epi64(word, 32));
+    __m128i alpha = _mm_slli_epi64(_mm_srli_epi64(KRSpanBits64(a), 32), 48);
+    return _mm_or_si128(_mm_or_si128(red, green), _mm_or_si128(blue, alpha));
+}
+
 KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
 {
     return _mm_movemask_pd((__m128d)m);
@@ -321,7 +445,11 @@ constexpr uint32_t KRSpanOpacityMultiplier(int opacity)
 // period 8, so it never lies within the sum's 2^-80 error of a rounding midpoint. (Checked for every x.)
 KR_SPAN_INLINE KRSpanD KRSpanFraction(KRSpanD x)
 {
+#if KR_SPAN_FAST_NORMAL
+    return KRSpanFma(x, KRSpanD{} + 0x1.010101p-16, x * 0x1.01010102p-48); // the first product is exact: one rounding
+#else
     return x * 0x1.010101p-16 + x * 0x1.01010102p-48;
+#endif
 }
 
 // One channel of modes 1 to 12: fractions, premultiplied values, X, then X × (65280 / a).
@@ -332,6 +460,55 @@ KR_SPAN_INLINE KRSpanD KRSpanModeChannel(KRSpanD cs, KRSpanD cd, const KRBlendAl
     KRSpanD d = cd * kKRBlendUnit;
     return KRBlendChannel<Mode, KRSpanD>(s, s * k.sa, d * k.da, k) * scale;
 }
+
+#if KR_SPAN_FAST_NORMAL
+
+// The bits under a channel placed in word 2: the exponent of 2^20, so that the word counts ones and the 32 bits
+// below it the fraction, and 2^-16 in that fraction; under word 1: the exponent of 2^36 and 2^-16, the last
+// fraction bit there.
+constexpr int64_t kKRSpanUnderWord2 = (int64_t(1023 + 20) << 52) | (int64_t(1) << 16);
+constexpr int64_t kKRSpanUnderWord1 = (int64_t(1023 + 36) << 52) | 1;
+
+// Normal mode without a divider. The reference truncates Q = (d·(1 - Sa)·Da + s·Sa) / a, each step rounded, and Q
+// lies within 2^-31 of the exact rational R = (d·(65280 - E)·D + s·E·65280) / (65280·(D + E) - D·E) (a few
+// roundings, each relative 2^-53, of terms that are not negative while E <= 65280, and R < 2^16). Here
+// R = d + (s - d)·W with W = 65280·E / den, den exact in doubles, W through a reciprocal estimate refined once
+// (relative error below 2^-44, so below 2^-28 on the result); each channel comes out of one fused multiply-add
+// landing in a binade whose last bit is 2^-32 (red, blue) or 2^-16 (green), offset by 2^-17 or 2^-16 so that its
+// fraction bits read frac(R + offset) within 2^-17. Where that fraction is at least twice the offset, R lies
+// further than 2^-18 from an integer: Q truncates to the same integer and so does this value, which sits in the
+// word the pixel wants. Where it is smaller (R integral or within a hair of it: s = d, an opaque source, a
+// transparent destination, and by chance about once in 30,000 channels), or the step has a skipped lane or a
+// source alpha past full scale (where R may be negative), the step goes the reference's way instead: false.
+// The alpha is the reference's own arithmetic.
+template <class Pixels>
+KR_SPAN_INLINE bool KRNormalFastStep(KRPixel64* dst, Pixels sv, Pixels dv, KRSpanD e, KRSpanD da16, int skipBits)
+{
+    KRSpanD ec = 65280.0 - e;
+    KRSpanD numerator = e * 65280.0;
+    KRSpanD den = KRSpanFma(da16, ec, numerator); // below 2^33: exact
+    KRSpanD w = numerator / den;
+
+    const Pixels under2 = KRSpanConst64(kKRSpanUnderWord2), under1 = KRSpanConst64(kKRSpanUnderWord1);
+    Pixels sr = KRSpanUpTwoWords(sv), dr = KRSpanUpTwoWords(dv);
+    KRSpanD dR = KRSpanPlace<2>(dr, under2), dG = KRSpanPlace<1>(dv, under1), dB = KRSpanPlace<2>(dv, under2);
+    KRSpanD r = KRSpanFma(KRSpanPlace<2>(sr, under2) - dR, w, dR);
+    KRSpanD g = KRSpanFma(KRSpanPlace<1>(sv, under1) - dG, w, dG);
+    KRSpanD b = KRSpanFma(KRSpanPlace<2>(sv, under2) - dB, w, dB);
+    KRSpanD a = KRSpanFma(den, KRSpanD{} + 1.0 / 65280.0, KRSpanD{} + (0x1p20 + 0x1p-17));
+    const int off = skipBits | KRSpanSignBits(ec);
+    if ((off | KRSpanNearBits(r, g, b, a)) != 0) {
+        if ((off | KRSpanNearBits(r, g, b, r)) != 0)
+            return false;
+        KRSpanD sa = KRSpanFraction(e);
+        KRSpanD da = KRSpanFraction(da16);
+        a = KRSpanTruncExact(((da + sa) - da * sa) * 65280.0) + 0x1p20;
+    }
+    KRSpanStore(dst, KRSpanPackWords(r, g, b, a));
+    return true;
+}
+
+#endif
 
 // One step of a span. The source alpha after opacity and mask is E; lanes with E = 0 keep the destination
 // exactly (their arithmetic may give NaN, which the final select discards). A plain span has no opacity, mask
@@ -376,6 +553,16 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
             return;
         }
     }
+
+#if KR_SPAN_FAST_NORMAL
+    if constexpr (Mode == kKRBlendNormal) {
+        bool keeps = false;
+        if constexpr (!Plain)
+            keeps = st.keepAny;
+        if (!keeps && KRNormalFastStep(dst, sv, dv, e, da16, skipBits))
+            return;
+    }
+#endif
 
     KRSpanD sa = KRSpanFraction(e);
     KRSpanD da = KRSpanFraction(da16);
