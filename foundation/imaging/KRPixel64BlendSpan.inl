@@ -234,14 +234,37 @@ KR_SPAN_INLINE int KRSpanSignBits(KRSpanD v)
     return _mm256_movemask_pd((__m256d)v);
 }
 
-// Nonzero when a lane's red, blue or alpha fraction (its high word, word 1) or green fraction (word 0, moved into
-// word 1) is at most 1.
-KR_SPAN_INLINE int KRSpanNearBits(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+// Word 1 of each lane: the least of the red, blue and alpha fractions' high words and the green fraction (word 0,
+// moved up); words of several steps gather through the same minimum.
+KR_SPAN_INLINE __m256i KRSpanNearWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
 {
-    __m256i low = _mm256_min_epu16(_mm256_min_epu16(KRSpanBits64(r), KRSpanBits64(b)),
-                                   _mm256_min_epu16(KRSpanBits64(a), _mm256_slli_epi64(KRSpanBits64(g), 16)));
-    __m256i zero = _mm256_cmpeq_epi16(_mm256_subs_epu16(low, _mm256_set1_epi16(1)), _mm256_setzero_si256());
+    return _mm256_min_epu16(_mm256_min_epu16(KRSpanBits64(r), KRSpanBits64(b)),
+                            _mm256_min_epu16(KRSpanBits64(a), _mm256_slli_epi64(KRSpanBits64(g), 16)));
+}
+
+KR_SPAN_INLINE __m256i KRSpanNearWords(__m256i x, __m256i y)
+{
+    return _mm256_min_epu16(x, y);
+}
+
+// Nonzero when a lane's word 1 is at most 1.
+KR_SPAN_INLINE int KRSpanAnyNear(__m256i words)
+{
+    __m256i zero = _mm256_cmpeq_epi16(_mm256_srli_epi16(words, 1), _mm256_setzero_si256());
     return _mm256_movemask_epi8(zero) & 0x0C0C0C0C;
+}
+
+// Alphas 0 and from full scale up, gathered over steps: word 3 of each lane holds alpha - 1 (wrapping), kept
+// through the maximum.
+KR_SPAN_INLINE __m256i KRSpanEdgeAlphas(__m256i gathered, __m256i pixels)
+{
+    return _mm256_max_epu16(gathered, _mm256_sub_epi16(pixels, _mm256_set1_epi64x(int64_t(1) << 48)));
+}
+
+KR_SPAN_INLINE bool KRSpanAnyEdgeAlpha(__m256i gathered)
+{
+    __m256i edge = _mm256_cmpeq_epi16(_mm256_max_epu16(gathered, _mm256_set1_epi16(int16_t(0xFEFF))), gathered);
+    return (_mm256_movemask_epi8(edge) & 0xC0C0C0C0) != 0;
 }
 
 // Red, blue and alpha in word 2 of r, b and a, green in word 1 of g, into pixels.
@@ -386,14 +409,38 @@ KR_SPAN_INLINE int KRSpanSignBits(KRSpanD v)
 }
 
 // As in the AVX2 build, through the byte minimum (SSE2 has no word minimum): a word at most 1 makes both its bytes
-// at most 1 there; two such bytes from different channels only send a step the reference's way without need.
-KR_SPAN_INLINE int KRSpanNearBits(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+// at most 1 there; two such bytes from different channels or steps only send a step the reference's way without
+// need.
+KR_SPAN_INLINE __m128i KRSpanNearWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
 {
-    __m128i low = _mm_min_epu8(_mm_min_epu8(KRSpanBits64(r), KRSpanBits64(b)),
-                               _mm_min_epu8(KRSpanBits64(a), _mm_slli_epi64(KRSpanBits64(g), 16)));
-    __m128i zero = _mm_cmpeq_epi8(_mm_subs_epu8(low, _mm_set1_epi8(1)), _mm_setzero_si128());
+    return _mm_min_epu8(_mm_min_epu8(KRSpanBits64(r), KRSpanBits64(b)),
+                        _mm_min_epu8(KRSpanBits64(a), _mm_slli_epi64(KRSpanBits64(g), 16)));
+}
+
+KR_SPAN_INLINE __m128i KRSpanNearWords(__m128i x, __m128i y)
+{
+    return _mm_min_epu8(x, y);
+}
+
+KR_SPAN_INLINE int KRSpanAnyNear(__m128i words)
+{
+    __m128i zero = _mm_cmpeq_epi8(_mm_subs_epu8(words, _mm_set1_epi8(1)), _mm_setzero_si128());
     int bytes = _mm_movemask_epi8(zero);
     return bytes & (bytes >> 1) & 0x0404;
+}
+
+// Alphas 0 and from full scale up, gathered over steps: adding 0x100 (wrapping) takes exactly those to 0 ... 0x100
+// and the rest above; a flag per word is kept through or.
+KR_SPAN_INLINE __m128i KRSpanEdgeAlphas(__m128i gathered, __m128i pixels)
+{
+    __m128i shifted = _mm_add_epi16(pixels, _mm_set1_epi64x(int64_t(0x100) << 48));
+    __m128i above = _mm_subs_epu16(shifted, _mm_set1_epi16(0x100)); // 0 exactly at the edge alphas
+    return _mm_or_si128(gathered, _mm_cmpeq_epi16(above, _mm_setzero_si128()));
+}
+
+KR_SPAN_INLINE bool KRSpanAnyEdgeAlpha(__m128i gathered)
+{
+    return (_mm_movemask_epi8(gathered) & 0xC0C0) != 0;
 }
 
 // Red, blue and alpha from word 2 of r, b and a, green from word 1 of g.
@@ -481,31 +528,85 @@ constexpr int64_t kKRSpanUnderWord1 = (int64_t(1023 + 36) << 52) | 1;
 // transparent destination, and by chance about once in 30,000 channels), or the step has a skipped lane or a
 // source alpha past full scale (where R may be negative), the step goes the reference's way instead: false.
 // The alpha is the reference's own arithmetic.
+// The channels and the alpha of one step, each in the word the pixel wants (red, blue, alpha in word 2, green in
+// word 1) with its fraction below; ec is 65280 - E.
+struct KRNormalFast {
+    KRSpanD r, g, b, a, ec;
+
+    template <class Pixels>
+    KR_SPAN_INLINE KRNormalFast(Pixels sv, Pixels dv, KRSpanD e, KRSpanD da16)
+    {
+        ec = 65280.0 - e;
+        KRSpanD numerator = e * 65280.0;
+        KRSpanD den = KRSpanFma(da16, ec, numerator); // below 2^33: exact
+        KRSpanD w = numerator / den;
+        const Pixels under2 = KRSpanConst64(kKRSpanUnderWord2), under1 = KRSpanConst64(kKRSpanUnderWord1);
+        Pixels sr = KRSpanUpTwoWords(sv), dr = KRSpanUpTwoWords(dv);
+        KRSpanD dR = KRSpanPlace<2>(dr, under2), dG = KRSpanPlace<1>(dv, under1), dB = KRSpanPlace<2>(dv, under2);
+        r = KRSpanFma(KRSpanPlace<2>(sr, under2) - dR, w, dR);
+        g = KRSpanFma(KRSpanPlace<1>(sv, under1) - dG, w, dG);
+        b = KRSpanFma(KRSpanPlace<2>(sv, under2) - dB, w, dB);
+        a = KRSpanFma(den, KRSpanD{} + 1.0 / 65280.0, KRSpanD{} + (0x1p20 + 0x1p-17));
+    }
+};
+
+// One step on its own: false, changing nothing, when it must go the reference's way. An alpha whose exact value is
+// an integer (D·E a multiple of 65280, as over an opaque destination) takes the reference's arithmetic, whose
+// rounding decides the side, and the colours stay.
 template <class Pixels>
 KR_SPAN_INLINE bool KRNormalFastStep(KRPixel64* dst, Pixels sv, Pixels dv, KRSpanD e, KRSpanD da16, int skipBits)
 {
-    KRSpanD ec = 65280.0 - e;
-    KRSpanD numerator = e * 65280.0;
-    KRSpanD den = KRSpanFma(da16, ec, numerator); // below 2^33: exact
-    KRSpanD w = numerator / den;
-
-    const Pixels under2 = KRSpanConst64(kKRSpanUnderWord2), under1 = KRSpanConst64(kKRSpanUnderWord1);
-    Pixels sr = KRSpanUpTwoWords(sv), dr = KRSpanUpTwoWords(dv);
-    KRSpanD dR = KRSpanPlace<2>(dr, under2), dG = KRSpanPlace<1>(dv, under1), dB = KRSpanPlace<2>(dv, under2);
-    KRSpanD r = KRSpanFma(KRSpanPlace<2>(sr, under2) - dR, w, dR);
-    KRSpanD g = KRSpanFma(KRSpanPlace<1>(sv, under1) - dG, w, dG);
-    KRSpanD b = KRSpanFma(KRSpanPlace<2>(sv, under2) - dB, w, dB);
-    KRSpanD a = KRSpanFma(den, KRSpanD{} + 1.0 / 65280.0, KRSpanD{} + (0x1p20 + 0x1p-17));
-    const int off = skipBits | KRSpanSignBits(ec);
-    if ((off | KRSpanNearBits(r, g, b, a)) != 0) {
-        if ((off | KRSpanNearBits(r, g, b, r)) != 0)
+    KRNormalFast f(sv, dv, e, da16);
+    const int off = skipBits | KRSpanSignBits(f.ec);
+    if ((off | KRSpanAnyNear(KRSpanNearWords(f.r, f.g, f.b, f.a))) != 0) {
+        if ((off | KRSpanAnyNear(KRSpanNearWords(f.r, f.g, f.b, f.r))) != 0)
             return false;
         KRSpanD sa = KRSpanFraction(e);
         KRSpanD da = KRSpanFraction(da16);
-        a = KRSpanTruncExact(((da + sa) - da * sa) * 65280.0) + 0x1p20;
+        f.a = KRSpanTruncExact(((da + sa) - da * sa) * 65280.0) + 0x1p20;
     }
-    KRSpanStore(dst, KRSpanPackWords(r, g, b, a));
+    KRSpanStore(dst, KRSpanPackWords(f.r, f.g, f.b, f.a));
     return true;
+}
+
+// Steps per block of the blocked road.
+constexpr int kKRNormalBlockSteps = 4;
+
+// A block of steps without a test per step: moving the test results to a general register every step costs more
+// than the arithmetic they guard, so they are gathered in a vector and read once. The block is declined up front
+// (1) when a source alpha is 0 or from full scale up, whose shortcuts and limits the per-step road keeps; it is
+// done (0), or undone from a copy of its destination (2) when a result lay near an integer, for the per-step road
+// to take over.
+template <bool Plain>
+KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
+{
+    using Pixels = decltype(KRSpanLoad(src));
+    Pixels edges = KRSpanEdgeAlphas(KRSpanConst64(0), KRSpanLoad(src));
+    for (int k = 1; k < kKRNormalBlockSteps; k++)
+        edges = KRSpanEdgeAlphas(edges, KRSpanLoad(src + k * kKRSpanLanes));
+    if (KRSpanAnyEdgeAlpha(edges))
+        return 1;
+
+    Pixels saved[kKRNormalBlockSteps];
+    Pixels fractions = KRSpanConst64(-1);
+    for (int k = 0; k < kKRNormalBlockSteps; k++) {
+        Pixels sv = KRSpanLoad(src + k * kKRSpanLanes);
+        KRSpanD e;
+        if constexpr (!Plain)
+            e = st.scaleOpacity ? KRSpanAlphaScaled(sv, st.opacityMultiplier) : KRSpanAlpha(sv);
+        else
+            e = KRSpanAlpha(sv);
+        Pixels dv = KRSpanLoad(dst + k * kKRSpanLanes);
+        saved[k] = dv;
+        KRNormalFast f(sv, dv, e, KRSpanAlpha(dv));
+        fractions = KRSpanNearWords(fractions, KRSpanNearWords(f.r, f.g, f.b, f.a));
+        KRSpanStore(dst + k * kKRSpanLanes, KRSpanPackWords(f.r, f.g, f.b, f.a));
+    }
+    if (!KRSpanAnyNear(fractions))
+        return 0;
+    for (int k = 0; k < kKRNormalBlockSteps; k++)
+        KRSpanStore(dst + k * kKRSpanLanes, saved[k]);
+    return 2;
 }
 
 #endif
@@ -627,6 +728,31 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
     const uint8_t* mask = Plain ? nullptr : args.mask;
 
     int i = 0;
+#if KR_SPAN_FAST_NORMAL
+    if constexpr (Mode == kKRBlendNormal) {
+        if (!mask && !st.keepAny) {
+            // After a block undone, the next few go step by step: content whose results often land on integers
+            // (flat colours, 8-bit values) would otherwise pay for every block twice.
+            constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
+            int stepwise = 0;
+            for (; i + kBlock <= count; i += kBlock) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
+                int done = 1;
+                if (stepwise > 0)
+                    stepwise--;
+                else
+                    done = KRNormalBlock<Plain>(dst + i, src + i, st);
+                if (done == 0)
+                    continue;
+                if (done == 2)
+                    stepwise = 8;
+                for (int k = 0; k < kBlock; k += kKRSpanLanes)
+                    KRBlendStep<Mode, Plain>(dst + i + k, src + i + k, nullptr, st);
+            }
+        }
+    }
+#endif
     for (; i + kKRSpanLanes <= count; i += kKRSpanLanes) {
         // Both rows are asked for 1 KB ahead: where the arithmetic is light (transparent or opaque areas) the
         // kernel otherwise waits on memory the hardware prefetcher brings in too late.
