@@ -191,8 +191,8 @@ KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
 }
 constexpr int kKRSpanAllBits = 0xF;
 
-// The exact normal-mode road (see KRNormalFastStep): fused multiply-adds, a reciprocal estimate, channels placed
-// under an exponent with an offset in their fraction bits, the near-integer test and the packing by words.
+// The exact normal-mode road (see KRNormalFast): fused multiply-adds, channels placed under an exponent with an
+// offset in their fraction bits, the near-integer test and the packing by words.
 #define KR_SPAN_FAST_NORMAL 1
 
 KR_SPAN_INLINE KRSpanD KRSpanFma(KRSpanD a, KRSpanD b, KRSpanD c)
@@ -368,7 +368,7 @@ KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
 }
 
 // The exact normal-mode road, as in the AVX2 build, with what SSE2 has: products and sums rounded one by one (the
-// road's margins allow it), the divider for the reciprocal, masks for blends and shuffles.
+// road's margins allow the extra rounding), masks for blends and shuffles.
 #define KR_SPAN_FAST_NORMAL 1
 
 KR_SPAN_INLINE KRSpanD KRSpanFma(KRSpanD a, KRSpanD b, KRSpanD c)
@@ -516,20 +516,21 @@ KR_SPAN_INLINE KRSpanD KRSpanModeChannel(KRSpanD cs, KRSpanD cd, const KRBlendAl
 constexpr int64_t kKRSpanUnderWord2 = (int64_t(1023 + 20) << 52) | (int64_t(1) << 16);
 constexpr int64_t kKRSpanUnderWord1 = (int64_t(1023 + 36) << 52) | 1;
 
-// Normal mode without a divider. The reference truncates Q = (d·(1 - Sa)·Da + s·Sa) / a, each step rounded, and Q
-// lies within 2^-31 of the exact rational R = (d·(65280 - E)·D + s·E·65280) / (65280·(D + E) - D·E) (a few
-// roundings, each relative 2^-53, of terms that are not negative while E <= 65280, and R < 2^16). Here
-// R = d + (s - d)·W with W = 65280·E / den, den exact in doubles, W through a reciprocal estimate refined once
-// (relative error below 2^-44, so below 2^-28 on the result); each channel comes out of one fused multiply-add
-// landing in a binade whose last bit is 2^-32 (red, blue) or 2^-16 (green), offset by 2^-17 or 2^-16 so that its
-// fraction bits read frac(R + offset) within 2^-17. Where that fraction is at least twice the offset, R lies
-// further than 2^-18 from an integer: Q truncates to the same integer and so does this value, which sits in the
-// word the pixel wants. Where it is smaller (R integral or within a hair of it: s = d, an opaque source, a
-// transparent destination, and by chance about once in 30,000 channels), or the step has a skipped lane or a
-// source alpha past full scale (where R may be negative), the step goes the reference's way instead: false.
-// The alpha is the reference's own arithmetic.
-// The channels and the alpha of one step, each in the word the pixel wants (red, blue, alpha in word 2, green in
-// word 1) with its fraction below; ec is 65280 - E.
+// Normal mode with one rounded value per channel. The reference truncates Q = (d·(1 - Sa)·Da + s·Sa) · (1 / a),
+// each step rounded. While E <= 65280 every term is not negative, so Q is the exact rational
+// R = (d·(65280 - E)·D + s·E·65280) / den, den = 65280·(D + E) - D·E, within some twenty roundings of 2^-53 each,
+// i.e. within 2^-31 as R < 2^16. Here R = d + (s - d)·W with den exact in doubles and W = 65280·E / den rounded once;
+// each channel comes out of one fused multiply-add into a binade whose last bit is 2^-32 (red, blue) or 2^-16
+// (green), over the channel placed with 2^-16 in its fraction bits, so the value read is R + 2^-16 within 2^-17 and
+// its integer part sits in the word the pixel wants. Where its fraction is at least 2^-15, R lies more than 2^-17
+// from every integer and Q truncates to that integer part too. Where it is smaller, R is an integer or within a hair
+// of one (s = d, an opaque source, a transparent destination; by chance once in some 30,000 channels) and the step
+// goes the reference's way. So does a step with a source alpha past full scale, where R may be negative.
+// The alpha's exact value den / 65280 lies 1/65280 or more from an integer unless D·E is a multiple of 65280; then
+// the reference's rounding decides the side and its own arithmetic runs. Otherwise the reference truncates it as it
+// is, and so does den × (1 / 65280) placed as the channels are, with 2^-17 in the fraction.
+// KRNormalFast holds one step's channels and alpha, each in the word the pixel wants (red, blue, alpha in word 2,
+// green in word 1) with its fraction below, and ec = 65280 - E.
 struct KRNormalFast {
     KRSpanD r, g, b, a, ec;
 

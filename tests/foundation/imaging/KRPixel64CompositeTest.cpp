@@ -285,6 +285,20 @@ bool SamePixels(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b
     return true;
 }
 
+// Runs a composite and the reference on copies; on a difference, says where and both pixels.
+testing::AssertionResult MatchesReference(const Composite& composite)
+{
+    Composite c = composite, ref = composite;
+    c.Run();
+    ref.RunReference();
+    size_t at = 0;
+    if (SamePixels(c.dst, ref.dst, &at))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pixel " << at << ": got " << c.dst[at].r << "," << c.dst[at].g << ","
+                                       << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r << ","
+                                       << ref.dst[at].g << "," << ref.dst[at].b << "," << ref.dst[at].a;
+}
+
 // Runs every kernel set the processor has (SSE2 always, AVX2 and AVX-512 when present) and restores the choice.
 template <class F>
 void ForEachKernelSet(F body)
@@ -380,14 +394,7 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceBitForBit)
                 c.dst = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
                 c.srcX = rng.Range(0, 9), c.dstX = rng.Range(0, 9);
                 c.opacity = opacity;
-                Composite ref = c;
-                c.Run();
-                ref.RunReference();
-                size_t at = 0;
-                ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at))
-                    << "opacity " << opacity << " round " << round << " pixel " << at << ": got " << c.dst[at].r
-                    << "," << c.dst[at].g << "," << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r
-                    << "," << ref.dst[at].g << "," << ref.dst[at].b << "," << ref.dst[at].a;
+                ASSERT_TRUE(MatchesReference(c)) << "opacity " << opacity << " round " << round;
             }
         }
     });
@@ -444,14 +451,7 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceWhereResultsLandOnIntegers)
                     }
                 }
                 c.opacity = opacity;
-                Composite ref = c;
-                c.Run();
-                ref.RunReference();
-                size_t at = 0;
-                ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at))
-                    << "opacity " << opacity << " pixel " << at << ": got " << c.dst[at].r << "," << c.dst[at].g << ","
-                    << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r << "," << ref.dst[at].g << ","
-                    << ref.dst[at].b << "," << ref.dst[at].a;
+                ASSERT_TRUE(MatchesReference(c)) << "opacity " << opacity;
             }
         }
     });
@@ -474,12 +474,8 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceForEverySourceAlpha)
                                      : KRPixel64{uint16_t(v ^ 0x5555), uint16_t(i), 0x8000, da};
                 }
                 c.srcWidth = c.dstWidth = n, c.srcHeight = c.dstHeight = 1;
-                Composite ref = c;
-                c.Run();
-                ref.RunReference();
-                size_t at = 0;
-                ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at))
-                    << "destination alpha " << da << (equal ? " equal colours" : "") << " source alpha " << at;
+                // The pixel number is the source alpha.
+                ASSERT_TRUE(MatchesReference(c)) << "destination alpha " << da << (equal ? ", equal colours" : "");
             }
         }
     });
