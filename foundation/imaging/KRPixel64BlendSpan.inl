@@ -574,10 +574,10 @@ KR_SPAN_INLINE bool KRNormalFastStep(KRPixel64* dst, Pixels sv, Pixels dv, KRSpa
 constexpr int kKRNormalBlockSteps = 4;
 
 // A block of steps without a test per step: moving the test results to a general register every step costs more
-// than the arithmetic they guard, so they are gathered in a vector and read once. The block is declined up front
-// (1) when a source alpha is 0 or from full scale up, whose shortcuts and limits the per-step road keeps; it is
-// done (0), or undone from a copy of its destination (2) when a result lay near an integer, for the per-step road
-// to take over.
+// than the arithmetic they guard, so they are gathered in a vector and read once, and the results wait in registers
+// until then. The block is declined up front (1) when a source alpha is 0 or from full scale up, whose shortcuts and
+// limits the per-step road keeps; it is done (0), or left untouched (2) when a result lay near an integer, for the
+// per-step road to take over.
 template <bool Plain>
 KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
 {
@@ -588,7 +588,7 @@ KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRS
     if (KRSpanAnyEdgeAlpha(edges))
         return 1;
 
-    Pixels saved[kKRNormalBlockSteps];
+    Pixels results[kKRNormalBlockSteps];
     Pixels fractions = KRSpanConst64(-1);
     for (int k = 0; k < kKRNormalBlockSteps; k++) {
         Pixels sv = KRSpanLoad(src + k * kKRSpanLanes);
@@ -598,16 +598,15 @@ KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRS
         else
             e = KRSpanAlpha(sv);
         Pixels dv = KRSpanLoad(dst + k * kKRSpanLanes);
-        saved[k] = dv;
         KRNormalFast f(sv, dv, e, KRSpanAlpha(dv));
         fractions = KRSpanNearWords(fractions, KRSpanNearWords(f.r, f.g, f.b, f.a));
-        KRSpanStore(dst + k * kKRSpanLanes, KRSpanPackWords(f.r, f.g, f.b, f.a));
+        results[k] = KRSpanPackWords(f.r, f.g, f.b, f.a);
     }
-    if (!KRSpanAnyNear(fractions))
-        return 0;
+    if (KRSpanAnyNear(fractions))
+        return 2;
     for (int k = 0; k < kKRNormalBlockSteps; k++)
-        KRSpanStore(dst + k * kKRSpanLanes, saved[k]);
-    return 2;
+        KRSpanStore(dst + k * kKRSpanLanes, results[k]);
+    return 0;
 }
 
 #endif
@@ -732,8 +731,8 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
 #if KR_SPAN_FAST_NORMAL
     if constexpr (Mode == kKRBlendNormal) {
         if (!mask && !st.keepAny) {
-            // After a block undone, the next few go step by step: content whose results often land on integers
-            // (flat colours, 8-bit values) would otherwise pay for every block twice.
+            // After a block left to the per-step road, the next few go step by step: content whose results often
+            // land on integers (flat colours, 8-bit values) would otherwise pay for every block twice.
             constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
             int stepwise = 0;
             for (; i + kBlock <= count; i += kBlock) {
