@@ -16,12 +16,13 @@
 
 namespace {
 
-// Decided on first use; the processor does not change while the program runs.
+// Decided on first use; the processor does not change while the program runs. The AVX2 kernels also use fused
+// multiply-adds: a processor with AVX2 but without FMA runs the SSE2 kernels.
 bool SupportsAVX2()
 {
     static const bool supported = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
     }();
     return supported;
 }

@@ -36,7 +36,7 @@ enum class KRBlendSpanSet { SSE2, AVX2, AVX512 };
 // beyond the blend.
 KRBlendSpanFn KRGetBlendSpan(int mode, const KRBlendSpanArgs& args);
 
-// Whether this processor and system run a set: AVX2 from cpuid; AVX-512 F, DQ, BW and VL from cpuid with the
+// Whether this processor and system run a set: AVX2 with FMA from cpuid; AVX-512 F, DQ, BW and VL from cpuid with the
 // system saving the 512-bit registers. SSE2 always.
 bool KRHasBlendSpanSet(KRBlendSpanSet set);
 

@@ -191,6 +191,90 @@ KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
 }
 constexpr int kKRSpanAllBits = 0xF;
 
+// The exact normal-mode road (see KRNormalFast): fused multiply-adds, channels placed under an exponent with an
+// offset in their fraction bits, the near-integer test and the packing by words.
+#define KR_SPAN_FAST_NORMAL 1
+
+KR_SPAN_INLINE KRSpanD KRSpanFma(KRSpanD a, KRSpanD b, KRSpanD c)
+{
+    return (KRSpanD)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c);
+}
+
+// Word w of each lane in place under the other three words of `under`.
+template <int Word>
+KR_SPAN_INLINE KRSpanD KRSpanPlace(__m256i v, __m256i under)
+{
+    return (KRSpanD)_mm256_castsi256_pd(_mm256_blend_epi16(under, v, 0x11 << Word));
+}
+
+KR_SPAN_INLINE __m256i KRSpanBits64(KRSpanD v)
+{
+    return _mm256_castpd_si256((__m256d)v);
+}
+
+// Each pixel's words moved up by two (red into word 2).
+KR_SPAN_INLINE __m256i KRSpanUpTwoWords(__m256i v)
+{
+    return _mm256_slli_epi64(v, 32);
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanTruncExact(KRSpanD v)
+{
+    return (KRSpanD)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+KR_SPAN_INLINE __m256i KRSpanConst64(int64_t x)
+{
+    return _mm256_set1_epi64x(x);
+}
+
+// The sign bit of each lane: bit j for lane j.
+KR_SPAN_INLINE int KRSpanSignBits(KRSpanD v)
+{
+    return _mm256_movemask_pd((__m256d)v);
+}
+
+// Word 1 of each lane: the least of the red, blue and alpha fractions' high words and the green fraction (word 0,
+// moved up); words of several steps gather through the same minimum.
+KR_SPAN_INLINE __m256i KRSpanNearWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    return _mm256_min_epu16(_mm256_min_epu16(KRSpanBits64(r), KRSpanBits64(b)),
+                            _mm256_min_epu16(KRSpanBits64(a), _mm256_slli_epi64(KRSpanBits64(g), 16)));
+}
+
+KR_SPAN_INLINE __m256i KRSpanNearWords(__m256i x, __m256i y)
+{
+    return _mm256_min_epu16(x, y);
+}
+
+// Nonzero when a lane's word 1 is at most 1.
+KR_SPAN_INLINE int KRSpanAnyNear(__m256i words)
+{
+    __m256i zero = _mm256_cmpeq_epi16(_mm256_srli_epi16(words, 1), _mm256_setzero_si256());
+    return _mm256_movemask_epi8(zero) & 0x0C0C0C0C;
+}
+
+// Alphas 0 and from full scale up, gathered over steps: word 3 of each lane holds alpha - 1 (wrapping), kept
+// through the maximum.
+KR_SPAN_INLINE __m256i KRSpanEdgeAlphas(__m256i gathered, __m256i pixels)
+{
+    return _mm256_max_epu16(gathered, _mm256_sub_epi16(pixels, _mm256_set1_epi64x(int64_t(1) << 48)));
+}
+
+KR_SPAN_INLINE bool KRSpanAnyEdgeAlpha(__m256i gathered)
+{
+    __m256i edge = _mm256_cmpeq_epi16(_mm256_max_epu16(gathered, _mm256_set1_epi16(int16_t(0xFEFF))), gathered);
+    return (_mm256_movemask_epi8(edge) & 0xC0C0C0C0) != 0;
+}
+
+// Red, blue and alpha in word 2 of r, b and a, green in word 1 of g, into pixels.
+KR_SPAN_INLINE __m256i KRSpanPackWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    __m256i pixels = _mm256_blend_epi16(_mm256_srli_epi64(KRSpanBits64(r), 32), KRSpanBits64(g), 0x22);
+    pixels = _mm256_blend_epi16(pixels, KRSpanBits64(b), 0x44);
+    return _mm256_blend_epi16(pixels, _mm256_slli_epi64(KRSpanBits64(a), 16), 0x88);
+}
+
 KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
 {
     int32_t bytes;
@@ -283,6 +367,93 @@ KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
     return (KRSpanD)_mm_cvtepi32_pd(_mm_setr_epi32(mask[0], mask[1], 0, 0));
 }
 
+// The exact normal-mode road, as in the AVX2 build, with what SSE2 has: products and sums rounded one by one (the
+// road's margins allow the extra rounding), masks for blends and shuffles.
+#define KR_SPAN_FAST_NORMAL 1
+
+KR_SPAN_INLINE KRSpanD KRSpanFma(KRSpanD a, KRSpanD b, KRSpanD c)
+{
+    return a * b + c;
+}
+
+KR_SPAN_INLINE __m128i KRSpanConst64(int64_t x)
+{
+    return _mm_set1_epi64x(x);
+}
+
+template <int Word>
+KR_SPAN_INLINE KRSpanD KRSpanPlace(__m128i v, __m128i under)
+{
+    return (KRSpanD)_mm_castsi128_pd(_mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x(int64_t(0xFFFF) << (16 * Word))),
+                                                  under));
+}
+
+KR_SPAN_INLINE __m128i KRSpanBits64(KRSpanD v)
+{
+    return _mm_castpd_si128((__m128d)v);
+}
+
+KR_SPAN_INLINE __m128i KRSpanUpTwoWords(__m128i v)
+{
+    return _mm_slli_epi64(v, 32);
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanTruncExact(KRSpanD v)
+{
+    return KRSpanTrunc(v);
+}
+
+KR_SPAN_INLINE int KRSpanSignBits(KRSpanD v)
+{
+    return _mm_movemask_pd((__m128d)v);
+}
+
+// As in the AVX2 build, through the byte minimum (SSE2 has no word minimum): a word at most 1 makes both its bytes
+// at most 1 there; two such bytes from different channels or steps only send a step the reference's way without
+// need.
+KR_SPAN_INLINE __m128i KRSpanNearWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    return _mm_min_epu8(_mm_min_epu8(KRSpanBits64(r), KRSpanBits64(b)),
+                        _mm_min_epu8(KRSpanBits64(a), _mm_slli_epi64(KRSpanBits64(g), 16)));
+}
+
+KR_SPAN_INLINE __m128i KRSpanNearWords(__m128i x, __m128i y)
+{
+    return _mm_min_epu8(x, y);
+}
+
+KR_SPAN_INLINE int KRSpanAnyNear(__m128i words)
+{
+    __m128i zero = _mm_cmpeq_epi8(_mm_subs_epu8(words, _mm_set1_epi8(1)), _mm_setzero_si128());
+    int bytes = _mm_movemask_epi8(zero);
+    return bytes & (bytes >> 1) & 0x0404;
+}
+
+// Alphas 0 and from full scale up, gathered over steps: adding 0x100 (wrapping) takes exactly those to 0 ... 0x100
+// and the rest above; a flag per word is kept through or.
+KR_SPAN_INLINE __m128i KRSpanEdgeAlphas(__m128i gathered, __m128i pixels)
+{
+    __m128i shifted = _mm_add_epi16(pixels, _mm_set1_epi64x(int64_t(0x100) << 48));
+    __m128i above = _mm_subs_epu16(shifted, _mm_set1_epi16(0x100)); // 0 exactly at the edge alphas
+    return _mm_or_si128(gathered, _mm_cmpeq_epi16(above, _mm_setzero_si128()));
+}
+
+KR_SPAN_INLINE bool KRSpanAnyEdgeAlpha(__m128i gathered)
+{
+    return (_mm_movemask_epi8(gathered) & 0xC0C0) != 0;
+}
+
+// Red, blue and alpha from word 2 of r, b and a, green from word 1 of g.
+KR_SPAN_INLINE __m128i KRSpanPackWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
+{
+    const __m128i word = _mm_set1_epi64x(0xFFFF);
+    __m128i red = _mm_and_si128(_mm_srli_epi64(KRSpanBits64(r), 32), word);
+    __m128i green = _mm_and_si128(KRSpanBits64(g), _mm_slli_epi64(word, 16));
+    __m128i blue = _mm_and_si128(KRSpanBits64(b), _mm_slli_epi64(word, 32));
+    __m128i alpha = _mm_slli_epi64(_mm_srli_epi64(KRSpanBits64(a), 32), 48);
+    return _mm_or_si128(_mm_or_si128(red, green), _mm_or_si128(blue, alpha));
+}
+
 KR_SPAN_INLINE int KRSpanBits(KRSpanM m)
 {
     return _mm_movemask_pd((__m128d)m);
@@ -321,7 +492,11 @@ constexpr uint32_t KRSpanOpacityMultiplier(int opacity)
 // period 8, so it never lies within the sum's 2^-80 error of a rounding midpoint. (Checked for every x.)
 KR_SPAN_INLINE KRSpanD KRSpanFraction(KRSpanD x)
 {
+#if KR_SPAN_FAST_NORMAL
+    return KRSpanFma(x, KRSpanD{} + 0x1.010101p-16, x * 0x1.01010102p-48); // the first product is exact: one rounding
+#else
     return x * 0x1.010101p-16 + x * 0x1.01010102p-48;
+#endif
 }
 
 // One channel of modes 1 to 12: fractions, premultiplied values, X, then X × (65280 / a).
@@ -332,6 +507,109 @@ KR_SPAN_INLINE KRSpanD KRSpanModeChannel(KRSpanD cs, KRSpanD cd, const KRBlendAl
     KRSpanD d = cd * kKRBlendUnit;
     return KRBlendChannel<Mode, KRSpanD>(s, s * k.sa, d * k.da, k) * scale;
 }
+
+#if KR_SPAN_FAST_NORMAL
+
+// The bits under a channel placed in word 2: the exponent of 2^20, so that the word counts ones and the 32 bits
+// below it the fraction, and 2^-16 in that fraction; under word 1: the exponent of 2^36 and 2^-16, the last
+// fraction bit there.
+constexpr int64_t kKRSpanUnderWord2 = (int64_t(1023 + 20) << 52) | (int64_t(1) << 16);
+constexpr int64_t kKRSpanUnderWord1 = (int64_t(1023 + 36) << 52) | 1;
+
+// Normal mode with one rounded value per channel. The reference truncates Q = (d·(1 - Sa)·Da + s·Sa) · (1 / a),
+// each step rounded. While E <= 65280 every term is not negative, so Q is the exact rational
+// R = (d·(65280 - E)·D + s·E·65280) / den, den = 65280·(D + E) - D·E, within some twenty roundings of 2^-53 each,
+// i.e. within 2^-31 as R < 2^16. Here R = d + (s - d)·W with den exact in doubles and W = 65280·E / den rounded once;
+// each channel comes out of one fused multiply-add into a binade whose last bit is 2^-32 (red, blue) or 2^-16
+// (green), over the channel placed with 2^-16 in its fraction bits, so the value read is R + 2^-16 within 2^-17 and
+// its integer part sits in the word the pixel wants. Where its fraction is at least 2^-15, R lies more than 2^-17
+// from every integer and Q truncates to that integer part too. Where it is smaller, R is an integer or within a hair
+// of one (s = d, an opaque source, a transparent destination; by chance once in some 30,000 channels) and the step
+// goes the reference's way. So does a step with a source alpha past full scale, where R may be negative.
+// The alpha's exact value den / 65280 lies 1/65280 or more from an integer unless D·E is a multiple of 65280; then
+// the reference's rounding decides the side and its own arithmetic runs. Otherwise the reference truncates it as it
+// is, and so does den × (1 / 65280) placed as the channels are, with 2^-17 in the fraction.
+// KRNormalFast holds one step's channels and alpha, each in the word the pixel wants (red, blue, alpha in word 2,
+// green in word 1) with its fraction below, and ec = 65280 - E.
+struct KRNormalFast {
+    KRSpanD r, g, b, a, ec;
+
+    template <class Pixels>
+    KR_SPAN_INLINE KRNormalFast(Pixels sv, Pixels dv, KRSpanD e, KRSpanD da16)
+    {
+        ec = 65280.0 - e;
+        KRSpanD numerator = e * 65280.0;
+        KRSpanD den = KRSpanFma(da16, ec, numerator); // below 2^33: exact
+        KRSpanD w = numerator / den;
+        const Pixels under2 = KRSpanConst64(kKRSpanUnderWord2), under1 = KRSpanConst64(kKRSpanUnderWord1);
+        Pixels sr = KRSpanUpTwoWords(sv), dr = KRSpanUpTwoWords(dv);
+        KRSpanD dR = KRSpanPlace<2>(dr, under2), dG = KRSpanPlace<1>(dv, under1), dB = KRSpanPlace<2>(dv, under2);
+        r = KRSpanFma(KRSpanPlace<2>(sr, under2) - dR, w, dR);
+        g = KRSpanFma(KRSpanPlace<1>(sv, under1) - dG, w, dG);
+        b = KRSpanFma(KRSpanPlace<2>(sv, under2) - dB, w, dB);
+        a = KRSpanFma(den, KRSpanD{} + 1.0 / 65280.0, KRSpanD{} + (0x1p20 + 0x1p-17));
+    }
+};
+
+// One step on its own: false, changing nothing, when it must go the reference's way. An alpha whose exact value is
+// an integer (D·E a multiple of 65280, as over an opaque destination) takes the reference's arithmetic, whose
+// rounding decides the side, and the colours stay.
+template <class Pixels>
+KR_SPAN_INLINE bool KRNormalFastStep(KRPixel64* dst, Pixels sv, Pixels dv, KRSpanD e, KRSpanD da16, int skipBits)
+{
+    KRNormalFast f(sv, dv, e, da16);
+    const int off = skipBits | KRSpanSignBits(f.ec);
+    if ((off | KRSpanAnyNear(KRSpanNearWords(f.r, f.g, f.b, f.a))) != 0) {
+        if ((off | KRSpanAnyNear(KRSpanNearWords(f.r, f.g, f.b, f.r))) != 0)
+            return false;
+        KRSpanD sa = KRSpanFraction(e);
+        KRSpanD da = KRSpanFraction(da16);
+        f.a = KRSpanTruncExact(((da + sa) - da * sa) * 65280.0) + 0x1p20;
+    }
+    KRSpanStore(dst, KRSpanPackWords(f.r, f.g, f.b, f.a));
+    return true;
+}
+
+// Steps per block of the blocked road.
+constexpr int kKRNormalBlockSteps = 4;
+
+// A block of steps without a test per step: moving the test results to a general register every step costs more
+// than the arithmetic they guard, so they are gathered in a vector and read once, and the results wait in registers
+// until then. The block is declined up front (1) when a source alpha is 0 or from full scale up, whose shortcuts and
+// limits the per-step road keeps; it is done (0), or left untouched (2) when a result lay near an integer, for the
+// per-step road to take over.
+template <bool Plain>
+KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
+{
+    using Pixels = decltype(KRSpanLoad(src));
+    Pixels edges = KRSpanEdgeAlphas(KRSpanConst64(0), KRSpanLoad(src));
+    for (int k = 1; k < kKRNormalBlockSteps; k++)
+        edges = KRSpanEdgeAlphas(edges, KRSpanLoad(src + k * kKRSpanLanes));
+    if (KRSpanAnyEdgeAlpha(edges))
+        return 1;
+
+    Pixels results[kKRNormalBlockSteps];
+    Pixels fractions = KRSpanConst64(-1);
+    for (int k = 0; k < kKRNormalBlockSteps; k++) {
+        Pixels sv = KRSpanLoad(src + k * kKRSpanLanes);
+        KRSpanD e;
+        if constexpr (!Plain)
+            e = st.scaleOpacity ? KRSpanAlphaScaled(sv, st.opacityMultiplier) : KRSpanAlpha(sv);
+        else
+            e = KRSpanAlpha(sv);
+        Pixels dv = KRSpanLoad(dst + k * kKRSpanLanes);
+        KRNormalFast f(sv, dv, e, KRSpanAlpha(dv));
+        fractions = KRSpanNearWords(fractions, KRSpanNearWords(f.r, f.g, f.b, f.a));
+        results[k] = KRSpanPackWords(f.r, f.g, f.b, f.a);
+    }
+    if (KRSpanAnyNear(fractions))
+        return 2;
+    for (int k = 0; k < kKRNormalBlockSteps; k++)
+        KRSpanStore(dst + k * kKRSpanLanes, results[k]);
+    return 0;
+}
+
+#endif
 
 // One step of a span. The source alpha after opacity and mask is E; lanes with E = 0 keep the destination
 // exactly (their arithmetic may give NaN, which the final select discards). A plain span has no opacity, mask
@@ -376,6 +654,16 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
             return;
         }
     }
+
+#if KR_SPAN_FAST_NORMAL
+    if constexpr (Mode == kKRBlendNormal) {
+        bool keeps = false;
+        if constexpr (!Plain)
+            keeps = st.keepAny;
+        if (!keeps && KRNormalFastStep(dst, sv, dv, e, da16, skipBits))
+            return;
+    }
+#endif
 
     KRSpanD sa = KRSpanFraction(e);
     KRSpanD da = KRSpanFraction(da16);
@@ -440,6 +728,31 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
     const uint8_t* mask = Plain ? nullptr : args.mask;
 
     int i = 0;
+#if KR_SPAN_FAST_NORMAL
+    if constexpr (Mode == kKRBlendNormal) {
+        if (!mask && !st.keepAny) {
+            // After a block left to the per-step road, the next few go step by step: content whose results often
+            // land on integers (flat colours, 8-bit values) would otherwise pay for every block twice.
+            constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
+            int stepwise = 0;
+            for (; i + kBlock <= count; i += kBlock) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
+                int done = 1;
+                if (stepwise > 0)
+                    stepwise--;
+                else
+                    done = KRNormalBlock<Plain>(dst + i, src + i, st);
+                if (done == 0)
+                    continue;
+                if (done == 2)
+                    stepwise = 8;
+                for (int k = 0; k < kBlock; k += kKRSpanLanes)
+                    KRBlendStep<Mode, Plain>(dst + i + k, src + i + k, nullptr, st);
+            }
+        }
+    }
+#endif
     for (; i + kKRSpanLanes <= count; i += kKRSpanLanes) {
         // Both rows are asked for 1 KB ahead: where the arithmetic is light (transparent or opaque areas) the
         // kernel otherwise waits on memory the hardware prefetcher brings in too late.

@@ -1,5 +1,7 @@
-// The AVX2 build of the blend-span kernels, chosen at run time when the processor has it. Every header is
-// included before the target switch so that no shared inline function is compiled for AVX2 here.
+// The AVX2 build of the blend-span kernels, chosen at run time when the processor has AVX2 and FMA. Every header
+// is included before the target switch so that no shared inline function is compiled for AVX2 here. The build
+// compiles this file with -ffp-contract=off: the kernels fuse a multiply-add only where they say so, since a
+// contracted product in the reference's arithmetic would round differently from it.
 #include <cstdint>
 
 #include <immintrin.h>
@@ -7,7 +9,7 @@
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/imaging/KRPixel64BlendSpan.h"
 
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
 #include "foundation/imaging/KRBlendMode.h"
 

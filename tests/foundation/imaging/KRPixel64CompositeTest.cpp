@@ -285,6 +285,20 @@ bool SamePixels(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b
     return true;
 }
 
+// Runs a composite and the reference on copies; on a difference, says where and both pixels.
+testing::AssertionResult MatchesReference(const Composite& composite)
+{
+    Composite c = composite, ref = composite;
+    c.Run();
+    ref.RunReference();
+    size_t at = 0;
+    if (SamePixels(c.dst, ref.dst, &at))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pixel " << at << ": got " << c.dst[at].r << "," << c.dst[at].g << ","
+                                       << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r << ","
+                                       << ref.dst[at].g << "," << ref.dst[at].b << "," << ref.dst[at].a;
+}
+
 // Runs every kernel set the processor has (SSE2 always, AVX2 and AVX-512 when present) and restores the choice.
 template <class F>
 void ForEachKernelSet(F body)
@@ -417,14 +431,88 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceBitForBit)
                 c.dst = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
                 c.srcX = rng.Range(0, 9), c.dstX = rng.Range(0, 9);
                 c.opacity = opacity;
-                Composite ref = c;
-                c.Run();
-                ref.RunReference();
-                size_t at = 0;
-                ASSERT_TRUE(SamePixels(c.dst, ref.dst, &at))
-                    << "opacity " << opacity << " round " << round << " pixel " << at << ": got " << c.dst[at].r
-                    << "," << c.dst[at].g << "," << c.dst[at].b << "," << c.dst[at].a << " want " << ref.dst[at].r
-                    << "," << ref.dst[at].g << "," << ref.dst[at].b << "," << ref.dst[at].a;
+                ASSERT_TRUE(MatchesReference(c)) << "opacity " << opacity << " round " << round;
+            }
+        }
+    });
+}
+
+// Normal mode takes each channel from a rounded value and trusts it only where the exact result lies well away from an
+// integer; rows of ordinary alphas go through it in blocks that are undone where one result lies near an integer.
+// Each row here sets up results that land exactly on integers (equal colours, a transparent or opaque destination,
+// 8-bit values, destination alphas past full scale) among ordinary ones, on rows long enough for many blocks.
+TEST(KRPixel64Composite, NormalKernelsMatchReferenceWhereResultsLandOnIntegers)
+{
+    struct Row {
+        const char* what;
+        int everyNth;     // every n-th pixel gets the special case (0: none)
+        int special;      // 0 equal colours, 1 transparent destination, 2 opaque destination, 3 8-bit pixels,
+                          // 4 destination alpha past full scale
+    };
+    const Row rows[] = {
+        {"ordinary alphas only", 0, 0},           {"equal colours now and then", 97, 0},
+        {"equal colours everywhere", 1, 0},       {"transparent destination now and then", 61, 1},
+        {"opaque destination everywhere", 1, 2},  {"8-bit pixels everywhere", 1, 3},
+        {"destination alpha past full scale", 13, 4},
+    };
+    ForEachKernelSet([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            for (int opacity : {100, 75}) {
+                Random rng(99 + opacity + row.everyNth * 7 + row.special);
+                Composite c;
+                c.srcWidth = c.dstWidth = 4099;
+                c.srcHeight = c.dstHeight = 1;
+                c.src.resize(c.srcWidth);
+                c.dst.resize(c.dstWidth);
+                auto channel = [&] { return uint16_t(rng.Range(0, 0xFF00)); };
+                for (int i = 0; i < c.srcWidth; i++) {
+                    c.src[i] = KRPixel64{channel(), channel(), channel(), uint16_t(rng.Range(1, 0xFEFF))};
+                    c.dst[i] = KRPixel64{channel(), channel(), channel(), uint16_t(rng.Range(1, 0xFEFF))};
+                    if (row.everyNth == 0 || i % row.everyNth != 0)
+                        continue;
+                    KRPixel64& s = c.src[i];
+                    KRPixel64& d = c.dst[i];
+                    if (row.special == 0) {
+                        d.r = s.r, d.g = s.g, d.b = s.b;
+                    } else if (row.special == 1) {
+                        d.a = 0;
+                    } else if (row.special == 2) {
+                        d.a = 0xFF00;
+                    } else if (row.special == 3) {
+                        for (uint16_t* v : {&s.r, &s.g, &s.b, &s.a, &d.r, &d.g, &d.b, &d.a})
+                            *v = uint16_t(*v & 0xFF00);
+                        s.a = std::max<uint16_t>(s.a, 0x100);
+                    } else {
+                        d.a = uint16_t(rng.Range(0xFF01, 0xFFFF));
+                    }
+                }
+                c.opacity = opacity;
+                ASSERT_TRUE(MatchesReference(c)) << "opacity " << opacity;
+            }
+        }
+    });
+}
+
+// Every source alpha over destinations whose results are exact integers for every channel (equal colours) or whose
+// alpha is (transparent, opaque, past full scale), and over a half-covered one.
+TEST(KRPixel64Composite, NormalKernelsMatchReferenceForEverySourceAlpha)
+{
+    const int n = 65536;
+    ForEachKernelSet([&] {
+        for (uint16_t da : {uint16_t(0), uint16_t(1), uint16_t(0x7F80), uint16_t(0xFF00), uint16_t(0xFFFF)}) {
+            for (bool equal : {true, false}) {
+                Composite c;
+                c.src.resize(n), c.dst.resize(n);
+                for (int i = 0; i < n; i++) {
+                    uint16_t v = uint16_t(i * 40503);
+                    c.src[i] = KRPixel64{v, uint16_t(0xFF00 - (v % 0xFF01)), uint16_t(i & 0xFF00), uint16_t(i)};
+                    c.dst[i] = equal ? KRPixel64{c.src[i].r, c.src[i].g, c.src[i].b, da}
+                                     : KRPixel64{uint16_t(v ^ 0x5555), uint16_t(i), 0x8000, da};
+                }
+                c.srcWidth = c.dstWidth = n, c.srcHeight = c.dstHeight = 1;
+                // The pixel number is the source alpha.
+                ASSERT_TRUE(MatchesReference(c)) << "destination alpha " << da << (equal ? ", equal colours" : "");
             }
         }
     });
