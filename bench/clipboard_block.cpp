@@ -7,10 +7,12 @@
 // rounds; the ratios are the writer's time over the memcpy time of the same round, best (smallest) and
 // median. Goals: at most 1.25 without the selection, at most 2 with it.
 // Reading the block back: DocumentWindow::Paste of the unselected copy into the floating block, against
-// memcpy of the same bytes into a block allocated as the floating block is (the pixel heap), timed in
-// the same rounds; the floating image is dropped untimed after each paste. Goal: at most 1.25. Two
-// shares of it are timed alone in the same rounds: the clipboard's block read (ClipboardCopy::Read) and
-// the float handed to the transform tool, which shows it (OpenPastedTransform).
+// memcpy of the same bytes into a block allocated as a floating block that copies is (the pixel heap,
+// zeroed), timed in the same rounds; the floating image is dropped untimed after each paste. The kept
+// copy is pasted, so the float shares its pixels and the paste's cost is the first preview. Goal: at
+// most 1.25. Two shares of it are timed alone in the same rounds: the clipboard's block read
+// (ClipboardCopy::Read) and a float of its own handed to the transform tool, which shows it
+// (OpenPastedTransform).
 // Last, once: what another window asking for the block costs (the frame's copy and the platform's), and
 // the same block handed to the clipboard at once, the cost every copy paid before it was kept.
 #include <windows.h>

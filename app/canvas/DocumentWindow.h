@@ -1153,6 +1153,10 @@ public:
     // Composites area as CompositeRect(area, true, false, true, ...) does, but only in strips of rows
     // over both footprints widened by margin: outside them nothing has changed. 0, or the memory result.
     int CompositeTransformPreview(const VMRect& area, int margin);
+    // Pasting pixels the frame keeps for the clipboard (DocumentWindowPaste.cpp): PasteBitmap, whose
+    // floating image shares the kept block's pixels and holds a reference of it; a null block copies.
+    int PasteKeptBitmap(int layer, int subLayer, const VMRect& rect, const KRPixel64* pixels,
+                        class KeptClipboardBlock* kept);
 
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and

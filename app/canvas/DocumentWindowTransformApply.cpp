@@ -70,6 +70,39 @@ VMRect CornerBounds(const double* c)
                   static_cast<int32_t>(std::floor(maxX)) + 1, static_cast<int32_t>(std::floor(maxY)) + 1);
 }
 
+bool SameRect(const VMRect& a, const VMRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool WholePixelCorners(const double* c)
+{
+    for (int i = 0; i < 8; i++) {
+        if (c[i] != std::floor(c[i]))
+            return false;
+    }
+    return true;
+}
+
+// Clears area except the part of it that inner covers (inner empty or unset: all of it), in at most
+// four bands: above, below, and to the left and right of inner.
+void FillAround(KRPixel64* buffer, int width, int height, const VMRect& area, const VMRect& inner)
+{
+    const VMRect keep = RectIntersection(area, inner);
+    if (keep.left >= keep.right || keep.top >= keep.bottom) {
+        KRPixel64Fill(buffer, width, height, 0, area.left, area.top, area.right, area.bottom);
+        return;
+    }
+    if (area.top < keep.top)
+        KRPixel64Fill(buffer, width, height, 0, area.left, area.top, area.right, keep.top);
+    if (keep.bottom < area.bottom)
+        KRPixel64Fill(buffer, width, height, 0, area.left, keep.bottom, area.right, area.bottom);
+    if (area.left < keep.left)
+        KRPixel64Fill(buffer, width, height, 0, area.left, keep.top, keep.left, keep.bottom);
+    if (keep.right < area.right)
+        KRPixel64Fill(buffer, width, height, 0, keep.right, keep.top, area.right, keep.bottom);
+}
+
 void RefreshPreviewArea(DocumentWindow* document, const VMRect& area)
 {
     MainWindow* main = GetMainWindow();
@@ -277,18 +310,22 @@ bool DocumentWindow::ApplyTransform(bool commit)
         transformPreviewDrawn.valid = 0;
     }
 
-    const VMRect canvas(0, 0, width, height);
-    VMRect area = transformBounds;
-    area.Union(transformShownArea);
-    area = RectIntersection(area, canvas);
-    if (area.left < area.right && area.top < area.bottom)
-        KRPixel64Fill(strokeBuffer, width, height, 0, area.left, area.top, area.right, area.bottom);
-
     const VMRect& imageRect = floatingImage->rect;
     KRMatrix3Int intMatrix;
     KRMatrix4 pointMatrix;
     const bool exact =
         GetExactTransform(intMatrix, pointMatrix, imageRect, transformSourceRect, transformBounds, transformCorners);
+    const VMRect canvas(0, 0, width, height);
+    VMRect area = transformBounds;
+    area.Union(transformShownArea);
+    area = RectIntersection(area, canvas);
+    // An exact copy from a source wholly inside the image writes every pixel of its bounds, which then
+    // need no clearing first. Only between whole-pixel corners: corners a fraction more than a whole
+    // number apart still pass as exact, but their bounds hold a column or row the copy never reaches.
+    const bool covers = exact && RectContains(imageRect, transformSourceRect) && WholePixelCorners(transformCorners) &&
+                        SameRect(CornerBounds(transformCorners), transformBounds);
+    if (area.left < area.right && area.top < area.bottom)
+        FillAround(strokeBuffer, width, height, area, covers ? RectIntersection(transformBounds, canvas) : VMRect());
     const VMRect sourceClip(transformSourceRect.left - imageRect.left, transformSourceRect.top - imageRect.top,
                             transformSourceRect.right - imageRect.left, transformSourceRect.bottom - imageRect.top);
     const int kind = transformSourceKind;

@@ -82,6 +82,8 @@ public:
 
     // False when neither format is there, the clipboard cannot be opened or its data not copied.
     bool Read(MainWindow& main);
+    // The frame's kept block that data lies in, or null for a private copy; this object's reference.
+    KeptClipboardBlock* GetKept() const { return kept; }
 
     UINT format = 0; // the own format's id or CF_DIB
     const uint8_t* data = nullptr;

@@ -1,10 +1,13 @@
 // Reading the clipboard into documents: a new document from the clipboard, pasting pixels, bitmaps
 // and layer records, and the tests that enable cut, copy and paste. Every reader works on a private
-// copy of the clipboard's bytes, which another program may have filled with anything.
+// copy of the clipboard's bytes, which another program may have filled with anything, or on the
+// block the frame keeps, which only this program wrote; a pasted pixel block floats on the kept
+// bytes themselves.
 #include <cstring>
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/ClipboardBlock.h"
+#include "app/commands/KeptImageBlock.h"
 #include "app/commands/PasteSteps.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/ImageBlock.h"
@@ -220,6 +223,12 @@ bool DocumentWindow::LoadClipboardImage()
 // brings them back.
 int DocumentWindow::PasteBitmap(int layer, int subLayer, const VMRect& rect, const KRPixel64* pixels)
 {
+    return PasteKeptBitmap(layer, subLayer, rect, pixels, nullptr);
+}
+
+int DocumentWindow::PasteKeptBitmap(int layer, int subLayer, const VMRect& rect, const KRPixel64* pixels,
+                                    KeptClipboardBlock* kept)
+{
     if (toolMode != -1 || !pixels || layer < 0 || layer >= layers.GetCount() || layer != currentLayer)
         return -1;
     LayerObject* parent = layers[layer];
@@ -253,14 +262,15 @@ int DocumentWindow::PasteBitmap(int layer, int subLayer, const VMRect& rect, con
         const int top = int((height - h) / 2);
         floating = VMRect(left, top, int(left + w), int(top + h));
     }
-    auto* image = new ImageBlock(floating);
+    ImageBlock* image = kept ? new KeptImageBlock(floating, kept, pixels) : new ImageBlock(floating);
     if (!image->pixels) {
         delete image;
         if (MainWindow* main = GetMainWindow())
             main->ShowError(2);
         return 0;
     }
-    std::memcpy(image->pixels, pixels, sizeof(KRPixel64) * size_t(w) * size_t(h));
+    if (!kept)
+        std::memcpy(image->pixels, pixels, sizeof(KRPixel64) * size_t(w) * size_t(h));
 
     auto* entry = new KRHistoryData();
     if (selectedCount > 0) {
@@ -333,7 +343,7 @@ int DocumentWindow::Paste()
         if (parsed != 0)
             return parsed;
         if (view.kind == ClipboardBlock::kPixels)
-            return PasteBitmap(currentLayer, g, view.rect, view.pixels);
+            return PasteKeptBitmap(currentLayer, g, view.rect, view.pixels, copy.GetKept());
         if (view.kind == ClipboardBlock::kSubLayerList)
             return PasteSubLayerList(*this, view);
         return PasteLayerRecord(*this, view, g);

@@ -67,6 +67,10 @@ public:
     VMRect rect;                  // canvas coordinates, right and bottom exclusive
     KRPixel64* pixels = nullptr;  // owned, from the pixel heap; null in the swap file or without memory
 
+protected:
+    // A tile over pixels its subclass provides and answers for; nothing is allocated.
+    ImageBlock(const VMRect& area, KRPixel64* given) : rect(area), pixels(given) {}
+
 private:
     // The overlap with a canvas rectangle in tile coordinates; false when it is empty.
     bool Overlap(const VMRect& area, VMRect& local) const;

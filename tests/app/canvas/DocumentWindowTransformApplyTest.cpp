@@ -316,6 +316,59 @@ TEST_F(TransformApplyTest, APasteCommittedUnmovedIsMerged)
     EXPECT_EQ(document.history.GetCount(), 1);
 }
 
+// A preview clears its own bounds and what the last one showed, except where an exact copy then writes
+// every pixel: nothing the stroke buffer held before survives in either, whole-pixel moves or not.
+TEST_F(TransformApplyTest, APreviewLeavesNothingOfTheBufferBehindInItsAreas)
+{
+    Pattern(VMRect(0, 0, 2, 2));
+    const VMRect pasted(20, 30, 26, 33);
+    auto* image = new ImageBlock(pasted);
+    ASSERT_TRUE(image->HasPixels());
+    for (int i = 0; i < 6 * 3; i++)
+        image->pixels[i] = PatternPixel(40 + i % 6, 40 + i / 6);
+    ASSERT_TRUE(document.OpenPastedTransform(image, false));
+    const KRPixel64 junk{1, 2, 3, 4};
+    struct Row {
+        const char* name;
+        double corners[8];
+        bool exact; // the first pixel of the bounds shows the image's first pixel
+    };
+    const Row rows[] = {
+        {"moved by whole pixels", {25, 33, 30, 33, 30, 35, 25, 35}, true},
+        {"moved by half a pixel", {25.5, 33.5, 30.5, 33.5, 30.5, 35.5, 25.5, 35.5}, false},
+        {"back where it was pasted", {20, 30, 25, 30, 25, 32, 20, 32}, true},
+        {"partly off the canvas", {-3, 30, 2, 30, 2, 32, -3, 32}, false},
+        {"flipped left to right", {45, 10, 40, 10, 40, 12, 45, 12}, false},
+        {"stretched", {10, 10, 30, 10, 30, 20, 10, 20}, false},
+        // Corners 5.75 apart pass as an exact copy of six columns, but the bounds hold seven.
+        {"stretched by a fraction of a pixel", {19.5, 30, 25.25, 30, 25.25, 32, 19.5, 32}, false},
+        {"turned by an angle", {20, 30, 25, 33, 22, 38, 17, 35}, false},
+        {"unmoved again", {20, 30, 25, 30, 25, 32, 20, 32}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const VMRect shown = document.transformShownArea;
+        std::memcpy(document.transformCorners, row.corners, sizeof(row.corners));
+        document.CalcTransformBounds();
+        for (int i = 0; i < kSide * kSide; i++)
+            document.strokeBuffer[i] = junk;
+        ASSERT_TRUE(document.ApplyTransform(false));
+        VMRect area = shown;
+        area.Union(document.transformBounds);
+        area = RectIntersection(area, VMRect(0, 0, kSide, kSide));
+        int left = 0;
+        for (int y = area.top; y < area.bottom; y++) {
+            for (int x = area.left; x < area.right; x++)
+                left += Same(document.strokeBuffer[y * kSide + x], junk);
+        }
+        EXPECT_EQ(left, 0);
+        const VMRect& b = document.transformBounds;
+        if (row.exact)
+            EXPECT_TRUE(Same(document.strokeBuffer[b.top * kSide + b.left], PatternPixel(40, 40)));
+    }
+    EXPECT_TRUE(Same(document.strokeBuffer[kSide * kSide - 1], junk)) << "outside both areas nothing is cleared";
+}
+
 // A commit that runs out of memory after the first of two grouped layers was merged used to drop the
 // lift's records with its own, so that Escape could no longer bring the cut-out pixels back. The pixel
 // heap is opened step by step, so the commit fails at each point on the way, the second layer included.

@@ -10,12 +10,15 @@
 #include "ClipboardOwnerWindow.h"
 #include "canvas/TransformTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/KeptImageBlock.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
+#include "app/shell/KeptClipboardBlock.h"
+#include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
@@ -612,6 +615,69 @@ TEST_F(ClipboardRoundTripTest, PixelsCopiedInOneDocumentPasteIntoAnother)
     EXPECT_EQ(opened.history.GetCount(), 1);
     EXPECT_EQ(document.history.GetCount(), 0);
     EXPECT_EQ(ClipboardOwnerWindow::renderRequests, requests) << "the paste read the kept block in place";
+}
+
+// A pasted block floats on the frame's kept copy itself: the paste takes nothing from the pixel heap
+// for it. The copy is pasted again unchanged after a moved float was committed; a new copy replacing it
+// on the clipboard while a float is open leaves that float its pixels; undo and redo see the merge.
+TEST_F(ClipboardRoundTripTest, AFloatSharesTheKeptCopyWhichStaysAsCopied)
+{
+    const VMRect area(10, 12, 50, 42);
+    Patterned(document, area);
+    ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+    ASSERT_NE(main.keptClipboard, nullptr);
+    const size_t floatBytes = sizeof(KRPixel64) * area.GetWidth() * area.GetHeight();
+    const std::vector<uint8_t> copied(main.keptClipboard->GetBytes(),
+                                      main.keptClipboard->GetBytes() + main.keptClipboard->GetSize());
+
+    ASSERT_TRUE(GiveImage(opened, kSide, kSide));
+    ASSERT_TRUE(ShowTransformDocument(main, opened, kSide));
+    LayerObjectDraw* target = PushLayer(opened, VMRect(), 0);
+    opened.currentLayer = 0;
+    const int64_t usedBefore = heap->GetUsed();
+    ASSERT_EQ(opened.Paste(), 0);
+    ASSERT_NE(opened.floatingImage, nullptr);
+    EXPECT_LT(heap->GetUsed() - usedBefore, int64_t(floatBytes)) << "the float holds no copy of its own";
+    auto* shared = dynamic_cast<KeptImageBlock*>(opened.floatingImage);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->IsShared());
+    // Moved by (3, 2), then merged.
+    for (int c = 0; c < 4; c++) {
+        opened.transformCorners[c * 2] += 3;
+        opened.transformCorners[c * 2 + 1] += 2;
+    }
+    opened.CalcTransformBounds();
+    ASSERT_TRUE(opened.ApplyTransform(false));
+    ASSERT_TRUE(opened.CommitTransform());
+    ExpectPattern(target, area, VMPoint(3, 2));
+    ASSERT_NE(main.keptClipboard, nullptr);
+    EXPECT_EQ(std::memcmp(main.keptClipboard->GetBytes(), copied.data(), copied.size()), 0);
+
+    // The same copy a second time, merged where it was copied.
+    LayerObjectDraw* second = PushLayer(opened, VMRect(), 0);
+    opened.currentLayer = 0;
+    ASSERT_EQ(opened.Paste(), 0);
+    // Another copy replaces it on the clipboard while this float is open.
+    const VMRect other(60, 70, 64, 73);
+    Patterned(document, other);
+    ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+    ASSERT_TRUE(opened.CommitTransform());
+    ExpectPattern(second, area);
+    EXPECT_EQ(second->GetPixelPointer(VMPoint(area.right, area.top))->a, 0);
+
+    opened.Undo();
+    EXPECT_EQ(second->GetPixelPointer(VMPoint(area.left + 1, area.top + 1))->a, 0);
+    opened.Redo(false);
+    ExpectPattern(second, area);
+    ExpectPattern(target, area, VMPoint(3, 2));
+
+    // The new copy is what pastes now.
+    ASSERT_EQ(opened.Paste(), 0);
+    ASSERT_NE(opened.floatingImage, nullptr);
+    EXPECT_EQ(opened.floatingImage->rect.left, other.left);
+    EXPECT_EQ(opened.floatingImage->rect.bottom, other.bottom);
+    ASSERT_TRUE(opened.CommitTransform());
+    ExpectPattern(second, other);
 }
 
 // Once another program took the clipboard the kept copy is gone and a paste takes what is there; a
