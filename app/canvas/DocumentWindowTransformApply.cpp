@@ -315,22 +315,26 @@ bool DocumentWindow::ApplyTransform(bool commit)
     KRMatrix4 pointMatrix;
     const bool exact =
         GetExactTransform(intMatrix, pointMatrix, imageRect, transformSourceRect, transformBounds, transformCorners);
-    const VMRect canvas(0, 0, width, height);
-    VMRect area = transformBounds;
-    area.Union(transformShownArea);
-    area = RectIntersection(area, canvas);
-    // An exact copy from a source wholly inside the image writes every pixel of its bounds, which then
-    // need no clearing first. Only between whole-pixel corners: corners a fraction more than a whole
-    // number apart still pass as exact, but their bounds hold a column or row the copy never reaches.
-    const bool covers = exact && RectContains(imageRect, transformSourceRect) && WholePixelCorners(transformCorners) &&
-                        SameRect(CornerBounds(transformCorners), transformBounds);
-    if (area.left < area.right && area.top < area.bottom)
-        FillAround(strokeBuffer, width, height, area, covers ? RectIntersection(transformBounds, canvas) : VMRect());
     const VMRect sourceClip(transformSourceRect.left - imageRect.left, transformSourceRect.top - imageRect.top,
                             transformSourceRect.right - imageRect.left, transformSourceRect.bottom - imageRect.top);
     const int kind = transformSourceKind;
     const bool multi = transformHasPaths || kind == kTransformVisibleLayers;
     const bool grouped = transformLayerGroup > 0 || transformSubLayerGroup > 0;
+    const VMRect canvas(0, 0, width, height);
+    VMRect area = transformBounds;
+    area.Union(transformShownArea);
+    area = RectIntersection(area, canvas);
+    // Where the floating image itself is rendered next, an exact copy from a source wholly inside the
+    // image writes every pixel of its bounds, which then need no clearing first (an object-by-object
+    // commit renders from other pixels and reads the buffer around them). Only between whole-pixel
+    // corners: corners a fraction more than a whole number apart still pass as exact, but their bounds
+    // hold a column or row the copy never reaches.
+    const bool rendersImage = !commit || !(multi || grouped);
+    const bool covers = rendersImage && exact && RectContains(imageRect, transformSourceRect) &&
+                        WholePixelCorners(transformCorners) &&
+                        SameRect(CornerBounds(transformCorners), transformBounds);
+    if (area.left < area.right && area.top < area.bottom)
+        FillAround(strokeBuffer, width, height, area, covers ? RectIntersection(transformBounds, canvas) : VMRect());
 
     bool ok = true;
     if (!commit) {
