@@ -680,6 +680,31 @@ TEST_F(ClipboardRoundTripTest, AFloatSharesTheKeptCopyWhichStaysAsCopied)
     ExpectPattern(second, other);
 }
 
+// With a path layer's raster sub-layer current the shared float lands in that sub-layer, the kept copy
+// as it was.
+TEST_F(ClipboardRoundTripTest, AKeptCopyPastedIntoASubLayerMergesThere)
+{
+    const VMRect area(30, 30, 36, 34);
+    Patterned(document, area);
+    ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+    ASSERT_NE(main.keptClipboard, nullptr);
+    const std::vector<uint8_t> copied(main.keptClipboard->GetBytes(),
+                                      main.keptClipboard->GetBytes() + main.keptClipboard->GetSize());
+    LayerObjectPath* path = MakePathLayer(opened, "path");
+    ASSERT_TRUE(GiveImage(opened, kSide, kSide));
+    path->AddRef();
+    opened.layers.Add(path);
+    opened.currentLayer = 0;
+    path->SetCurrentSubLayer(0);
+    ASSERT_EQ(opened.Paste(), 0);
+    ASSERT_NE(dynamic_cast<KeptImageBlock*>(opened.floatingImage), nullptr);
+    ASSERT_TRUE(opened.CommitTransform());
+    ExpectPattern(path->GetSubLayer(0), area);
+    EXPECT_EQ(static_cast<LayerObjectDraw*>(path->GetSubLayer(0))->GetPixelPointer(VMPoint(15, 15))->r, 0x8000)
+        << "the sub-layer keeps its own pixels";
+    EXPECT_EQ(std::memcmp(main.keptClipboard->GetBytes(), copied.data(), copied.size()), 0);
+}
+
 // Once another program took the clipboard the kept copy is gone and a paste takes what is there; a
 // block put under our format without emptying the clipboard is read from the clipboard too.
 TEST_F(ClipboardRoundTripTest, APasteTakesWhatAnotherProgramPutOverTheCopy)
