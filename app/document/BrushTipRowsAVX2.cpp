@@ -176,3 +176,49 @@ void BrushTipRowSumAVX2(const int32_t* const* rows, const int32_t* weights, int3
         out[j] = sum;
     }
 }
+
+namespace {
+
+// The block sums with the run count fixed, so that a block's windows, offsets and weights stay in
+// registers while it walks down the mask rows.
+template <int Runs>
+void BlockSum(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks, int32_t blockCount, int32_t* out,
+              int32_t outStride)
+{
+    constexpr int32_t kStride = BrushTipSumBlockValues(Runs);
+    for (int32_t b = 0; b < blockCount; b++) {
+        const int32_t* block = blocks + int64_t(b) * kStride;
+        const uint16_t* window[Runs];
+        __m256i lanes[Runs], weights[Runs];
+        for (int32_t e = 0; e < Runs; e++) {
+            const int32_t* run = block + 1 + 17 * e;
+            window[e] = m + run[0];
+            lanes[e] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + 1));
+            weights[e] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + 9));
+        }
+        int32_t* to = out + block[0];
+        for (int32_t r = 0; r < rows; r++) {
+            const int64_t at = int64_t(r) * n;
+            __m256i sum = _mm256_setzero_si256();
+            for (int32_t e = 0; e < Runs; e++) {
+                const __m256i values =
+                    _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window[e] + at)));
+                sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(values, lanes[e]),
+                                                               weights[e]));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + int64_t(r) * outStride), sum);
+        }
+    }
+}
+
+using BlockSumFn = void (*)(const uint16_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t*, int32_t);
+
+} // namespace
+
+void BrushTipBlockSumAVX2(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks, int32_t blockCount,
+                          int32_t runs, int32_t* out, int32_t outStride)
+{
+    static const BlockSumFn byRuns[] = {BlockSum<1>, BlockSum<2>, BlockSum<3>, BlockSum<4>, BlockSum<5>,
+                                        BlockSum<6>, BlockSum<7>, BlockSum<8>, BlockSum<9>, BlockSum<10>};
+    byRuns[runs - 1](m, n, rows, blocks, blockCount, out, outStride);
+}
