@@ -139,30 +139,49 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
 //   the half keeps the exact quotient at least 0.5 / 65280 (about 2^-17) from a whole number, while
 //   the product, under 2^16, is off by less than 2^-35.
 // A lane with q = 0 draws nothing, as alpha 0 would not.
+// The row goes in short stretches, the alphas of a stretch first and its pixels after: chained into
+// one pass, the long latency from coverage sum through alpha and quotients to the stored pixel kept
+// too few vectors in flight (measured about a sixth slower).
 void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
                                uint32_t green, uint32_t blue)
 {
+    constexpr int32_t kStretch = 32;
     const OverFour over(red, green, blue);
     const __m256d hundredth = _mm256_set1_pd(0.01), reciprocal = _mm256_set1_pd(1.0 / 65280.0);
     const __m256d scaled = _mm256_set1_pd(double(opacity)), rounding = _mm256_set1_pd(kBrushTipAlphaRounding + 0.5);
-    for (int32_t j = 0; j < count; j += 4) {
-        const bool partial = count - j < 4;
-        const __m128i lanes = partial ? FirstLanes(count - j) : _mm_set1_epi32(-1);
-        const __m128i given = partial ? _mm_maskload_epi32(cover + j, lanes)
-                                      : _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + j));
-        // Pixels the mask does not reach sum to exactly 0; small sums are sorted out by the alpha below.
-        if (_mm_testz_si128(given, given))
+    alignas(32) double alphas[kStretch];
+    alignas(32) double drawnLanes[kStretch]; // all ones in the lanes drawn
+    int32_t drawnAny[kStretch / 4];
+    for (int32_t at = 0; at < count; at += kStretch) {
+        const int32_t end = count - at < kStretch ? count - at : kStretch;
+        const int32_t* sums = cover + at;
+        bool anyDrawn = false;
+        for (int32_t j = 0; j < end; j += 4) {
+            const bool partial = end - j < 4;
+            const __m128i lanes = partial ? FirstLanes(end - j) : _mm_set1_epi32(-1);
+            const __m128i given = partial ? _mm_maskload_epi32(sums + j, lanes)
+                                          : _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j));
+            const __m256d level = _mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(given), hundredth));
+            const __m256d q =
+                _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(level, scaled), rounding), reciprocal));
+            const __m256d drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
+            drawnAny[j / 4] = _mm256_movemask_pd(drawn);
+            anyDrawn |= drawnAny[j / 4] != 0;
+            _mm256_store_pd(drawnLanes + j, drawn);
+            _mm256_store_pd(alphas + j, AlphaScale(q));
+        }
+        if (!anyDrawn)
             continue;
-        const __m256d level = _mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(given), hundredth));
-        const __m256d q = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(level, scaled), rounding),
-                                                        reciprocal));
-        const __m256d drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
-        if (_mm256_movemask_pd(drawn) == 0)
-            continue;
-        if (partial)
-            over.Blend<true>(row + j, AlphaScale(q), drawn, _mm256_cvtepi32_epi64(lanes));
-        else
-            over.Blend<false>(row + j, AlphaScale(q), drawn);
+        KRPixel64* pixels = row + at;
+        for (int32_t j = 0; j < end; j += 4) {
+            if (!drawnAny[j / 4])
+                continue;
+            const __m256d drawn = _mm256_load_pd(drawnLanes + j), a = _mm256_load_pd(alphas + j);
+            if (end - j < 4)
+                over.Blend<true>(pixels + j, a, drawn, _mm256_cvtepi32_epi64(FirstLanes(end - j)));
+            else
+                over.Blend<false>(pixels + j, a, drawn);
+        }
     }
 }
 
