@@ -64,10 +64,10 @@ constexpr int32_t BrushTipSumBlockValues(int32_t runs)
 // on average). Blocks needs room for columns / 3 blocks.
 int32_t BrushTipSumBlocks(const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns, int32_t n,
                           int32_t* blocks);
-// Sums rows mask rows of n values (one after the other) through the blocks: row r's sums go to
-// out + r * outStride. Each block writes eight values from its first column on, so a row needs seven
-// values of room past its last column (outStride >= columns + 7); later blocks overwrite the spare
-// lanes of earlier ones.
+// The column sums of `rows` mask rows of n values each, one after the other, through the blocks:
+// row r's go to out + r * outStride. Each block writes eight values from its first column on, so a
+// row needs seven values of room past its last column (outStride >= columns + 7); later blocks
+// overwrite the spare lanes of earlier ones.
 using BrushTipBlockSumFn = void (*)(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks,
                                     int32_t blockCount, int32_t runs, int32_t* out, int32_t outStride);
 void BrushTipBlockSumAVX2(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks, int32_t blockCount,

@@ -238,7 +238,8 @@ public:
                 runIndex[int64_t(e) * columns + j] = used ? cols.index[int64_t(j) * kSub + e] : 0;
                 runWeight[int64_t(e) * columns + j] = used ? cols.weight[int64_t(j) * kSub + e] : 0;
             }
-        // The mask sums' rows keep room for the spare lanes of a block reaching past the last column.
+        // The blocks' table, then the mask sums, whose rows keep room for the spare lanes of a block
+        // reaching past the last column.
         int32_t* blocks = scratch;
         scratch += int64_t(columns / 3) * BrushTipSumBlockValues(kSub);
         sums = scratch;
