@@ -1,5 +1,7 @@
 #include "app/document/BrushTipRows.h"
 
+#include <climits>
+
 #include <emmintrin.h>
 
 namespace {
@@ -126,5 +128,68 @@ void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, in
 BrushTipRowSumFn BrushTipRowSum()
 {
     static const BrushTipRowSumFn chosen = SupportsAVX2() ? BrushTipRowSumAVX2 : BrushTipRowSumScalar;
+    return chosen;
+}
+
+// Greedy from the left: a block takes the next column while every run's used indices still fit in
+// eight values. Windows are pulled left where they would reach past the row's end, so that loading
+// eight values never reads beyond the mask.
+int32_t BrushTipSumBlocks(const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns, int32_t n,
+                          int32_t* blocks)
+{
+    constexpr int32_t kLanes = 8;
+    if (n < kLanes || runs < 1 || runs > 10 || columns < 1)
+        return 0;
+    const int32_t stride = BrushTipSumBlockValues(runs);
+    const int32_t most = columns / 3;
+    int32_t count = 0;
+    for (int32_t j = 0; j < columns; count++) {
+        if (count == most)
+            return 0;
+        int32_t low[10], high[10];
+        for (int32_t e = 0; e < runs; e++)
+            low[e] = INT_MAX, high[e] = INT_MIN;
+        int32_t width = 0;
+        for (; width < kLanes && j + width < columns; width++) {
+            bool fits = true;
+            for (int32_t e = 0; e < runs && fits; e++) {
+                const int64_t at = int64_t(e) * columns + j + width;
+                if (weight[at] == 0)
+                    continue;
+                const int32_t lo = index[at] < low[e] ? index[at] : low[e];
+                const int32_t hi = index[at] > high[e] ? index[at] : high[e];
+                fits = hi - lo < kLanes;
+            }
+            if (!fits)
+                break;
+            for (int32_t e = 0; e < runs; e++) {
+                const int64_t at = int64_t(e) * columns + j + width;
+                if (weight[at] == 0)
+                    continue;
+                low[e] = index[at] < low[e] ? index[at] : low[e];
+                high[e] = index[at] > high[e] ? index[at] : high[e];
+            }
+        }
+        int32_t* block = blocks + int64_t(count) * stride;
+        block[0] = j;
+        for (int32_t e = 0; e < runs; e++) {
+            int32_t* run = block + 1 + 17 * e;
+            const int32_t base = low[e] == INT_MAX ? 0 : low[e] < n - kLanes ? low[e] : n - kLanes;
+            run[0] = base;
+            for (int32_t k = 0; k < kLanes; k++) {
+                const int64_t at = int64_t(e) * columns + j + k;
+                const bool used = k < width && weight[at] != 0;
+                run[1 + k] = used ? index[at] - base : 0;
+                run[1 + kLanes + k] = used ? weight[at] : 0;
+            }
+        }
+        j += width;
+    }
+    return count;
+}
+
+BrushTipBlockSumFn BrushTipBlockSum()
+{
+    static const BrushTipBlockSumFn chosen = SupportsAVX2() ? BrushTipBlockSumAVX2 : nullptr;
     return chosen;
 }

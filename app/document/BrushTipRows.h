@@ -49,6 +49,32 @@ BrushTipSmoothOverRowFn BrushTipSmoothOverRow();
 void BrushTipMaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
                      int32_t* out);
 
+// The column sums of BrushTipMaskSum for whole mask rows eight pixel columns at a time: the columns
+// are cut into blocks of up to eight whose mask indices of each run lie within eight neighbouring
+// mask values, so that a block's run takes one load and one lane permutation instead of eight
+// lookups. A block is BrushTipSumBlockValues(runs) values: its first column, then per run the first
+// mask index of its window, eight lane offsets into the window and eight weights (0 past the block's
+// last column).
+constexpr int32_t BrushTipSumBlockValues(int32_t runs)
+{
+    return 1 + 17 * runs;
+}
+// Cuts the columns of run-major tables (as BrushTipMaskSum takes them) into blocks; the count, or 0
+// where blocks would not pay (masks narrower than eight values, or fewer than three columns a block
+// on average). Blocks needs room for columns / 3 blocks.
+int32_t BrushTipSumBlocks(const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns, int32_t n,
+                          int32_t* blocks);
+// The column sums of `rows` mask rows of n values each, one after the other, through the blocks:
+// row r's go to out + r * outStride. Each block writes eight values from its first column on, so a
+// row needs seven values of room past its last column (outStride >= columns + 7); later blocks
+// overwrite the spare lanes of earlier ones.
+using BrushTipBlockSumFn = void (*)(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks,
+                                    int32_t blockCount, int32_t runs, int32_t* out, int32_t outStride);
+void BrushTipBlockSumAVX2(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks, int32_t blockCount,
+                          int32_t runs, int32_t* out, int32_t outStride);
+// The AVX2 kernel, or null on processors without it (their column sums stay with BrushTipMaskSum).
+BrushTipBlockSumFn BrushTipBlockSum();
+
 // Rows of mask sums added up with their weights: out[j] = the sum over e < count of rows[e][j] * weights[e].
 using BrushTipRowSumFn = void (*)(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
                                   int32_t* out);

@@ -39,9 +39,20 @@ inline __m128i FirstLanes(int32_t left)
     return _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_set_epi32(3, 2, 1, 0));
 }
 
-// The source-over of four pixels, alpha a given as a fraction, one channel per vector; lanes where
-// drawn is clear keep their pixel. The products and sums follow the scalar formula in its order.
-// Partial: only the lanes in `lanes` are read and written.
+// Channel c (0 red .. 3 alpha) of four pixels as doubles: one byte shuffle moves each pixel's 16-bit
+// value to the bottom of its 64-bit lane, zeroing the rest, for LanesToDouble.
+inline __m256d Channel(__m256i pixels, int c)
+{
+    const char z = char(0x80);
+    const char lo = char(2 * c), hi = char(2 * c + 1);
+    return LanesToDouble(_mm256_shuffle_epi8(
+        pixels, _mm256_setr_epi8(lo, hi, z, z, z, z, z, z, char(lo + 8), char(hi + 8), z, z, z, z, z, z, lo, hi, z, z,
+                                 z, z, z, z, char(lo + 8), char(hi + 8), z, z, z, z, z, z)));
+}
+
+// The source-over of four pixels, alpha a given as a fraction, one channel per vector; only the lanes
+// set in drawn are stored, the others keep their pixel. The products and sums follow the scalar
+// formula in its order. Partial: only the lanes in `lanes` are read and written.
 class OverFour {
 public:
     OverFour(uint32_t red, uint32_t green, uint32_t blue)
@@ -51,34 +62,33 @@ public:
     }
 
     template <bool Partial>
-    void Blend(KRPixel64* row, __m256d a, __m256i drawn, __m256i lanes = __m256i()) const
+    void Blend(KRPixel64* row, __m256d a, __m256d drawn, __m256i lanes = __m256i()) const
     {
         auto* at = reinterpret_cast<long long*>(row);
         const __m256i pixels = Partial ? _mm256_maskload_epi64(at, lanes)
                                        : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(65280.0);
-        const __m256i low16 = _mm256_set1_epi64x(0xFFFF);
-        const __m256d b = AlphaScale(LanesToDouble(_mm256_srli_epi64(pixels, 48)));
+        const __m256d b = AlphaScale(Channel(pixels, 3));
         const __m256d o = _mm256_sub_pd(_mm256_add_pd(a, b), _mm256_mul_pd(a, b));
         const __m256d keep = _mm256_sub_pd(one, a);
-        const __m256d dr = LanesToDouble(_mm256_and_si256(pixels, low16));
-        const __m256d dg = LanesToDouble(_mm256_and_si256(_mm256_srli_epi64(pixels, 16), low16));
-        const __m256d db = LanesToDouble(_mm256_and_si256(_mm256_srli_epi64(pixels, 32), low16));
         const __m128i r = _mm256_cvttpd_epi32(_mm256_div_pd(
-            _mm256_add_pd(_mm256_mul_pd(sourceR, a), _mm256_mul_pd(_mm256_mul_pd(dr, keep), b)), o));
+            _mm256_add_pd(_mm256_mul_pd(sourceR, a), _mm256_mul_pd(_mm256_mul_pd(Channel(pixels, 0), keep), b)), o));
         const __m128i g = _mm256_cvttpd_epi32(_mm256_div_pd(
-            _mm256_add_pd(_mm256_mul_pd(sourceG, a), _mm256_mul_pd(_mm256_mul_pd(dg, keep), b)), o));
+            _mm256_add_pd(_mm256_mul_pd(sourceG, a), _mm256_mul_pd(_mm256_mul_pd(Channel(pixels, 1), keep), b)), o));
         const __m128i bl = _mm256_cvttpd_epi32(_mm256_div_pd(
-            _mm256_add_pd(_mm256_mul_pd(sourceB, a), _mm256_mul_pd(_mm256_mul_pd(db, keep), b)), o));
+            _mm256_add_pd(_mm256_mul_pd(sourceB, a), _mm256_mul_pd(_mm256_mul_pd(Channel(pixels, 2), keep), b)), o));
         const __m128i al = _mm256_cvttpd_epi32(_mm256_mul_pd(o, full));
-        const __m128i rg = _mm_or_si128(_mm_and_si128(r, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(g, 16));
-        const __m128i ba = _mm_or_si128(_mm_and_si128(bl, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(al, 16));
-        const __m256i blended = _mm256_set_m128i(_mm_unpackhi_epi32(rg, ba), _mm_unpacklo_epi32(rg, ba));
-        const __m256i result = _mm256_blendv_epi8(pixels, blended, drawn);
-        if (Partial)
-            _mm256_maskstore_epi64(at, lanes, result);
-        else
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), result);
+        // Every drawn result lies in 0..65535 (a mean of two channel values), so packing with saturation
+        // keeps it whole; a lane left undrawn may hold anything and is not stored. Packed per
+        // 128-bit half as r g | b a, the words are paired up (r g, b a) within each half and the pairs
+        // brought together per pixel.
+        const __m256i words = _mm256_packus_epi32(_mm256_set_m128i(bl, r), _mm256_set_m128i(al, g));
+        const __m256i pairs = _mm256_shuffle_epi8(
+            words, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4,
+                                    5, 12, 13, 6, 7, 14, 15));
+        const __m256i blended = _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        const __m256i stored = _mm256_castpd_si256(drawn);
+        _mm256_maskstore_epi64(at, Partial ? _mm256_and_si256(lanes, stored) : stored, blended);
     }
 
 private:
@@ -113,10 +123,11 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
         if (_mm_movemask_epi8(drawn) == 0)
             continue;
         const __m256d a = AlphaScale(_mm256_cvtepi32_pd(_mm_max_epi32(given, zero)));
+        const __m256d wide = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(drawn));
         if (partial)
-            over.Blend<true>(row + j, a, _mm256_cvtepi32_epi64(drawn), _mm256_cvtepi32_epi64(lanes));
+            over.Blend<true>(row + j, a, wide, _mm256_cvtepi32_epi64(lanes));
         else
-            over.Blend<false>(row + j, a, _mm256_cvtepi32_epi64(drawn));
+            over.Blend<false>(row + j, a, wide);
     }
 }
 
@@ -128,35 +139,55 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
 //   the half keeps the exact quotient at least 0.5 / 65280 (about 2^-17) from a whole number, while
 //   the product, under 2^16, is off by less than 2^-35.
 // A lane with q = 0 draws nothing, as alpha 0 would not.
+// The row goes in short stretches, the alphas of a stretch first and its pixels after: chained into
+// one pass, the long latency from coverage sum through alpha and quotients to the stored pixel kept
+// too few vectors in flight (measured about a sixth slower).
 void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
                                uint32_t green, uint32_t blue)
 {
+    constexpr int32_t kStretch = 32;
     const OverFour over(red, green, blue);
     const __m256d hundredth = _mm256_set1_pd(0.01), reciprocal = _mm256_set1_pd(1.0 / 65280.0);
     const __m256d scaled = _mm256_set1_pd(double(opacity)), rounding = _mm256_set1_pd(kBrushTipAlphaRounding + 0.5);
-    const __m128i below = _mm_set1_epi32(99);
-    for (int32_t j = 0; j < count; j += 4) {
-        const bool partial = count - j < 4;
-        const __m128i lanes = partial ? FirstLanes(count - j) : _mm_set1_epi32(-1);
-        const __m128i given = partial ? _mm_maskload_epi32(cover + j, lanes)
-                                      : _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + j));
-        if (_mm_movemask_epi8(_mm_cmpgt_epi32(given, below)) == 0)
+    alignas(32) double alphas[kStretch];
+    alignas(32) double drawnLanes[kStretch]; // all ones in the lanes drawn
+    int32_t drawnAny[kStretch / 4];
+    for (int32_t at = 0; at < count; at += kStretch) {
+        const int32_t end = count - at < kStretch ? count - at : kStretch;
+        const int32_t* sums = cover + at;
+        bool anyDrawn = false;
+        for (int32_t j = 0; j < end; j += 4) {
+            const bool partial = end - j < 4;
+            const __m128i lanes = partial ? FirstLanes(end - j) : _mm_set1_epi32(-1);
+            const __m128i given = partial ? _mm_maskload_epi32(sums + j, lanes)
+                                          : _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j));
+            const __m256d level = _mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(given), hundredth));
+            const __m256d q =
+                _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(level, scaled), rounding), reciprocal));
+            const __m256d drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
+            drawnAny[j / 4] = _mm256_movemask_pd(drawn);
+            anyDrawn |= drawnAny[j / 4] != 0;
+            _mm256_store_pd(drawnLanes + j, drawn);
+            _mm256_store_pd(alphas + j, AlphaScale(q));
+        }
+        if (!anyDrawn)
             continue;
-        const __m256d level = _mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(given), hundredth));
-        const __m256d q = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(level, scaled), rounding),
-                                                        reciprocal));
-        const __m256d drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
-        if (_mm256_movemask_pd(drawn) == 0)
-            continue;
-        if (partial)
-            over.Blend<true>(row + j, AlphaScale(q), _mm256_castpd_si256(drawn), _mm256_cvtepi32_epi64(lanes));
-        else
-            over.Blend<false>(row + j, AlphaScale(q), _mm256_castpd_si256(drawn));
+        KRPixel64* pixels = row + at;
+        for (int32_t j = 0; j < end; j += 4) {
+            if (!drawnAny[j / 4])
+                continue;
+            const __m256d drawn = _mm256_load_pd(drawnLanes + j), a = _mm256_load_pd(alphas + j);
+            if (end - j < 4)
+                over.Blend<true>(pixels + j, a, drawn, _mm256_cvtepi32_epi64(FirstLanes(end - j)));
+            else
+                over.Blend<false>(pixels + j, a, drawn);
+        }
     }
 }
 
-// Eight pixel columns at a time, each weighted row a whole vector. (Gathering the mask values the
-// same way for the column sums was measured slower than the scalar sums on the processors here.)
+// Eight pixel columns at a time, each weighted row a whole vector. (The column sums before them
+// gather no mask values either: gathers were measured slower than scalar sums on the processors
+// here, hence the windows and lane permutations of the blocks.)
 void BrushTipRowSumAVX2(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
                         int32_t* out)
 {
@@ -175,4 +206,50 @@ void BrushTipRowSumAVX2(const int32_t* const* rows, const int32_t* weights, int3
             sum += rows[e][j] * weights[e];
         out[j] = sum;
     }
+}
+
+namespace {
+
+// The block sums with the run count fixed, so that a block's windows, offsets and weights stay in
+// registers while it walks down the mask rows.
+template <int Runs>
+void BlockSum(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks, int32_t blockCount, int32_t* out,
+              int32_t outStride)
+{
+    constexpr int32_t kStride = BrushTipSumBlockValues(Runs);
+    for (int32_t b = 0; b < blockCount; b++) {
+        const int32_t* block = blocks + int64_t(b) * kStride;
+        const uint16_t* window[Runs];
+        __m256i lanes[Runs], weights[Runs];
+        for (int32_t e = 0; e < Runs; e++) {
+            const int32_t* run = block + 1 + 17 * e;
+            window[e] = m + run[0];
+            lanes[e] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + 1));
+            weights[e] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + 9));
+        }
+        int32_t* to = out + block[0];
+        for (int32_t r = 0; r < rows; r++) {
+            const int64_t at = int64_t(r) * n;
+            __m256i sum = _mm256_setzero_si256();
+            for (int32_t e = 0; e < Runs; e++) {
+                const __m256i values =
+                    _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window[e] + at)));
+                sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(values, lanes[e]),
+                                                               weights[e]));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + int64_t(r) * outStride), sum);
+        }
+    }
+}
+
+using BlockSumFn = void (*)(const uint16_t*, int32_t, int32_t, const int32_t*, int32_t, int32_t*, int32_t);
+
+} // namespace
+
+void BrushTipBlockSumAVX2(const uint16_t* m, int32_t n, int32_t rows, const int32_t* blocks, int32_t blockCount,
+                          int32_t runs, int32_t* out, int32_t outStride)
+{
+    static const BlockSumFn byRuns[] = {BlockSum<1>, BlockSum<2>, BlockSum<3>, BlockSum<4>, BlockSum<5>,
+                                        BlockSum<6>, BlockSum<7>, BlockSum<8>, BlockSum<9>, BlockSum<10>};
+    byRuns[runs - 1](m, n, rows, blocks, blockCount, out, outStride);
 }

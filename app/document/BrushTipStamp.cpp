@@ -193,11 +193,15 @@ struct SampleRuns {
 // columns, so each mask row is first summed over every pixel column's samples, then each pixel row
 // adds up the mask rows its samples fall on. Integer sums, the same as sampling pixel by pixel.
 class PlainSampler {
+    // Spare values past each row of mask sums: a block of eight columns may start at the last one.
+    static constexpr int32_t kSumSlack = 7;
+
 public:
     // Carves its tables from the scratch block; CountFor tells how many values that takes.
     static int64_t CountFor(int32_t columns, int32_t rows, int32_t n)
     {
-        return int64_t(columns) * (4 * kSub + 1) + int64_t(rows) * (2 * kSub + 1) + int64_t(n) * columns;
+        return int64_t(columns) * (4 * kSub + 1) + int64_t(rows) * (2 * kSub + 1) +
+               int64_t(n) * (columns + kSumSlack) + int64_t(columns / 3) * BrushTipSumBlockValues(kSub);
     }
 
     void Build(int32_t* scratch, const uint16_t* mask, int32_t n, int32_t size10, int32_t left10, int32_t top10,
@@ -234,10 +238,21 @@ public:
                 runIndex[int64_t(e) * columns + j] = used ? cols.index[int64_t(j) * kSub + e] : 0;
                 runWeight[int64_t(e) * columns + j] = used ? cols.weight[int64_t(j) * kSub + e] : 0;
             }
+        // The blocks' table, then the mask sums, whose rows keep room for the spare lanes of a block
+        // reaching past the last column.
+        int32_t* blocks = scratch;
+        scratch += int64_t(columns / 3) * BrushTipSumBlockValues(kSub);
         sums = scratch;
-        for (int32_t r = rowMin; r <= rowMax; r++)
-            BrushTipMaskSum(mask + int64_t(r) * n, runIndex, runWeight, runs, columns,
-                            sums + int64_t(r - rowMin) * columns);
+        sumStride = columns + kSumSlack;
+        const BrushTipBlockSumFn blockSum = BrushTipBlockSum();
+        const int32_t blockCount =
+            blockSum && rowMin <= rowMax ? BrushTipSumBlocks(runIndex, runWeight, runs, columns, n, blocks) : 0;
+        if (blockCount)
+            blockSum(mask + int64_t(rowMin) * n, n, rowMax - rowMin + 1, blocks, blockCount, runs, sums, sumStride);
+        else
+            for (int32_t r = rowMin; r <= rowMax; r++)
+                BrushTipMaskSum(mask + int64_t(r) * n, runIndex, runWeight, runs, columns,
+                                sums + int64_t(r - rowMin) * sumStride);
         rowSum = BrushTipRowSum();
     }
 
@@ -248,7 +263,7 @@ public:
         const int32_t* idx = rows.index + p * kSub;
         const int32_t* in[kSub];
         for (int32_t e = 0; e < rows.count[p]; e++)
-            in[e] = sums + int64_t(idx[e] - rowMin) * columns;
+            in[e] = sums + int64_t(idx[e] - rowMin) * sumStride;
         rowSum(in, rows.weight + p * kSub, rows.count[p], columns, cover);
     }
 
@@ -256,7 +271,7 @@ private:
     SampleRuns cols{}, rows{};
     int32_t* sums = nullptr;
     BrushTipRowSumFn rowSum = nullptr;
-    int32_t columns = 0, y = 0, rowMin = 0, rowMax = -1;
+    int32_t columns = 0, sumStride = 0, y = 0, rowMin = 0, rowMax = -1;
 };
 
 // The pixels [first, last) that a box of `box` tenths from origin10 touches along one axis, clipped to

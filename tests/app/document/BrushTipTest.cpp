@@ -569,6 +569,68 @@ TEST(BrushTipTest, RowSumKernelsMatchThePlainSums)
     }
 }
 
+// The column sums of whole mask rows through blocks of up to eight columns against the per-column
+// sums, on run tables sampled as a dab samples its mask: shrinking and enlarging, boxes reaching past
+// either side of the mask (windows pulled back from the row's end), a mask exactly eight wide, and a
+// dab so much smaller than its mask that blocks would not pay.
+TEST(BrushTipTest, BlockSumsMatchTheColumnSums)
+{
+    if (!HasAVX2())
+        GTEST_SKIP() << "no AVX2";
+    struct Case {
+        int32_t n, size10, origin10, columns; // origin10: the box's left edge in tenths from the first column
+        bool blocked;
+    } cases[] = {
+        {138, 1280, 0, 128, true},   {138, 1280, -7, 129, true}, {17, 250, 3, 26, true},   {40, 97, -35, 14, true},
+        {8, 80, 0, 8, true},         {8, 33, -12, 5, true},      {300, 1000, 4, 100, true}, {23, 60, 15, 9, true},
+        {64, 1280, -640, 130, true}, {7, 70, 0, 7, false},       {200, 100, 0, 10, false},
+    };
+    std::mt19937 random(31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mask " << c.n << ", box " << c.size10 << " from " << c.origin10);
+        // Run-major tables: the mask columns that each pixel column's ten samples fall on, with counts.
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> runsOf(size_t(c.columns));
+        int32_t runs = 1;
+        for (int32_t j = 0; j < c.columns; j++) {
+            for (int32_t l = 0; l < 10; l++) {
+                const int64_t t = int64_t(j) * 10 + l - c.origin10;
+                const int64_t m = int64_t(c.n) * t / c.size10;
+                if (m < 0 || m >= c.n)
+                    continue;
+                if (runsOf[j].empty() || runsOf[j].back().first != m)
+                    runsOf[j].push_back({int32_t(m), 0});
+                runsOf[j].back().second++;
+            }
+            runs = std::max(runs, int32_t(runsOf[j].size()));
+        }
+        std::vector<int32_t> index(size_t(runs) * c.columns), weight(index.size());
+        for (int32_t e = 0; e < runs; e++)
+            for (int32_t j = 0; j < c.columns; j++)
+                if (e < int32_t(runsOf[j].size())) {
+                    index[size_t(e) * c.columns + j] = runsOf[j][e].first;
+                    weight[size_t(e) * c.columns + j] = runsOf[j][e].second;
+                }
+        std::vector<uint16_t> mask(size_t(c.n) * c.n);
+        for (uint16_t& v : mask)
+            v = random() % 4 == 0 ? 0 : uint16_t(random() % 65281);
+        std::vector<int32_t> blocks(size_t(c.columns / 3) * BrushTipSumBlockValues(runs));
+        const int32_t count = BrushTipSumBlocks(index.data(), weight.data(), runs, c.columns, c.n, blocks.data());
+        ASSERT_EQ(count > 0, c.blocked);
+        if (!count)
+            continue;
+        const int32_t stride = c.columns + 7;
+        std::vector<int32_t> out(size_t(c.n) * stride, -1);
+        BrushTipBlockSumAVX2(mask.data(), c.n, c.n, blocks.data(), count, runs, out.data(), stride);
+        std::vector<int32_t> expected(size_t(c.columns));
+        for (int32_t r = 0; r < c.n; r++) {
+            BrushTipMaskSum(mask.data() + size_t(r) * c.n, index.data(), weight.data(), runs, c.columns,
+                            expected.data());
+            const auto row = out.begin() + ptrdiff_t(r) * stride;
+            ASSERT_EQ(std::vector<int32_t>(row, row + c.columns), expected) << "mask row " << r;
+        }
+    }
+}
+
 // The smooth dab's one-pass kernels against alpha then blend, pixel by pixel: every coverage sum a
 // dab can give at full and at an odd opacity, then every opacity over a few sums, on random pixels
 // and a colour that is mostly the pixels' own, where the quotients fall nearest whole numbers. Rows
