@@ -15,6 +15,7 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
+#include "app/shell/KeptClipboardBlock.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
@@ -261,6 +262,91 @@ TEST_F(ClipboardWriterTest, CopiedAlphaIsWeightedByTheSelection)
         EXPECT_EQ(block.At(x, 1).a, 0x8000) << "the second row is fully selected";
     }
     EXPECT_EQ(layer->GetPixel(1, 0)->a, 0xFF00) << "a copy leaves the layer";
+}
+
+// The pixel heap hands a large block back with the bytes it last held. Where no tile lies under the copied
+// rectangle the block must still read transparent; where one tile holds it all, the copy writes every pixel.
+TEST_F(ClipboardWriterTest, AReusedBlockIsClearedWhereNoTileLies)
+{
+    struct Row {
+        const char* name;
+        VMRect tiles[2]; // unset: none
+        VMRect gap;      // columns no tile covers, unset: none
+    };
+    // 2048 x 1024 pixels make a block the heap keeps for reuse.
+    const Row rows[] = {
+        {"two tiles with a gap", {VMRect(0, 0, 1000, 1024), VMRect(1048, 0, 2048, 1024)}, VMRect(1000, 0, 1048, 1024)},
+        {"one tile holding the rectangle", {VMRect(0, 0, 2048, 1024), VMRect()}, VMRect()},
+    };
+    const KRPixel64 blue = KRPixel64FromColor(0xFF0000FF);
+    const size_t bytes = 24 + size_t(8) * 2048 * 1024;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.ClearDocument();
+        ASSERT_TRUE(GiveImage(document, kWidth, kHeight));
+        LayerObjectDraw* layer = Push("wide");
+        for (const VMRect& tile : row.tiles) {
+            if (tile.IsSet()) {
+                layer->GetBlock(tile);
+                layer->ClearRect(tile, 0xFF0000FF);
+            }
+        }
+        main.DropKeptClipboard();
+        void* stale = AllocPixelMemoryUncleared(bytes);
+        ASSERT_NE(stale, nullptr);
+        std::memset(stale, 0xAB, bytes);
+        FreePixelMemory(stale);
+        const int64_t spare = heap->GetSpareBytes();
+        ASSERT_GE(spare, int64_t(bytes)) << "the heap keeps the stale block";
+
+        ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+        ASSERT_EQ(heap->GetSpareBytes(), spare - int64_t(bytes)) << "the copy took the stale block";
+        ASSERT_NE(main.keptClipboard, nullptr);
+        const uint8_t* kept = main.keptClipboard->GetBytes();
+        const PixelBlock block(std::vector<uint8_t>(kept, kept + main.keptClipboard->GetSize()));
+        ASSERT_EQ(Show(block.rect), "0,0,2048,1024");
+        int wrong = 0;
+        for (int y = 0; y < 1024; y++) {
+            for (int x = 0; x < 2048; x++) {
+                const bool inGap = row.gap.IsSet() && x >= row.gap.left && x < row.gap.right;
+                const KRPixel64 want = inGap ? KRPixel64{0, 0, 0, 0} : blue;
+                wrong += std::memcmp(&block.At(x, y), &want, 8) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A selected copy wide enough to be taken out of the tiles in several bands of rows, the last one short:
+// every row is weighted by its own row of the selection.
+TEST_F(ClipboardWriterTest, EveryRowOfAWideCopyIsWeightedByItsOwnSelectionRow)
+{
+    constexpr int kWide = 4096;
+    constexpr int kRows = 21;
+    document.ClearDocument();
+    ASSERT_TRUE(GiveImage(document, kWide, kRows));
+    Push("wide", VMRect(0, 0, kWide, kRows), 0xFF20A040);
+    std::vector<uint8_t> mask(size_t(kWide) * kRows);
+    for (int y = 0; y < kRows; y++)
+        for (int x = 0; x < kWide; x++)
+            mask[size_t(y) * kWide + x] = uint8_t(1 + (x * 7 + y * 31) % 255);
+    document.SetSelectionMask(mask.data(), VMRect(0, 0, kWide, kRows), false);
+
+    ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+    ASSERT_NE(main.keptClipboard, nullptr);
+    const uint8_t* kept = main.keptClipboard->GetBytes();
+    const PixelBlock block(std::vector<uint8_t>(kept, kept + main.keptClipboard->GetSize()));
+    ASSERT_EQ(Show(block.rect), "0,0,4096,21");
+    for (int y = 0; y < kRows; y++) {
+        SCOPED_TRACE(y);
+        int wrong = 0;
+        for (int x = 0; x < kWide; x++) {
+            const KRPixel64& p = block.At(x, y);
+            wrong +=
+                p.a != 0xFF00 * mask[size_t(y) * kWide + x] / 255 || p.r != 0x2000 || p.g != 0xA000 || p.b != 0x4000;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(ClipboardWriterTest, CutErasesUnderTheSelectionInOneUndoableEntry)
