@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,13 +58,7 @@ TEST(KRPixel64AlphaWeight, EveryAlphaUnderEveryMaskByteMatchesThePlainDivision)
 // wrong byte, shows here where a uniform mask cannot.
 TEST(KRPixel64AlphaWeight, EachPixelTakesItsOwnByteAtEveryWidth)
 {
-    uint64_t state = 0x243F6A8885A308D3ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    std::mt19937_64 next(0x243F6A8885A308D3ull);
     for (const Form& form : Forms()) {
         SCOPED_TRACE(form.name);
         for (int count = 0; count <= 21; count++) {
