@@ -9,7 +9,7 @@
 // median. Goals: at most 1.25 without the selection, at most 2 with it. The copy's steps are timed alone
 // in the same rounds, each over a memcpy of that round: the content bounds, the block's allocation, the
 // copy out of the tiles and the selection's weighting as a pass of its own over the whole block (the
-// writer weights each band of rows while it is still in the cache). The blocks' first pages are touched
+// writer weights each row on its way out of the tiles). The blocks' first pages are touched
 // once before the rounds.
 // Reading the block back: DocumentWindow::Paste of the unselected copy into the floating block, against
 // memcpy of the same bytes into a block allocated as the floating block is (the pixel heap), timed in
@@ -180,7 +180,8 @@ int main()
                     steps[2].Add(BenchSeconds() - t, base);
                     t = BenchSeconds();
                     for (int y = 0; y < kSide; y++)
-                        KRPixel64WeightAlpha(copied + size_t(y) * kSide, soft.data() + size_t(y) * kSide, kSide);
+                        KRPixel64WeightAlpha(copied + size_t(y) * kSide, copied + size_t(y) * kSide,
+                                             soft.data() + size_t(y) * kSide, kSide);
                     steps[3].Add(BenchSeconds() - t, base);
                     BenchKeep(block);
                     FreePixelMemory(block);

@@ -6,7 +6,6 @@
 // the writer returns.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -39,9 +38,6 @@ constexpr uint64_t kPixelBlockEdges = 16;
 constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE;
 // The initial capacity of the streams layers are written into.
 constexpr int32_t kStreamCapacity = 8192;
-// The bytes of rows a selected copy takes out of the tiles at a time: few enough to stay in the
-// processor's second-level cache while their alpha is weighted.
-constexpr size_t kWeightedBandBytes = 256 << 10;
 
 constexpr int kToolText = 14;
 
@@ -132,23 +128,19 @@ int HandOverStream(MainWindow* main, uint32_t kind, KRMemoryFile* stream)
 
 // The target's pixels in rect, row by row into pixels, each alpha weighted by the selection byte under it
 // (A x m / 255, truncated). The selection plane covers the canvas only: pixels outside it keep their
-// alpha. The rows come out of the tiles a band at a time, so that the weighting finds them in the cache
-// instead of reading the whole block from memory a second time.
-void CopyWeighted(LayerObject* target, KRPixel64* pixels, const VMRect& rect, const uint8_t* mask, int maskWidth,
-                  int maskHeight)
+// alpha. A raster layer weights each row on its way out of its tiles; any other object is copied first.
+void CopyWeighted(LayerObject* target, LayerObjectDraw* draw, KRPixel64* pixels, const VMRect& rect,
+                  const uint8_t* mask, int maskWidth, int maskHeight)
 {
-    const size_t rowBytes = static_cast<size_t>(rect.GetWidth()) * sizeof(KRPixel64);
-    const int bandRows = static_cast<int>(std::max<size_t>(1, kWeightedBandBytes / rowBytes));
+    if (draw) {
+        draw->CopyPixelsWeighted(pixels, rect, rect, mask, maskWidth, maskHeight);
+        return;
+    }
+    target->CopyPixels(pixels, rect, rect);
     const VMRect inside = RectIntersection(rect, VMRect(0, 0, maskWidth, maskHeight));
-    for (int top = rect.top; top < rect.bottom; top += bandRows) {
-        const int bottom = std::min(top + bandRows, rect.bottom);
-        target->CopyPixels(pixels, rect, VMRect(rect.left, top, rect.right, bottom));
-        if (inside.GetWidth() <= 0)
-            continue;
-        for (int y = std::max(top, inside.top); y < std::min(bottom, inside.bottom); y++)
-            KRPixel64WeightAlpha(pixels + (y - rect.top) * static_cast<ptrdiff_t>(rect.GetWidth()) +
-                                     (inside.left - rect.left),
-                                 mask + static_cast<ptrdiff_t>(y) * maskWidth + inside.left, inside.GetWidth());
+    for (int y = inside.top; y < inside.bottom && inside.GetWidth() > 0; y++) {
+        KRPixel64* row = pixels + (y - rect.top) * static_cast<ptrdiff_t>(rect.GetWidth()) + (inside.left - rect.left);
+        KRPixel64WeightAlpha(row, row, mask + static_cast<ptrdiff_t>(y) * maskWidth + inside.left, inside.GetWidth());
     }
 }
 
@@ -256,7 +248,7 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
     PutInt32(data + 20, rect.bottom);
     auto* pixels = reinterpret_cast<KRPixel64*>(data + kBlockHeader + kPixelBlockEdges);
     if (masked)
-        CopyWeighted(target, pixels, rect, selectionMask, width, height);
+        CopyWeighted(target, draw, pixels, rect, selectionMask, width, height);
     else
         target->CopyPixels(pixels, rect, rect);
     if (!block.HandOver())

@@ -37,9 +37,9 @@ constexpr int64_t kColourLanes = 0x0000FFFFFFFFFFFFll;
 } // namespace
 
 // Four pixels at a time, two to a register; the pixels past the last group of four by the plain formula.
-void KRPixel64WeightAlphaSSE2(KRPixel64* row, const uint8_t* mask, int count)
+void KRPixel64WeightAlphaSSE2(KRPixel64* dst, const KRPixel64* src, const uint8_t* mask, int count)
 {
-    if (!row || !mask || count < 1)
+    if (!dst || !src || !mask || count < 1)
         return;
     const __m128i colour = _mm_set1_epi64x(kColourLanes);
     int x = 0;
@@ -52,21 +52,25 @@ void KRPixel64WeightAlphaSSE2(KRPixel64* row, const uint8_t* mask, int count)
         const __m128i pairs = _mm_unpacklo_epi16(w, w);          // w0 w0 w1 w1 w2 w2 w3 w3
         const __m128i first = _mm_unpacklo_epi32(pairs, pairs);  // w0 four times, w1 four times
         const __m128i second = _mm_unpackhi_epi32(pairs, pairs); // w2, w3
-        auto* p = reinterpret_cast<__m128i*>(row + x);
-        const __m128i a = _mm_loadu_si128(p);
-        const __m128i b = _mm_loadu_si128(p + 1);
-        _mm_storeu_si128(p, WeightLanes(a, _mm_or_si128(first, colour)));
-        _mm_storeu_si128(p + 1, WeightLanes(b, _mm_or_si128(second, colour)));
+        const auto* in = reinterpret_cast<const __m128i*>(src + x);
+        auto* out = reinterpret_cast<__m128i*>(dst + x);
+        const __m128i a = _mm_loadu_si128(in);
+        const __m128i b = _mm_loadu_si128(in + 1);
+        _mm_storeu_si128(out, WeightLanes(a, _mm_or_si128(first, colour)));
+        _mm_storeu_si128(out + 1, WeightLanes(b, _mm_or_si128(second, colour)));
     }
-    for (; x < count; x++)
-        row[x].a = static_cast<uint16_t>(row[x].a * uint32_t(mask[x]) / 255u);
+    for (; x < count; x++) {
+        dst[x] = src[x];
+        dst[x].a = static_cast<uint16_t>(src[x].a * uint32_t(mask[x]) / 255u);
+    }
 }
 
 // Eight pixels at a time, four to a register; the rest by the SSE2 form. The eight mask bytes stand in every 64-bit
 // lane, and a byte shuffle puts each pixel's byte twice (m x 257) into its alpha lane.
-__attribute__((target("avx2"))) void KRPixel64WeightAlphaAVX2(KRPixel64* row, const uint8_t* mask, int count)
+__attribute__((target("avx2"))) void KRPixel64WeightAlphaAVX2(KRPixel64* dst, const KRPixel64* src,
+                                                                const uint8_t* mask, int count)
 {
-    if (!row || !mask || count < 1)
+    if (!dst || !src || !mask || count < 1)
         return;
     const __m256i colour = _mm256_set1_epi64x(kColourLanes);
     const __m256i firstFour = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, 1, 1, //
@@ -78,13 +82,14 @@ __attribute__((target("avx2"))) void KRPixel64WeightAlphaAVX2(KRPixel64* row, co
         int64_t bytes;
         std::memcpy(&bytes, mask + x, sizeof bytes);
         const __m256i m = _mm256_set1_epi64x(bytes);
-        auto* p = reinterpret_cast<__m256i*>(row + x);
-        const __m256i a = _mm256_loadu_si256(p);
-        const __m256i b = _mm256_loadu_si256(p + 1);
-        _mm256_storeu_si256(p, WeightLanes256(a, _mm256_or_si256(_mm256_shuffle_epi8(m, firstFour), colour)));
-        _mm256_storeu_si256(p + 1, WeightLanes256(b, _mm256_or_si256(_mm256_shuffle_epi8(m, lastFour), colour)));
+        const auto* in = reinterpret_cast<const __m256i*>(src + x);
+        auto* out = reinterpret_cast<__m256i*>(dst + x);
+        const __m256i a = _mm256_loadu_si256(in);
+        const __m256i b = _mm256_loadu_si256(in + 1);
+        _mm256_storeu_si256(out, WeightLanes256(a, _mm256_or_si256(_mm256_shuffle_epi8(m, firstFour), colour)));
+        _mm256_storeu_si256(out + 1, WeightLanes256(b, _mm256_or_si256(_mm256_shuffle_epi8(m, lastFour), colour)));
     }
-    KRPixel64WeightAlphaSSE2(row + x, mask + x, count - x);
+    KRPixel64WeightAlphaSSE2(dst + x, src + x, mask + x, count - x);
 }
 
 // Decided on first use; the processor does not change while the program runs.
@@ -97,10 +102,10 @@ bool KRPixel64WeightAlphaHasAVX2()
     return supported;
 }
 
-void KRPixel64WeightAlpha(KRPixel64* row, const uint8_t* mask, int count)
+void KRPixel64WeightAlpha(KRPixel64* dst, const KRPixel64* src, const uint8_t* mask, int count)
 {
     if (KRPixel64WeightAlphaHasAVX2())
-        KRPixel64WeightAlphaAVX2(row, mask, count);
+        KRPixel64WeightAlphaAVX2(dst, src, mask, count);
     else
-        KRPixel64WeightAlphaSSE2(row, mask, count);
+        KRPixel64WeightAlphaSSE2(dst, src, mask, count);
 }

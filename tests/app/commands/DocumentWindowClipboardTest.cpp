@@ -317,35 +317,38 @@ TEST_F(ClipboardWriterTest, AReusedBlockIsClearedWhereNoTileLies)
     }
 }
 
-// A selected copy wide enough to be taken out of the tiles in several bands of rows, the last one short:
-// every row is weighted by its own row of the selection.
-TEST_F(ClipboardWriterTest, EveryRowOfAWideCopyIsWeightedByItsOwnSelectionRow)
+// Tiles that start off the canvas's origin and reach past its edges, one opaque and one half transparent: each
+// copied pixel is weighted by the selection byte at its own canvas position.
+TEST_F(ClipboardWriterTest, EachPixelOfASelectedCopyIsWeightedByItsOwnSelectionByte)
 {
-    constexpr int kWide = 4096;
-    constexpr int kRows = 21;
-    document.ClearDocument();
-    ASSERT_TRUE(GiveImage(document, kWide, kRows));
-    Push("wide", VMRect(0, 0, kWide, kRows), 0xFF20A040);
-    std::vector<uint8_t> mask(size_t(kWide) * kRows);
-    for (int y = 0; y < kRows; y++)
-        for (int x = 0; x < kWide; x++)
-            mask[size_t(y) * kWide + x] = uint8_t(1 + (x * 7 + y * 31) % 255);
-    document.SetSelectionMask(mask.data(), VMRect(0, 0, kWide, kRows), false);
+    LayerObjectDraw* layer = Push("two tiles");
+    layer->GetBlock(VMRect(-8, -4, 30, 12));
+    layer->ClearRect(VMRect(-8, -4, 30, 12), 0xFF20A040);
+    layer->GetBlock(VMRect(30, 0, 60, 30));
+    layer->ClearRect(VMRect(30, 0, 60, 30), 0x8020A040);
+    ASSERT_EQ(layer->GetTileCount(), 2);
+    std::vector<uint8_t> mask(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++)
+            mask[size_t(y) * kWidth + x] = uint8_t(1 + (x * 7 + y * 31) % 255);
+    document.SetSelectionMask(mask.data(), VMRect(0, 0, kWidth, kHeight), false);
 
     ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
     ASSERT_NE(main.keptClipboard, nullptr);
     const uint8_t* kept = main.keptClipboard->GetBytes();
     const PixelBlock block(std::vector<uint8_t>(kept, kept + main.keptClipboard->GetSize()));
-    ASSERT_EQ(Show(block.rect), "0,0,4096,21");
-    for (int y = 0; y < kRows; y++) {
-        SCOPED_TRACE(y);
-        int wrong = 0;
-        for (int x = 0; x < kWide; x++) {
+    ASSERT_EQ(Show(block.rect), "0,0,48,24");
+    for (int y = 0; y < kHeight; y++) {
+        for (int x = 0; x < kWidth; x++) {
             const KRPixel64& p = block.At(x, y);
-            wrong +=
-                p.a != 0xFF00 * mask[size_t(y) * kWide + x] / 255 || p.r != 0x2000 || p.g != 0xA000 || p.b != 0x4000;
+            const bool first = x < 30 && y < 12;
+            const bool second = x >= 30;
+            const uint32_t alpha = first ? 0xFF00 : second ? 0x8000 : 0;
+            EXPECT_EQ(p.a, alpha * mask[size_t(y) * kWidth + x] / 255) << x << "," << y;
+            if (first || second) {
+                EXPECT_EQ(p.g, 0xA000) << x << "," << y;
+            }
         }
-        EXPECT_EQ(wrong, 0);
     }
 }
 

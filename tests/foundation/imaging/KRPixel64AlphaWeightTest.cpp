@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-using WeightFn = void (*)(KRPixel64*, const uint8_t*, int);
+using WeightFn = void (*)(KRPixel64*, const KRPixel64*, const uint8_t*, int);
 
 struct Form {
     const char* name;
@@ -29,20 +30,22 @@ std::vector<Form> Forms()
 // checked against the plain formula for all of them under each mask byte.
 TEST(KRPixel64AlphaWeight, EveryAlphaUnderEveryMaskByteMatchesThePlainDivision)
 {
-    // One pixel more than 65536 and a start one pixel in: the last pixels take the tail road.
+    // Three pixels more than 65536 and a start one pixel in: the last pixels take the tail road.
     constexpr int kCount = 65536 + 3;
-    std::vector<KRPixel64> row(kCount + 1);
+    std::vector<KRPixel64> src(kCount + 1);
+    for (int i = 0; i < kCount; i++)
+        src[i + 1] = KRPixel64{uint16_t(i), uint16_t(~i), uint16_t(i * 7), uint16_t(i)};
+    const std::vector<KRPixel64> original = src;
+    std::vector<KRPixel64> dst(kCount + 1);
     std::vector<uint8_t> mask(kCount + 1);
     for (const Form& form : Forms()) {
         SCOPED_TRACE(form.name);
         int wrong = 0;
         for (uint32_t m = 0; m < 256; m++) {
-            for (int i = 0; i < kCount; i++)
-                row[i + 1] = KRPixel64{uint16_t(i), uint16_t(~i), uint16_t(i * 7), uint16_t(i)};
             std::fill(mask.begin(), mask.end(), uint8_t(m));
-            form.weight(row.data() + 1, mask.data() + 1, kCount);
+            form.weight(dst.data() + 1, src.data() + 1, mask.data() + 1, kCount);
             for (int i = 0; i < kCount && wrong < 10; i++) {
-                const KRPixel64& p = row[i + 1];
+                const KRPixel64& p = dst[i + 1];
                 const uint32_t a = uint16_t(i);
                 if (p.a != a * m / 255u || p.r != uint16_t(i) || p.g != uint16_t(~i) || p.b != uint16_t(i * 7)) {
                     ADD_FAILURE() << "alpha " << a << " under " << m << " gave " << p.r << "," << p.g << "," << p.b
@@ -51,35 +54,41 @@ TEST(KRPixel64AlphaWeight, EveryAlphaUnderEveryMaskByteMatchesThePlainDivision)
                 }
             }
         }
+        EXPECT_EQ(std::memcmp(src.data(), original.data(), src.size() * sizeof(KRPixel64)), 0) << "the source";
     }
 }
 
-// Each pixel takes its own mask byte: a weight landing on a neighbour within a group of four, or a tail that reads the
-// wrong byte, shows here where a uniform mask cannot.
+// Each pixel takes its own mask byte, into another row and in place: a weight landing on a neighbour within a
+// group, or a tail that reads the wrong byte, shows here where a uniform mask cannot.
 TEST(KRPixel64AlphaWeight, EachPixelTakesItsOwnByteAtEveryWidth)
 {
     std::mt19937_64 next(0x243F6A8885A308D3ull);
     for (const Form& form : Forms()) {
         SCOPED_TRACE(form.name);
-        for (int count = 0; count <= 21; count++) {
-            SCOPED_TRACE(count);
-            std::vector<KRPixel64> row(count + 1);
-            std::vector<uint8_t> mask(count + 1);
-            for (int i = 0; i <= count; i++) {
-                const uint64_t v = next();
-                row[i] = KRPixel64{uint16_t(v), uint16_t(v >> 16), uint16_t(v >> 32), uint16_t(v >> 48)};
-                mask[i] = uint8_t(i == 0 ? 0 : i == 1 ? 255 : next());
-            }
-            const std::vector<KRPixel64> before = row;
-            form.weight(row.data(), mask.data(), count);
-            for (int i = 0; i <= count; i++) {
-                SCOPED_TRACE(i);
-                // The pixel past the count stays as it was.
-                const uint32_t a = i < count ? before[i].a * uint32_t(mask[i]) / 255u : before[i].a;
-                EXPECT_EQ(row[i].a, a);
-                EXPECT_EQ(row[i].r, before[i].r);
-                EXPECT_EQ(row[i].g, before[i].g);
-                EXPECT_EQ(row[i].b, before[i].b);
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(inPlace ? "in place" : "into another row");
+            for (int count = 0; count <= 21; count++) {
+                SCOPED_TRACE(count);
+                std::vector<KRPixel64> src(count + 1);
+                std::vector<uint8_t> mask(count + 1);
+                for (int i = 0; i <= count; i++) {
+                    const uint64_t v = next();
+                    src[i] = KRPixel64{uint16_t(v), uint16_t(v >> 16), uint16_t(v >> 32), uint16_t(v >> 48)};
+                    mask[i] = uint8_t(i == 0 ? 0 : i == 1 ? 255 : next());
+                }
+                const std::vector<KRPixel64> before = src;
+                std::vector<KRPixel64> other(count + 1, KRPixel64{1, 2, 3, 4});
+                std::vector<KRPixel64>& dst = inPlace ? src : other;
+                const KRPixel64 past = dst[count];
+                form.weight(dst.data(), src.data(), mask.data(), count);
+                for (int i = 0; i < count; i++) {
+                    SCOPED_TRACE(i);
+                    EXPECT_EQ(dst[i].a, before[i].a * uint32_t(mask[i]) / 255u);
+                    EXPECT_EQ(dst[i].r, before[i].r);
+                    EXPECT_EQ(dst[i].g, before[i].g);
+                    EXPECT_EQ(dst[i].b, before[i].b);
+                }
+                EXPECT_EQ(std::memcmp(&dst[count], &past, sizeof past), 0) << "the pixel past the count";
             }
         }
     }
