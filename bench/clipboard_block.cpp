@@ -1,16 +1,12 @@
 // Writing the clipboard block: DocumentWindow::CutOrCopy (copy) of a 4096 x 4096 layer painted over the
 // whole canvas, so that the block is one of 4096 x 4096 pixels (128 MB), without a selection and with a
 // soft selection over the whole canvas, against memcpy of the same bytes into a block allocated alike
-// (from the pixel heap, not cleared, as the writer's is when one tile holds the copied rectangle, freed
-// again). The copy is timed twice: claiming the real clipboard for a
-// hidden window whose procedure is the frame's clipboard handling, and refused by the clipboard (another
-// window holds it open), which leaves the block building alone. Cases are interleaved over several
+// (from the pixel heap, not cleared as the writer's is when one tile holds the rectangle, freed again).
+// The copy is timed twice: claiming the real clipboard for a hidden window whose procedure is the
+// frame's clipboard handling, and refused by the clipboard (another window holds it open), which leaves
+// the block building alone. Cases are interleaved over several
 // rounds; the ratios are the writer's time over the memcpy time of the same round, best (smallest) and
-// median. Goals: at most 1.25 without the selection, at most 2 with it. The copy's steps are timed alone
-// in the same rounds, each over a memcpy of that round: the content bounds, the block's allocation, the
-// copy out of the tiles and the selection's weighting as a pass of its own over the whole block (the
-// writer weights each row on its way out of the tiles). The blocks' first pages are touched
-// once before the rounds.
+// median. Goals: at most 1.25 without the selection, at most 2 with it.
 // Reading the block back: DocumentWindow::Paste of the unselected copy into the floating block, against
 // memcpy of the same bytes into a block allocated as the floating block is (the pixel heap), timed in
 // the same rounds; the floating image is dropped untimed after each paste. Goal: at most 1.25. Two
@@ -153,7 +149,10 @@ int main()
             soft[i] = uint8_t(i % 3 == 0 ? 255 : 1 + BenchNext(state) % 255);
 
         Ratio ratios[2][2]; // [selection][the clipboard claimed]
-        Ratio steps[4];     // the copy's steps alone: bounds, allocation, copy, weighting
+        // The copy's steps timed alone in the same rounds, each over a memcpy of that round: the content bounds,
+        // the block's allocation, the copy out of the tiles, and the selection's weighting as a pass of its own
+        // over the whole block (the writer weights each row on its way out of the tiles).
+        Ratio steps[4];
         // Untimed: the first blocks of the size come as fresh pages, a fault each on first touch (over a second
         // for 128 MB under Wine), after which the heap reuses them. The kept copy and one spare block are made
         // here, so that the first round measures what every later one does.
