@@ -1,9 +1,10 @@
 // Writing the clipboard block: DocumentWindow::CutOrCopy (copy) of a 4096 x 4096 layer painted over the
 // whole canvas, so that the block is one of 4096 x 4096 pixels (128 MB), without a selection and with a
 // soft selection over the whole canvas, against memcpy of the same bytes into a block allocated alike
-// (from the pixel heap, zeroed, freed again). The copy is timed twice: claiming the real clipboard for a
-// hidden window whose procedure is the frame's clipboard handling, and refused by the clipboard (another
-// window holds it open), which leaves the block building alone. Cases are interleaved over several
+// (from the pixel heap, not cleared as the writer's is when one tile holds the rectangle, freed again).
+// The copy is timed twice: claiming the real clipboard for a hidden window whose procedure is the
+// frame's clipboard handling, and refused by the clipboard (another window holds it open), which leaves
+// the block building alone. Cases are interleaved over several
 // rounds; the ratios are the writer's time over the memcpy time of the same round, best (smallest) and
 // median. Goals: at most 1.25 without the selection, at most 2 with it.
 // Reading the block back: DocumentWindow::Paste of the unselected copy into the floating block, against
@@ -28,6 +29,7 @@
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/shell/MainHeap.h"
+#include "foundation/imaging/KRPixel64AlphaWeight.h"
 
 #include "BenchDocument.h"
 
@@ -78,7 +80,7 @@ double MemcpyBlock(const KRPixel64* pixels, size_t count)
 {
     const double t0 = BenchSeconds();
     const size_t bytes = 24 + count * sizeof(KRPixel64);
-    auto* data = static_cast<uint8_t*>(AllocPixelMemory(bytes));
+    auto* data = static_cast<uint8_t*>(AllocPixelMemoryUncleared(bytes));
     if (data) {
         const uint32_t header[6] = {1, uint32_t(bytes - 8), 0, 0, kSide, kSide};
         std::memcpy(data, header, sizeof(header));
@@ -149,11 +151,43 @@ int main()
             soft[i] = uint8_t(i % 3 == 0 ? 255 : 1 + BenchNext(state) % 255);
 
         Ratio ratios[2][2]; // [selection][the clipboard claimed]
+        // The copy's steps timed alone in the same rounds, each over a memcpy of that round: the content bounds,
+        // the block's allocation, the copy out of the tiles, and the selection's weighting as a pass of its own
+        // over the whole block (the writer weights each row on its way out of the tiles).
+        Ratio steps[4];
+        // Untimed: the first blocks of the size come as fresh pages, a fault each on first touch (over a second
+        // for 128 MB under Wine), after which the heap reuses them. The kept copy and one spare block are made
+        // here, so that the first round measures what every later one does.
+        document.CutOrCopy(-1, -1, false, false);
+        MemcpyBlock(pixels, count);
         Ratio reads;
         Ratio fetches;  // the clipboard's bytes read alone, the first step of every paste
         Ratio openings; // the float handed to the transform tool, the last
         int failures = 0;
         for (int round = 0; round < kRounds; round++) {
+            {
+                const double base = MemcpyBlock(pixels, count);
+                double t = BenchSeconds();
+                VMRect bounds;
+                layer->GetBounds(bounds, false, false);
+                steps[0].Add(BenchSeconds() - t, base);
+                t = BenchSeconds();
+                auto* block = static_cast<uint8_t*>(AllocPixelMemoryUncleared(24 + count * sizeof(KRPixel64)));
+                steps[1].Add(BenchSeconds() - t, base);
+                if (block) {
+                    auto* copied = reinterpret_cast<KRPixel64*>(block + 24);
+                    t = BenchSeconds();
+                    layer->CopyPixels(copied, bounds, bounds);
+                    steps[2].Add(BenchSeconds() - t, base);
+                    t = BenchSeconds();
+                    for (int y = 0; y < kSide; y++)
+                        KRPixel64WeightAlpha(copied + size_t(y) * kSide, copied + size_t(y) * kSide,
+                                             soft.data() + size_t(y) * kSide, kSide);
+                    steps[3].Add(BenchSeconds() - t, base);
+                    BenchKeep(block);
+                    FreePixelMemory(block);
+                }
+            }
             for (int selected = 0; selected < 2; selected++) {
                 if (selected)
                     document.SetSelectionMask(soft.data(), VMRect(0, 0, kSide, kSide), false);
@@ -210,6 +244,14 @@ int main()
                 std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (%s)\n", selections[selected],
                             roads[handed], r.bestWriter * 1e3, 1.0 / r.inverse.Best(), 1.0 / r.inverse.Median(),
                             goals[selected]);
+            }
+            if (selected == 0) {
+                const char* names[4] = {"of it: the content bounds", "of it: the block allocated",
+                                        "of it: the copy out of the tiles", "of it: weighting, a pass alone"};
+                for (int i = 0; i < 4; i++)
+                    std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (its share of the copy)\n", "",
+                                names[i], steps[i].bestWriter * 1e3, 1.0 / steps[i].inverse.Best(),
+                                1.0 / steps[i].inverse.Median());
             }
         }
         std::printf("  %-15s %-31s %8.1f ms  ratio best %.3f median %.3f (goal <= 1.25)\n", selections[0],

@@ -22,6 +22,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRPixel64AlphaWeight.h"
 #include "foundation/ui/KRWin32Ime.h"
 
 namespace {
@@ -59,9 +60,9 @@ uint8_t* AllocClipboardBlock(MainWindow* main, uint64_t bytes)
 }
 
 // A writer's block of the program's own format. It comes from the pixel heap, which counts it and
-// hands it out zeroed, so that the parts of a rectangle that no tile covers read as transparent; the
-// frame keeps it after the copy. When the heap refuses it, the copy is not given up: the block is a
-// global one that goes to the clipboard at once.
+// hands it out zeroed unless the writer overwrites every byte, so that the parts of a rectangle that no
+// tile covers read as transparent; the frame keeps it after the copy. When the heap refuses it, the
+// copy is not given up: the block is a global one, always zeroed, that goes to the clipboard at once.
 class OwnFormatBlock {
 public:
     explicit OwnFormatBlock(MainWindow* main) : main(main) {}
@@ -70,11 +71,12 @@ public:
     OwnFormatBlock& operator=(const OwnFormatBlock&) = delete;
 
     // Null when the size does not fit the address space or neither road has the memory.
-    uint8_t* Alloc(uint64_t bytes)
+    uint8_t* Alloc(uint64_t bytes, bool cleared = true)
     {
         if (!main || bytes == 0 || bytes > SIZE_MAX)
             return nullptr;
-        kept = static_cast<uint8_t*>(AllocPixelMemory(static_cast<size_t>(bytes)));
+        const auto count = static_cast<size_t>(bytes);
+        kept = static_cast<uint8_t*>(cleared ? AllocPixelMemory(count) : AllocPixelMemoryUncleared(count));
         if (!kept)
             return AllocClipboardBlock(main, bytes);
         size = bytes;
@@ -124,12 +126,22 @@ int HandOverStream(MainWindow* main, uint32_t kind, KRMemoryFile* stream)
     return block.HandOver() ? 0 : 5;
 }
 
-// One row of copied pixels weighted by the selection bytes under it: A x m / 255, truncated. A byte of
-// 255 gives A back exactly, so the row needs no test per pixel.
-void WeightAlphaRow(KRPixel64* row, const uint8_t* mask, int count)
+// The target's pixels in rect, row by row into pixels, each alpha weighted by the selection byte under it
+// (A x m / 255, truncated). The selection plane covers the canvas only: pixels outside it keep their
+// alpha. A raster layer weights each row on its way out of its tiles; any other object is copied first.
+void CopyWeighted(LayerObject* target, LayerObjectDraw* draw, KRPixel64* pixels, const VMRect& rect,
+                  const uint8_t* mask, int maskWidth, int maskHeight)
 {
-    for (int x = 0; x < count; x++)
-        row[x].a = static_cast<uint16_t>(row[x].a * uint32_t(mask[x]) / 255u);
+    if (draw) {
+        draw->CopyPixelsWeighted(pixels, rect, rect, mask, maskWidth, maskHeight);
+        return;
+    }
+    target->CopyPixels(pixels, rect, rect);
+    const VMRect inside = RectIntersection(rect, VMRect(0, 0, maskWidth, maskHeight));
+    for (int y = inside.top; y < inside.bottom && inside.GetWidth() > 0; y++) {
+        KRPixel64* row = pixels + (y - rect.top) * static_cast<ptrdiff_t>(rect.GetWidth()) + (inside.left - rect.left);
+        KRPixel64WeightAlpha(row, row, mask + static_cast<ptrdiff_t>(y) * maskWidth + inside.left, inside.GetWidth());
+    }
 }
 
 // The layer window after a cut: the four property controls and the layer's rows, and for a sub-layer
@@ -221,8 +233,11 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
     const uint64_t length = kPixelBlockEdges + w * h * sizeof(KRPixel64);
     if (length > UINT32_MAX)
         return 5;
+    // One tile holding the whole rectangle writes every pixel of the block: clearing it first would be a
+    // second pass over what may be hundreds of megabytes.
+    auto* draw = dynamic_cast<LayerObjectDraw*>(target);
     OwnFormatBlock block(main);
-    uint8_t* data = block.Alloc(kBlockHeader + length);
+    uint8_t* data = block.Alloc(kBlockHeader + length, !(draw && draw->HoldsWhole(rect)));
     if (!data)
         return 5;
     PutUInt32(data, kBlockPixels);
@@ -232,14 +247,10 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
     PutInt32(data + 16, rect.right);
     PutInt32(data + 20, rect.bottom);
     auto* pixels = reinterpret_cast<KRPixel64*>(data + kBlockHeader + kPixelBlockEdges);
-    target->CopyPixels(pixels, rect, rect);
-    if (masked) {
-        // The selection plane covers the canvas only; pixels outside it keep their alpha.
-        const VMRect inside = RectIntersection(rect, VMRect(0, 0, width, height));
-        for (int y = inside.top; y < inside.bottom; y++)
-            WeightAlphaRow(pixels + (y - rect.top) * static_cast<ptrdiff_t>(w) + (inside.left - rect.left),
-                           selectionMask + static_cast<ptrdiff_t>(y) * width + inside.left, inside.GetWidth());
-    }
+    if (masked)
+        CopyWeighted(target, draw, pixels, rect, selectionMask, width, height);
+    else
+        target->CopyPixels(pixels, rect, rect);
     if (!block.HandOver())
         return 5;
     main->EnableToolButton(kCommandPaste, true);
@@ -260,7 +271,7 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
     RestoreCommandDocumentHistoryProc* unmark = MarkRasterisedWithRecords(this, target, layer, subLayer, nullptr);
     if (unmark && (!entry || entry->undoSteps.Add(unmark) < 0))
         delete unmark;
-    if (auto* draw = dynamic_cast<LayerObjectDraw*>(target)) {
+    if (draw) {
         if (masked)
             draw->EraseByMask(selectionMask, width, height, rect);
         else

@@ -1,10 +1,12 @@
 #include "app/document/ImageBlock.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/shell/MainHeap.h"
 #include "foundation/core/KRFile.h"
 #include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRPixel64AlphaWeight.h"
 #include "foundation/imaging/KRPixel64Composite.h"
 
 namespace {
@@ -98,6 +100,37 @@ void ImageBlock::DrawTo(KRPixel64* dst, const VMRect& dstRect, const VMRect& cli
     KRPixel64Composite(dst, dstRect.GetWidth(), dstRect.GetHeight(), dstX, dstY, pixels, GetWidth(), GetHeight(),
                        o.left, o.top, mode, true, nullptr, false, nullptr, VMRect(), width, height, opacity, mask,
                        flags, maskFlags, mask ? &placement : nullptr);
+}
+
+// Each row is weighted on its way out of the tile, so that every pixel is read and written once. The columns
+// over the mask are the same on every row; rows above or below it are copied as they are.
+void ImageBlock::CopyWeightedTo(KRPixel64* dst, const VMRect& dstRect, const VMRect& clip, const uint8_t* mask,
+                                int maskWidth, int maskHeight)
+{
+    VMRect o;
+    if (!dst || !Overlap(RectIntersection(clip, dstRect), o))
+        return;
+    const int first = o.left + rect.left; // canvas columns first .. last - 1
+    const int last = o.right + rect.left;
+    const int weightedFirst = std::clamp(0, first, last);
+    const int weightedLast = std::clamp(maskWidth, weightedFirst, last);
+    const int before = weightedFirst - first;
+    const int weighted = mask ? weightedLast - weightedFirst : 0;
+    const ptrdiff_t dstStride = dstRect.GetWidth();
+    for (int y = o.top; y < o.bottom; y++) {
+        const int canvasY = y + rect.top;
+        const KRPixel64* in = PixelAt(o.left, y);
+        KRPixel64* out = dst + (canvasY - dstRect.top) * dstStride + (first - dstRect.left);
+        if (weighted <= 0 || canvasY < 0 || canvasY >= maskHeight) {
+            std::memcpy(out, in, static_cast<size_t>(last - first) * sizeof(KRPixel64));
+            continue;
+        }
+        std::memcpy(out, in, static_cast<size_t>(before) * sizeof(KRPixel64));
+        KRPixel64WeightAlpha(out + before, in + before,
+                             mask + static_cast<ptrdiff_t>(canvasY) * maskWidth + weightedFirst, weighted);
+        const int done = before + weighted;
+        std::memcpy(out + done, in + done, static_cast<size_t>(last - first - done) * sizeof(KRPixel64));
+    }
 }
 
 void ImageBlock::RenderARGB32(uint32_t* dst, const VMRect& dstRect, const VMRect& clip, bool over)

@@ -30,6 +30,10 @@ public:
     // Mode -1 copies; the mask (maskWidth x maskHeight, canvas coordinates) is the record plane pair.
     virtual void DrawTo(KRPixel64* dst, const VMRect& dstRect, const VMRect& clip, int mode, int opacity,
                         uint8_t* mask, uint8_t flags, uint8_t maskFlags, int maskWidth, int maskHeight);
+    // As DrawTo's copy, with each alpha weighted by the byte under it in a canvas-sized mask of maskWidth x
+    // maskHeight (A x m / 255, truncated); pixels beyond the mask keep their alpha.
+    void CopyWeightedTo(KRPixel64* dst, const VMRect& dstRect, const VMRect& clip, const uint8_t* mask,
+                        int maskWidth, int maskHeight);
     virtual void RenderARGB32(uint32_t* dst, const VMRect& dstRect, const VMRect& clip, bool over);
     virtual void Paste(const KRPixel64* src, int srcWidth, int srcHeight, const VMRect& area, int mode,
                        const KRPixel64* overlay, bool overlayErases, const uint8_t* limitMask, const VMRect& limitRect,

@@ -61,6 +61,10 @@ public:
     // True when the pixels are in memory and one tile holds all of rect, so that CopyPixels of rect
     // writes every pixel of its destination.
     bool HoldsWhole(const VMRect& rect);
+    // As CopyPixels, with each alpha weighted by the byte under it in a canvas-sized mask of maskWidth x
+    // maskHeight (A x m / 255, truncated); pixels beyond the mask keep their alpha.
+    void CopyPixelsWeighted(KRPixel64* dst, const VMRect& dstRect, const VMRect& clip, const uint8_t* mask,
+                            int maskWidth, int maskHeight);
     virtual bool Crop(const VMRect& rect, bool subLayers);
     virtual void CopyToBlock(ImageBlock* target, const VMRect& clip);
     virtual bool CompositeToLayer(LayerObjectDraw* target, const VMRect& rect, bool ownBlendMode, uint8_t* mask,

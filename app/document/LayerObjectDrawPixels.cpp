@@ -104,6 +104,16 @@ void LayerObjectDraw::CopyPixels(KRPixel64* dst, const VMRect& dstRect, const VM
     });
 }
 
+void LayerObjectDraw::CopyPixelsWeighted(KRPixel64* dst, const VMRect& dstRect, const VMRect& clip,
+                                         const uint8_t* mask, int maskWidth, int maskHeight)
+{
+    if (!SwapIn(false))
+        return;
+    ForTilesOverlapping(tiles, clip, [&](ImageBlock* tile) {
+        tile->CopyWeightedTo(dst, dstRect, clip, mask, maskWidth, maskHeight);
+    });
+}
+
 bool LayerObjectDraw::HoldsWhole(const VMRect& rect)
 {
     if (!SwapIn(false))

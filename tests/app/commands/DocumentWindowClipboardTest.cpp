@@ -15,6 +15,7 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
+#include "app/shell/KeptClipboardBlock.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
@@ -261,6 +262,94 @@ TEST_F(ClipboardWriterTest, CopiedAlphaIsWeightedByTheSelection)
         EXPECT_EQ(block.At(x, 1).a, 0x8000) << "the second row is fully selected";
     }
     EXPECT_EQ(layer->GetPixel(1, 0)->a, 0xFF00) << "a copy leaves the layer";
+}
+
+// The pixel heap hands a large block back with the bytes it last held. Where no tile lies under the copied
+// rectangle the block must still read transparent; where one tile holds it all, the copy writes every pixel.
+TEST_F(ClipboardWriterTest, AReusedBlockIsClearedWhereNoTileLies)
+{
+    struct Row {
+        const char* name;
+        VMRect tiles[2]; // unset: none
+        VMRect gap;      // columns no tile covers, unset: none
+    };
+    // 2048 x 1024 pixels make a block the heap keeps for reuse.
+    const Row rows[] = {
+        {"two tiles with a gap", {VMRect(0, 0, 1000, 1024), VMRect(1048, 0, 2048, 1024)}, VMRect(1000, 0, 1048, 1024)},
+        {"one tile holding the rectangle", {VMRect(0, 0, 2048, 1024), VMRect()}, VMRect()},
+    };
+    const KRPixel64 blue = KRPixel64FromColor(0xFF0000FF);
+    const size_t bytes = 24 + size_t(8) * 2048 * 1024;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.ClearDocument();
+        ASSERT_TRUE(GiveImage(document, kWidth, kHeight));
+        LayerObjectDraw* layer = Push("wide");
+        for (const VMRect& tile : row.tiles) {
+            if (tile.IsSet()) {
+                layer->GetBlock(tile);
+                layer->ClearRect(tile, 0xFF0000FF);
+            }
+        }
+        main.DropKeptClipboard();
+        void* stale = AllocPixelMemoryUncleared(bytes);
+        ASSERT_NE(stale, nullptr);
+        std::memset(stale, 0xAB, bytes);
+        FreePixelMemory(stale);
+        const int64_t spare = heap->GetSpareBytes();
+        ASSERT_GE(spare, int64_t(bytes)) << "the heap keeps the stale block";
+
+        ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+        ASSERT_EQ(heap->GetSpareBytes(), spare - int64_t(bytes)) << "the copy took the stale block";
+        ASSERT_NE(main.keptClipboard, nullptr);
+        const uint8_t* kept = main.keptClipboard->GetBytes();
+        const PixelBlock block(std::vector<uint8_t>(kept, kept + main.keptClipboard->GetSize()));
+        ASSERT_EQ(Show(block.rect), "0,0,2048,1024");
+        int wrong = 0;
+        for (int y = 0; y < 1024; y++) {
+            for (int x = 0; x < 2048; x++) {
+                const bool inGap = row.gap.IsSet() && x >= row.gap.left && x < row.gap.right;
+                const KRPixel64 want = inGap ? KRPixel64{0, 0, 0, 0} : blue;
+                wrong += std::memcmp(&block.At(x, y), &want, 8) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Tiles that start off the canvas's origin and reach past its edges, one opaque and one half transparent: each
+// copied pixel is weighted by the selection byte at its own canvas position.
+TEST_F(ClipboardWriterTest, EachPixelOfASelectedCopyIsWeightedByItsOwnSelectionByte)
+{
+    LayerObjectDraw* layer = Push("two tiles");
+    layer->GetBlock(VMRect(-8, -4, 30, 12));
+    layer->ClearRect(VMRect(-8, -4, 30, 12), 0xFF20A040);
+    layer->GetBlock(VMRect(30, 0, 60, 30));
+    layer->ClearRect(VMRect(30, 0, 60, 30), 0x8020A040);
+    ASSERT_EQ(layer->GetTileCount(), 2);
+    std::vector<uint8_t> mask(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++)
+            mask[size_t(y) * kWidth + x] = uint8_t(1 + (x * 7 + y * 31) % 255);
+    document.SetSelectionMask(mask.data(), VMRect(0, 0, kWidth, kHeight), false);
+
+    ASSERT_EQ(document.CutOrCopy(-1, -1, false, false), 0);
+    ASSERT_NE(main.keptClipboard, nullptr);
+    const uint8_t* kept = main.keptClipboard->GetBytes();
+    const PixelBlock block(std::vector<uint8_t>(kept, kept + main.keptClipboard->GetSize()));
+    ASSERT_EQ(Show(block.rect), "0,0,48,24");
+    for (int y = 0; y < kHeight; y++) {
+        for (int x = 0; x < kWidth; x++) {
+            const KRPixel64& p = block.At(x, y);
+            const bool first = x < 30 && y < 12;
+            const bool second = x >= 30;
+            const uint32_t alpha = first ? 0xFF00 : second ? 0x8000 : 0;
+            EXPECT_EQ(p.a, alpha * mask[size_t(y) * kWidth + x] / 255) << x << "," << y;
+            if (first || second) {
+                EXPECT_EQ(p.g, 0xA000) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(ClipboardWriterTest, CutErasesUnderTheSelectionInOneUndoableEntry)

@@ -260,6 +260,38 @@ TEST_F(ImageBlockTest, DrawToCopiesIntoTheDestinationRectangle)
     }
 }
 
+// A 4 x 2 canvas mask under tiles that reach past it on every side, or lie beside it: alpha is weighted where the
+// mask lies, kept beyond it, and the colour copied everywhere. The destination stands at canvas (-7, -2) and the
+// clip leaves column 6 out.
+TEST_F(ImageBlockTest, CopyWeightedToWeightsOnlyOverTheMask)
+{
+    const VMRect tiles[] = {VMRect(-2, -1, 7, 4), VMRect(5, 0, 7, 2), VMRect(-6, 0, -1, 2)};
+    uint8_t mask[8];
+    for (int i = 0; i < 8; i++)
+        mask[i] = uint8_t(17 + 29 * i);
+    const VMRect dstRect(-7, -2, 7, 4);
+    const KRPixel64 untouched = {1, 1, 1, 1};
+    for (const VMRect& area : tiles) {
+        SCOPED_TRACE(testing::Message() << "tile from " << area.left << "," << area.top);
+        ImageBlock tile(area);
+        Paint(tile);
+        std::vector<KRPixel64> dst(size_t(dstRect.GetWidth()) * dstRect.GetHeight(), untouched);
+        tile.CopyWeightedTo(dst.data(), dstRect, VMRect(-100, -100, 6, 100), mask, 4, 2);
+        for (int y = dstRect.top; y < dstRect.bottom; y++) {
+            for (int x = dstRect.left; x < dstRect.right; x++) {
+                KRPixel64 expected = untouched;
+                if (x >= area.left && x < area.right && x < 6 && y >= area.top && y < area.bottom) {
+                    expected = CoordPixel(x, y);
+                    if (x >= 0 && x < 4 && y >= 0 && y < 2)
+                        expected.a = uint16_t(0xFF00 * mask[y * 4 + x] / 255);
+                }
+                const KRPixel64& got = dst[size_t(y - dstRect.top) * dstRect.GetWidth() + (x - dstRect.left)];
+                EXPECT_TRUE(SamePixel(got, expected)) << x << "," << y << " alpha " << got.a;
+            }
+        }
+    }
+}
+
 TEST_F(ImageBlockTest, DrawToWritesAlphaIntoTheMaskPlaneAtCanvasPositions)
 {
     // Mask planes of a 10 x 10 canvas; the destination stands at canvas (4, 4).

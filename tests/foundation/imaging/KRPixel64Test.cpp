@@ -133,18 +133,24 @@ TEST(KRPixel64, CopyClipsSourceAndDestination)
     }
 }
 
-// Copies within one buffer whose rectangles overlap: rows and pixels were overwritten before being read.
+// Copies within one buffer whose rectangles overlap: rows and pixels were overwritten before being read. The
+// 2 x 3 rows put the destination's first pixel on the source's last pixel, and just past it.
 TEST(KRPixel64, CopyWithinOneBufferOverlapping)
 {
     struct Row {
         int dstX, dstY, srcX, srcY;
+        int width = 4, height = 4;
     };
-    const Row rows[] = {{1, 1, 0, 0}, {0, 0, 1, 1}, {2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 0, 2}, {1, 0, 0, 1}};
+    const Row rows[] = {{1, 1, 0, 0}, {0, 0, 1, 1}, {2, 0, 0, 0},       {0, 2, 0, 0},
+                        {0, 0, 0, 2}, {1, 0, 0, 1}, {1, 2, 0, 0, 2, 3}, {2, 2, 0, 0, 2, 3}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.dstX << "," << row.dstY << " from " << row.srcX << "," << row.srcY);
+        SCOPED_TRACE(testing::Message() << row.dstX << "," << row.dstY << " from " << row.srcX << "," << row.srcY
+                                        << " size " << row.width << " x " << row.height);
         std::vector<KRPixel64> buffer = Numbered(36), expected = buffer, copy = buffer;
-        KRPixel64Copy(expected.data(), 6, 6, row.dstX, row.dstY, copy.data(), 6, 6, row.srcX, row.srcY, 4, 4);
-        KRPixel64Copy(buffer.data(), 6, 6, row.dstX, row.dstY, buffer.data(), 6, 6, row.srcX, row.srcY, 4, 4);
+        KRPixel64Copy(expected.data(), 6, 6, row.dstX, row.dstY, copy.data(), 6, 6, row.srcX, row.srcY, row.width,
+                      row.height);
+        KRPixel64Copy(buffer.data(), 6, 6, row.dstX, row.dstY, buffer.data(), 6, 6, row.srcX, row.srcY, row.width,
+                      row.height);
         for (int i = 0; i < 36; i++)
             EXPECT_TRUE(Same(buffer[i], expected[i])) << "pixel " << i;
     }
