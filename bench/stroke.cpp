@@ -6,9 +6,12 @@
 // recomposite that follows it. Cases are interleaved over several rounds. Each prints dabs/s (best
 // round), the best and median of the per-round ratios to brush_dabs' reference rate for its radius and
 // spacing (goal: at least 2, half the reference time), the share of the stroke's time spent outside
-// stamping, measured against a baseline that stamps the same number of dabs straight into the buffer,
-// and the time of the merge alone: as the stroke's end runs it, over the blocks the stroke reached, and
-// as a baseline over the stroke's whole rectangle.
+// stamping, measured against a baseline that stamps the same number of dabs straight into the buffer
+// clearing it as the stroke does, and the split of the stroke's time (medians, ms): the merge alone
+// as the stroke's end runs it, over the blocks the stroke reached, and as a baseline over the stroke's
+// whole rectangle; the clearing of the stroke buffer block by block as the stroke clears it, and as
+// a baseline over the one growing rectangle (each the baseline stamping with that clearing less the
+// stamping with none); and the engine, what the stroke takes beyond the stamping and the merge.
 #include <windows.h>
 
 #include <algorithm>
@@ -52,14 +55,19 @@ struct Case {
     BenchRounds outside;
     BenchRounds merge;
     BenchRounds wholeMerge;
+    BenchRounds blockClear;
+    BenchRounds rectClear;
+    BenchRounds engine;
 };
 
-// A fresh stroke as the pen-down gives one: an empty stroke buffer, the first sample as the position.
+// How the baseline stamping clears the stroke buffer.
+enum Clearing { kBlockClearing, kRectClearing, kNoClearing };
+
+// A fresh stroke as the pen-down gives one: no stroke rectangle, the first sample as the position. The
+// stroke buffer keeps what the last run left, as it keeps another tool's pixels; the stroke clears it.
 void StartStroke(DocumentWindow& document, const KRHeapArray<TabletStatus>& samples, Case& c)
 {
-    if (document.strokeRect.IsSet())
-        KRPixel64Fill(document.strokeBuffer, kSide, kSide, 0, document.strokeRect.left, document.strokeRect.top,
-                      document.strokeRect.right, document.strokeRect.bottom);
+    document.strokeBlocks.End();
     document.strokeRect = VMRect();
     document.strokeTip = c.tip;
     document.strokePos[0] = samples[0].x;
@@ -85,31 +93,40 @@ double RunMerge(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Ca
     const int count = int(samples.GetCount());
     for (int i = 0; i < count; i++)
         document.DrawStrokeSegment(samples[i], c.tip, document.foreColor, true, true, false, nullptr, nullptr, false);
-    if (whole)
+    if (whole) {
+        // The rest of the rectangle is cleared first: the baseline times the merge, not the clearing.
+        document.strokeBlocks.Clear(document.strokeRect);
         document.strokeBlocks.Invalidate();
+    }
     const double start = BenchSeconds();
     document.CommitStrokeBuffer(document.strokeRect, false, 0, nullptr, true, true, true, true, nullptr, -1, false,
                                 false);
     return BenchSeconds() - start;
 }
 
-// The baseline: the same dabs stamped straight into the stroke buffer, nothing else.
-double RunStamps(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Case& c)
+// The baseline: the same dabs stamped straight into the stroke buffer, cleared as asked, nothing else.
+double RunStamps(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, Case& c, Clearing clearing)
 {
     StartStroke(document, samples, c);
     VMRect dabRect;
     const int size10 = 20 * c.radius;
+    VMRect* strokeRect = clearing == kNoClearing ? nullptr : &document.strokeRect;
+    BrushTipClearing* blocks = nullptr;
+    if (clearing == kBlockClearing && document.strokeBlocks.Begin(document.strokeBuffer, kSide, kSide))
+        blocks = &document.strokeBlocks;
     const double start = BenchSeconds();
     if (c.kind == kHard) {
         for (const Dab& d : c.dabs)
             c.tip->Stamp(document.strokeBuffer, kSide, kSide, int(d.x), int(d.y), document.foreColor, d.opacity,
-                         false, &dabRect, &document.strokeRect);
+                         false, &dabRect, strokeRect, nullptr, blocks);
     } else {
         for (const Dab& d : c.dabs)
             c.tip->StampTransformed(document.strokeBuffer, kSide, kSide, int(d.x * 10), int(d.y * 10), size10,
-                                    document.foreColor, d.opacity, 0, false, &dabRect, &document.strokeRect);
+                                    document.foreColor, d.opacity, 0, false, &dabRect, strokeRect, nullptr, blocks);
     }
-    return BenchSeconds() - start;
+    const double seconds = BenchSeconds() - start;
+    document.strokeBlocks.End();
+    return seconds;
 }
 
 } // namespace
@@ -126,6 +143,9 @@ int main()
         layer->AddRef();
         document.layers.InsertAt(0, layer);
         document.currentLayer = 0;
+        // The stroke goes into the layer itself, as a pen-down on a plain pixel layer sets it.
+        document.strokeLayer = 0;
+        document.strokeSubLayer = -1;
         document.toolMode = 0;
         document.foreColor = 0xFF204080u;
         document.strokePressureDensity = 1;
@@ -167,23 +187,30 @@ int main()
                 const double replay = RunReplay(document, samples, c);
                 const double merge = RunMerge(document, samples, c, false);
                 const double wholeMerge = RunMerge(document, samples, c, true);
-                const double stamps = RunStamps(document, samples, c);
+                const double stamps = RunStamps(document, samples, c, kBlockClearing);
+                const double rectStamps = RunStamps(document, samples, c, kRectClearing);
+                const double bareStamps = RunStamps(document, samples, c, kNoClearing);
                 const double rate = c.dabs.size() / replay;
                 c.best = std::max(c.best, rate);
                 c.ratios.Add(rate / c.reference);
                 c.outside.Add((replay - stamps) / replay);
                 c.merge.Add(merge);
                 c.wholeMerge.Add(wholeMerge);
+                c.blockClear.Add(stamps - bareStamps);
+                c.rectClear.Add(rectStamps - bareStamps);
+                c.engine.Add(replay - stamps - merge);
             }
 
         std::printf("ReplayStroke, %d samples on %d x %d into one tiled layer (goal: ref ratio >= 2)\n", kReferenceStrokeSamples,
                     kSide, kSide);
-        std::printf("%-8s %4s %4s %7s %12s %10s %10s %12s %10s %10s\n", "tip", "r", "/r", "dabs", "dabs/s",
-                    "ref best", "ref med", "outside %", "merge ms", "whole ms");
+        std::printf("%-7s %3s %3s %6s %9s %9s %8s %10s %9s %9s %9s %9s %10s\n", "tip", "r", "/r", "dabs", "dabs/s",
+                    "ref best", "ref med", "outside %", "merge ms", "whole ms", "clear ms", "rect ms", "engine ms");
         for (Case& c : cases) {
-            std::printf("%-8s %4d %4d %7zu %12.0f %10.2f %10.2f %12.1f %10.1f %10.1f\n", kTipNames[c.kind], c.radius,
-                        c.perRadius, c.dabs.size(), c.best, c.ratios.Best(), c.ratios.Median(),
-                        c.outside.Median() * 100.0, c.merge.Median() * 1e3, c.wholeMerge.Median() * 1e3);
+            std::printf("%-7s %3d %3d %6zu %9.0f %9.2f %8.2f %10.1f %9.1f %9.1f %9.1f %9.1f %10.1f\n",
+                        kTipNames[c.kind], c.radius, c.perRadius, c.dabs.size(), c.best, c.ratios.Best(),
+                        c.ratios.Median(), c.outside.Median() * 100.0, c.merge.Median() * 1e3,
+                        c.wholeMerge.Median() * 1e3, c.blockClear.Median() * 1e3, c.rectClear.Median() * 1e3,
+                        c.engine.Median() * 1e3);
         }
         document.strokeTip = nullptr;
         for (Case& c : cases)

@@ -74,6 +74,9 @@ bool DocumentWindow::PrepareEffectSource(int32_t left, int32_t top, int32_t righ
     auto* draw = dynamic_cast<LayerObjectDraw*>(target);
     if (!draw || !draw->HasPixels())
         return true;
+    // The margin around the dab may reach blocks of the stroke's rectangle its dabs have not cleared.
+    if (strokeBlocks.Clears(strokeRect))
+        strokeBlocks.Clear(cut);
     draw->CompositeWithMask(plane, width, height, cut, selectionMask ? selectionMask + maskPlaneSize : nullptr,
                             strokeBuffer, strokeErase != 0, selectedCount > 0 ? selectionMask : nullptr,
                             selectionBounds);

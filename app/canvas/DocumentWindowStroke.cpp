@@ -103,12 +103,14 @@ void DocumentWindow::DrawStrokeSegment(const TabletStatus& sample, BrushTip* tip
             directionAngle = -directionAngle;
     }
 
-    // The reached blocks follow the stroke rectangle: an unset one starts a stroke, and one that changed
-    // since the last segment was grown by another writer whose pixels the map cannot know.
+    // The reached blocks and the buffer's clearing follow the stroke rectangle: an unset one starts a
+    // stroke, and one that changed since the last segment was set by another writer, who cleared it
+    // whole and whose pixels the map cannot know; the dabs then clear where they pass its edge.
     if (!strokeRect.IsSet())
-        strokeBlocks.Begin(width, height);
-    else if (!strokeBlocks.Covers(strokeRect))
-        strokeBlocks.Invalidate();
+        strokeBlocks.Begin(strokeBuffer, width, height);
+    else if (!strokeBlocks.Follows(strokeRect))
+        strokeBlocks.End();
+    BrushTipClearing* clearing = strokeBlocks.IsClearing() ? &strokeBlocks : nullptr;
 
     VMRect q;
     double m = singleDab ? 0.0 : strokeCarry / h;
@@ -188,10 +190,10 @@ void DocumentWindow::DrawStrokeSegment(const TabletStatus& sample, BrushTip* tip
                 if (size10 >= 2 && opacity > 0)
                     tip->StampTransformed(strokeBuffer, width, height, int32_t(centre[0] * 10.0),
                                           int32_t(centre[1] * 10.0), size10, dabColor, uint32_t(opacity), angle,
-                                          over, &q, &strokeRect, source);
+                                          over, &q, &strokeRect, source, clearing);
             } else {
                 tip->Stamp(strokeBuffer, width, height, int32_t(centre[0]), int32_t(centre[1]), dabColor,
-                           uint32_t(opacity < 0 ? 0 : opacity), over, &q, &strokeRect, source);
+                           uint32_t(opacity < 0 ? 0 : opacity), over, &q, &strokeRect, source, clearing);
             }
 
             m = next;
@@ -200,7 +202,8 @@ void DocumentWindow::DrawStrokeSegment(const TabletStatus& sample, BrushTip* tip
         }
     }
 
-    if (q.IsSet())
+    // A clearing map marked each dab's blocks as it cleared them.
+    if (q.IsSet() && !clearing)
         strokeBlocks.Mark(q);
     strokeBlocks.strokeRect = strokeRect;
 

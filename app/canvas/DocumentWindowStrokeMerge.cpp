@@ -139,13 +139,17 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
         return 0;
 
     // A brush stroke is merged and recomposited only in the blocks it reached: elsewhere in its
-    // rectangle the stroke buffer holds alpha 0, which changes no pixel. The undo record still keeps
-    // the whole rectangle. The map serves this one merge; whatever writes the buffer next starts anew.
+    // rectangle the stroke changed no pixel of the buffer. The undo record still keeps the whole
+    // rectangle. A merge over the whole rectangle reads the blocks the stroke never cleared too, so
+    // they are cleared first. The map serves this one merge; whatever writes the buffer next starts
+    // anew.
     const VMRect* parts = nullptr;
     int partCount = -1;
     if (!mergeRect && subLayer < 0 && strokeBlocks.Covers(rect) && strokeBlocks.Covers(strokeRect))
         partCount = strokeBlocks.GetParts(r, parts);
-    strokeBlocks.Invalidate();
+    if (partCount < 0 && strokeBlocks.Clears(rect) && strokeBlocks.Clears(strokeRect))
+        strokeBlocks.Clear(mergeRect ? *mergeRect : r);
+    strokeBlocks.End();
     if (partCount < 0) {
         parts = &r;
         partCount = 1;
@@ -233,7 +237,9 @@ int DocumentWindow::CommitToolStroke(const TabletStatus& release, KRHistoryData*
                                      bool gradation)
 {
     if (!strokeRect.IsSet()) {
-        // Nothing was drawn: the samples of a dropped freehand stroke go with it.
+        // Nothing was drawn: the samples of a dropped freehand stroke go with it, and the buffer is
+        // no longer the stroke's.
+        strokeBlocks.End();
         if (!replay) {
             delete strokeSamples;
             strokeSamples = nullptr;

@@ -161,7 +161,7 @@ bool DocumentWindow::SetUpStroke(const TabletStatus& sample, int tool, int sourc
     strokeCarry = 0.0;
     strokeRect = VMRect();
     // Only the stroke engine's dabs start the map again: a tool that fills the buffer itself is merged whole.
-    strokeBlocks.Invalidate();
+    strokeBlocks.End();
 
     // Each press moves the shared generator on by a number of steps it draws itself, so that strokes
     // started in quick succession do not jitter alike; the stroke keeps the result for its replay.

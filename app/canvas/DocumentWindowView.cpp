@@ -280,16 +280,18 @@ int DocumentWindow::CompositeRectFlags(const VMRect& rect, bool markCurrent, boo
 
 // CompositeRect over parts already cut to the canvas, none overlapping another: each layer's memory
 // check once for all of them. A composite with the stroke over the layers leaves the composite as
-// only the stroke's end recomposites it again, so its parts count as reached by the stroke.
+// only the stroke's end recomposites it again, so its parts count as reached by the stroke; they are
+// also read from the stroke buffer, which a brush stroke may not have cleared there yet.
 int DocumentWindow::CompositeParts(const VMRect* parts, int count, bool markCurrent, bool erase, bool textEditing,
                                    int listCount, const int* list, int group, bool protect, bool useCanvasColor,
                                    int currentFlags)
 {
     if (count <= 0 || !composite || !selectionMask || layers.GetCount() == 0)
         return 0;
+    const bool stroke = markCurrent && strokeRect.IsSet() && strokeBlocks.Follows(strokeRect);
     for (int k = 0; k < count; k++) {
         const VMRect& r = parts[k];
-        if (markCurrent)
+        if (stroke)
             strokeBlocks.Mark(r);
         KRPixel64Fill(composite, width, height, useCanvasColor ? canvasColor : 0, r.left, r.top, r.right, r.bottom);
     }

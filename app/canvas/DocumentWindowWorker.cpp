@@ -248,7 +248,7 @@ void DocumentWindow::CancelStroke()
 {
     StopStrokeWorker();
     EndStrokeRandom();
-    strokeBlocks.Invalidate();
+    strokeBlocks.End();
     if (strokeRect.IsSet() && CompositeRect(strokeRect, false, false, false, 0, nullptr, 0, true, true) == 0) {
         VMRect shown = strokeRect;
         PresentRect(nullptr, &shown, true, true, false, false, true);

@@ -19,6 +19,17 @@ protected:
     ~BrushTipEffectSource() = default;
 };
 
+// Where a stroke clears the stroke buffer block by block instead of over its whole rectangle: asked
+// with each dab's pixel rectangle before the dab is laid, it zeroes whatever part of the buffer there
+// the stroke has not cleared yet.
+class BrushTipClearing {
+public:
+    virtual void ClearForDab(const VMRect& dab) = 0;
+
+protected:
+    ~BrushTipClearing() = default;
+};
+
 // Full coverage of a mask pixel: the 16-bit channel scale.
 constexpr uint32_t kBrushTipFull = 65280;
 
@@ -48,15 +59,18 @@ public:
 
     // One dab at the mask's own size, top-left at (x - n / 2, y - n / 2). Opacity 0..65280; over
     // lays the dab over the pixel, otherwise the pixel keeps the larger alpha. Either rectangle may
-    // be null; document is given only by the effect tools.
+    // be null; document is given only by the effect tools. Without clearing the buffer is cleared
+    // where the dab reaches past strokeRect; with it, clearing is asked for the dab's rectangle and
+    // strokeRect only grows.
     void Stamp(KRPixel64* buffer, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t colour,
                uint32_t opacity, bool over, VMRect* dabRect, VMRect* strokeRect,
-               BrushTipEffectSource* document = nullptr);
+               BrushTipEffectSource* document = nullptr, BrushTipClearing* clearing = nullptr);
     // One dab centred at (x10, y10) tenths of a pixel, size10 tenths wide, turned by angle degrees,
     // sampled 10 x 10 per pixel and multiplied by the tile texture.
     void StampTransformed(KRPixel64* buffer, int32_t width, int32_t height, int32_t x10, int32_t y10, int32_t size10,
                           uint32_t colour, uint32_t opacity, int32_t angle, bool over, VMRect* dabRect,
-                          VMRect* strokeRect, BrushTipEffectSource* document = nullptr);
+                          VMRect* strokeRect, BrushTipEffectSource* document = nullptr,
+                          BrushTipClearing* clearing = nullptr);
 
     // The mask in black at its own size, centred at (x, y), over a 32-bit ARGB picture.
     void DrawPreview(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y) const;

@@ -51,11 +51,11 @@ void ClearPixels(KRPixel64* buffer, int32_t width, int32_t height, int32_t left,
 }
 
 // The dab's pixel rectangle joins the dab rectangle, and the stroke buffer is cleared where the dab
-// reaches past the part already cleared for this stroke: left and right strips over the cleared rows
-// first, then top and bottom strips over the widened columns, so that the cleared part stays one
-// rectangle.
+// reaches past the part already cleared for this stroke: by the stroke's own clearing when it has one,
+// else as left and right strips over the cleared rows first, then top and bottom strips over the
+// widened columns, so that the cleared part stays the stroke rectangle.
 void GrowRects(KRPixel64* buffer, int32_t width, int32_t height, const VMRect& dab, VMRect* dabRect,
-               VMRect* strokeRect)
+               VMRect* strokeRect, BrushTipClearing* clearing)
 {
     if (dabRect) {
         if (!dabRect->IsSet()) {
@@ -70,6 +70,14 @@ void GrowRects(KRPixel64* buffer, int32_t width, int32_t height, const VMRect& d
     if (!strokeRect)
         return;
     VMRect& s = *strokeRect;
+    if (clearing) {
+        clearing->ClearForDab(dab);
+        if (s.IsSet())
+            s.Union(dab);
+        else
+            s = dab;
+        return;
+    }
     if (!s.IsSet()) {
         ClearPixels(buffer, width, height, dab.left, dab.top, dab.right, dab.bottom);
         s = dab;
@@ -303,7 +311,8 @@ inline int32_t Wrap(int64_t value, int32_t period)
 } // namespace
 
 void BrushTip::Stamp(KRPixel64* buffer, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t colour,
-                     uint32_t opacity, bool over, VMRect* dabRect, VMRect* strokeRect, BrushTipEffectSource* document)
+                     uint32_t opacity, bool over, VMRect* dabRect, VMRect* strokeRect, BrushTipEffectSource* document,
+                     BrushTipClearing* clearing)
 {
     const int32_t n = maskSide;
     if (!buffer || !mask || n < 1)
@@ -315,7 +324,7 @@ void BrushTip::Stamp(KRPixel64* buffer, int32_t width, int32_t height, int32_t x
     const int32_t x1 = left + n < width ? left + n : width, y1 = top + n < height ? top + n : height;
     if (x0 >= x1 || y0 >= y1)
         return;
-    GrowRects(buffer, width, height, VMRect(x0, y0, x1, y1), dabRect, strokeRect);
+    GrowRects(buffer, width, height, VMRect(x0, y0, x1, y1), dabRect, strokeRect, clearing);
     if (document && !document->PrepareEffectSource(x0, y0, x1 - 1, y1 - 1))
         return;
     int32_t* alpha = Scratch(x1 - x0);
@@ -333,7 +342,8 @@ void BrushTip::Stamp(KRPixel64* buffer, int32_t width, int32_t height, int32_t x
 
 void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height, int32_t x10, int32_t y10,
                                 int32_t size10, uint32_t colour, uint32_t opacity, int32_t angle, bool over,
-                                VMRect* dabRect, VMRect* strokeRect, BrushTipEffectSource* document)
+                                VMRect* dabRect, VMRect* strokeRect, BrushTipEffectSource* document,
+                                BrushTipClearing* clearing)
 {
     const int32_t n = maskSide;
     if (!buffer || !mask || n < 1 || size10 < 1)
@@ -365,7 +375,7 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
     int32_t x0, x1, y0, y1;
     if (!PixelSpan(left10, box, width, x0, x1) || !PixelSpan(top10, box, height, y0, y1))
         return;
-    GrowRects(buffer, width, height, VMRect(x0, y0, x1, y1), dabRect, strokeRect);
+    GrowRects(buffer, width, height, VMRect(x0, y0, x1, y1), dabRect, strokeRect, clearing);
     if (document && !document->PrepareEffectSource(x0, y0, x1 - 1, y1 - 1))
         return;
 

@@ -458,11 +458,11 @@ protected:
         std::memcpy(out.data() + kCanvas * kCanvas, document.composite, sizeof(KRPixel64) * kCanvas * kCanvas);
         return out;
     }
-    // The pen-down over a stroke buffer that another tool left full of pixels.
-    void PenDown()
+    // The pen-down over a stroke buffer that another tool left full of pixels, or over a clear one.
+    void PenDown(bool leftovers = true)
     {
         for (int i = 0; i < kCanvas * kCanvas; i++)
-            document.strokeBuffer[i] = Px(uint16_t(i * 31), 777, 0, uint16_t(i % 65280));
+            document.strokeBuffer[i] = leftovers ? Px(uint16_t(i * 31), 777, 0, uint16_t(i % 65280)) : Px(0, 0, 0, 0);
         const TabletStatus& down = (*samples)[0];
         document.strokePos[0] = down.x;
         document.strokePos[1] = down.y;
@@ -562,6 +562,7 @@ TEST_F(StrokeBlocksTest, MergingOnlyTheReachedBlocksGivesThePixelsOfTheWholeMerg
 TEST_F(StrokeBlocksTest, ACompositeWithTheStrokeCountsAsReachedAndAnotherWriterMakesTheMergeWhole)
 {
     LayerObjectDraw* layer = PushPatternLayers();
+    const std::vector<KRPixel64> before = Snapshot(layer);
     DrawSamples();
     const VMRect inner(34, 34, 46, 46); // inside one block
     ASSERT_EQ(document.CompositeRect(inner, true, false, false, 0, nullptr, 0, true, true), 0);
@@ -572,7 +573,9 @@ TEST_F(StrokeBlocksTest, ACompositeWithTheStrokeCountsAsReachedAndAnotherWriterM
               std::vector<int>({34, 34, 46, 46}));
 
     // A fill drawn into the stroke's box after its dabs, as a tool that renders the buffer itself
-    // would: it grows the rectangle past what the dabs reached.
+    // would: it grows the rectangle past what the dabs reached, so it first has the stroke's whole
+    // rectangle cleared.
+    document.strokeBlocks.Clear(document.strokeRect);
     document.strokeRect.Union(VMRect(30, 30, 60, 95));
     for (int y = 30; y < 95; y++)
         for (int x = 30; x < 60; x++)
@@ -582,10 +585,85 @@ TEST_F(StrokeBlocksTest, ACompositeWithTheStrokeCountsAsReachedAndAnotherWriterM
               0);
     EXPECT_EQ(layer->GetPixel(45, 90)->r, kFull); // in a block neither the dabs nor the composite reached
     EXPECT_EQ(layer->GetPixel(45, 90)->a, kFull);
+    EXPECT_EQ(std::memcmp(layer->GetPixel(20, 50), &before[50 * kCanvas + 20], sizeof(KRPixel64)), 0); // nor the fill
     const std::vector<KRPixel64> merged = Snapshot(layer);
     ASSERT_EQ(document.CompositeRect(VMRect(0, 0, kCanvas, kCanvas), false, false, false, 0, nullptr, 0, true, true),
               0);
     EXPECT_EQ(Differing(Snapshot(layer), merged), 0);
+}
+
+// The stroke buffer is cleared only in the blocks the stroke reaches, so everywhere else in its
+// rectangle it still holds what the last tool left. None of it may show: the same stroke over a clear
+// buffer gives the same layer and composite, whether merged over the reached blocks or the whole
+// rectangle, composited with the layers halfway, or drawn by an effect tool that reads around its dabs.
+TEST_F(StrokeBlocksTest, WhatTheLastToolLeftInTheStrokeBufferNeverShows)
+{
+    enum Variant { kReached, kWhole, kHalfway };
+    struct Row {
+        const char* name;
+        bool frame; // a frame round the canvas and then a diagonal across it, else the L
+        Variant variant;
+        int toolMode;
+        bool merged; // an effect's source is the composite
+    };
+    const Row rows[] = {
+        {"the L, merged where it reached", false, kReached, 0, false},
+        {"a frame crossed later, merged where it reached", true, kReached, 0, false},
+        {"a frame crossed later, merged whole", true, kWhole, 0, false},
+        {"a frame crossed later, composited halfway", true, kHalfway, 0, false},
+        {"blurring the layer", true, kReached, 8, false},
+        {"blurring the composite", true, kHalfway, 8, true},
+        {"smudging", false, kReached, 9, false},
+    };
+    std::vector<TabletStatus> paths[2];
+    for (int i = 0; i < samples->GetCount(); i++)
+        paths[0].push_back((*samples)[i]);
+    const float frame[][2] = {{8, 8}, {88, 8}, {88, 88}, {8, 88}, {8, 24}, {40, 56}, {72, 60}, {72, 60}};
+    for (const auto& point : frame)
+        paths[1].push_back(Sample(point[0], point[1]));
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        samples->RemoveAll();
+        for (const TabletStatus& sample : paths[row.frame ? 1 : 0])
+            samples->Add(sample);
+        document.toolMode = row.toolMode;
+        document.effectStrength = 100;
+        document.effectUseMerged = row.merged ? 1 : 0;
+        tip.size = row.toolMode == 9 ? 9.0f : 5.0f;
+        ASSERT_TRUE(tip.CreateRoundMask(int(tip.size), -1));
+        LayerObjectDraw* layer = PushPatternLayers();
+        const std::vector<KRPixel64> before = Snapshot(layer);
+
+        std::vector<KRPixel64> halfway[2], after[2];
+        for (int leftovers = 0; leftovers < 2; leftovers++) {
+            PenDown(leftovers != 0);
+            const int count = samples->GetCount();
+            for (int i = 0; i < count; i++) {
+                document.DrawStrokeSegment((*samples)[i], &tip, document.foreColor, true, true,
+                                           i == count - 1 && !document.strokeRect.IsSet(), nullptr, nullptr, false);
+                if (row.variant == kHalfway && i == count / 2) {
+                    ASSERT_EQ(document.CompositeRect(document.strokeRect, true, false, false, 0, nullptr, 0, true,
+                                                     true),
+                              0);
+                    halfway[leftovers] = Snapshot(layer);
+                }
+            }
+            if (row.variant == kWhole)
+                document.strokeBlocks.Invalidate();
+            KRHistoryData entry;
+            ASSERT_EQ(document.CommitStrokeBuffer(document.strokeRect, false, 0, &entry, true, true, true, true,
+                                                  nullptr, -1, false, false),
+                      0);
+            after[leftovers] = Snapshot(layer);
+            ASSERT_TRUE(document.UndoHistoryData(&entry));
+            ASSERT_EQ(Differing(Snapshot(layer), before), 0);
+        }
+        EXPECT_GT(Differing(after[0], before), 0);
+        EXPECT_EQ(Differing(after[1], after[0]), 0);
+        EXPECT_EQ(Differing(halfway[1], halfway[0]), 0);
+    }
+    document.toolMode = 0;
 }
 
 } // namespace
