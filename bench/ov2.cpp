@@ -5,9 +5,9 @@
 // them. Cases are interleaved over several rounds; ratios are the best and the median of the
 // per-round ratios of throughput in plain bytes. The first load of the process maps its layers' memory
 // afresh; later ones get the blocks the pixel heap kept from the last document. A breakdown shows the
-// save's own work beside the container (composing the picture for its thumbnail, writing the finished
-// container to disk), the loader decoding into memory already mapped, and the first touch of as much
-// fresh memory as the loaded layers take.
+// save's own work beside the container (composing the picture for its thumbnail; the system writes of
+// the compressed bytes, which overlap the compression), the loader decoding into memory already
+// mapped, and the first touch of as much fresh memory as the loaded layers take.
 
 #include <windows.h>
 
@@ -132,14 +132,14 @@ bool DecodeOnly(const char* path, uint32_t* canvas)
 }
 
 // The save's pieces that are not the container's: the driver composes the picture between the
-// header and the thumbnail, and the saver writes the finished container to disk at its end.
+// header and the thumbnail, and the saver hands the compressed bytes to the disk as they come.
 double theWriteSeconds = 0;
 
-bool TimedWriteFile(const char* path, const void* data, int64_t size)
+bool TimedWriteBytes(HANDLE file, const void* data, DWORD n, DWORD* done)
 {
     const double start = BenchSeconds();
-    const bool written = NativeImageSaver::WriteWholeFile(path, data, size);
-    theWriteSeconds = BenchSeconds() - start;
+    const bool written = NativeImageSaver::WriteBytes(file, data, n, done);
+    theWriteSeconds += BenchSeconds() - start;
     return written;
 }
 
@@ -183,7 +183,7 @@ int main()
     bool ok = true;
     BenchRounds saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
     BenchRounds decodeRate, decodeRatio, touchShare, composeShare, writeShare;
-    NativeImageSaver::writeFile = TimedWriteFile;
+    NativeImageSaver::writeBytes = TimedWriteBytes;
     std::vector<uint32_t> canvas(size_t(kSide) * kSide, 1); // mapped once, before the rounds
     std::string plain;
     size_t fileSize = 0;
@@ -196,6 +196,7 @@ int main()
         for (int round = 0; round < kRounds && ok; round++) {
             // The ov2 road: saver to a file, loader from it.
             double start = BenchSeconds();
+            theWriteSeconds = 0;
             TimedSaver saver;
             ok = SaveTransferImageFile(image, &saver, path.c_str()) == 0;
             const double save = BenchSeconds() - start;
@@ -291,7 +292,7 @@ int main()
                     *std::min_element(share.values.begin(), share.values.end()), share.Best());
     };
     printShare("composing the picture for its thumbnail / save", composeShare);
-    printShare("writing the finished container to disk / save", writeShare);
+    printShare("handing the compressed bytes to the disk / save", writeShare);
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 load", loadRate.Best(), loadRate.Median());
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", inflateRate.Best(),
                 inflateRate.Median());
