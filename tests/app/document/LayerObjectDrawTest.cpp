@@ -253,7 +253,8 @@ TEST_F(LayerObjectDrawTest, SetFromARGB32OnAnEmptyLayerLeavesNothingOfAReusedBlo
         const char* what;
         int sourceHeight; // rows of the canvas handed in
     };
-    for (const Row& row : {Row{"the rectangle inside the canvas", kHeight}, Row{"the rectangle passing it", kHeight / 2}}) {
+    for (const Row& row :
+         {Row{"the rectangle inside the canvas", kHeight}, Row{"the rectangle passing it", kHeight / 2}}) {
         SCOPED_TRACE(row.what);
         void* dirty = AllocPixelMemory(size_t(kWidth) * kHeight * sizeof(KRPixel64));
         ASSERT_NE(dirty, nullptr);
