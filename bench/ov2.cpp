@@ -1,8 +1,8 @@
 // Saving and loading an ov2 document against the compressed container alone on the same plain bytes.
 // A 4096 x 4096 document of ten painted layers (bands of transparency, opaque and soft paint) is saved
 // through the ov2 saver to a file and loaded back through the ov2 loader; in the same rounds the plain
-// stream of that file is written through KRDeflate and read through KRInflate with nothing around
-// them. Cases are interleaved over several rounds; ratios are the best and the median of the
+// stream of that file is written through KRDeflate (into memory, and into a file as the saver does)
+// and read through KRInflate with nothing around them. Cases are interleaved over several rounds; ratios are the best and the median of the
 // per-round ratios of throughput in plain bytes. The first load of the process maps its layers' memory
 // afresh; later ones get the blocks the pixel heap kept from the last document. A breakdown shows the
 // save's own work beside the container (composing the picture for its thumbnail; the system writes of
@@ -25,6 +25,7 @@
 #include "foundation/core/KRDeflate.h"
 #include "foundation/core/KRInflate.h"
 #include "foundation/core/KRMemoryFile.h"
+#include "foundation/core/KRWin32File.h"
 
 #include "BenchClock.h"
 
@@ -182,6 +183,8 @@ int main()
 
     bool ok = true;
     BenchRounds saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
+    BenchRounds deflateFileRate, saveFileRatio;
+    const std::string plainPath = path + ".plain";
     BenchRounds decodeRate, decodeRatio, touchShare, composeShare, writeShare;
     NativeImageSaver::writeBytes = TimedWriteBytes;
     std::vector<uint32_t> canvas(size_t(kSide) * kSide, 1); // mapped once, before the rounds
@@ -229,6 +232,18 @@ int main()
             KRMemoryFile* memory = writer.OpenMemory();
             ok = ok && memory && writer.Write(plain.data(), 0, int32_t(plain.size()), false) && writer.Close();
             const double deflate = BenchSeconds() - start;
+            // The container straight into a file as the saver uses one, so that the save is also seen
+            // beside the same compression without the memory block the container alone grows.
+            start = BenchSeconds();
+            {
+                KRWin32File file;
+                KRDeflate fileWriter;
+                ok = ok && file.Open(plainPath.c_str(), KRFileModeWrite, 1 << 20) && fileWriter.Open(&file, nullptr) &&
+                     fileWriter.Write(plain.data(), 0, int32_t(plain.size()), false) && fileWriter.Close() &&
+                     file.Close(false);
+            }
+            const double deflateFile = BenchSeconds() - start;
+            DeleteFileA(plainPath.c_str());
             std::vector<char> out(plain.size());
             start = BenchSeconds();
             KRInflate reader;
@@ -266,6 +281,8 @@ int main()
             deflateRate.Add(MBps(n, deflate));
             inflateRate.Add(MBps(n, inflate));
             saveRatio.Add(deflate / save);
+            deflateFileRate.Add(MBps(n, deflateFile));
+            saveFileRatio.Add(deflateFile / save);
             loadRatio.Add(inflate / load);
             touchRatio.Add((inflate + touch) / load);
             decodeRate.Add(MBps(n, decode));
@@ -297,6 +314,10 @@ int main()
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", inflateRate.Best(),
                 inflateRate.Median());
     std::printf("save / container  best %.3f  median %.3f  (goal >= 0.90)\n", saveRatio.Best(), saveRatio.Median());
+    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRDeflate to file", deflateFileRate.Best(),
+                deflateFileRate.Median());
+    std::printf("save / container into a file  best %.3f  median %.3f\n", saveFileRatio.Best(),
+                saveFileRatio.Median());
     std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90); first round %.3f\n", loadRatio.Best(),
                 loadRatio.Median(), loadRatio.values[0]);
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 decode only", decodeRate.Best(),

@@ -111,6 +111,19 @@ protected:
         Ov2ImageSaver saver;
         return SaveTransferImageFile(image, &saver, path.c_str());
     }
+    // Saves the picture over target, expecting no temporary file left, and reads back the canvas of its
+    // one layer; empty when the save or the load fails.
+    std::vector<uint32_t> SaveAndReadBack(TransferImage& image, const std::string& target)
+    {
+        if (Save(image, target) != 0)
+            return {};
+        EXPECT_EQ(TemporaryFiles(), 0);
+        TransferImage loaded;
+        Ov2ImageLoader loader;
+        if (LoadTransferImageFile(loaded, &loader, target.c_str()) != 0 || loaded.layers.GetCount() != 1)
+            return {};
+        return Canvas(*loaded.layers[0], image.width, image.height);
+    }
     // Files the saves left under temporary names.
     int TemporaryFiles()
     {
@@ -548,13 +561,7 @@ TEST_F(Ov2ImageTest, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
     RemoveDirectoryA(directory.c_str());
 
     // A good save replaces the old file.
-    ASSERT_EQ(Save(image, target), 0);
-    EXPECT_EQ(TemporaryFiles(), 0);
-    TransferImage loaded;
-    Ov2ImageLoader loader;
-    ASSERT_EQ(LoadTransferImageFile(loaded, &loader, target.c_str()), 0);
-    ASSERT_EQ(loaded.layers.GetCount(), 1);
-    EXPECT_EQ(Canvas(*loaded.layers[0], 3, 2), std::vector<uint32_t>({0, 0xFF000002, 3, 0, 5, 0xFF000006}));
+    EXPECT_EQ(SaveAndReadBack(image, target), std::vector<uint32_t>({0, 0xFF000002, 3, 0, 5, 0xFF000006}));
 }
 
 // The compressed file reaches the disk while the layers are compressed: a disk that fails part-way
@@ -617,13 +624,7 @@ TEST_F(Ov2ImageTest, SaveStoppedAfterTheDiskWasWrittenLeavesTheOldFileAndNoTempo
     image.width = image.height = kSide;
     SetLayer(*image.AddLayer(), "a", 0, 100, 1, 0);
     Paint(*image.layers[0], kSide, kSide, noise);
-    ASSERT_EQ(Save(image, target), 0);
-    EXPECT_EQ(TemporaryFiles(), 0);
-    TransferImage loaded;
-    Ov2ImageLoader loader;
-    ASSERT_EQ(LoadTransferImageFile(loaded, &loader, target.c_str()), 0);
-    ASSERT_EQ(loaded.layers.GetCount(), 1);
-    EXPECT_TRUE(Canvas(*loaded.layers[0], kSide, kSide) == noise);
+    EXPECT_TRUE(SaveAndReadBack(image, target) == noise);
 }
 
 } // namespace
