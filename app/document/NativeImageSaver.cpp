@@ -21,7 +21,7 @@ void PutInt32(uint8_t* p, int32_t value)
     std::memcpy(p, &value, sizeof value);
 }
 
-// The compressor hands over 64 KB at a time; a buffer of 1 MB makes one system call of that.
+// The compressor hands over 64 KB at a time; a 1 MB buffer gathers sixteen of those per system call.
 constexpr int32_t kFileBufferSize = 1 << 20;
 
 // The temporary file, whose writes go through the saver's replaceable write.
