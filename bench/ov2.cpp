@@ -1,13 +1,13 @@
 // Saving and loading an ov2 document against the compressed container alone on the same plain bytes.
 // A 4096 x 4096 document of ten painted layers (bands of transparency, opaque and soft paint) is saved
 // through the ov2 saver to a file and loaded back through the ov2 loader; in the same rounds the plain
-// stream of that file is written through KRDeflate and read through KRInflate with nothing around
-// them. Cases are interleaved over several rounds; ratios are the best and the median of the
+// stream of that file is written through KRDeflate (into memory, and into a file as the saver does)
+// and read through KRInflate with nothing around them. Cases are interleaved over several rounds; ratios are the best and the median of the
 // per-round ratios of throughput in plain bytes. The first load of the process maps its layers' memory
 // afresh; later ones get the blocks the pixel heap kept from the last document. A breakdown shows the
-// save's own work beside the container (composing the picture for its thumbnail, writing the finished
-// container to disk), the loader decoding into memory already mapped, and the first touch of as much
-// fresh memory as the loaded layers take.
+// save's own work beside the container (composing the picture for its thumbnail; the system writes of
+// the compressed bytes, which overlap the compression), the loader decoding into memory already
+// mapped, and the first touch of as much fresh memory as the loaded layers take.
 
 #include <windows.h>
 
@@ -25,6 +25,7 @@
 #include "foundation/core/KRDeflate.h"
 #include "foundation/core/KRInflate.h"
 #include "foundation/core/KRMemoryFile.h"
+#include "foundation/core/KRWin32File.h"
 
 #include "BenchClock.h"
 
@@ -132,14 +133,14 @@ bool DecodeOnly(const char* path, uint32_t* canvas)
 }
 
 // The save's pieces that are not the container's: the driver composes the picture between the
-// header and the thumbnail, and the saver writes the finished container to disk at its end.
+// header and the thumbnail, and the saver hands the compressed bytes to the disk as they come.
 double theWriteSeconds = 0;
 
-bool TimedWriteFile(const char* path, const void* data, int64_t size)
+bool TimedWriteBytes(HANDLE file, const void* data, DWORD n, DWORD* done)
 {
     const double start = BenchSeconds();
-    const bool written = NativeImageSaver::WriteWholeFile(path, data, size);
-    theWriteSeconds = BenchSeconds() - start;
+    const bool written = NativeImageSaver::WriteBytes(file, data, n, done);
+    theWriteSeconds += BenchSeconds() - start;
     return written;
 }
 
@@ -182,8 +183,10 @@ int main()
 
     bool ok = true;
     BenchRounds saveRate, loadRate, deflateRate, inflateRate, saveRatio, loadRatio, touchRatio;
+    BenchRounds deflateFileRate, saveFileRatio;
+    const std::string plainPath = path + ".plain";
     BenchRounds decodeRate, decodeRatio, touchShare, composeShare, writeShare;
-    NativeImageSaver::writeFile = TimedWriteFile;
+    NativeImageSaver::writeBytes = TimedWriteBytes;
     std::vector<uint32_t> canvas(size_t(kSide) * kSide, 1); // mapped once, before the rounds
     std::string plain;
     size_t fileSize = 0;
@@ -196,6 +199,7 @@ int main()
         for (int round = 0; round < kRounds && ok; round++) {
             // The ov2 road: saver to a file, loader from it.
             double start = BenchSeconds();
+            theWriteSeconds = 0;
             TimedSaver saver;
             ok = SaveTransferImageFile(image, &saver, path.c_str()) == 0;
             const double save = BenchSeconds() - start;
@@ -228,6 +232,18 @@ int main()
             KRMemoryFile* memory = writer.OpenMemory();
             ok = ok && memory && writer.Write(plain.data(), 0, int32_t(plain.size()), false) && writer.Close();
             const double deflate = BenchSeconds() - start;
+            // The container straight into a file as the saver uses one, so that the save is also seen
+            // beside the same compression without the memory block the container alone grows.
+            start = BenchSeconds();
+            {
+                KRWin32File file;
+                KRDeflate fileWriter;
+                ok = ok && file.Open(plainPath.c_str(), KRFileModeWrite, 1 << 20) && fileWriter.Open(&file, nullptr) &&
+                     fileWriter.Write(plain.data(), 0, int32_t(plain.size()), false) && fileWriter.Close() &&
+                     file.Close(false);
+            }
+            const double deflateFile = BenchSeconds() - start;
+            DeleteFileA(plainPath.c_str());
             std::vector<char> out(plain.size());
             start = BenchSeconds();
             KRInflate reader;
@@ -265,6 +281,8 @@ int main()
             deflateRate.Add(MBps(n, deflate));
             inflateRate.Add(MBps(n, inflate));
             saveRatio.Add(deflate / save);
+            deflateFileRate.Add(MBps(n, deflateFile));
+            saveFileRatio.Add(deflateFile / save);
             loadRatio.Add(inflate / load);
             touchRatio.Add((inflate + touch) / load);
             decodeRate.Add(MBps(n, decode));
@@ -291,11 +309,15 @@ int main()
                     *std::min_element(share.values.begin(), share.values.end()), share.Best());
     };
     printShare("composing the picture for its thumbnail / save", composeShare);
-    printShare("writing the finished container to disk / save", writeShare);
+    printShare("handing the compressed bytes to the disk / save", writeShare);
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 load", loadRate.Best(), loadRate.Median());
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRInflate alone", inflateRate.Best(),
                 inflateRate.Median());
     std::printf("save / container  best %.3f  median %.3f  (goal >= 0.90)\n", saveRatio.Best(), saveRatio.Median());
+    std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "KRDeflate to file", deflateFileRate.Best(),
+                deflateFileRate.Median());
+    std::printf("save / container into a file  best %.3f  median %.3f\n", saveFileRatio.Best(),
+                saveFileRatio.Median());
     std::printf("load / container  best %.3f  median %.3f  (goal >= 0.90); first round %.3f\n", loadRatio.Best(),
                 loadRatio.Median(), loadRatio.values[0]);
     std::printf("%-16s best %8.1f MB/s  median %8.1f MB/s\n", "ov2 decode only", decodeRate.Best(),

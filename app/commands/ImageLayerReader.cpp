@@ -101,13 +101,22 @@ KRString ImageLayerReader::MakeName(const char* sourceName, int32_t nameSize) co
     return KRMakeString(joined.GetData(), ImageLayerNameLength(joined.GetData(), joined.GetLength()));
 }
 
-int ImageLayerReader::ReadPixels(int32_t layer, int32_t subLayer, VMRect& bounds)
+// A lent canvas spares a clear and a copy of the whole canvas per layer.
+int ImageLayerReader::ReadPixels(int32_t layer, int32_t subLayer, const uint32_t*& read, VMRect& bounds)
 {
-    std::memset(pixels, 0, static_cast<size_t>(sourceWidth) * sourceHeight * sizeof(uint32_t));
-    if (!source->GetLayerPixel(layer, subLayer, pixels))
-        return sourceError;
-    const VMRect painted = OpaqueARGB32Bounds(pixels, sourceWidth, sourceHeight);
     bounds = VMRect();
+    read = pixels;
+    if (auto* lender = dynamic_cast<ImageCanvasLender*>(source)) {
+        if (!lender->LendLayerCanvas(layer, subLayer, &read))
+            return sourceError;
+        if (!read)
+            return 0;
+    } else {
+        std::memset(pixels, 0, static_cast<size_t>(sourceWidth) * sourceHeight * sizeof(uint32_t));
+        if (!source->GetLayerPixel(layer, subLayer, pixels))
+            return sourceError;
+    }
+    const VMRect painted = OpaqueARGB32Bounds(read, sourceWidth, sourceHeight);
     if (!painted.IsSet())
         return 0;
     // Pixels keep their coordinates: whatever lies beyond the document's canvas is dropped.
@@ -123,14 +132,15 @@ int ImageLayerReader::ReadRasterLayer(int32_t layer, const KRString& name, const
 {
     made = nullptr;
     VMRect bounds;
-    const int read = ReadPixels(layer, -1, bounds);
+    const uint32_t* canvas = nullptr;
+    const int read = ReadPixels(layer, -1, canvas, bounds);
     if (read != 0)
         return read;
     if (!bounds.IsSet() && skipEmpty)
         return 0;
     auto* draw = new LayerObjectDraw(&d, name.GetData(), d.width, d.height);
     attributes.ApplyTo(draw);
-    if (bounds.IsSet() && !draw->SetFromARGB32(pixels, sourceWidth, sourceHeight, bounds)) {
+    if (bounds.IsSet() && !draw->SetFromARGB32(canvas, sourceWidth, sourceHeight, bounds)) {
         delete draw;
         return kImageMessageNoMemory;
     }
@@ -170,10 +180,11 @@ int ImageLayerReader::ReadSubLayer(int32_t layer, int32_t s, LayerObjectPath& pa
         return fail(kImageMessageNoMemory);
     if (!path || hasPixels) {
         VMRect bounds;
-        const int read = ReadPixels(layer, s, bounds);
+        const uint32_t* canvas = nullptr;
+        const int read = ReadPixels(layer, s, canvas, bounds);
         if (read != 0)
             return fail(read);
-        if (bounds.IsSet() && !sub->SetFromARGB32(pixels, sourceWidth, sourceHeight, bounds))
+        if (bounds.IsSet() && !sub->SetFromARGB32(canvas, sourceWidth, sourceHeight, bounds))
             return fail(kImageMessageNoMemory);
     }
     if (path) {

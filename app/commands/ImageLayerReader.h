@@ -69,9 +69,10 @@ public:
     bool pathWithoutPixels = false;
 
 private:
-    // Clears the buffer and reads the pixels of a layer (subLayer -1) or sub-layer; bounds gets the
-    // rectangle of those that fall on the canvas, unset for none. 0 or sourceError.
-    int ReadPixels(int32_t layer, int32_t subLayer, VMRect& bounds);
+    // Clears the buffer and reads the pixels of a layer (subLayer -1) or sub-layer into it, or takes
+    // the canvas a lending source holds; read points at them. bounds gets the rectangle of those that
+    // fall on the canvas, unset for none. 0 or sourceError.
+    int ReadPixels(int32_t layer, int32_t subLayer, const uint32_t*& read, VMRect& bounds);
     int ReadSubLayer(int32_t layer, int32_t subLayer, LayerObjectPath& pathLayer);
 
     DocumentWindow& d;

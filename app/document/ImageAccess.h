@@ -135,6 +135,16 @@ public:
 
 };
 
+// A source that already holds each layer and sub-layer as a buffer of its width x height pixels lends
+// that buffer to a reader in place of copying it into the reader's: *canvas null for one without
+// pixels. The buffer stays the source's and unchanged while the read goes on. False when the source
+// has no such layer.
+class ImageCanvasLender {
+public:
+    virtual ~ImageCanvasLender() = default;
+    virtual bool LendLayerCanvas(int32_t layer, int32_t subLayer, const uint32_t** canvas) = 0;
+};
+
 // The smallest whole factor t >= 1 for which both sides divided by t and rounded up are at most
 // 256: the reduction of a canvas to its stored thumbnail.
 int32_t ImageThumbnailFactor(int32_t width, int32_t height);

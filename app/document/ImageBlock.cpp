@@ -17,10 +17,13 @@ constexpr uint32_t kThumbnailGrey = 0xFFC0C0C0;
 
 } // namespace
 
-ImageBlock::ImageBlock(const VMRect& area) : rect(area)
+ImageBlock::ImageBlock(const VMRect& area) : ImageBlock(area, true) {}
+
+ImageBlock::ImageBlock(const VMRect& area, bool cleared) : rect(area)
 {
     if (IsValidSize(GetWidth(), GetHeight()))
-        pixels = static_cast<KRPixel64*>(AllocPixelMemory(GetPixelBytes()));
+        pixels = static_cast<KRPixel64*>(cleared ? AllocPixelMemory(GetPixelBytes())
+                                                 : AllocPixelMemoryUncleared(GetPixelBytes()));
 }
 
 ImageBlock::~ImageBlock()

@@ -17,6 +17,8 @@ public:
     // Pixels only for a width and height of 1 to kMaxSide each; the caller checks HasPixels and
     // deletes a tile made without them.
     explicit ImageBlock(const VMRect& rect);
+    // As above; uncleared pixels hold anything, for a caller that writes every one before reading any.
+    ImageBlock(const VMRect& rect, bool cleared);
     virtual ~ImageBlock();
     ImageBlock(const ImageBlock&) = delete;
     ImageBlock& operator=(const ImageBlock&) = delete;

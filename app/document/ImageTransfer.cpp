@@ -213,8 +213,9 @@ int ReadImage(TransferImage& image, ImageAccess* source)
 }
 
 // The picture as a source of the read side, so that a document can be built from it: every layer and
-// sub-layer goes as its pixels (the objects and path records are not needed to compose it).
-class PictureSource : public ImageAccessNone {
+// sub-layer goes as its pixels (the objects and path records are not needed to compose it), lent to
+// the document's reader rather than copied.
+class PictureSource : public ImageAccessNone, public ImageCanvasLender {
 public:
     explicit PictureSource(const TransferImage& image) : image(image) {}
 
@@ -259,6 +260,14 @@ public:
             return false;
         if (layer->pixels)
             std::memcpy(pixels, layer->pixels, CanvasBytes(image));
+        return true;
+    }
+    bool LendLayerCanvas(int32_t k, int32_t s, const uint32_t** canvas) override
+    {
+        const TransferLayer* layer = Find(k, s);
+        if (!layer)
+            return false;
+        *canvas = layer->pixels;
         return true;
     }
 

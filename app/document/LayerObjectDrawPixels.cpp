@@ -253,10 +253,24 @@ void LayerObjectDraw::CompositeWithMask(KRPixel64* dst, int w, int h, const VMRe
     Composite(dst, w, h, clip, mask, kKRCompositeClearRecord, 0, overlay, overlayErases, limitMask, limitRect, true);
 }
 
+// A layer without tiles takes one tile of the rectangle, which the conversion writes whole when the
+// rectangle lies inside the source: the tile comes uncleared, since clearing a block the pixel heap kept
+// would cost a pass over up to 512 MB that the conversion then overwrites.
 bool LayerObjectDraw::SetFromARGB32(const uint32_t* src, int w, int h, const VMRect& rect)
 {
-    if (GetBlock(rect) < 0)
+    if (!SwapIn(false))
         return false;
+    const bool whole = tiles.GetCount() == 0 && src && rect.left >= 0 && rect.top >= 0 && rect.left < rect.right &&
+                       rect.top < rect.bottom && rect.right <= w && rect.bottom <= h;
+    if (whole) {
+        auto* tile = new ImageBlock(rect, false);
+        if (!tile->pixels || tiles.Add(tile) < 0) {
+            delete tile;
+            return false;
+        }
+    } else if (GetBlock(rect) < 0) {
+        return false;
+    }
     ForTilesOverlapping(tiles, rect, [&](ImageBlock* tile) { tile->SetFromARGB32(src, w, h); });
     UpdateThumbnail(rect);
     return true;

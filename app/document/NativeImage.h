@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
+#include <windows.h>
+
 #include "app/document/FileImageAccess.h"
 #include "foundation/core/KRString.h"
 
 class KRDeflate;
 class KRInflate;
-class KRMemoryFile;
+class KRWin32File;
 
 // The two native formats share their stream's frame: inside the compressed container a 24-byte
 // header (magic, version, width, height, canvas colour, layer count), the grid block from version 3
@@ -67,8 +69,8 @@ private:
     uint32_t magic;
 };
 
-// Writing side of the native formats: the whole compressed document is built in memory and reaches
-// the disk only at Finish, through a temporary file that replaces the target in one step.
+// Writing side of the native formats: the compressed document goes to a temporary file beside the
+// target as it is compressed, and that file replaces the target in one step at Finish.
 class NativeImageSaver : public FileImageSaver {
 public:
     explicit NativeImageSaver(uint32_t magic) : magic(magic) {}
@@ -87,11 +89,11 @@ public:
                   const char* optionText) override;
     bool Finish(bool commit) override;
 
-    // Writes the finished container to the temporary file; replaceable so that tests can make the
-    // disk fail part-way. True when every byte reached the file and it closed.
-    using WriteFileFunction = bool (*)(const char* path, const void* data, int64_t size);
-    static WriteFileFunction writeFile;
-    static bool WriteWholeFile(const char* path, const void* data, int64_t size);
+    // Every write to the temporary file goes through this, so that tests can make the disk fail
+    // part-way; as WriteFile: true when the call worked, with the bytes taken in *done.
+    using WriteBytesFunction = bool (*)(HANDLE file, const void* data, DWORD n, DWORD* done);
+    static WriteBytesFunction writeBytes;
+    static bool WriteBytes(HANDLE file, const void* data, DWORD n, DWORD* done);
 
 protected:
     bool Put(const void* data, int32_t n);
@@ -102,8 +104,9 @@ protected:
     void Release();
 
     KRString path;
+    KRString temp; // the temporary file while it exists and is not yet the target
     KRDeflate* writer = nullptr;
-    KRMemoryFile* memory = nullptr;
+    KRWin32File* file = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     bool valid = false;

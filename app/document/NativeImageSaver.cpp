@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "foundation/core/KRDeflate.h"
-#include "foundation/core/KRMemoryFile.h"
+#include "foundation/core/KRWin32File.h"
 #include "foundation/core/KRWin32FileSystem.h"
 
 namespace {
@@ -21,9 +21,26 @@ void PutInt32(uint8_t* p, int32_t value)
     std::memcpy(p, &value, sizeof value);
 }
 
+// The compressor hands over 64 KB at a time; a 1 MB buffer gathers sixteen of those per system call.
+constexpr int32_t kFileBufferSize = 1 << 20;
+
+// The temporary file, whose writes go through the saver's replaceable write.
+class TemporaryFile : public KRWin32File {
+protected:
+    bool SystemWrite(const void* data, DWORD n, DWORD* done) override
+    {
+        return NativeImageSaver::writeBytes(handle, data, n, done);
+    }
+};
+
 } // namespace
 
-NativeImageSaver::WriteFileFunction NativeImageSaver::writeFile = NativeImageSaver::WriteWholeFile;
+NativeImageSaver::WriteBytesFunction NativeImageSaver::writeBytes = NativeImageSaver::WriteBytes;
+
+bool NativeImageSaver::WriteBytes(HANDLE target, const void* data, DWORD n, DWORD* done)
+{
+    return WriteFile(target, data, n, done, nullptr) != 0;
+}
 
 NativeImageSaver::~NativeImageSaver()
 {
@@ -83,9 +100,19 @@ bool NativeImageSaver::SetInfo(int32_t newWidth, int32_t newHeight, int32_t laye
         return valid = false;
     if (newWidth <= 0 || newHeight <= 0 || newWidth > kImageMaxSide || newHeight > kImageMaxSide || layerCount <= 0)
         return valid = false;
+    // The compressor runs on every core and its output goes to the disk as each piece is done, so
+    // that writing costs no time of its own after the last piece. The file is claimed only here,
+    // once the document is known to be savable.
+    temp = KRWin32MakeTempFileName(path.GetData());
+    if (temp.GetLength() == 0)
+        return valid = false;
+    file = new TemporaryFile();
+    if (!file->Open(temp.GetData(), KRFileModeWrite, kFileBufferSize)) {
+        temp = KRString();
+        return valid = false;
+    }
     writer = new KRDeflate();
-    memory = writer->OpenMemory();
-    if (!memory)
+    if (!writer->Open(file, nullptr))
         return valid = false;
     uint8_t header[kNativeImageHeaderSize + 16];
     PutInt32(header, static_cast<int32_t>(magic));
@@ -156,48 +183,19 @@ bool NativeImageSaver::WriteRecord(const char* name, int32_t blendMode, int32_t 
     return Put(record, size + nameLength);
 }
 
-// The finished container is one block in memory: it goes to the system in large writes straight
-// from there, not through a small stream buffer that would copy it and cost a system call per few KB.
-bool NativeImageSaver::WriteWholeFile(const char* target, const void* data, int64_t size)
-{
-    if (!target || size < 0 || (size > 0 && !data))
-        return false;
-    const HANDLE file =
-        CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (ok && size > 0) {
-        const DWORD piece = size > 0x1000000 ? 0x1000000 : static_cast<DWORD>(size);
-        DWORD done = 0;
-        ok = WriteFile(file, bytes, piece, &done, nullptr) && done == piece;
-        bytes += piece;
-        size -= piece;
-    }
-    if (!CloseHandle(file))
-        ok = false;
-    return ok;
-}
-
-// The container goes to a fresh temporary file beside the target, which then replaces the target
-// in one step: the old file stays whole until the new one is complete, and no partly written
-// temporary file is left behind.
+// The container is finished (its header filled in) and the temporary file closed, then that file
+// replaces the target in one step: the old file stays whole until the new one is complete. A
+// temporary file that did not become the target is deleted by Release.
 bool NativeImageSaver::Commit()
 {
-    if (!valid || !writer || !memory || !writer->Close())
+    if (!valid || !writer || !file)
         return false;
-    const KRString temp = KRWin32MakeTempFileName(path.GetData());
-    if (temp.GetLength() == 0)
+    const bool closed = writer->Close();
+    if (!file->Close(false) || !closed)
         return false;
-    if (!writeFile(temp.GetData(), memory->GetBuffer(), memory->GetSize())) {
-        DeleteFileA(temp.GetData());
+    if (!KRWin32ReplaceFile(path.GetData(), temp.GetData()))
         return false;
-    }
-    if (!KRWin32ReplaceFile(path.GetData(), temp.GetData())) {
-        DeleteFileA(temp.GetData());
-        return false;
-    }
+    temp = KRString();
     return true;
 }
 
@@ -208,12 +206,19 @@ bool NativeImageSaver::Finish(bool commit)
     return result;
 }
 
+// The file is closed before the compressor goes, so that an unfinished container is dropped rather
+// than finished into a file that is deleted anyway.
 void NativeImageSaver::Release()
 {
+    if (file)
+        file->Close(true);
     delete writer;
     writer = nullptr;
-    delete memory;
-    memory = nullptr;
+    delete file;
+    file = nullptr;
+    if (temp.GetLength() > 0)
+        DeleteFileA(temp.GetData());
+    temp = KRString();
     path = KRString();
     width = 0;
     height = 0;

@@ -130,7 +130,7 @@ class HdiImageTest : public DocumentTest {
 protected:
     void TearDown() override
     {
-        NativeImageSaver::writeFile = NativeImageSaver::WriteWholeFile;
+        NativeImageSaver::writeBytes = NativeImageSaver::WriteBytes;
         window.exLayerProcesses.RemoveAll();
         DocumentTest::TearDown();
     }
@@ -504,12 +504,12 @@ TEST_F(HdiImageTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile)
     AddLayer(document, MakePaintedLayer(document, "a", 6, 4, VMRect(0, 0, 2, 2), 0xFF000000));
     const std::string target = folder.File("old.hdi");
     ASSERT_TRUE(TempFolder::WriteAll(target, "old content"));
-    NativeImageSaver::writeFile = [](const char* path, const void* data, int64_t size) {
-        NativeImageSaver::WriteWholeFile(path, data, size / 2);
+    NativeImageSaver::writeBytes = [](HANDLE file, const void* data, DWORD n, DWORD* done) {
+        NativeImageSaver::WriteBytes(file, data, n / 2, done);
         return false;
     };
     EXPECT_FALSE(Save(document, target));
-    NativeImageSaver::writeFile = NativeImageSaver::WriteWholeFile;
+    NativeImageSaver::writeBytes = NativeImageSaver::WriteBytes;
     EXPECT_EQ(TempFolder::ReadAll(target), "old content");
     EXPECT_EQ(TemporaryFiles(), 0);
     // Without commit nothing is written either.

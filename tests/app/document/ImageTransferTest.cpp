@@ -111,6 +111,145 @@ TEST_F(ImageTransferBranchTest, FlattenedSaveIsTheCompositeOfTheVisibleLayers)
     }
 }
 
+// The picture handed to a document by copying each canvas into the reader's cleared buffer, as a
+// source that lends nothing does.
+class CopyingSource : public ImageAccessNone {
+public:
+    explicit CopyingSource(const TransferImage& image) : image(image) {}
+    bool CanRead() override { return true; }
+    bool HasLayerSupport() override { return true; }
+    bool GetInfo(int32_t* width, int32_t* height, int32_t* layerCount, uint32_t* canvasColour, ImageGridBlock*,
+                 int32_t*) override
+    {
+        *width = image.width, *height = image.height, *layerCount = image.layers.GetCount();
+        *canvasColour = image.canvasColour;
+        return true;
+    }
+    bool GetLayerInfo(int32_t k, char*, int32_t, int32_t* blend, int32_t* opacity, int32_t* visible, int32_t* mask,
+                      int32_t* protect, int32_t* locked, int32_t* group, int32_t* subLayerCount) override
+    {
+        const TransferLayer& layer = *image.layers[k];
+        Describe(layer, blend, opacity, visible, mask, protect, locked, group);
+        *subLayerCount = layer.hasSubLayers ? layer.subLayers.GetCount() : -1;
+        return true;
+    }
+    bool GetSubLayerInfo(int32_t k, int32_t s, char*, int32_t, int32_t* blend, int32_t* opacity, int32_t* visible,
+                         int32_t* mask, int32_t* protect, int32_t* locked, int32_t* group, int32_t*, int32_t*) override
+    {
+        Describe(*image.layers[k]->subLayers[s], blend, opacity, visible, mask, protect, locked, group);
+        return true;
+    }
+    bool GetLayerPixel(int32_t k, int32_t s, uint32_t* pixels) override
+    {
+        const TransferLayer* layer = s < 0 ? image.layers[k] : image.layers[k]->subLayers[s];
+        if (layer->pixels)
+            std::copy(layer->pixels, layer->pixels + image.width * image.height, pixels);
+        return true;
+    }
+
+private:
+    static void Describe(const TransferLayer& layer, int32_t* blend, int32_t* opacity, int32_t* visible,
+                         int32_t* mask, int32_t* protect, int32_t* locked, int32_t* group)
+    {
+        *blend = layer.blendMode, *opacity = layer.opacity, *visible = layer.visible;
+        *mask = layer.maskWithBelow, *protect = layer.protectOpacity, *locked = layer.editDisabled;
+        *group = layer.group;
+    }
+    const TransferImage& image;
+};
+
+// A layered save keeps the thumbnail and nothing else.
+class ThumbnailSaver : public FileImageSaver {
+public:
+    int32_t Begin(const char*, int32_t* mode, int32_t*, int32_t*, const char*) override
+    {
+        *mode = -1;
+        return 1;
+    }
+    bool Finish(bool commit) override { return commit; }
+    bool SetInfo(int32_t, int32_t, int32_t, uint32_t, const ImageGridBlock*, int32_t) override { return true; }
+    bool WantsThumbnail() override { return true; }
+    bool SetThumbnail(int32_t w, int32_t h, const uint32_t* pixels) override
+    {
+        width = w, height = h;
+        thumbnail.assign(pixels, pixels + w * h);
+        return true;
+    }
+    bool SetLayerInfo(int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                      int32_t) override
+    {
+        return true;
+    }
+    bool SetSubLayerInfo(int32_t, int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, int32_t*) override
+    {
+        return true;
+    }
+    bool SetLayerPixel(int32_t, int32_t, const uint32_t*) override { return true; }
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> thumbnail;
+};
+
+// The save composes its thumbnail from a document that borrows the picture's canvases; it must be
+// the thumbnail of the document built from copies, over blend modes, the four flags, groups, hidden
+// and clipping layers, sub-layers and a layer without pixels.
+TEST_F(ImageTransferBranchTest, ThumbnailFromLentCanvasesIsTheThumbnailOfCopiedOnes)
+{
+    constexpr int kWidth = 300, kHeight = 40; // a factor of 2
+    TransferImage image;
+    image.width = kWidth, image.height = kHeight;
+    image.canvasColour = 0x00336699;
+    uint32_t seed = 7;
+    const auto painted = [&](uint32_t alphaMask) {
+        auto* pixels = static_cast<uint32_t*>(AllocPixelMemory(size_t(kWidth) * kHeight * 4));
+        for (int i = 0; i < kWidth * kHeight; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels[i] = (i / 17) % 4 == 0 ? 0 : seed | alphaMask;
+        }
+        return pixels;
+    };
+    struct Layer {
+        int32_t blend, opacity, visible, mask, protect, locked, group;
+        bool pixels;
+    };
+    const Layer layers[] = {
+        {3, 70, 1, 0, 0, 0, 1, true}, {0, 100, 1, 1, 0, 0, 1, true}, {9, 100, 0, 0, 0, 0, 0, true},
+        {5, 60, 1, 0, 1, 1, 2, true}, {0, 100, 1, 0, 0, 0, 0, false}, {12, 90, 1, 0, 0, 0, 0, true},
+    };
+    for (const Layer& l : layers) {
+        TransferLayer* layer = image.AddLayer();
+        layer->blendMode = l.blend, layer->opacity = l.opacity, layer->visible = l.visible;
+        layer->maskWithBelow = l.mask, layer->protectOpacity = l.protect, layer->editDisabled = l.locked;
+        layer->group = l.group;
+        layer->pixels = l.pixels ? painted(0) : nullptr;
+    }
+    TransferLayer* holder = image.AddLayer(); // sub-layers: soft, hidden, multiplied, empty
+    holder->hasSubLayers = true;
+    holder->opacity = 80;
+    for (int s = 0; s < 4; s++) {
+        auto* sub = new TransferLayer();
+        sub->visible = s != 1;
+        sub->blendMode = s == 2 ? 3 : 0;
+        sub->pixels = s < 3 ? painted(s == 0 ? 0 : 0xFF000000u) : nullptr;
+        holder->subLayers.Add(sub);
+    }
+    image.AddLayer()->pixels = painted(0xFF000000u);
+
+    ThumbnailSaver saver;
+    ASSERT_EQ(SaveTransferImageFile(image, &saver, "thumb.ov2"), 0);
+
+    DocumentWindow copied;
+    CopyingSource source(image);
+    ASSERT_EQ(copied.LoadImage(&source), 0);
+    const int32_t t = ImageThumbnailFactor(kWidth, kHeight);
+    int width = 0, height = 0;
+    std::vector<uint32_t> expected(size_t(kWidth / t) * (kHeight / t));
+    copied.MakeReducedImage(width, height, expected.data(), t, t);
+    EXPECT_EQ(saver.width, width);
+    EXPECT_EQ(saver.height, height);
+    EXPECT_TRUE(saver.thumbnail == expected);
+}
+
 class ImageTransferHdiTest : public DocumentTest {
 protected:
     TempFolder folder;

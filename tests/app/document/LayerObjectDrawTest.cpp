@@ -241,6 +241,40 @@ TEST_F(LayerObjectDrawTest, ThumbnailBackgroundAndRendering)
     EXPECT_EQ(t[8 * 56 + 0], 0xFFC0C0C0u);
 }
 
+// The heap hands back a freed large block with its old bytes: an empty layer taking pixels from a
+// canvas must end up with exactly those pixels, and where the rectangle passes the canvas, with none.
+TEST_F(LayerObjectDrawTest, SetFromARGB32OnAnEmptyLayerLeavesNothingOfAReusedBlock)
+{
+    constexpr int kWidth = 2048, kHeight = 1024; // 16 MB of tile, which the heap keeps when freed
+    std::vector<uint32_t> canvas(size_t(kWidth) * kHeight);
+    for (size_t i = 0; i < canvas.size(); i++)
+        canvas[i] = i % 3 == 0 ? 0x00123456u : uint32_t(i * 2654435761u) | 0x01000000u;
+    struct Row {
+        const char* what;
+        int sourceHeight; // rows of the canvas handed in
+    };
+    for (const Row& row :
+         {Row{"the rectangle inside the canvas", kHeight}, Row{"the rectangle passing it", kHeight / 2}}) {
+        SCOPED_TRACE(row.what);
+        void* dirty = AllocPixelMemory(size_t(kWidth) * kHeight * sizeof(KRPixel64));
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0xAB, size_t(kWidth) * kHeight * sizeof(KRPixel64));
+        FreePixelMemory(dirty);
+        LayerObjectDraw layer(&document, "a", kWidth, kHeight);
+        ASSERT_TRUE(layer.SetFromARGB32(canvas.data(), kWidth, row.sourceHeight, VMRect(0, 0, kWidth, kHeight)));
+        ASSERT_EQ(layer.GetTileCount(), 1);
+        const ImageBlock* tile = layer.GetTile(0);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++) {
+                const KRPixel64 expected = y < row.sourceHeight ? KRPixel64FromColor(canvas[size_t(y) * kWidth + x])
+                                                                : KRPixel64{0, 0, 0, 0};
+                wrong += !SamePixel(tile->pixels[size_t(y) * kWidth + x], expected);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(LayerObjectDrawTest, GetPixelPointerIsReadOnlyAndMissesAreTransparent)
 {
     static_assert(std::is_same_v<decltype(std::declval<LayerObjectDraw&>().GetPixelPointer(VMPoint())),

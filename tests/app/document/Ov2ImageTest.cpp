@@ -96,7 +96,7 @@ class Ov2ImageTest : public DocumentTest {
 protected:
     void TearDown() override
     {
-        Ov2ImageSaver::writeFile = Ov2ImageSaver::WriteWholeFile;
+        Ov2ImageSaver::writeBytes = Ov2ImageSaver::WriteBytes;
         DocumentTest::TearDown();
     }
     int LoadBytes(const std::string& bytes, TransferImage& image)
@@ -110,6 +110,19 @@ protected:
     {
         Ov2ImageSaver saver;
         return SaveTransferImageFile(image, &saver, path.c_str());
+    }
+    // Saves the picture over target, expecting no temporary file left, and reads back the canvas of its
+    // one layer; empty when the save or the load fails.
+    std::vector<uint32_t> SaveAndReadBack(TransferImage& image, const std::string& target)
+    {
+        if (Save(image, target) != 0)
+            return {};
+        EXPECT_EQ(TemporaryFiles(), 0);
+        TransferImage loaded;
+        Ov2ImageLoader loader;
+        if (LoadTransferImageFile(loaded, &loader, target.c_str()) != 0 || loaded.layers.GetCount() != 1)
+            return {};
+        return Canvas(*loaded.layers[0], image.width, image.height);
     }
     // Files the saves left under temporary names.
     int TemporaryFiles()
@@ -517,12 +530,12 @@ TEST_F(Ov2ImageTest, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
     const Row rows[] = {
         {"write failure at the temporary file",
          [] {
-             Ov2ImageSaver::writeFile = [](const char* path, const void* data, int64_t size) {
-                 Ov2ImageSaver::WriteWholeFile(path, data, size / 2);
+             Ov2ImageSaver::writeBytes = [](HANDLE file, const void* data, DWORD n, DWORD* done) {
+                 Ov2ImageSaver::WriteBytes(file, data, n / 2, done);
                  return false;
              };
          },
-         [] { Ov2ImageSaver::writeFile = Ov2ImageSaver::WriteWholeFile; }},
+         [] { Ov2ImageSaver::writeBytes = Ov2ImageSaver::WriteBytes; }},
         // Held open by someone who lets others read but not delete or rename it.
         {"target cannot be replaced",
          [&] {
@@ -548,13 +561,70 @@ TEST_F(Ov2ImageTest, FailedSavesLeaveTheOldFileAndNoTemporaryFile)
     RemoveDirectoryA(directory.c_str());
 
     // A good save replaces the old file.
-    ASSERT_EQ(Save(image, target), 0);
-    EXPECT_EQ(TemporaryFiles(), 0);
-    TransferImage loaded;
-    Ov2ImageLoader loader;
-    ASSERT_EQ(LoadTransferImageFile(loaded, &loader, target.c_str()), 0);
-    ASSERT_EQ(loaded.layers.GetCount(), 1);
-    EXPECT_EQ(Canvas(*loaded.layers[0], 3, 2), std::vector<uint32_t>({0, 0xFF000002, 3, 0, 5, 0xFF000006}));
+    EXPECT_EQ(SaveAndReadBack(image, target), std::vector<uint32_t>({0, 0xFF000002, 3, 0, 5, 0xFF000006}));
+}
+
+// The compressed file reaches the disk while the layers are compressed: a disk that fails part-way
+// stops the save at the layer that met it, and a save that ends without commit after its layers were
+// written leaves nothing behind either.
+TEST_F(Ov2ImageTest, SaveStoppedAfterTheDiskWasWrittenLeavesTheOldFileAndNoTemporaryFile)
+{
+    ASSERT_TRUE(folder.IsValid());
+    // Noise does not compress: sixteen megabytes of pixels make many full writes before the end.
+    constexpr int kSide = 2048;
+    std::vector<uint32_t> noise(size_t(kSide) * kSide);
+    uint32_t seed = 24;
+    for (uint32_t& pixel : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = seed | 0xFF000000u;
+    }
+    const std::string old = "old content";
+    const std::string target = folder.File("old.ov2");
+    static int writes;
+    struct Row {
+        const char* what;
+        bool failSecondWrite;
+        Ov2ImageSaver::WriteBytesFunction write;
+    };
+    const Row rows[] = {
+        {"the second write to the temporary file fails", true,
+         [](HANDLE file, const void* data, DWORD n, DWORD* done) {
+             if (++writes < 2)
+                 return Ov2ImageSaver::WriteBytes(file, data, n, done);
+             Ov2ImageSaver::WriteBytes(file, data, n / 2, done);
+             return false;
+         }},
+        {"finished without commit after every layer", false,
+         [](HANDLE file, const void* data, DWORD n, DWORD* done) {
+             ++writes;
+             return Ov2ImageSaver::WriteBytes(file, data, n, done);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(TempFolder::WriteAll(target, old));
+        writes = 0;
+        Ov2ImageSaver::writeBytes = row.write;
+        Ov2ImageSaver saver;
+        int32_t mode = 0;
+        ASSERT_EQ(saver.Begin(target.c_str(), &mode, nullptr, nullptr, nullptr), 1);
+        ASSERT_TRUE(saver.SetInfo(kSide, kSide, 1, 0, nullptr, 0));
+        ASSERT_TRUE(saver.SetThumbnail(0, 0, nullptr));
+        ASSERT_TRUE(saver.SetLayerInfo(0, "a", 0, 100, 1, 0, 0, 0, 0, -1));
+        EXPECT_EQ(saver.SetLayerPixel(0, -1, noise.data()), !row.failSecondWrite);
+        EXPECT_GE(writes, 2); // the disk was written before the save ended
+        EXPECT_FALSE(saver.Finish(false));
+        Ov2ImageSaver::writeBytes = Ov2ImageSaver::WriteBytes;
+        EXPECT_EQ(TempFolder::ReadAll(target), old);
+        EXPECT_EQ(TemporaryFiles(), 0);
+    }
+
+    // Committed, the header the container fills in at its end lands at the start of the streamed file.
+    TransferImage image;
+    image.width = image.height = kSide;
+    SetLayer(*image.AddLayer(), "a", 0, 100, 1, 0);
+    Paint(*image.layers[0], kSide, kSide, noise);
+    EXPECT_TRUE(SaveAndReadBack(image, target) == noise);
 }
 
 } // namespace
