@@ -664,11 +664,130 @@ KR_SPAN_INLINE KRSpanD KRNormalScaledAlpha(Pixels sv, const KRSpanState& st)
 // Steps per block of the blocked road.
 constexpr int kKRNormalBlockSteps = 4;
 
+#if !KR_BLEND_SPAN_AVX2
+
+// SSE2 moves pixels with masks and shifts only, which per pixel cost more than the arithmetic, so its blocks go
+// through four pixels at a time in planes: the 16-bit channels are sorted by interleaving into red-green and
+// blue-alpha planes once, each channel interleaved with its exponent and offset words straight into two vectors of
+// doubles, and the results gathered back into pixels once. The arithmetic is KRNormalFast's, lane for lane.
+struct KRNormalQuad {
+    __m128i first, second; // pixels 0 and 1, 2 and 3
+    __m128i nearWords;     // the fraction words, halved, in the high word of each dword
+
+    // The planes of pixels 0 to 3: red and green (four words each), blue and alpha.
+    static KR_SPAN_INLINE void Planes(__m128i p0, __m128i p1, __m128i& rg, __m128i& ba)
+    {
+        __m128i a = _mm_unpacklo_epi16(p0, p1), b = _mm_unpackhi_epi16(p0, p1);
+        rg = _mm_unpacklo_epi16(a, b);
+        ba = _mm_unpackhi_epi16(a, b);
+    }
+
+    // The dwords of two result vectors that hold each integer in the low word (high dwords) or each fraction's high
+    // word in the high word (low dwords).
+    static KR_SPAN_INLINE __m128i HighDwords(KRSpanD first, KRSpanD second)
+    {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps((__m128d)first), _mm_castpd_ps((__m128d)second),
+                                               _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+
+    static KR_SPAN_INLINE __m128i LowDwords(KRSpanD first, KRSpanD second)
+    {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps((__m128d)first), _mm_castpd_ps((__m128d)second),
+                                               _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+
+    // One channel of the four pixels, from the low (Half 0) or high four words of the source and destination
+    // planes: each placed in word 2 over the offset, then d + (s - d)·W; returns the integers' dwords and adds the
+    // fractions' halved high words to `nearWords`.
+    template <int Half>
+    KR_SPAN_INLINE __m128i Channel(__m128i sPlane, __m128i dPlane, const KRSpanD (&w)[2])
+    {
+        const __m128i exponent = _mm_set1_epi16(int16_t(kKRSpanUnderWord2 >> 48));
+        const __m128i offset = _mm_set1_epi32(int32_t(kKRSpanUnderWord2 & 0xFFFFFFFF));
+        __m128i sHigh = Half == 0 ? _mm_unpacklo_epi16(sPlane, exponent) : _mm_unpackhi_epi16(sPlane, exponent);
+        __m128i dHigh = Half == 0 ? _mm_unpacklo_epi16(dPlane, exponent) : _mm_unpackhi_epi16(dPlane, exponent);
+        KRSpanD d0 = (KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, dHigh));
+        KRSpanD d1 = (KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, dHigh));
+        KRSpanD c0 = ((KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, sHigh)) - d0) * w[0] + d0;
+        KRSpanD c1 = ((KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, sHigh)) - d1) * w[1] + d1;
+        Near(c0, c1);
+        return HighDwords(c0, c1);
+    }
+
+    KR_SPAN_INLINE void Near(KRSpanD c0, KRSpanD c1)
+    {
+        nearWords = _mm_min_epi16(nearWords, _mm_srli_epi16(LowDwords(c0, c1), 1));
+    }
+
+    template <bool Scaled>
+    KR_SPAN_INLINE void Compute(__m128i s0, __m128i s1, __m128i d0, __m128i d1, const KRSpanState& st)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i srg, sba, drg, dba;
+        Planes(s0, s1, srg, sba);
+        Planes(d0, d1, drg, dba);
+        __m128i sa = _mm_unpackhi_epi16(sba, zero), da = _mm_unpackhi_epi16(dba, zero);
+        KRSpanD w[2], a[2];
+        for (int h = 0; h < 2; h++) {
+            __m128i sah = h == 0 ? sa : _mm_shuffle_epi32(sa, 0xEE), dah = h == 0 ? da : _mm_shuffle_epi32(da, 0xEE);
+            KRSpanD e = (KRSpanD)_mm_cvtepi32_pd(sah);
+            if constexpr (Scaled)
+                e = KRSpanTrunc(e * st.opacityScale);
+            KRSpanD ec = 65280.0 - e;
+            KRSpanD numerator = e * 65280.0;
+            KRSpanD den = (KRSpanD)_mm_cvtepi32_pd(dah) * ec + numerator; // below 2^33: exact
+            w[h] = numerator / den;
+            a[h] = den * (1.0 / 65280.0) + (0x1p20 + 0x1p-17);
+        }
+        nearWords = _mm_srli_epi16(LowDwords(a[0], a[1]), 1);
+        __m128i red = Channel<0>(srg, drg, w), green = Channel<1>(srg, drg, w), blue = Channel<0>(sba, dba, w);
+        // Each integer with the exponent's word above it: the exponent cleared, green and alpha moved up over it.
+        const __m128i exponent = _mm_set1_epi32(int32_t(uint32_t(kKRSpanUnderWord2 >> 48) << 16));
+        __m128i rg = _mm_or_si128(_mm_xor_si128(red, exponent), _mm_slli_epi32(green, 16));
+        __m128i ba = _mm_or_si128(_mm_xor_si128(blue, exponent), _mm_slli_epi32(HighDwords(a[0], a[1]), 16));
+        first = _mm_unpacklo_epi32(rg, ba);
+        second = _mm_unpackhi_epi32(rg, ba);
+    }
+};
+
+#endif
+
 // A block of steps without a test per step: moving the test results to a general register every step costs more
 // than the arithmetic they guard, so they are gathered in a vector and read once, and the results wait in registers
 // until then. The block is declined up front (1) when a source alpha is 0 or from full scale up, whose shortcuts and
 // limits the per-step road keeps; it is done (0), or left untouched (2) when a result lay near an integer, for the
 // per-step road to take over. Whether the opacity scales the alphas is decided once per span.
+#if !KR_BLEND_SPAN_AVX2
+
+template <bool Scaled>
+KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
+{
+    constexpr int kQuads = kKRNormalBlockSteps * kKRSpanLanes / 4;
+    __m128i edges = KRSpanEdgeAlphas(KRSpanConst64(0), KRSpanLoad(src));
+    for (int k = 1; k < kKRNormalBlockSteps; k++)
+        edges = KRSpanEdgeAlphas(edges, KRSpanLoad(src + k * kKRSpanLanes));
+    if (KRSpanAnyEdgeAlpha(edges))
+        return 1;
+
+    __m128i results[2 * kQuads];
+    __m128i fractions;
+    for (int k = 0; k < kQuads; k++) {
+        KRNormalQuad q;
+        q.Compute<Scaled>(KRSpanLoad(src + 4 * k), KRSpanLoad(src + 4 * k + 2), KRSpanLoad(dst + 4 * k),
+                          KRSpanLoad(dst + 4 * k + 2), st);
+        fractions = k == 0 ? q.nearWords : _mm_min_epi16(fractions, q.nearWords);
+        results[2 * k] = q.first;
+        results[2 * k + 1] = q.second;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(fractions, _mm_setzero_si128())) & 0xCCCC)
+        return 2;
+    for (int k = 0; k < 2 * kQuads; k++)
+        KRSpanStore(dst + 2 * k, results[k]);
+    return 0;
+}
+
+#else
+
 template <bool Scaled>
 KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
 {
@@ -696,6 +815,8 @@ KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRS
         KRSpanStore(dst + k * kKRSpanLanes, results[k]);
     return 0;
 }
+
+#endif
 
 #endif
 
