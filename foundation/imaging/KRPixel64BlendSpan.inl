@@ -4,8 +4,9 @@
 //
 // Pixels go through in steps of two (SSE2), four (AVX2) or eight (AVX-512), one double lane per pixel and one
 // vector per channel. Each lane computes exactly the scalar formula in the same order of operations; nothing
-// is fused or reassociated (no target here has FMA, and the AVX-512 file, whose instruction set has it, is
-// compiled without contraction), which keeps every result bit-identical to the plain reference. The includer
+// is fused or reassociated outside the exact normal-mode road, which says where it fuses (the AVX2 and AVX-512
+// files are compiled without contraction), and that keeps every result bit-identical to the plain reference. The
+// normal-mode road of SSE2 goes four pixels at a time in planes (see KRNormalQuad). The includer
 // defines KR_BLEND_SPAN_AVX2 or KR_BLEND_SPAN_AVX512 to 1 for a wide build and has included <immintrin.h>.
 
 #ifndef KR_BLEND_SPAN_TABLE
