@@ -938,8 +938,12 @@ KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int coun
     int stepwise = 0;
     int i = 0;
     for (; i + kBlock <= count; i += kBlock) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
+        // Every 64-byte line of both rows, 2 KB ahead: a block spans one or two lines of each, and at this pace the
+        // nearer distance of the per-step loop leaves the block waiting on memory.
+        for (int line = 0; line < kBlock * int(sizeof(KRPixel64)); line += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(src + i) + 2048 + line, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 2048 + line, _MM_HINT_T0);
+        }
         int done = 1;
         if (stepwise > 0)
             stepwise--;
