@@ -823,8 +823,9 @@ KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRS
 
 // One step of a span. The source alpha after opacity and mask is E; lanes with E = 0 keep the destination
 // exactly (their arithmetic may give NaN, which the final select discards). A plain span has no opacity, mask
-// or kept values; a general one takes them from the state.
-template <int Mode, bool Plain>
+// or kept values; a general one takes them from the state. Steps that a normal-mode block passed on (Fast false)
+// skip the exact road, which has just failed on their kind of content.
+template <int Mode, bool Plain, bool Fast = true>
 KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint8_t* mask, const KRSpanState& st)
 {
     auto sv = KRSpanLoad(src);
@@ -866,7 +867,7 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
     }
 
 #if KR_SPAN_FAST_NORMAL
-    if constexpr (Mode == kKRBlendNormal) {
+    if constexpr (Mode == kKRBlendNormal && Fast) {
         bool keeps = false;
         if constexpr (!Plain)
             keeps = st.keepAny;
@@ -954,7 +955,7 @@ KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int coun
         if (done == 2)
             stepwise = 8;
         for (int k = 0; k < kBlock; k += kKRSpanLanes)
-            KRBlendStep<kKRBlendNormal, Plain>(dst + i + k, src + i + k, nullptr, st);
+            KRBlendStep<kKRBlendNormal, Plain, false>(dst + i + k, src + i + k, nullptr, st);
     }
     return i;
 }
