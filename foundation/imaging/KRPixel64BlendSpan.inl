@@ -4,8 +4,9 @@
 //
 // Pixels go through in steps of two (SSE2), four (AVX2) or eight (AVX-512), one double lane per pixel and one
 // vector per channel. Each lane computes exactly the scalar formula in the same order of operations; nothing
-// is fused or reassociated (no target here has FMA, and the AVX-512 file, whose instruction set has it, is
-// compiled without contraction), which keeps every result bit-identical to the plain reference. The includer
+// is fused or reassociated outside the exact normal-mode road, which says where it fuses (the AVX2 and AVX-512
+// files are compiled without contraction), and that keeps every result bit-identical to the plain reference. The
+// normal-mode road of SSE2 goes four pixels at a time in planes (see KRNormalQuad). The includer
 // defines KR_BLEND_SPAN_AVX2 or KR_BLEND_SPAN_AVX512 to 1 for a wide build and has included <immintrin.h>.
 
 #ifndef KR_BLEND_SPAN_TABLE
@@ -212,10 +213,10 @@ KR_SPAN_INLINE __m256i KRSpanBits64(KRSpanD v)
     return _mm256_castpd_si256((__m256d)v);
 }
 
-// Each pixel's words moved up by two (red into word 2).
-KR_SPAN_INLINE __m256i KRSpanUpTwoWords(__m256i v)
+// Each pixel's two halves swapped: red into word 2, alpha into word 1 (one shuffle serves both).
+KR_SPAN_INLINE __m256i KRSpanSwapHalves(__m256i v)
 {
-    return _mm256_slli_epi64(v, 32);
+    return _mm256_shuffle_epi32(v, 0xB1);
 }
 
 KR_SPAN_INLINE KRSpanD KRSpanTruncExact(KRSpanD v)
@@ -234,12 +235,19 @@ KR_SPAN_INLINE int KRSpanSignBits(KRSpanD v)
     return _mm256_movemask_pd((__m256d)v);
 }
 
-// Word 1 of each lane: the least of the red, blue and alpha fractions' high words and the green fraction (word 0,
-// moved up); words of several steps gather through the same minimum.
+// Words 0 and 1 of each lane: the least of the green and alpha fractions (word 0 of g and a) and of the red and
+// blue fractions' high words (word 1 of r and b); words of several steps gather through the same minimum.
 KR_SPAN_INLINE __m256i KRSpanNearWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
 {
-    return _mm256_min_epu16(_mm256_min_epu16(KRSpanBits64(r), KRSpanBits64(b)),
-                            _mm256_min_epu16(KRSpanBits64(a), _mm256_slli_epi64(KRSpanBits64(g), 16)));
+    return _mm256_min_epu16(_mm256_blend_epi16(KRSpanBits64(r), KRSpanBits64(g), 0x11),
+                            _mm256_blend_epi16(KRSpanBits64(b), KRSpanBits64(a), 0x11));
+}
+
+// The same for the colours alone; word 0 then also holds the low fraction bits of blue, which can only send a
+// step the reference's way without need.
+KR_SPAN_INLINE __m256i KRSpanNearColourWords(KRSpanD r, KRSpanD g, KRSpanD b)
+{
+    return _mm256_min_epu16(_mm256_blend_epi16(KRSpanBits64(r), KRSpanBits64(g), 0x11), KRSpanBits64(b));
 }
 
 KR_SPAN_INLINE __m256i KRSpanNearWords(__m256i x, __m256i y)
@@ -247,11 +255,11 @@ KR_SPAN_INLINE __m256i KRSpanNearWords(__m256i x, __m256i y)
     return _mm256_min_epu16(x, y);
 }
 
-// Nonzero when a lane's word 1 is at most 1.
+// Nonzero when a lane's word 0 or 1 is at most 1.
 KR_SPAN_INLINE int KRSpanAnyNear(__m256i words)
 {
     __m256i zero = _mm256_cmpeq_epi16(_mm256_srli_epi16(words, 1), _mm256_setzero_si256());
-    return _mm256_movemask_epi8(zero) & 0x0C0C0C0C;
+    return _mm256_movemask_epi8(zero) & 0x0F0F0F0F;
 }
 
 // Alphas 0 and from full scale up, gathered over steps: word 3 of each lane holds alpha - 1 (wrapping), kept
@@ -267,12 +275,13 @@ KR_SPAN_INLINE bool KRSpanAnyEdgeAlpha(__m256i gathered)
     return (_mm256_movemask_epi8(edge) & 0xC0C0C0C0) != 0;
 }
 
-// Red, blue and alpha in word 2 of r, b and a, green in word 1 of g, into pixels.
+// Red and blue in word 2 of r and b, green and alpha in word 1 of g and a, into pixels: alpha and red side by side,
+// their halves swapped, land in words 3 and 0.
 KR_SPAN_INLINE __m256i KRSpanPackWords(KRSpanD r, KRSpanD g, KRSpanD b, KRSpanD a)
 {
-    __m256i pixels = _mm256_blend_epi16(_mm256_srli_epi64(KRSpanBits64(r), 32), KRSpanBits64(g), 0x22);
-    pixels = _mm256_blend_epi16(pixels, KRSpanBits64(b), 0x44);
-    return _mm256_blend_epi16(pixels, _mm256_slli_epi64(KRSpanBits64(a), 16), 0x88);
+    __m256i pixels = KRSpanSwapHalves(_mm256_blend_epi16(KRSpanBits64(a), KRSpanBits64(r), 0x44));
+    pixels = _mm256_blend_epi16(pixels, KRSpanBits64(g), 0x22);
+    return _mm256_blend_epi16(pixels, KRSpanBits64(b), 0x44);
 }
 
 KR_SPAN_INLINE KRSpanD KRSpanMaskBytes(const uint8_t* mask)
@@ -474,6 +483,7 @@ struct KRSpanState {
     KRSpanM keepColour;
     bool keepAny;
     decltype(KRSpanBroadcast(0)) opacityMultiplier;
+    KRSpanD opacityScale; // the multiplier × 2^-23
     bool scaleOpacity;
 };
 
@@ -520,23 +530,92 @@ constexpr int64_t kKRSpanUnderWord1 = (int64_t(1023 + 36) << 52) | 1;
 // each step rounded. While E <= 65280 every term is not negative, so Q is the exact rational
 // R = (d·(65280 - E)·D + s·E·65280) / den, den = 65280·(D + E) - D·E, within some twenty roundings of 2^-53 each,
 // i.e. within 2^-31 as R < 2^16. Here R = d + (s - d)·W with den exact in doubles and W = 65280·E / den rounded once;
-// each channel comes out of one fused multiply-add into a binade whose last bit is 2^-32 (red, blue) or 2^-16
-// (green), over the channel placed with 2^-16 in its fraction bits, so the value read is R + 2^-16 within 2^-17 and
-// its integer part sits in the word the pixel wants. Where its fraction is at least 2^-15, R lies more than 2^-17
+// each channel comes out of one multiply-add into a binade whose last bit is 2^-32 (red, blue) or 2^-16 (green),
+// over the channel placed with 2^-16 in its fraction bits, so the value read is R + 2^-16 within 2^-17 and its
+// integer part sits in a word the packing can take. Where its fraction is at least 2^-15, R lies more than 2^-17
 // from every integer and Q truncates to that integer part too. Where it is smaller, R is an integer or within a hair
 // of one (s = d, an opaque source, a transparent destination; by chance once in some 30,000 channels) and the step
 // goes the reference's way. So does a step with a source alpha past full scale, where R may be negative.
 // The alpha's exact value den / 65280 lies 1/65280 or more from an integer unless D·E is a multiple of 65280; then
 // the reference's rounding decides the side and its own arithmetic runs. Otherwise the reference truncates it as it
-// is, and so does den × (1 / 65280) placed as the channels are, with 2^-17 in the fraction.
-// KRNormalFast holds one step's channels and alpha, each in the word the pixel wants (red, blue, alpha in word 2,
-// green in word 1) with its fraction below, and ec = 65280 - E.
+// is, and so does den × (1 / 65280) placed as the channels are.
+// KRNormalFast holds one step's channels and alpha, each with its integer part in a word of its own and its fraction
+// below, and ec = 65280 - E.
+#if KR_BLEND_SPAN_AVX2
+
+// An alpha placed in word 1 under the exponent of 2^36 reads 2^36 + alpha, without a conversion.
+constexpr int64_t kKRSpanUnderAlpha = int64_t(1023 + 36) << 52;
+constexpr double kKRSpanAlphaBase = 0x1p36;
+
+// The source alpha as the road takes it, with the bias it carries: 2^36 + E unscaled (one blend), E itself scaled by
+// the opacity: (E × multiplier) × 2^-23 comes exactly out of one fused multiply-add on 2^36 + E, and truncating it is
+// the integer shift.
+constexpr double kKRSpanSourceBias = kKRSpanAlphaBase;
+constexpr double kKRSpanScaledBias = 0.0;
+
+KR_SPAN_INLINE KRSpanD KRSpanNormalAlpha(__m256i sv)
+{
+    return KRSpanPlace<1>(KRSpanSwapHalves(sv), KRSpanConst64(kKRSpanUnderAlpha));
+}
+
+KR_SPAN_INLINE KRSpanD KRSpanNormalAlphaScaled(__m256i sv, KRSpanD scale)
+{
+    return KRSpanTruncExact(KRSpanFma(KRSpanNormalAlpha(sv), scale, -kKRSpanAlphaBase * scale));
+}
+
+// Red and blue in word 2 (the 2^20 binade), green and alpha in word 1 (the 2^36 binade). The alphas stay biased
+// by 2^36: E × 65280 and den come out of fused multiply-adds whose exact results are integers below 2^53, so the
+// bias costs no exactness and saves converting the alphas. The alpha in the 2^36 binade needs no offset: den / 65280
+// lies 1/65280 > 2^-16 or more from an integer or is one, and the product's error of 2^-36 cannot cross it.
+struct KRNormalFast {
+    KRSpanD r, g, b, a, ec;
+
+    // e is the source alpha plus `bias` (0 or 2^36).
+    KR_SPAN_INLINE KRNormalFast(__m256i sv, __m256i dv, KRSpanD e, double bias)
+    {
+        const __m256i under2 = KRSpanConst64(kKRSpanUnderWord2), under1 = KRSpanConst64(kKRSpanUnderWord1);
+        const __m256i sh = KRSpanSwapHalves(sv), dh = KRSpanSwapHalves(dv);
+        KRSpanD db = KRSpanPlace<1>(dh, KRSpanConst64(kKRSpanUnderAlpha));
+        const KRSpanD base = KRSpanD{} + kKRSpanAlphaBase;
+        ec = (bias + 65280.0) - e;
+        KRSpanD numerator = bias == 0.0 ? e * 65280.0 : KRSpanFma(e, KRSpanD{} + 65280.0, KRSpanD{} - bias * 65280.0);
+        KRSpanD den = KRSpanFma(db, ec, KRSpanFma(-base, ec, numerator)); // below 2^33: exact
+        KRSpanD w = numerator / den;
+        KRSpanD dR = KRSpanPlace<2>(dh, under2), dG = KRSpanPlace<1>(dv, under1), dB = KRSpanPlace<2>(dv, under2);
+        r = KRSpanFma(KRSpanPlace<2>(sh, under2) - dR, w, dR);
+        g = KRSpanFma(KRSpanPlace<1>(sv, under1) - dG, w, dG);
+        b = KRSpanFma(KRSpanPlace<2>(sv, under2) - dB, w, dB);
+        a = KRSpanFma(den, KRSpanD{} + 1.0 / 65280.0, base);
+    }
+};
+
+#else
+
+// The alpha's integer part sits in word 2 like red's and blue's; the source alpha is E itself.
+constexpr double kKRSpanAlphaBase = 0x1p20;
+constexpr double kKRSpanSourceBias = 0.0;
+constexpr double kKRSpanScaledBias = 0.0;
+
+template <class Pixels>
+KR_SPAN_INLINE KRSpanD KRSpanNormalAlpha(Pixels sv)
+{
+    return KRSpanAlpha(sv);
+}
+
+KR_SPAN_INLINE __m128i KRSpanNearColourWords(KRSpanD r, KRSpanD g, KRSpanD b)
+{
+    return KRSpanNearWords(r, g, b, r);
+}
+
+// Red, blue and alpha in word 2 (the 2^20 binade; the alpha with 2^-17 in its fraction so that a product just
+// below an integer still reads as it), green in word 1.
 struct KRNormalFast {
     KRSpanD r, g, b, a, ec;
 
     template <class Pixels>
-    KR_SPAN_INLINE KRNormalFast(Pixels sv, Pixels dv, KRSpanD e, KRSpanD da16)
+    KR_SPAN_INLINE KRNormalFast(Pixels sv, Pixels dv, KRSpanD e, double)
     {
+        KRSpanD da16 = KRSpanAlpha(dv);
         ec = 65280.0 - e;
         KRSpanD numerator = e * 65280.0;
         KRSpanD den = KRSpanFma(da16, ec, numerator); // below 2^33: exact
@@ -551,34 +630,166 @@ struct KRNormalFast {
     }
 };
 
+#endif
+
 // One step on its own: false, changing nothing, when it must go the reference's way. An alpha whose exact value is
 // an integer (D·E a multiple of 65280, as over an opaque destination) takes the reference's arithmetic, whose
 // rounding decides the side, and the colours stay.
 template <class Pixels>
 KR_SPAN_INLINE bool KRNormalFastStep(KRPixel64* dst, Pixels sv, Pixels dv, KRSpanD e, KRSpanD da16, int skipBits)
 {
-    KRNormalFast f(sv, dv, e, da16);
+    KRNormalFast f(sv, dv, e, 0.0);
     const int off = skipBits | KRSpanSignBits(f.ec);
     if ((off | KRSpanAnyNear(KRSpanNearWords(f.r, f.g, f.b, f.a))) != 0) {
-        if ((off | KRSpanAnyNear(KRSpanNearWords(f.r, f.g, f.b, f.r))) != 0)
+        if ((off | KRSpanAnyNear(KRSpanNearColourWords(f.r, f.g, f.b))) != 0)
             return false;
         KRSpanD sa = KRSpanFraction(e);
         KRSpanD da = KRSpanFraction(da16);
-        f.a = KRSpanTruncExact(((da + sa) - da * sa) * 65280.0) + 0x1p20;
+        f.a = KRSpanTruncExact(((da + sa) - da * sa) * 65280.0) + kKRSpanAlphaBase;
     }
     KRSpanStore(dst, KRSpanPackWords(f.r, f.g, f.b, f.a));
     return true;
 }
 
+// The source alpha scaled by the opacity, as the road takes it.
+template <class Pixels>
+KR_SPAN_INLINE KRSpanD KRNormalScaledAlpha(Pixels sv, const KRSpanState& st)
+{
+#if KR_BLEND_SPAN_AVX2
+    return KRSpanNormalAlphaScaled(sv, st.opacityScale);
+#else
+    return KRSpanAlphaScaled(sv, st.opacityMultiplier);
+#endif
+}
+
 // Steps per block of the blocked road.
 constexpr int kKRNormalBlockSteps = 4;
+
+#if !KR_BLEND_SPAN_AVX2
+
+// SSE2 moves pixels with masks and shifts only, which per pixel cost more than the arithmetic, so its blocks go
+// through four pixels at a time in planes: the 16-bit channels are sorted by interleaving into red-green and
+// blue-alpha planes once, each channel interleaved with its exponent and offset words straight into two vectors of
+// doubles, and the results gathered back into pixels once. The arithmetic is KRNormalFast's, lane for lane.
+struct KRNormalQuad {
+    __m128i first, second; // pixels 0 and 1, 2 and 3
+    __m128i nearWords;     // the fraction words, halved, in the high word of each dword
+
+    // The planes of pixels 0 to 3: red and green (four words each), blue and alpha.
+    static KR_SPAN_INLINE void Planes(__m128i p0, __m128i p1, __m128i& rg, __m128i& ba)
+    {
+        __m128i a = _mm_unpacklo_epi16(p0, p1), b = _mm_unpackhi_epi16(p0, p1);
+        rg = _mm_unpacklo_epi16(a, b);
+        ba = _mm_unpackhi_epi16(a, b);
+    }
+
+    // The dwords of two result vectors that hold each integer in the low word (high dwords) or each fraction's high
+    // word in the high word (low dwords).
+    static KR_SPAN_INLINE __m128i HighDwords(KRSpanD first, KRSpanD second)
+    {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps((__m128d)first), _mm_castpd_ps((__m128d)second),
+                                               _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+
+    static KR_SPAN_INLINE __m128i LowDwords(KRSpanD first, KRSpanD second)
+    {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps((__m128d)first), _mm_castpd_ps((__m128d)second),
+                                               _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+
+    // One channel of the four pixels, from the low (Half 0) or high four words of the source and destination
+    // planes: each placed in word 2 over the offset, then d + (s - d)·W; returns the integers' dwords and adds the
+    // fractions' halved high words to `nearWords`.
+    template <int Half>
+    KR_SPAN_INLINE __m128i Channel(__m128i sPlane, __m128i dPlane, const KRSpanD (&w)[2])
+    {
+        const __m128i exponent = _mm_set1_epi16(int16_t(kKRSpanUnderWord2 >> 48));
+        const __m128i offset = _mm_set1_epi32(int32_t(kKRSpanUnderWord2 & 0xFFFFFFFF));
+        __m128i sHigh = Half == 0 ? _mm_unpacklo_epi16(sPlane, exponent) : _mm_unpackhi_epi16(sPlane, exponent);
+        __m128i dHigh = Half == 0 ? _mm_unpacklo_epi16(dPlane, exponent) : _mm_unpackhi_epi16(dPlane, exponent);
+        KRSpanD d0 = (KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, dHigh));
+        KRSpanD d1 = (KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, dHigh));
+        KRSpanD c0 = ((KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, sHigh)) - d0) * w[0] + d0;
+        KRSpanD c1 = ((KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, sHigh)) - d1) * w[1] + d1;
+        Near(c0, c1);
+        return HighDwords(c0, c1);
+    }
+
+    KR_SPAN_INLINE void Near(KRSpanD c0, KRSpanD c1)
+    {
+        nearWords = _mm_min_epi16(nearWords, _mm_srli_epi16(LowDwords(c0, c1), 1));
+    }
+
+    template <bool Scaled>
+    KR_SPAN_INLINE void Compute(__m128i s0, __m128i s1, __m128i d0, __m128i d1, const KRSpanState& st)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i srg, sba, drg, dba;
+        Planes(s0, s1, srg, sba);
+        Planes(d0, d1, drg, dba);
+        __m128i sa = _mm_unpackhi_epi16(sba, zero), da = _mm_unpackhi_epi16(dba, zero);
+        KRSpanD w[2], a[2];
+        for (int h = 0; h < 2; h++) {
+            __m128i sah = h == 0 ? sa : _mm_shuffle_epi32(sa, 0xEE), dah = h == 0 ? da : _mm_shuffle_epi32(da, 0xEE);
+            KRSpanD e = (KRSpanD)_mm_cvtepi32_pd(sah);
+            if constexpr (Scaled)
+                e = KRSpanTrunc(e * st.opacityScale);
+            KRSpanD ec = 65280.0 - e;
+            KRSpanD numerator = e * 65280.0;
+            KRSpanD den = (KRSpanD)_mm_cvtepi32_pd(dah) * ec + numerator; // below 2^33: exact
+            w[h] = numerator / den;
+            a[h] = den * (1.0 / 65280.0) + (0x1p20 + 0x1p-17);
+        }
+        nearWords = _mm_srli_epi16(LowDwords(a[0], a[1]), 1);
+        __m128i red = Channel<0>(srg, drg, w), green = Channel<1>(srg, drg, w), blue = Channel<0>(sba, dba, w);
+        // Each integer with the exponent's word above it: the exponent cleared, green and alpha moved up over it.
+        const __m128i exponent = _mm_set1_epi32(int32_t(uint32_t(kKRSpanUnderWord2 >> 48) << 16));
+        __m128i rg = _mm_or_si128(_mm_xor_si128(red, exponent), _mm_slli_epi32(green, 16));
+        __m128i ba = _mm_or_si128(_mm_xor_si128(blue, exponent), _mm_slli_epi32(HighDwords(a[0], a[1]), 16));
+        first = _mm_unpacklo_epi32(rg, ba);
+        second = _mm_unpackhi_epi32(rg, ba);
+    }
+};
+
+#endif
 
 // A block of steps without a test per step: moving the test results to a general register every step costs more
 // than the arithmetic they guard, so they are gathered in a vector and read once, and the results wait in registers
 // until then. The block is declined up front (1) when a source alpha is 0 or from full scale up, whose shortcuts and
 // limits the per-step road keeps; it is done (0), or left untouched (2) when a result lay near an integer, for the
-// per-step road to take over.
-template <bool Plain>
+// per-step road to take over. Whether the opacity scales the alphas is decided once per span.
+#if !KR_BLEND_SPAN_AVX2
+
+template <bool Scaled>
+KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
+{
+    constexpr int kQuads = kKRNormalBlockSteps * kKRSpanLanes / 4;
+    __m128i edges = KRSpanEdgeAlphas(KRSpanConst64(0), KRSpanLoad(src));
+    for (int k = 1; k < kKRNormalBlockSteps; k++)
+        edges = KRSpanEdgeAlphas(edges, KRSpanLoad(src + k * kKRSpanLanes));
+    if (KRSpanAnyEdgeAlpha(edges))
+        return 1;
+
+    __m128i results[2 * kQuads];
+    __m128i fractions;
+    for (int k = 0; k < kQuads; k++) {
+        KRNormalQuad q;
+        q.Compute<Scaled>(KRSpanLoad(src + 4 * k), KRSpanLoad(src + 4 * k + 2), KRSpanLoad(dst + 4 * k),
+                          KRSpanLoad(dst + 4 * k + 2), st);
+        fractions = k == 0 ? q.nearWords : _mm_min_epi16(fractions, q.nearWords);
+        results[2 * k] = q.first;
+        results[2 * k + 1] = q.second;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(fractions, _mm_setzero_si128())) & 0xCCCC)
+        return 2;
+    for (int k = 0; k < 2 * kQuads; k++)
+        KRSpanStore(dst + 2 * k, results[k]);
+    return 0;
+}
+
+#else
+
+template <bool Scaled>
 KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
 {
     using Pixels = decltype(KRSpanLoad(src));
@@ -589,17 +800,14 @@ KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRS
         return 1;
 
     Pixels results[kKRNormalBlockSteps];
-    Pixels fractions = KRSpanConst64(-1);
+    Pixels fractions;
     for (int k = 0; k < kKRNormalBlockSteps; k++) {
         Pixels sv = KRSpanLoad(src + k * kKRSpanLanes);
-        KRSpanD e;
-        if constexpr (!Plain)
-            e = st.scaleOpacity ? KRSpanAlphaScaled(sv, st.opacityMultiplier) : KRSpanAlpha(sv);
-        else
-            e = KRSpanAlpha(sv);
         Pixels dv = KRSpanLoad(dst + k * kKRSpanLanes);
-        KRNormalFast f(sv, dv, e, KRSpanAlpha(dv));
-        fractions = KRSpanNearWords(fractions, KRSpanNearWords(f.r, f.g, f.b, f.a));
+        KRNormalFast f = Scaled ? KRNormalFast(sv, dv, KRNormalScaledAlpha(sv, st), kKRSpanScaledBias)
+                                : KRNormalFast(sv, dv, KRSpanNormalAlpha(sv), kKRSpanSourceBias);
+        Pixels nearWords = KRSpanNearWords(f.r, f.g, f.b, f.a);
+        fractions = k == 0 ? nearWords : KRSpanNearWords(fractions, nearWords);
         results[k] = KRSpanPackWords(f.r, f.g, f.b, f.a);
     }
     if (KRSpanAnyNear(fractions))
@@ -611,10 +819,13 @@ KR_SPAN_INLINE int KRNormalBlock(KRPixel64* dst, const KRPixel64* src, const KRS
 
 #endif
 
+#endif
+
 // One step of a span. The source alpha after opacity and mask is E; lanes with E = 0 keep the destination
 // exactly (their arithmetic may give NaN, which the final select discards). A plain span has no opacity, mask
-// or kept values; a general one takes them from the state.
-template <int Mode, bool Plain>
+// or kept values; a general one takes them from the state. Steps that a normal-mode block passed on (Fast false)
+// skip the exact road, which has just failed on their kind of content.
+template <int Mode, bool Plain, bool Fast = true>
 KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint8_t* mask, const KRSpanState& st)
 {
     auto sv = KRSpanLoad(src);
@@ -656,7 +867,7 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
     }
 
 #if KR_SPAN_FAST_NORMAL
-    if constexpr (Mode == kKRBlendNormal) {
+    if constexpr (Mode == kKRBlendNormal && Fast) {
         bool keeps = false;
         if constexpr (!Plain)
             keeps = st.keepAny;
@@ -716,6 +927,41 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
     KRSpanStore(dst, KRSpanPack(r, g, b, a));
 }
 
+#if KR_SPAN_FAST_NORMAL
+
+// The whole blocks of a normal-mode span without a mask or kept values; returns how many pixels they covered. After
+// a block left to the per-step road, the next few go step by step: content whose results often land on integers
+// (flat colours, 8-bit values) would otherwise pay for every block twice.
+template <bool Plain, bool Scaled>
+KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int count, const KRSpanState& st)
+{
+    constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
+    int stepwise = 0;
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        // Every 64-byte line of both rows, 2 KB ahead: a block spans one or two lines of each, and at this pace the
+        // nearer distance of the per-step loop leaves the block waiting on memory.
+        for (int line = 0; line < kBlock * int(sizeof(KRPixel64)); line += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(src + i) + 2048 + line, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 2048 + line, _MM_HINT_T0);
+        }
+        int done = 1;
+        if (stepwise > 0)
+            stepwise--;
+        else
+            done = KRNormalBlock<Scaled>(dst + i, src + i, st);
+        if (done == 0)
+            continue;
+        if (done == 2)
+            stepwise = 8;
+        for (int k = 0; k < kBlock; k += kKRSpanLanes)
+            KRBlendStep<kKRBlendNormal, Plain, false>(dst + i + k, src + i + k, nullptr, st);
+    }
+    return i;
+}
+
+#endif
+
 template <int Mode, bool Plain>
 void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendSpanArgs& args)
 {
@@ -724,33 +970,16 @@ void KRBlendSpan(KRPixel64* dst, const KRPixel64* src, int count, const KRBlendS
     st.keepColour = KRSpanM{} - (args.keepDstColour ? 1 : 0);
     st.keepAny = args.keepDstAlpha || args.keepDstColour;
     st.opacityMultiplier = KRSpanBroadcast(KRSpanOpacityMultiplier(args.opacity));
+    st.opacityScale = KRSpanD{} + double(KRSpanOpacityMultiplier(args.opacity)) * 0x1p-23;
     st.scaleOpacity = args.opacity != 100;
     const uint8_t* mask = Plain ? nullptr : args.mask;
 
     int i = 0;
 #if KR_SPAN_FAST_NORMAL
     if constexpr (Mode == kKRBlendNormal) {
-        if (!mask && !st.keepAny) {
-            // After a block left to the per-step road, the next few go step by step: content whose results often
-            // land on integers (flat colours, 8-bit values) would otherwise pay for every block twice.
-            constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
-            int stepwise = 0;
-            for (; i + kBlock <= count; i += kBlock) {
-                _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
-                int done = 1;
-                if (stepwise > 0)
-                    stepwise--;
-                else
-                    done = KRNormalBlock<Plain>(dst + i, src + i, st);
-                if (done == 0)
-                    continue;
-                if (done == 2)
-                    stepwise = 8;
-                for (int k = 0; k < kBlock; k += kKRSpanLanes)
-                    KRBlendStep<Mode, Plain>(dst + i + k, src + i + k, nullptr, st);
-            }
-        }
+        if (!mask && !st.keepAny)
+            i = !Plain && st.scaleOpacity ? KRNormalBlocks<Plain, true>(dst, src, count, st)
+                                          : KRNormalBlocks<Plain, false>(dst, src, count, st);
     }
 #endif
     for (; i + kKRSpanLanes <= count; i += kKRSpanLanes) {
