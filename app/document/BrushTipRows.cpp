@@ -90,8 +90,8 @@ BrushTipSmoothOverRowFn BrushTipSmoothOverRow()
 namespace {
 
 // The column sums with the run count fixed at compile time, so that the loop over runs unrolls.
-template <int Runs>
-void MaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int32_t columns, int32_t* out)
+template <int Runs, typename Value>
+void MaskSum(const Value* m, const int32_t* index, const int32_t* weight, int32_t columns, int32_t* out)
 {
     for (int32_t j = 0; j < columns; j++) {
         int32_t sum = 0;
@@ -101,17 +101,58 @@ void MaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int
     }
 }
 
-using MaskSumFn = void (*)(const uint16_t*, const int32_t*, const int32_t*, int32_t, int32_t*);
+template <typename Value>
+using MaskSumFn = void (*)(const Value*, const int32_t*, const int32_t*, int32_t, int32_t*);
+
+template <typename Value>
+void MaskSumOfRuns(const Value* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
+                   int32_t* out)
+{
+    // Ten samples per pixel: never more than ten runs.
+    static const MaskSumFn<Value> byRuns[] = {
+        MaskSum<1, Value>, MaskSum<2, Value>, MaskSum<3, Value>, MaskSum<4, Value>, MaskSum<5, Value>,
+        MaskSum<6, Value>, MaskSum<7, Value>, MaskSum<8, Value>, MaskSum<9, Value>, MaskSum<10, Value>};
+    byRuns[runs - 1](m, index, weight, columns, out);
+}
 
 } // namespace
 
 void BrushTipMaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
                      int32_t* out)
 {
-    // Ten samples per pixel: never more than ten runs.
-    static const MaskSumFn byRuns[] = {MaskSum<1>, MaskSum<2>, MaskSum<3>, MaskSum<4>, MaskSum<5>,
-                                       MaskSum<6>, MaskSum<7>, MaskSum<8>, MaskSum<9>, MaskSum<10>};
-    byRuns[runs - 1](m, index, weight, columns, out);
+    MaskSumOfRuns(m, index, weight, runs, columns, out);
+}
+
+void BrushTipMaskSum(const int32_t* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
+                     int32_t* out)
+{
+    MaskSumOfRuns(m, index, weight, runs, columns, out);
+}
+
+// Eight values at a time: the weights are below 2^16, so the low and high halves of each unsigned
+// 16 x 16 product give the exact 32-bit product.
+void BrushTipMaskRowSum(const uint16_t* const* rows, const int32_t* weights, int32_t count, int32_t values,
+                        int32_t* out)
+{
+    int32_t c = 0;
+    for (; c + 8 <= values; c += 8) {
+        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+        for (int32_t e = 0; e < count; e++) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[e] + c));
+            const __m128i w = _mm_set1_epi16(int16_t(weights[e]));
+            const __m128i productLow = _mm_mullo_epi16(v, w), productHigh = _mm_mulhi_epu16(v, w);
+            low = _mm_add_epi32(low, _mm_unpacklo_epi16(productLow, productHigh));
+            high = _mm_add_epi32(high, _mm_unpackhi_epi16(productLow, productHigh));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c + 4), high);
+    }
+    for (; c < values; c++) {
+        int32_t sum = 0;
+        for (int32_t e = 0; e < count; e++)
+            sum += rows[e][c] * weights[e];
+        out[c] = sum;
+    }
 }
 
 void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,

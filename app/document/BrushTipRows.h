@@ -48,6 +48,13 @@ BrushTipSmoothOverRowFn BrushTipSmoothOverRow();
 // weighted 0).
 void BrushTipMaskSum(const uint16_t* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
                      int32_t* out);
+// The same over a row of sums already taken down the mask's columns.
+void BrushTipMaskSum(const int32_t* m, const int32_t* index, const int32_t* weight, int32_t runs, int32_t columns,
+                     int32_t* out);
+// Whole mask rows added up with their weights (1..10): out[c] = the sum over e < count of
+// rows[e][c] * weights[e], for c < values.
+void BrushTipMaskRowSum(const uint16_t* const* rows, const int32_t* weights, int32_t count, int32_t values,
+                        int32_t* out);
 
 // The column sums of BrushTipMaskSum for whole mask rows eight pixel columns at a time: the columns
 // are cut into blocks of up to eight whose mask indices of each run lie within eight neighbouring

@@ -252,6 +252,26 @@ public:
         scratch += int64_t(columns / 3) * BrushTipSumBlockValues(kSub);
         sums = scratch;
         sumStride = columns + kSumSlack;
+        values = mask;
+        side = n;
+        this->runIndex = runIndex;
+        this->runWeight = runWeight;
+        this->runs = runs;
+        // A picture shrunk onto a few pixels spreads each pixel's samples over many mask values. Summing
+        // every mask row over the pixel columns would then go through the whole mask for a handful of
+        // pixels; each pixel row sums its few mask rows whole instead (contiguous values, widened in
+        // vectors), and the columns pick from that one sum row.
+        rowsFirst = int64_t(n) * kSub >= 4 * int64_t(size10);
+        if (rowsFirst) {
+            colMin = n, colMax = -1;
+            for (int32_t j = 0; j < columns; j++)
+                if (cols.count[j]) {
+                    const int32_t* idx = cols.index + int64_t(j) * kSub;
+                    colMin = idx[0] < colMin ? idx[0] : colMin;
+                    colMax = idx[cols.count[j] - 1] > colMax ? idx[cols.count[j] - 1] : colMax;
+                }
+            return;
+        }
         const BrushTipBlockSumFn blockSum = BrushTipBlockSum();
         const int32_t blockCount =
             blockSum && rowMin <= rowMax ? BrushTipSumBlocks(runIndex, runWeight, runs, columns, n, blocks) : 0;
@@ -269,6 +289,19 @@ public:
     {
         const int64_t p = i - y;
         const int32_t* idx = rows.index + p * kSub;
+        if (rowsFirst) {
+            const int32_t count = rows.count[p];
+            if (!count || colMin > colMax) {
+                std::memset(cover, 0, size_t(columns) * sizeof(int32_t));
+                return;
+            }
+            const uint16_t* in[kSub];
+            for (int32_t e = 0; e < count; e++)
+                in[e] = values + int64_t(idx[e]) * side + colMin;
+            BrushTipMaskRowSum(in, rows.weight + p * kSub, count, colMax - colMin + 1, sums + colMin);
+            BrushTipMaskSum(sums, runIndex, runWeight, runs, columns, cover);
+            return;
+        }
         const int32_t* in[kSub];
         for (int32_t e = 0; e < rows.count[p]; e++)
             in[e] = sums + int64_t(idx[e] - rowMin) * sumStride;
@@ -279,7 +312,12 @@ private:
     SampleRuns cols{}, rows{};
     int32_t* sums = nullptr;
     BrushTipRowSumFn rowSum = nullptr;
-    int32_t columns = 0, sumStride = 0, y = 0, rowMin = 0, rowMax = -1;
+    const uint16_t* values = nullptr; // the mask, side x side
+    const int32_t* runIndex = nullptr;
+    const int32_t* runWeight = nullptr;
+    int32_t columns = 0, sumStride = 0, y = 0, rowMin = 0, rowMax = -1, side = 0, runs = 1;
+    bool rowsFirst = false;
+    int32_t colMin = 0, colMax = -1;
 };
 
 // The pixels [first, last) that a box of `box` tenths from origin10 touches along one axis, clipped to

@@ -211,22 +211,27 @@ TEST(BrushTipTest, StampsMatchThePlainReferenceBitForBit)
     std::mt19937 random(27);
     KRBitmap* tile = GreyBitmap(13, 7, [](int x, int y) { return (x * 37 + y * 91) & 0xFF; });
     KRBitmap* pattern = GreyBitmap(9, 14, [&](int, int) { return random() % 4 == 0 ? 255 : random() & 0xFF; });
+    // A picture many times the dabs' size: each pixel's samples spread over many mask values.
+    KRBitmap* large = GreyBitmap(83, 70, [&](int, int) { return random() % 4 == 0 ? 255 : random() & 0xFF; });
     struct Kind {
         const char* what;
         int size, blur;
-        bool smooth, picture, textured;
+        bool smooth;
+        KRBitmap* picture;
+        bool textured;
     } kinds[] = {
-        {"smooth disc", 7, 0, true, false, false},   {"soft disc", 12, 60, true, false, false},
-        {"hard disc", 9, -1, false, false, false},   {"pattern", 0, 0, true, true, false},
-        {"hard pattern", 0, 0, false, true, false},  {"tile", 10, 30, true, false, true},
-        {"hard tile", 5, -1, false, false, true},    {"single pixel", 1, -1, false, false, false},
+        {"smooth disc", 7, 0, true, nullptr, false},    {"soft disc", 12, 60, true, nullptr, false},
+        {"hard disc", 9, -1, false, nullptr, false},    {"pattern", 0, 0, true, pattern, false},
+        {"hard pattern", 0, 0, false, pattern, false},  {"large pattern", 0, 0, true, large, false},
+        {"tile", 10, 30, true, nullptr, true},          {"hard tile", 5, -1, false, nullptr, true},
+        {"single pixel", 1, -1, false, nullptr, false},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
         BrushTip tip;
         tip.smooth = kind.smooth;
         if (kind.picture)
-            ASSERT_TRUE(tip.CreateImageMask(pattern));
+            ASSERT_TRUE(tip.CreateImageMask(kind.picture));
         else
             ASSERT_TRUE(tip.CreateRoundMask(kind.size, kind.blur));
         if (kind.textured)
@@ -267,6 +272,7 @@ TEST(BrushTipTest, StampsMatchThePlainReferenceBitForBit)
     }
     delete tile;
     delete pattern;
+    delete large;
 }
 
 TEST(BrushTipTest, RoundAndPictureMasks)
