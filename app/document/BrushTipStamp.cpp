@@ -195,6 +195,18 @@ struct SampleRuns {
             startRemainder -= wrap ? size10 : 0;
         }
     }
+
+    // The first and last mask index any of the pixels' samples fall on; first > last when none does.
+    void Span(int32_t pixels, int32_t n, int32_t& first, int32_t& last) const
+    {
+        first = n, last = -1;
+        for (int32_t p = 0; p < pixels; p++)
+            if (count[p]) {
+                const int32_t* idx = index + int64_t(p) * kSub;
+                first = idx[0] < first ? idx[0] : first;
+                last = idx[count[p] - 1] > last ? idx[count[p] - 1] : last;
+            }
+    }
 };
 
 // Coverage of an unrotated dab: the 10 x 10 sample sum of a pixel splits into mask rows and mask
@@ -225,13 +237,7 @@ public:
         cols.Build(columns, x0, left10, n, size10);
         rows.Build(rowCount, y0, top10, n, size10);
 
-        rowMin = n, rowMax = -1;
-        for (int32_t p = 0; p < rowCount; p++)
-            if (rows.count[p]) {
-                const int32_t* idx = rows.index + int64_t(p) * kSub;
-                rowMin = idx[0] < rowMin ? idx[0] : rowMin;
-                rowMax = idx[rows.count[p] - 1] > rowMax ? idx[rows.count[p] - 1] : rowMax;
-            }
+        rows.Span(rowCount, n, rowMin, rowMax);
         // Every pixel column gets the same number of runs (zero weights fill up), laid out run by run,
         // so that the sum over a mask row has a fixed run count to unroll and no branch per run.
         int32_t runs = 1;
@@ -263,13 +269,7 @@ public:
         // vectors), and the columns pick from that one sum row.
         rowsFirst = int64_t(n) * kSub >= 4 * int64_t(size10);
         if (rowsFirst) {
-            colMin = n, colMax = -1;
-            for (int32_t j = 0; j < columns; j++)
-                if (cols.count[j]) {
-                    const int32_t* idx = cols.index + int64_t(j) * kSub;
-                    colMin = idx[0] < colMin ? idx[0] : colMin;
-                    colMax = idx[cols.count[j] - 1] > colMax ? idx[cols.count[j] - 1] : colMax;
-                }
+            cols.Span(columns, n, colMin, colMax);
             return;
         }
         const BrushTipBlockSumFn blockSum = BrushTipBlockSum();
