@@ -929,14 +929,20 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
 
 #if KR_SPAN_FAST_NORMAL
 
-// The whole blocks of a normal-mode span without a mask or kept values; returns how many pixels they covered. After
-// a block left to the per-step road, the next few go step by step: content whose results often land on integers
-// (flat colours, 8-bit values) would otherwise pay for every block twice.
+// The whole blocks of a normal-mode span without a mask or kept values; returns how many pixels they covered. A block
+// left to the per-step road goes through it on the exact road, which sends only the steps with a result near an
+// integer the reference's way: ordinary content meets such a result once in some hundred blocks (mostly an alpha whose
+// exact value is an integer), and skipping the road for long after each would cost more than the misses. A second
+// miss soon after says the content lands on integers often (flat colours, 8-bit values, an opaque canvas at part
+// opacity); then the next few blocks go step by step on the reference's arithmetic, which would otherwise pay for
+// every block twice.
 template <bool Plain, bool Scaled>
 KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int count, const KRSpanState& st)
 {
     constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
+    constexpr int kSoon = 8;   // blocks since the last miss that make the next one a second
     int stepwise = 0;
+    int sinceMiss = kSoon;
     int i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         // Every 64-byte line of both rows, 2 KB ahead: a block spans one or two lines of each, and at this pace the
@@ -950,10 +956,20 @@ KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int coun
             stepwise--;
         else
             done = KRNormalBlock<Scaled>(dst + i, src + i, st);
-        if (done == 0)
+        if (done == 0) {
+            sinceMiss++;
             continue;
-        if (done == 2)
+        }
+        if (done == 2) {
+            bool lone = sinceMiss >= kSoon;
+            sinceMiss = 0;
+            if (lone) {
+                for (int k = 0; k < kBlock; k += kKRSpanLanes)
+                    KRBlendStep<kKRBlendNormal, Plain, true>(dst + i + k, src + i + k, nullptr, st);
+                continue;
+            }
             stepwise = 8;
+        }
         for (int k = 0; k < kBlock; k += kKRSpanLanes)
             KRBlendStep<kKRBlendNormal, Plain, false>(dst + i + k, src + i + k, nullptr, st);
     }
