@@ -563,9 +563,9 @@ KR_SPAN_INLINE KRSpanD KRSpanNormalAlphaScaled(__m256i sv, KRSpanD scale)
     return KRSpanTruncExact(KRSpanFma(KRSpanNormalAlpha(sv), scale, -kKRSpanAlphaBase * scale));
 }
 
-// Red and blue in word 2 (the 2^20 binade), green and alpha in word 1 (the 2^36 binade). The alphas stay biased
-// by 2^36: E × 65280 and den come out of fused multiply-adds whose exact results are integers below 2^53, so the
-// bias costs no exactness and saves converting the alphas. The alpha in the 2^36 binade needs no offset: den / 65280
+// Red and blue in word 2 (the 2^20 binade), green and alpha in word 1 (the 2^36 binade). The alphas are placed
+// under the exponent of 2^36 rather than converted: the source alpha keeps the bias into E × 65280, which a fused
+// multiply-add gives exactly (an integer below 2^53), and the destination alpha sheds it by an exact subtraction. The alpha in the 2^36 binade needs no offset: den / 65280
 // lies 1/65280 > 2^-16 or more from an integer or is one, and the product's error of 2^-36 cannot cross it.
 struct KRNormalFast {
     KRSpanD r, g, b, a, ec;
@@ -579,7 +579,9 @@ struct KRNormalFast {
         const KRSpanD base = KRSpanD{} + kKRSpanAlphaBase;
         ec = (bias + 65280.0) - e;
         KRSpanD numerator = bias == 0.0 ? e * 65280.0 : KRSpanFma(e, KRSpanD{} + 65280.0, KRSpanD{} - bias * 65280.0);
-        KRSpanD den = KRSpanFma(db, ec, KRSpanFma(-base, ec, numerator)); // below 2^33: exact
+        // The destination alpha unbiased by a subtraction rather than a second multiply-add: the multiply-adds share
+        // their two ports with the divider and set the pace, while the adders have room.
+        KRSpanD den = KRSpanFma(db - base, ec, numerator); // below 2^33: exact
         KRSpanD w = numerator / den;
         KRSpanD dR = KRSpanPlace<2>(dh, under2), dG = KRSpanPlace<1>(dv, under1), dB = KRSpanPlace<2>(dv, under2);
         r = KRSpanFma(KRSpanPlace<2>(sh, under2) - dR, w, dR);
@@ -936,6 +938,21 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
 // miss soon after says the content lands on integers often (flat colours, 8-bit values, an opaque canvas at part
 // opacity); then the next few blocks go step by step on the reference's arithmetic, which would otherwise pay for
 // every block twice.
+// The steps of one block that the blocked road passed on. Out of line in the SSE2 build, whose block loop otherwise
+// loses registers to them; the AVX2 build measures faster with them inline.
+#if KR_BLEND_SPAN_AVX2
+#define KR_SPAN_STEPS_INLINE KR_SPAN_INLINE
+#else
+#define KR_SPAN_STEPS_INLINE __attribute__((noinline))
+#endif
+
+template <bool Plain, bool Fast>
+KR_SPAN_STEPS_INLINE void KRNormalSteps(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
+{
+    for (int k = 0; k < kKRNormalBlockSteps * kKRSpanLanes; k += kKRSpanLanes)
+        KRBlendStep<kKRBlendNormal, Plain, Fast>(dst + k, src + k, nullptr, st);
+}
+
 template <bool Plain, bool Scaled>
 KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int count, const KRSpanState& st)
 {
@@ -964,14 +981,12 @@ KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int coun
             bool lone = sinceMiss >= kSoon;
             sinceMiss = 0;
             if (lone) {
-                for (int k = 0; k < kBlock; k += kKRSpanLanes)
-                    KRBlendStep<kKRBlendNormal, Plain, true>(dst + i + k, src + i + k, nullptr, st);
+                KRNormalSteps<Plain, true>(dst + i, src + i, st);
                 continue;
             }
             stepwise = 8;
         }
-        for (int k = 0; k < kBlock; k += kKRSpanLanes)
-            KRBlendStep<kKRBlendNormal, Plain, false>(dst + i + k, src + i + k, nullptr, st);
+        KRNormalSteps<Plain, false>(dst + i, src + i, st);
     }
     return i;
 }
@@ -1035,6 +1050,7 @@ extern const KRBlendSpanFn KR_BLEND_SPAN_TABLE[kKRBlendSpanModes][2] = {
 
 #endif
 
+#undef KR_SPAN_STEPS_INLINE
 #undef KR_SPAN_INLINE
 
 #pragma GCC diagnostic pop
