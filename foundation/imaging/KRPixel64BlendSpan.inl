@@ -700,8 +700,11 @@ struct KRNormalQuad {
     }
 
     // One channel of the four pixels, from the low (Half 0) or high four words of the source and destination
-    // planes: each placed in word 2 over the offset, then d + (s - d)·W; returns the integers' dwords and adds the
-    // fractions' halved high words to `nearWords`.
+    // planes: the destination placed in word 2 over the offset, then d + (s - d)·W; returns the integers' dwords and
+    // adds the fractions' halved high words to `nearWords`. The difference s - d comes from the channels' dwords by an
+    // integer subtraction (their exponent words cancel) and a conversion, both exact: the source then needs no
+    // interleave with the offset, and interleaves (with the divider) are what set the pace here, on two of the
+    // processor's vector ports.
     template <int Half>
     KR_SPAN_INLINE __m128i Channel(__m128i sPlane, __m128i dPlane, const KRSpanD (&w)[2])
     {
@@ -711,8 +714,9 @@ struct KRNormalQuad {
         __m128i dHigh = Half == 0 ? _mm_unpacklo_epi16(dPlane, exponent) : _mm_unpackhi_epi16(dPlane, exponent);
         KRSpanD d0 = (KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, dHigh));
         KRSpanD d1 = (KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, dHigh));
-        KRSpanD c0 = ((KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, sHigh)) - d0) * w[0] + d0;
-        KRSpanD c1 = ((KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, sHigh)) - d1) * w[1] + d1;
+        __m128i difference = _mm_sub_epi32(sHigh, dHigh);
+        KRSpanD c0 = (KRSpanD)_mm_cvtepi32_pd(difference) * w[0] + d0;
+        KRSpanD c1 = (KRSpanD)_mm_cvtepi32_pd(_mm_shuffle_epi32(difference, 0xEE)) * w[1] + d1;
         Near(c0, c1);
         return HighDwords(c0, c1);
     }
