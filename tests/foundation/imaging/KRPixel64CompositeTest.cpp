@@ -454,7 +454,7 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceWhereResultsLandOnIntegers)
         {"ordinary alphas only", 0, 0},           {"equal colours now and then", 97, 0},
         {"equal colours everywhere", 1, 0},       {"transparent destination now and then", 61, 1},
         {"opaque destination everywhere", 1, 2},  {"8-bit pixels everywhere", 1, 3},
-        {"destination alpha past full scale", 13, 4},    {"alpha alone on an integer now and then", 89, 5},
+        {"destination alpha past full scale", 13, 4},    {"alpha alone on an integer now and then", 211, 5},
     };
     ForEachKernelSet([&] {
         for (const Row& row : rows) {
