@@ -961,7 +961,7 @@ template <bool Plain, bool Scaled>
 KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int count, const KRSpanState& st)
 {
     constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
-    constexpr int kSoon = 8;   // blocks since the last miss that make the next one a second
+    constexpr int kSoon = 8; // a miss after fewer blocks done on the road since the last one is a second
     int stepwise = 0;
     int sinceMiss = kSoon;
     int i = 0;
