@@ -565,8 +565,9 @@ KR_SPAN_INLINE KRSpanD KRSpanNormalAlphaScaled(__m256i sv, KRSpanD scale)
 
 // Red and blue in word 2 (the 2^20 binade), green and alpha in word 1 (the 2^36 binade). The alphas are placed
 // under the exponent of 2^36 rather than converted: the source alpha keeps the bias into E × 65280, which a fused
-// multiply-add gives exactly (an integer below 2^53), and the destination alpha sheds it by an exact subtraction. The alpha in the 2^36 binade needs no offset: den / 65280
-// lies 1/65280 > 2^-16 or more from an integer or is one, and the product's error of 2^-36 cannot cross it.
+// multiply-add gives exactly (an integer below 2^53), and the destination alpha sheds it by an exact subtraction.
+// The alpha in the 2^36 binade needs no offset: den / 65280 lies 1/65280 > 2^-16 or more from an integer or is one,
+// and the product's error of 2^-36 cannot cross it.
 struct KRNormalFast {
     KRSpanD r, g, b, a, ec;
 
@@ -935,13 +936,6 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
 
 #if KR_SPAN_FAST_NORMAL
 
-// The whole blocks of a normal-mode span without a mask or kept values; returns how many pixels they covered. A block
-// left to the per-step road goes through it on the exact road, which sends only the steps with a result near an
-// integer the reference's way: ordinary content meets such a result once in some hundred blocks (mostly an alpha whose
-// exact value is an integer), and skipping the road for long after each would cost more than the misses. A second
-// miss soon after says the content lands on integers often (flat colours, 8-bit values, an opaque canvas at part
-// opacity); then the next few blocks go step by step on the reference's arithmetic, which would otherwise pay for
-// every block twice.
 // The steps of one block that the blocked road passed on. Out of line in the SSE2 build, whose block loop otherwise
 // loses registers to them; the AVX2 build measures faster with them inline.
 #if KR_BLEND_SPAN_AVX2
@@ -957,6 +951,13 @@ KR_SPAN_STEPS_INLINE void KRNormalSteps(KRPixel64* dst, const KRPixel64* src, co
         KRBlendStep<kKRBlendNormal, Plain, Fast>(dst + k, src + k, nullptr, st);
 }
 
+// The whole blocks of a normal-mode span without a mask or kept values; returns how many pixels they covered. A block
+// left to the per-step road goes through it on the exact road, which sends only the steps with a result near an
+// integer the reference's way: ordinary content meets such a result once in some hundred blocks (mostly an alpha whose
+// exact value is an integer), and skipping the road for long after each would cost more than the misses. A second
+// miss soon after says the content lands on integers often (flat colours, 8-bit values, an opaque canvas at part
+// opacity); then the next few blocks go step by step on the reference's arithmetic, which would otherwise pay for
+// every block twice.
 template <bool Plain, bool Scaled>
 KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int count, const KRSpanState& st)
 {
