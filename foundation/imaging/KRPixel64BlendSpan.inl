@@ -563,10 +563,11 @@ KR_SPAN_INLINE KRSpanD KRSpanNormalAlphaScaled(__m256i sv, KRSpanD scale)
     return KRSpanTruncExact(KRSpanFma(KRSpanNormalAlpha(sv), scale, -kKRSpanAlphaBase * scale));
 }
 
-// Red and blue in word 2 (the 2^20 binade), green and alpha in word 1 (the 2^36 binade). The alphas stay biased
-// by 2^36: E × 65280 and den come out of fused multiply-adds whose exact results are integers below 2^53, so the
-// bias costs no exactness and saves converting the alphas. The alpha in the 2^36 binade needs no offset: den / 65280
-// lies 1/65280 > 2^-16 or more from an integer or is one, and the product's error of 2^-36 cannot cross it.
+// Red and blue in word 2 (the 2^20 binade), green and alpha in word 1 (the 2^36 binade). The alphas are placed
+// under the exponent of 2^36 rather than converted: the source alpha keeps the bias into E × 65280, which a fused
+// multiply-add gives exactly (an integer below 2^53), and the destination alpha sheds it by an exact subtraction.
+// The alpha in the 2^36 binade needs no offset: den / 65280 lies 1/65280 > 2^-16 or more from an integer or is one,
+// and the product's error of 2^-36 cannot cross it.
 struct KRNormalFast {
     KRSpanD r, g, b, a, ec;
 
@@ -579,7 +580,9 @@ struct KRNormalFast {
         const KRSpanD base = KRSpanD{} + kKRSpanAlphaBase;
         ec = (bias + 65280.0) - e;
         KRSpanD numerator = bias == 0.0 ? e * 65280.0 : KRSpanFma(e, KRSpanD{} + 65280.0, KRSpanD{} - bias * 65280.0);
-        KRSpanD den = KRSpanFma(db, ec, KRSpanFma(-base, ec, numerator)); // below 2^33: exact
+        // The destination alpha unbiased by a subtraction rather than a second multiply-add: the multiply-adds share
+        // their two ports with the divider and set the pace, while the adders have room.
+        KRSpanD den = KRSpanFma(db - base, ec, numerator); // below 2^33: exact
         KRSpanD w = numerator / den;
         KRSpanD dR = KRSpanPlace<2>(dh, under2), dG = KRSpanPlace<1>(dv, under1), dB = KRSpanPlace<2>(dv, under2);
         r = KRSpanFma(KRSpanPlace<2>(sh, under2) - dR, w, dR);
@@ -698,8 +701,11 @@ struct KRNormalQuad {
     }
 
     // One channel of the four pixels, from the low (Half 0) or high four words of the source and destination
-    // planes: each placed in word 2 over the offset, then d + (s - d)·W; returns the integers' dwords and adds the
-    // fractions' halved high words to `nearWords`.
+    // planes: the destination placed in word 2 over the offset, then d + (s - d)·W; returns the integers' dwords and
+    // adds the fractions' halved high words to `nearWords`. The difference s - d comes from the channels' dwords by an
+    // integer subtraction (their exponent words cancel) and a conversion, both exact: the source then needs no
+    // interleave with the offset, and interleaves (with the divider) are what set the pace here, on two of the
+    // processor's vector ports.
     template <int Half>
     KR_SPAN_INLINE __m128i Channel(__m128i sPlane, __m128i dPlane, const KRSpanD (&w)[2])
     {
@@ -709,8 +715,9 @@ struct KRNormalQuad {
         __m128i dHigh = Half == 0 ? _mm_unpacklo_epi16(dPlane, exponent) : _mm_unpackhi_epi16(dPlane, exponent);
         KRSpanD d0 = (KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, dHigh));
         KRSpanD d1 = (KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, dHigh));
-        KRSpanD c0 = ((KRSpanD)_mm_castsi128_pd(_mm_unpacklo_epi32(offset, sHigh)) - d0) * w[0] + d0;
-        KRSpanD c1 = ((KRSpanD)_mm_castsi128_pd(_mm_unpackhi_epi32(offset, sHigh)) - d1) * w[1] + d1;
+        __m128i difference = _mm_sub_epi32(sHigh, dHigh);
+        KRSpanD c0 = (KRSpanD)_mm_cvtepi32_pd(difference) * w[0] + d0;
+        KRSpanD c1 = (KRSpanD)_mm_cvtepi32_pd(_mm_shuffle_epi32(difference, 0xEE)) * w[1] + d1;
         Near(c0, c1);
         return HighDwords(c0, c1);
     }
@@ -929,14 +936,35 @@ KR_SPAN_INLINE void KRBlendStep(KRPixel64* dst, const KRPixel64* src, const uint
 
 #if KR_SPAN_FAST_NORMAL
 
-// The whole blocks of a normal-mode span without a mask or kept values; returns how many pixels they covered. After
-// a block left to the per-step road, the next few go step by step: content whose results often land on integers
-// (flat colours, 8-bit values) would otherwise pay for every block twice.
+// The steps of one block that the blocked road passed on. Out of line in the SSE2 build, whose block loop otherwise
+// loses registers to them; the AVX2 build measures faster with them inline.
+#if KR_BLEND_SPAN_AVX2
+#define KR_SPAN_STEPS_INLINE KR_SPAN_INLINE
+#else
+#define KR_SPAN_STEPS_INLINE __attribute__((noinline))
+#endif
+
+template <bool Plain, bool Fast>
+KR_SPAN_STEPS_INLINE void KRNormalSteps(KRPixel64* dst, const KRPixel64* src, const KRSpanState& st)
+{
+    for (int k = 0; k < kKRNormalBlockSteps * kKRSpanLanes; k += kKRSpanLanes)
+        KRBlendStep<kKRBlendNormal, Plain, Fast>(dst + k, src + k, nullptr, st);
+}
+
+// The whole blocks of a normal-mode span without a mask or kept values; returns how many pixels they covered. A block
+// left to the per-step road goes through it on the exact road, which sends only the steps with a result near an
+// integer the reference's way: ordinary content meets such a result once in some hundred blocks (mostly an alpha whose
+// exact value is an integer), and skipping the road for long after each would cost more than the misses. A second
+// miss soon after says the content lands on integers often (flat colours, 8-bit values, an opaque canvas at part
+// opacity); then the next few blocks go step by step on the reference's arithmetic, which would otherwise pay for
+// every block twice.
 template <bool Plain, bool Scaled>
 KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int count, const KRSpanState& st)
 {
     constexpr int kBlock = kKRNormalBlockSteps * kKRSpanLanes;
+    constexpr int kSoon = 8; // a miss after fewer blocks done on the road since the last one is a second
     int stepwise = 0;
+    int sinceMiss = kSoon;
     int i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         // Every 64-byte line of both rows, 2 KB ahead: a block spans one or two lines of each, and at this pace the
@@ -950,12 +978,20 @@ KR_SPAN_INLINE int KRNormalBlocks(KRPixel64* dst, const KRPixel64* src, int coun
             stepwise--;
         else
             done = KRNormalBlock<Scaled>(dst + i, src + i, st);
-        if (done == 0)
+        if (done == 0) {
+            sinceMiss++;
             continue;
-        if (done == 2)
+        }
+        if (done == 2) {
+            bool lone = sinceMiss >= kSoon;
+            sinceMiss = 0;
+            if (lone) {
+                KRNormalSteps<Plain, true>(dst + i, src + i, st);
+                continue;
+            }
             stepwise = 8;
-        for (int k = 0; k < kBlock; k += kKRSpanLanes)
-            KRBlendStep<kKRBlendNormal, Plain, false>(dst + i + k, src + i + k, nullptr, st);
+        }
+        KRNormalSteps<Plain, false>(dst + i, src + i, st);
     }
     return i;
 }
@@ -1019,6 +1055,7 @@ extern const KRBlendSpanFn KR_BLEND_SPAN_TABLE[kKRBlendSpanModes][2] = {
 
 #endif
 
+#undef KR_SPAN_STEPS_INLINE
 #undef KR_SPAN_INLINE
 
 #pragma GCC diagnostic pop

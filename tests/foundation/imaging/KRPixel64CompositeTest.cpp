@@ -440,20 +440,21 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceBitForBit)
 // Normal mode takes each channel from a rounded value and trusts it only where the exact result lies well away from an
 // integer; rows of ordinary alphas go through it in blocks that are undone where one result lies near an integer.
 // Each row here sets up results that land exactly on integers (equal colours, a transparent or opaque destination,
-// 8-bit values, destination alphas past full scale) among ordinary ones, on rows long enough for many blocks.
+// 8-bit values, destination alphas past full scale, an alpha alone) among ordinary ones, on rows long enough for many
+// blocks, with the special pixels close together and far apart.
 TEST(KRPixel64Composite, NormalKernelsMatchReferenceWhereResultsLandOnIntegers)
 {
     struct Row {
         const char* what;
         int everyNth;     // every n-th pixel gets the special case (0: none)
         int special;      // 0 equal colours, 1 transparent destination, 2 opaque destination, 3 8-bit pixels,
-                          // 4 destination alpha past full scale
+                          // 4 destination alpha past full scale, 5 an alpha alone on an integer
     };
     const Row rows[] = {
         {"ordinary alphas only", 0, 0},           {"equal colours now and then", 97, 0},
         {"equal colours everywhere", 1, 0},       {"transparent destination now and then", 61, 1},
         {"opaque destination everywhere", 1, 2},  {"8-bit pixels everywhere", 1, 3},
-        {"destination alpha past full scale", 13, 4},
+        {"destination alpha past full scale", 13, 4},    {"alpha alone on an integer now and then", 211, 5},
     };
     ForEachKernelSet([&] {
         for (const Row& row : rows) {
@@ -483,8 +484,12 @@ TEST(KRPixel64Composite, NormalKernelsMatchReferenceWhereResultsLandOnIntegers)
                         for (uint16_t* v : {&s.r, &s.g, &s.b, &s.a, &d.r, &d.g, &d.b, &d.a})
                             *v = uint16_t(*v & 0xFF00);
                         s.a = std::max<uint16_t>(s.a, 0x100);
-                    } else {
+                    } else if (row.special == 4) {
                         d.a = uint16_t(rng.Range(0xFF01, 0xFFFF));
+                    } else {
+                        // Half coverage under an even alpha: D·E is a multiple of 65280, the colours are not.
+                        d.a = 0x7F80;
+                        s.a = uint16_t(rng.Range(1, 0x7F7F) * 2);
                     }
                 }
                 c.opacity = opacity;
