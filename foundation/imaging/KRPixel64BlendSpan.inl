@@ -1,6 +1,7 @@
 // The blend-span kernels, written once (GCC vectors for the arithmetic, intrinsics for moving pixels in and out)
 // and compiled once per instruction set: the file that includes this defines KR_BLEND_SPAN_TABLE (the name of
-// its kernel table) and, for a wider set, switches the target first. Everything here has internal linkage so the compilations never share a function.
+// its kernel table) and, for a wider set, switches the target first. Everything here has internal linkage so
+// the compilations never share a function.
 //
 // Pixels go through in steps of two (SSE2), four (AVX2) or eight (AVX-512), one double lane per pixel and one
 // vector per channel. Each lane computes exactly the scalar formula in the same order of operations; nothing
