@@ -438,6 +438,9 @@ TEST_F(Ov2ImageTest, DamagedOrOutOfRangeStreamsAreRefused)
         {"thumbnail wider than 8192", [](Good& g) { g.thumbWidth = 8193, g.thumbHeight = 0; }, same},
         {"negative thumbnail", [](Good& g) { g.thumbWidth = -1, g.thumbHeight = -1; }, same},
         {"short stream", [](Good&) {}, [](const std::string& s) { return s.substr(0, s.size() - 2); }, 15},
+        // A canvas this large has its pages faulted in by a second thread, which must stop with the read.
+        {"short stream on a 4 MB canvas", [](Good& g) { g.width = g.right = 2048, g.height = 512; },
+         [](const std::string& s) { return s.substr(0, s.size() - 2); }, 15},
         {"short container", [](Good&) {},
          [](const std::string& s) {
              const std::string c = Compressed(s);
