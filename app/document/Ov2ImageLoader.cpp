@@ -61,22 +61,23 @@ void StreamPixels(uint32_t* dst, const uint32_t* src, size_t n)
         *dst++ = src ? *src++ : 0;
 }
 
-// Faults in the pages of a canvas ahead of the thread that writes it, on a thread of its own. The
-// first write to each page of memory fresh from the system costs a trip into the system, a good
-// part of a whole load; taken by a second core, those trips overlap the decoding. The writer calls
-// Reach before it writes below an address, so the two never write the same page at once. The
-// touch stores a zero in the block's first word on each page: only for a block whose every pixel
-// the writer overwrites. A block that is mapped already costs one store per page. Without a
-// thread (none asked for with a null block, none worth its start for a small block, or none could
-// be made) Reach returns at once and the writer faults its pages itself.
+// Faults in the pages of a canvas on a thread of its own while the writer fills the canvas from
+// its first pixel to its last. The first write to each page of memory fresh from the system costs
+// a trip into the system, a good part of a whole load; taken by a second core, those trips overlap
+// the decoding. The touch is a locked OR of zero into one word of each page, which leaves the word
+// as it is whenever it lands, so neither thread ever waits for the other: the writer's stores stand,
+// and the toucher skips whatever the writer reports it has passed. A block that is mapped already
+// costs one such OR per page. Without a thread (a null block, a block too small to be worth one,
+// or none could be made) the writer faults its pages itself.
 class PageToucher {
 public:
     PageToucher(uint32_t* block, size_t pixels)
-        : start(reinterpret_cast<uintptr_t>(block)), end(start + pixels * 4), done(start)
+        : start(reinterpret_cast<uintptr_t>(block)), end(start + pixels * 4), passed(start)
     {
         if (block && pixels * 4 >= kMinBytes)
             thread = CreateThread(nullptr, kStackSize, Run, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     }
+    // The block may go once the touching has stopped.
     ~PageToucher()
     {
         if (!thread)
@@ -88,41 +89,30 @@ public:
     PageToucher(const PageToucher&) = delete;
     PageToucher& operator=(const PageToucher&) = delete;
 
-    // Returns once every page below to has been touched (or the toucher has stopped).
-    void Reach(const uint32_t* to)
-    {
-        if (!thread)
-            return;
-        const uintptr_t need = std::min(reinterpret_cast<uintptr_t>(to), end);
-        while (done.load(std::memory_order_acquire) < need)
-            SwitchToThread();
-    }
+    // The writer has written every pixel below to.
+    void Passed(const uint32_t* to) { passed.store(reinterpret_cast<uintptr_t>(to), std::memory_order_relaxed); }
 
 private:
-    static constexpr size_t kPage = 4096;
-    static constexpr size_t kStep = 16 * kPage; // pages touched between two reports
+    static constexpr uintptr_t kPage = 4096;
     static constexpr SIZE_T kStackSize = 64 << 10;
     static constexpr size_t kMinBytes = 4 << 20; // a thousand pages: a few milliseconds of faults
 
     static DWORD WINAPI Run(void* self)
     {
         auto* t = static_cast<PageToucher*>(self);
-        uintptr_t at = t->start;
-        while (at < t->end && !t->stop.load(std::memory_order_relaxed)) {
-            const uintptr_t next = std::min((at & ~uintptr_t(kPage - 1)) + kStep, t->end);
-            for (uintptr_t page = at; page < next; page = (page & ~uintptr_t(kPage - 1)) + kPage)
-                *reinterpret_cast<volatile uint32_t*>(page) = 0;
-            at = next;
-            t->done.store(at, std::memory_order_release);
+        for (uintptr_t at = t->start; !t->stop.load(std::memory_order_relaxed);) {
+            at = std::max(at, t->passed.load(std::memory_order_relaxed));
+            if (at >= t->end)
+                break;
+            std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(at)).fetch_or(0, std::memory_order_relaxed);
+            at = (at & ~(kPage - 1)) + kPage;
         }
-        // Whatever is left the writer faults itself.
-        t->done.store(t->end, std::memory_order_release);
         return 0;
     }
 
     const uintptr_t start;
     const uintptr_t end;
-    std::atomic<uintptr_t> done;
+    std::atomic<uintptr_t> passed;
     std::atomic<bool> stop{false};
     HANDLE thread = nullptr;
 };
@@ -211,15 +201,14 @@ bool Ov2ImageLoader::ReadBlock(uint32_t* pixels, bool fill, bool* painted)
     // The canvas is written from its first pixel to its last.
     PageToucher ahead(fill ? pixels : nullptr, stride * size_t(height));
     if (fill) {
-        ahead.Reach(pixels + size_t(top) * stride);
         StreamPixels(pixels, nullptr, size_t(top) * stride);
+        ahead.Passed(pixels + size_t(top) * stride);
     }
     bool found = false;
     for (int32_t y = top; y < bottom; y += batch) {
         const int32_t rows = std::min(batch, bottom - y);
         uint32_t* row = pixels + size_t(y) * stride;
         uint32_t* into = stage ? stage : row + left;
-        ahead.Reach(row + size_t(rows) * stride);
         if (!ReadExact(into, int64_t(rowPixels) * 4 * rows))
             return Invalidate();
         if (fill && !found)
@@ -232,11 +221,10 @@ bool Ov2ImageLoader::ReadBlock(uint32_t* pixels, bool fill, bool* painted)
             if (fill)
                 StreamPixels(row + right, nullptr, size_t(width - right));
         }
+        ahead.Passed(row);
     }
-    if (fill) {
-        ahead.Reach(pixels + size_t(height) * stride);
+    if (fill)
         StreamPixels(pixels + size_t(bottom) * stride, nullptr, size_t(height - bottom) * stride);
-    }
     _mm_sfence();
     if (painted)
         *painted = found;
