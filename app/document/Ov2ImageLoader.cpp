@@ -64,11 +64,12 @@ void StreamPixels(uint32_t* dst, const uint32_t* src, size_t n)
 // Faults in the pages of a canvas on a thread of its own while the writer fills the canvas from
 // its first pixel to its last. The first write to each page of memory fresh from the system costs
 // a trip into the system, a good part of a whole load; taken by a second core, those trips overlap
-// the decoding. The touch is a locked OR of zero into one word of each page, which leaves the word
-// as it is whenever it lands, so neither thread ever waits for the other: the writer's stores stand,
-// and the toucher skips whatever the writer reports it has passed. A block that is mapped already
-// costs one such OR per page. Without a thread (a null block, a block too small to be worth one,
-// or none could be made) the writer faults its pages itself.
+// the decoding. The thread never reads or writes the pixels: it asks the system to make a piece of
+// the block resident (locking it and letting go at once), which leaves the contents as they are, so
+// neither thread ever waits for the other and the writer's stores stand. It skips whatever the
+// writer reports it has passed, and stops at the first piece the system will not lock. Without a
+// thread (a null block, a block too small to be worth one, or none could be made) the writer
+// faults its pages itself.
 class PageToucher {
 public:
     PageToucher(uint32_t* block, size_t pixels)
@@ -93,7 +94,7 @@ public:
     void Passed(const uint32_t* to) { passed.store(reinterpret_cast<uintptr_t>(to), std::memory_order_relaxed); }
 
 private:
-    static constexpr uintptr_t kPage = 4096;
+    static constexpr uintptr_t kPiece = 64 << 10; // well inside what a process may lock at a time
     static constexpr SIZE_T kStackSize = 64 << 10;
     static constexpr size_t kMinBytes = 4 << 20; // a thousand pages: a few milliseconds of faults
 
@@ -104,8 +105,12 @@ private:
             at = std::max(at, t->passed.load(std::memory_order_relaxed));
             if (at >= t->end)
                 break;
-            std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(at)).fetch_or(0, std::memory_order_relaxed);
-            at = (at & ~(kPage - 1)) + kPage;
+            const uintptr_t next = std::min((at & ~(kPiece - 1)) + kPiece, t->end);
+            void* piece = reinterpret_cast<void*>(at);
+            if (!VirtualLock(piece, next - at))
+                break;
+            VirtualUnlock(piece, next - at);
+            at = next;
         }
         return 0;
     }
