@@ -15,6 +15,10 @@ constexpr int32_t kVersionThumbnail = 13;
 constexpr uint32_t kMaxBlendMode = 13;
 constexpr uint32_t kMaxOpacity = 100;
 
+// The file is read in pieces of this size: a small buffer costs a system read and a decoder call
+// for every few kilobytes of a document that runs to tens of megabytes.
+constexpr int32_t kFileBufferSize = 256 << 10;
+
 int32_t GetInt32(const uint8_t* p)
 {
     int32_t value;
@@ -51,7 +55,7 @@ int32_t NativeImageLoader::Open(const char* path, int32_t)
     if (!path || !*path)
         return 0;
     reader = new KRInflate(KRContainerSignature);
-    return OpenReader(reader->Open(path, nullptr));
+    return OpenReader(reader->Open(path, nullptr, kFileBufferSize));
 }
 
 int32_t NativeImageLoader::OpenMemory(const void* data, int32_t length)

@@ -19,7 +19,7 @@ constexpr char kOv2Extension[] = "ov2";
 class Ov2ImageLoader : public NativeImageLoader {
 public:
     Ov2ImageLoader() : NativeImageLoader(kOv2Magic) {}
-    ~Ov2ImageLoader() override = default;
+    ~Ov2ImageLoader() override;
 
     bool GetLayerInfo(int32_t layer, char* name, int32_t nameSize, int32_t* blendMode, int32_t* opacity,
                       int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity, int32_t* editDisabled,
@@ -39,6 +39,8 @@ public:
 
 private:
     bool ReadBlock(uint32_t* pixels, bool fill, bool* painted);
+
+    uint32_t* stage = nullptr; // rows on their way from the decoder to their places
 };
 
 // Writes ov2 streams.

@@ -36,11 +36,20 @@ KRInflate::~KRInflate()
 
 int KRInflate::Open(const char* path, const char* password)
 {
+    return Open(path, password, KRWin32File::kDefaultBufferSize);
+}
+
+int KRInflate::Open(const char* path, const char* password, int32_t bufferSize)
+{
     if (file) {
         theTraceLog.Write("[KRInflate]他のファイルを操作中 - %s\n", path ? path : "");
         return 0;
     }
-    KRWin32File* source = path ? KRWin32OpenFile(path, KRFileModeShareRead) : nullptr;
+    KRWin32File* source = path ? new KRWin32File() : nullptr;
+    if (source && !source->Open(path, KRFileModeShareRead, bufferSize)) {
+        delete source;
+        source = nullptr;
+    }
     if (!source) {
         theTraceLog.Write("[KRInflate]ファイルが開けない - %s\n", path ? path : "");
         return 0;

@@ -19,8 +19,11 @@ public:
     KRInflate(const KRInflate&) = delete;
     KRInflate& operator=(const KRInflate&) = delete;
 
-    // Opens path for shared reading and reads it as below, the path being the display name.
+    // Opens path for shared reading and reads it as below, the path being the display name. The
+    // file's buffer (8 KB unless given) is what each read of the disk fills and what the decoder
+    // takes in at one call.
     int Open(const char* path, const char* password);
+    int Open(const char* path, const char* password, int32_t bufferSize);
     // 1: a container is open; -1: pass-through; 0: failure. The reader owns source from here on
     // and deletes it on failure and at Close. The password keys the cipher and is not kept.
     int Open(KRFile* source, const char* password, const char* displayName);

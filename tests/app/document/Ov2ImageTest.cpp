@@ -247,11 +247,12 @@ TEST_F(Ov2ImageTest, ReusedBlocksKeepNothingOfTheirOldPixels)
         const char* name;
         std::vector<std::pair<int, uint32_t>> paint; // pixel index, value
     };
-    // Narrow rows are read a few hundred at a time and spread to their places: a block taller than
-    // that, every pixel different, shows a row moved to the wrong place or overwritten on the way.
+    // Narrow rows are read a batch at a time and copied to their places: a block taller than a
+    // batch, every pixel different, shows a row moved to the wrong place or overwritten on the way.
+    // Its left edge is off the 16-byte grid, as a row's start mostly is.
     std::vector<std::pair<int, uint32_t>> tall;
     for (int y = 100; y < 900; y++)
-        for (int x = 300; x < 700; x++)
+        for (int x = 301; x < 700; x++)
             tall.emplace_back(y * w + x, uint32_t(1 + (x + y) % 255) << 24 | uint32_t(y) << 12 | uint32_t(x));
     const Case cases[] = {
         {"patch inside margins", {{1000 * w + 1000, 0x80000001}, {1003 * w + 1010, 0x01FFFFFF}}},
@@ -299,6 +300,42 @@ TEST_F(Ov2ImageTest, ReusedBlocksKeepNothingOfTheirOldPixels)
                 first = p;
         EXPECT_EQ(wrong, 0u) << "first at x " << first % w << ", y " << first / w;
     }
+}
+
+// Read into the caller's buffer, a narrow block taller than a batch fills exactly its rectangle:
+// rows land in their places and everything beside, above and below stays as the caller left it.
+TEST_F(Ov2ImageTest, LayerPixelsLeaveTheCallersPixelsOutsideTheStoredRectangle)
+{
+    const int w = 1024, h = 1024;
+    const int left = 301, top = 7, right = 700, bottom = 990;
+    TransferImage image;
+    image.width = w, image.height = h;
+    SetLayer(*image.AddLayer(), "narrow", 0, 100, 1, 0);
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++)
+            pixels[size_t(y) * w + x] = uint32_t(1 + (x + y) % 255) << 24 | uint32_t(y) << 12 | uint32_t(x);
+    Paint(*image.layers[0], w, h, pixels);
+    const std::string file = folder.File("narrow.ov2");
+    ASSERT_EQ(Save(image, file), 0);
+
+    Ov2ImageLoader loader;
+    ASSERT_EQ(loader.Open(file.c_str(), 0), 1);
+    char name[kImageNameBufferSize];
+    int32_t v[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    ASSERT_TRUE(loader.GetLayerInfo(0, name, sizeof name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]));
+    constexpr uint32_t kMark = 0xA5A5A5A5;
+    std::vector<uint32_t> got(size_t(w) * h, kMark);
+    ASSERT_TRUE(loader.GetLayerPixel(0, -1, got.data()));
+    EXPECT_TRUE(loader.Close());
+    size_t wrong = 0, first = 0;
+    for (size_t p = 0; p < got.size(); p++) {
+        const int x = int(p % w), y = int(p / w);
+        const bool inside = x >= left && x < right && y >= top && y < bottom;
+        if (got[p] != (inside ? pixels[p] : kMark) && wrong++ == 0)
+            first = p;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at x " << first % w << ", y " << first / w;
 }
 
 TEST_F(Ov2ImageTest, OlderVersionsLoad)
@@ -401,6 +438,9 @@ TEST_F(Ov2ImageTest, DamagedOrOutOfRangeStreamsAreRefused)
         {"thumbnail wider than 8192", [](Good& g) { g.thumbWidth = 8193, g.thumbHeight = 0; }, same},
         {"negative thumbnail", [](Good& g) { g.thumbWidth = -1, g.thumbHeight = -1; }, same},
         {"short stream", [](Good&) {}, [](const std::string& s) { return s.substr(0, s.size() - 2); }, 15},
+        // A canvas this large has its pages faulted in by a second thread, which must stop with the read.
+        {"short stream on a 4 MB canvas", [](Good& g) { g.width = g.right = 2048, g.height = 512; },
+         [](const std::string& s) { return s.substr(0, s.size() - 2); }, 15},
         {"short container", [](Good&) {},
          [](const std::string& s) {
              const std::string c = Compressed(s);
