@@ -45,11 +45,7 @@ int KRInflate::Open(const char* path, const char* password, int32_t bufferSize)
         theTraceLog.Write("[KRInflate]他のファイルを操作中 - %s\n", path ? path : "");
         return 0;
     }
-    KRWin32File* source = path ? new KRWin32File() : nullptr;
-    if (source && !source->Open(path, KRFileModeShareRead, bufferSize)) {
-        delete source;
-        source = nullptr;
-    }
+    KRWin32File* source = path ? KRWin32OpenFile(path, KRFileModeShareRead, bufferSize) : nullptr;
     if (!source) {
         theTraceLog.Write("[KRInflate]ファイルが開けない - %s\n", path ? path : "");
         return 0;

@@ -298,10 +298,10 @@ bool KRWin32File::Flush()
     return !failed;
 }
 
-KRWin32File* KRWin32OpenFile(const char* path, uint32_t mode)
+KRWin32File* KRWin32OpenFile(const char* path, uint32_t mode, int32_t bufferSize)
 {
     KRWin32File* file = new KRWin32File();
-    if (!file->Open(path, mode, KRWin32File::kDefaultBufferSize)) {
+    if (!file->Open(path, mode, bufferSize)) {
         delete file;
         return nullptr;
     }

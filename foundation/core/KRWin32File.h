@@ -15,7 +15,7 @@ enum : uint32_t {
     KRFileModeShareWrite = 0x10, // others may write meanwhile
 };
 
-// A disk file read and written through a buffer of its own (8 KB from KRWin32OpenFile), so that
+// A disk file read and written through a buffer of its own (8 KB from KRWin32OpenFile by default), so that
 // typed reads and short seeks never reach the system.
 class KRWin32File : public KRFile {
 public:
@@ -58,5 +58,7 @@ protected:
     int64_t rangeEnd = -1;
 };
 
-// A new file stream with an 8192-byte buffer, or null (nothing stays open).
-KRWin32File* KRWin32OpenFile(const char* path, uint32_t mode);
+// A new file stream with a buffer of bufferSize bytes (8 KB unless given), or null (nothing stays
+// open).
+KRWin32File* KRWin32OpenFile(const char* path, uint32_t mode,
+                             int32_t bufferSize = KRWin32File::kDefaultBufferSize);
