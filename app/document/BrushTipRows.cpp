@@ -6,11 +6,12 @@
 
 namespace {
 
+// Every 16-bit value: a stroke-buffer pixel's alpha is read as it is, even past full.
 struct AlphaScale {
-    double values[65281];
+    double values[65536];
     AlphaScale()
     {
-        for (int x = 0; x <= 65280; x++)
+        for (int x = 0; x <= 65535; x++)
             values[x] = x / 65280.0;
     }
 };

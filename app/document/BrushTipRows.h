@@ -11,7 +11,7 @@
 using BrushTipOverRowFn = void (*)(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
                                    uint32_t blue);
 
-// x / 65280.0 for x = 0..65280, exactly as the division gives it (a multiplication by the reciprocal
+// x / 65280.0 for x = 0..65535, exactly as the division gives it (a multiplication by the reciprocal
 // is off by one unit in the last place for about one value in ten).
 const double* BrushTipAlphaScale();
 // The same quotients worked out four at a time without the table, as the AVX2 kernels do.

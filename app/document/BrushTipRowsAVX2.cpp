@@ -20,7 +20,7 @@ inline __m256d LanesToDouble(__m256i lanes)
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(lanes, magic)), _mm256_castsi256_pd(magic));
 }
 
-// x / 65280 rounded to nearest for whole x in 0..65280, as the division gives it: the product t with
+// x / 65280 rounded to nearest for whole x in 0..65535, as the division gives it: the product t with
 // the rounded reciprocal is at most one unit in the last place off, the remainder x - 65280 t is
 // exact in a fused multiply-add, and one more fused step adding remainder times reciprocal lands on
 // the correctly rounded quotient (the classic correction of a reciprocal division; the tests check
@@ -50,34 +50,125 @@ inline __m256d Channel(__m256i pixels, int c)
                                  z, z, z, z, char(lo + 8), char(hi + 8), z, z, z, z, z, z)));
 }
 
-// The source-over of four pixels, alpha a given as a fraction, one channel per vector; only the lanes
-// set in drawn are stored, the others keep their pixel. The products and sums follow the scalar
-// formula in its order. Partial: only the lanes in `lanes` are read and written.
+// Half the gap between the whole number v (0..65535) and the double just below it, as a double: 2^(e-53)
+// for 2^e < v < 2^(e+1), half that at v = 2^e; 0 for v = 0.
+inline double HalfGapBelow(uint32_t v)
+{
+    if (v == 0)
+        return 0.0;
+    const int64_t e = 31 - __builtin_clz(v);
+    const int64_t exponent = e - 53 - ((v & (v - 1)) == 0 ? 1 : 0);
+    const uint64_t bits = uint64_t(exponent + 1023) << 52;
+    double half;
+    __builtin_memcpy(&half, &bits, sizeof half);
+    return half;
+}
+
+// The source-over of four pixels, alpha a given as a fraction: each channel is
+// trunc((S a + D (1 - a) b) / o) with b the pixel's alpha as a fraction and o = a + b - a b, the
+// products and sums in this order, and the alpha trunc(o x 65280).
+//
+// A stroke buffer holds one ink: a pixel is either untouched (b = 0) or has each channel at the ink's
+// value S or one below it (the quotient truncated). There the channels need no division:
+// - where D = S, or b = 0, or a = 1, the numerator N is the one with D = S, whose exact quotient is S;
+//   the computed quotient falls below S, and the channel to S - 1, exactly when N / o lies below the
+//   midpoint between S and the double under it, that is when o S - N > o h with h that half gap. o S - N
+//   is within a few units of N's last place of a number of about 20 bits, so one fused multiply-add
+//   gives it exactly, and o h is exact (h is a power of two);
+// - where D = S - 1 with b > 0 and a < 1, the quotient is S - (1 - a) b / o, below S by at least about
+//   2.3e-10 (both factors at least 1 / 65280) and above S - 1 by at least a, while the rounding of the
+//   terms stays under 1e-10: the channel is S - 1.
+// Four pixels of which any drawn one is neither untouched nor at S or S - 1 in every channel go the
+// long way, through the divisions.
 class OverFour {
 public:
     OverFour(uint32_t red, uint32_t green, uint32_t blue)
         : sourceR(_mm256_set1_pd(double(red))), sourceG(_mm256_set1_pd(double(green))),
-          sourceB(_mm256_set1_pd(double(blue)))
+          sourceB(_mm256_set1_pd(double(blue))), halfR(_mm256_set1_pd(HalfGapBelow(red))),
+          halfG(_mm256_set1_pd(HalfGapBelow(green))), halfB(_mm256_set1_pd(HalfGapBelow(blue))),
+          ink(_mm256_set1_epi64x(int64_t(red) | int64_t(green) << 16 | int64_t(blue) << 32)),
+          // A channel of ink 0 has no value below it: S itself stands in, which only S matches anyway.
+          inkBelow(_mm256_set1_epi64x(int64_t(red ? red - 1 : 0) | int64_t(green ? green - 1 : 0) << 16 |
+                                      int64_t(blue ? blue - 1 : 0) << 32))
     {
     }
 
-    template <bool Partial>
-    void Blend(KRPixel64* row, __m256d a, __m256d drawn, __m256i lanes = __m256i()) const
+    // Four pixels of a row. Where they and their alphas are those of the last four worked out, the last
+    // result is stored again: the inside of a dab and the stroke under it are mostly runs of equal
+    // pixels at one alpha, and the result is a function of the two alone.
+    void Blend(KRPixel64* row, __m256d a, __m256d drawn)
+    {
+        auto* at = reinterpret_cast<__m256i*>(row);
+        const __m256i pixels = _mm256_loadu_si256(at);
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi64(pixels, lastPixels),
+                                              _mm256_castpd_si256(_mm256_cmp_pd(a, lastAlpha, _CMP_EQ_OQ)));
+        if (_mm256_movemask_pd(_mm256_castsi256_pd(same)) != 0xF) {
+            const __m256i lanes = _mm256_castpd_si256(drawn);
+            lastPixels = pixels;
+            lastAlpha = a;
+            lastResult = _mm256_blendv_epi8(pixels, Mix(pixels, a, lanes), lanes);
+        }
+        _mm256_storeu_si256(at, lastResult);
+    }
+
+    // The first `lanes` of four pixels, at the end of a row: masked loads and stores neither read nor
+    // write past it.
+    void BlendPart(KRPixel64* row, __m256d a, __m256d drawn, __m256i lanes) const
     {
         auto* at = reinterpret_cast<long long*>(row);
-        const __m256i pixels = Partial ? _mm256_maskload_epi64(at, lanes)
-                                       : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(65280.0);
+        const __m256i pixels = _mm256_maskload_epi64(at, lanes);
+        const __m256i stored = _mm256_and_si256(lanes, _mm256_castpd_si256(drawn));
+        _mm256_maskstore_epi64(at, stored, Mix(pixels, a, stored));
+    }
+
+private:
+    // The blended pixels; lanes outside `drawn` (all ones where drawn) may hold anything.
+    __m256i Mix(__m256i pixels, __m256d a, __m256i drawn) const
+    {
+        const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
         const __m256d b = AlphaScale(Channel(pixels, 3));
         const __m256d o = _mm256_sub_pd(_mm256_add_pd(a, b), _mm256_mul_pd(a, b));
         const __m256d keep = _mm256_sub_pd(one, a);
+        // Drawn lanes whose pixel colour enters the result: b > 0 and a < 1. Each of their channels must
+        // be at S or S - 1.
+        const __m256i mixed = _mm256_and_si256(
+            drawn, _mm256_castpd_si256(
+                       _mm256_and_pd(_mm256_cmp_pd(b, zero, _CMP_GT_OQ), _mm256_cmp_pd(keep, zero, _CMP_GT_OQ))));
+        const __m256i atInk = _mm256_cmpeq_epi16(pixels, ink);
+        const __m256i near = _mm256_or_si256(atInk, _mm256_cmpeq_epi16(pixels, inkBelow));
+        const __m256i alphaWords = _mm256_set1_epi64x(int64_t(0xFFFF) << 48);
+        if (!_mm256_testc_si256(_mm256_or_si256(near, alphaWords), mixed))
+            return Divided(pixels, a, b, o, keep);
+        const __m256i below = _mm256_blend_epi16(
+            _mm256_blend_epi16(_mm256_castpd_si256(Below(a, b, o, keep, sourceR, halfR)),
+                               _mm256_castpd_si256(Below(a, b, o, keep, sourceG, halfG)), 0x22),
+            _mm256_castpd_si256(Below(a, b, o, keep, sourceB, halfB)), 0x44);
+        // All ones (minus one) in the channels that land one below the ink.
+        const __m256i down = _mm256_or_si256(below, _mm256_andnot_si256(atInk, mixed));
+        // trunc(o x 65280) as the low bits of 2^52 plus it, moved up to the alpha word.
+        const __m256d alpha =
+            _mm256_add_pd(_mm256_floor_pd(_mm256_mul_pd(o, _mm256_set1_pd(65280.0))), _mm256_set1_pd(0x1p52));
+        return _mm256_blend_epi16(_mm256_add_epi16(ink, down), _mm256_slli_epi64(_mm256_castpd_si256(alpha), 48),
+                                  0x88);
+    }
+
+    // All ones where the quotient for a channel of the ink's own value S falls below S.
+    static __m256d Below(__m256d a, __m256d b, __m256d o, __m256d keep, __m256d s, __m256d half)
+    {
+        const __m256d n = _mm256_add_pd(_mm256_mul_pd(s, a), _mm256_mul_pd(_mm256_mul_pd(s, keep), b));
+        return _mm256_cmp_pd(_mm256_fmsub_pd(o, s, n), _mm256_mul_pd(o, half), _CMP_GT_OQ);
+    }
+
+    // Any colour, through the divisions.
+    __attribute__((noinline)) __m256i Divided(__m256i pixels, __m256d a, __m256d b, __m256d o, __m256d keep) const
+    {
         const __m128i r = _mm256_cvttpd_epi32(_mm256_div_pd(
             _mm256_add_pd(_mm256_mul_pd(sourceR, a), _mm256_mul_pd(_mm256_mul_pd(Channel(pixels, 0), keep), b)), o));
         const __m128i g = _mm256_cvttpd_epi32(_mm256_div_pd(
             _mm256_add_pd(_mm256_mul_pd(sourceG, a), _mm256_mul_pd(_mm256_mul_pd(Channel(pixels, 1), keep), b)), o));
         const __m128i bl = _mm256_cvttpd_epi32(_mm256_div_pd(
             _mm256_add_pd(_mm256_mul_pd(sourceB, a), _mm256_mul_pd(_mm256_mul_pd(Channel(pixels, 2), keep), b)), o));
-        const __m128i al = _mm256_cvttpd_epi32(_mm256_mul_pd(o, full));
+        const __m128i al = _mm256_cvttpd_epi32(_mm256_mul_pd(o, _mm256_set1_pd(65280.0)));
         // Every drawn result lies in 0..65535 (a mean of two channel values), so packing with saturation
         // keeps it whole; a lane left undrawn may hold anything and is not stored. Packed per
         // 128-bit half as r g | b a, the words are paired up (r g, b a) within each half and the pairs
@@ -86,13 +177,15 @@ public:
         const __m256i pairs = _mm256_shuffle_epi8(
             words, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4,
                                     5, 12, 13, 6, 7, 14, 15));
-        const __m256i blended = _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-        const __m256i stored = _mm256_castpd_si256(drawn);
-        _mm256_maskstore_epi64(at, Partial ? _mm256_and_si256(lanes, stored) : stored, blended);
+        return _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     }
 
-private:
     __m256d sourceR, sourceG, sourceB;
+    __m256d halfR, halfG, halfB;
+    __m256i ink, inkBelow;
+    // No alpha is negative: nothing matches before the first four are worked out.
+    __m256i lastPixels = _mm256_setzero_si256(), lastResult = _mm256_setzero_si256();
+    __m256d lastAlpha = _mm256_set1_pd(-1.0);
 };
 
 } // namespace
@@ -112,7 +205,7 @@ void BrushTipAlphaScaleAVX2(const int32_t* values, int32_t count, double* out)
 void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
                          uint32_t blue)
 {
-    const OverFour over(red, green, blue);
+    OverFour over(red, green, blue);
     const __m128i zero = _mm_setzero_si128();
     for (int32_t j = 0; j < count; j += 4) {
         const bool partial = count - j < 4;
@@ -125,9 +218,9 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
         const __m256d a = AlphaScale(_mm256_cvtepi32_pd(_mm_max_epi32(given, zero)));
         const __m256d wide = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(drawn));
         if (partial)
-            over.Blend<true>(row + j, a, wide, _mm256_cvtepi32_epi64(lanes));
+            over.BlendPart(row + j, a, wide, _mm256_cvtepi32_epi64(lanes));
         else
-            over.Blend<false>(row + j, a, wide);
+            over.Blend(row + j, a, wide);
     }
 }
 
@@ -146,7 +239,7 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
                                uint32_t green, uint32_t blue)
 {
     constexpr int32_t kStretch = 32;
-    const OverFour over(red, green, blue);
+    OverFour over(red, green, blue);
     const __m256d hundredth = _mm256_set1_pd(0.01), reciprocal = _mm256_set1_pd(1.0 / 65280.0);
     const __m256d scaled = _mm256_set1_pd(double(opacity)), rounding = _mm256_set1_pd(kBrushTipAlphaRounding + 0.5);
     alignas(32) double alphas[kStretch];
@@ -178,9 +271,9 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
                 continue;
             const __m256d drawn = _mm256_load_pd(drawnLanes + j), a = _mm256_load_pd(alphas + j);
             if (end - j < 4)
-                over.Blend<true>(pixels + j, a, drawn, _mm256_cvtepi32_epi64(FirstLanes(end - j)));
+                over.BlendPart(pixels + j, a, drawn, _mm256_cvtepi32_epi64(FirstLanes(end - j)));
             else
-                over.Blend<false>(pixels + j, a, drawn);
+                over.Blend(pixels + j, a, drawn);
         }
     }
 }

@@ -493,14 +493,15 @@ TEST(BrushTipTest, PreviewsDrawTheMaskInBlack)
 
 TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
 {
+    // Every 16-bit alpha, past full too: a pixel's is read as it is.
     const double* scale = BrushTipAlphaScale();
-    for (int x = 0; x <= 65280; x++)
+    for (int x = 0; x <= 65535; x++)
         ASSERT_EQ(scale[x], x / 65280.0) << x;
     if (HasAVX2()) {
         // The vector kernels work the quotients out instead of looking them up: every one must match.
-        // Whole vectors only (65280 three more times), so that no value goes to the table.
-        std::vector<int32_t> values(65284, 65280);
-        for (int x = 0; x <= 65280; x++)
+        // Whole vectors only, so that no value goes to the table.
+        std::vector<int32_t> values(65536);
+        for (int x = 0; x <= 65535; x++)
             values[x] = x;
         std::vector<double> worked(values.size());
         BrushTipAlphaScaleAVX2(values.data(), int32_t(values.size()), worked.data());
@@ -533,6 +534,98 @@ TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
         kernel.fn(rows.data(), alpha.data(), count, red, green, blue);
         int fx = 0, fy = 0;
         EXPECT_TRUE(SameBuffers(rows, scalar, count, &fx, &fy)) << "first difference at " << fx;
+    }
+}
+
+// A stroke buffer holds one ink: each pixel untouched or at the ink's value or one below it in every
+// channel, which the AVX2 kernels lay over without dividing. Both row kernels against the scalar blend
+// for every alpha, over such pixels (alphas past full among them, and a few pixels of any colour that
+// send their four the long way), for inks with channels at 0, at powers of two, at odd and at the
+// largest values. Then runs of equal pixels at equal alphas, as a dab's inside gives them, broken by
+// one pixel or one alpha differing a little: the kernels may not lay the run's last result there.
+TEST(BrushTipTest, OverKernelsMatchTheScalarBlendOverOneInk)
+{
+    struct Kernel {
+        const char* what;
+        BrushTipOverRowFn over;
+        BrushTipSmoothOverRowFn smooth;
+        bool available;
+    } kernels[] = {{"SSE2", BrushTipOverRowSSE2, BrushTipSmoothOverRowSSE2, true},
+                   {"AVX2", BrushTipOverRowAVX2, BrushTipSmoothOverRowAVX2, HasAVX2()}};
+    struct Ink {
+        uint32_t red, green, blue;
+    } inks[] = {{0x2000, 0x4000, 0x8000}, {0, 0xFF00, 0x7700}, {0xFFFF, 1, 0x1234}, {0x0100, 0x8001, 0}};
+    std::mt19937 random(53);
+    auto channel = [&](uint32_t ink) { return uint16_t(ink > 0 && random() % 2 ? ink - 1 : ink); };
+    auto inkPixel = [&](const Ink& ink, uint16_t alpha) {
+        return KRPixel64{channel(ink.red), channel(ink.green), channel(ink.blue), alpha};
+    };
+    auto someAlpha = [&]() {
+        const uint32_t pick = random() % 8;
+        return uint16_t(pick == 0 ? 65281 + random() % 255 : pick == 1 ? 65280 : 1 + random() % 65280);
+    };
+    // Both kernels over start with the given alphas (the smooth one from sums that give them at full
+    // opacity), against the scalar blend.
+    auto check = [&](const Ink& ink, const std::vector<KRPixel64>& start, const std::vector<int32_t>& alpha) {
+        const int count = int(start.size());
+        std::vector<KRPixel64> expected = start;
+        std::vector<int32_t> cover(alpha.size());
+        for (int j = 0; j < count; j++) {
+            if (alpha[j] > 0)
+                BrushTipBlendOver(expected[j], ink.red, ink.green, ink.blue, uint32_t(alpha[j]));
+            cover[j] = 100 * alpha[j];
+            ASSERT_EQ(BrushTipSmoothAlpha(cover[j], kBrushTipFull), alpha[j] > 0 ? alpha[j] : -1);
+        }
+        for (const Kernel& kernel : kernels) {
+            SCOPED_TRACE(kernel.what);
+            if (!kernel.available)
+                continue;
+            std::vector<KRPixel64> over = start, smooth = start;
+            kernel.over(over.data(), alpha.data(), count, ink.red, ink.green, ink.blue);
+            kernel.smooth(smooth.data(), cover.data(), count, kBrushTipFull, ink.red, ink.green, ink.blue);
+            int fx = 0, fy = 0;
+            ASSERT_TRUE(SameBuffers(over, expected, count, &fx, &fy)) << "over: first difference at " << fx;
+            ASSERT_TRUE(SameBuffers(smooth, expected, count, &fx, &fy)) << "smooth: first difference at " << fx;
+        }
+    };
+
+    for (const Ink& ink : inks) {
+        SCOPED_TRACE(::testing::Message() << std::hex << ink.red << " " << ink.green << " " << ink.blue);
+        const int count = int(kBrushTipFull) + 4;
+        std::vector<KRPixel64> start(count);
+        std::vector<int32_t> alpha(count);
+        for (int j = 0; j < count; j++) {
+            alpha[j] = j <= int(kBrushTipFull) ? j : int32_t(random() % 65281);
+            const uint32_t kind = random() % 16;
+            if (kind < 4) {
+                const uint32_t bits = random();
+                start[j] = KRPixel64{uint16_t(bits), uint16_t(bits >> 16), uint16_t(random()), 0};
+            } else if (kind == 4) {
+                start[j] = RandomBuffer(random, 1)[0];
+            } else {
+                start[j] = inkPixel(ink, someAlpha());
+            }
+        }
+        check(ink, start, alpha);
+
+        std::vector<KRPixel64> runs;
+        std::vector<int32_t> runAlpha;
+        while (runs.size() < 20000) {
+            const KRPixel64 pixel = random() % 5 == 0 ? KRPixel64{} : inkPixel(ink, someAlpha());
+            const int32_t a = int32_t(random() % 65281);
+            for (uint32_t n = 1 + random() % 40; n > 0; n--) {
+                runs.push_back(pixel);
+                runAlpha.push_back(a);
+                const uint32_t odd = random() % 24;
+                if (odd == 0)
+                    runs.back().a ^= 1;
+                else if (odd == 1)
+                    runs.back().g = channel(ink.green);
+                else if (odd == 2)
+                    runAlpha.back() = a > 0 ? a - 1 : 1;
+            }
+        }
+        check(ink, runs, runAlpha);
     }
 }
 
