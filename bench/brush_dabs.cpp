@@ -2,10 +2,11 @@
 // t = i / 20000 at x = 200 + 3696 (0.5 + 0.5 sin 40t), y = 200 + 3696 t and pressure 0.5 + 0.5 sin 300t.
 // Dabs are placed along it every r / 2 or r / 4 pixels (2 or 4 dabs per radius) and stamped with smooth,
 // hard and pattern tips of diameter 2r (r = 4, 16, 64), the pressure setting the opacity, laid over the
-// buffer, which each run clears lazily as a stroke does. Cases are interleaved over several rounds;
-// each prints dabs/s and dab-area Mpixel/s (best round), the best and median of the per-round ratios to
-// the reference rate given for its radius and spacing, and the time over a ceiling measured in the same
-// round: filling each dab's box with a constant, the least work a dab can do on the same pixels.
+// buffer, which each run clears block by block where its dabs land, as a stroke does. Cases are
+// interleaved over several rounds; each prints dabs/s and dab-area Mpixel/s (best round), the best and
+// median of the per-round ratios to the reference rate given for its radius and spacing, and the time
+// over a ceiling measured in the same round: filling each dab's box with a constant, the least work a
+// dab can do on the same pixels.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/canvas/StrokeBlockMap.h"
 #include "app/document/BrushTip.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRPixel64.h"
@@ -46,21 +48,27 @@ struct Case {
     std::vector<double> overCeiling;
 };
 
-// Seconds to stamp the case's dabs into a stroke buffer that starts uncleared.
-double RunStamps(Case& c, KRPixel64* buffer)
+// Seconds to stamp the case's dabs into a stroke buffer that starts uncleared, or a negative value when
+// the block map's memory is refused.
+double RunStamps(Case& c, KRPixel64* buffer, StrokeBlockMap& blocks)
 {
     VMRect dabRect, strokeRect;
     const int size10 = 20 * c.radius;
     const double start = BenchSeconds();
+    if (!blocks.Begin(buffer, kSide, kSide))
+        return -1.0;
     if (c.kind == kHard) {
         for (const Dab& d : c.dabs)
-            c.tip->Stamp(buffer, kSide, kSide, int(d.x), int(d.y), 0x204080, d.opacity, true, &dabRect, &strokeRect);
+            c.tip->Stamp(buffer, kSide, kSide, int(d.x), int(d.y), 0x204080, d.opacity, true, &dabRect, &strokeRect,
+                         nullptr, &blocks);
     } else {
         for (const Dab& d : c.dabs)
             c.tip->StampTransformed(buffer, kSide, kSide, int(d.x * 10), int(d.y * 10), size10, 0x204080, d.opacity,
-                                    0, true, &dabRect, &strokeRect);
+                                    0, true, &dabRect, &strokeRect, nullptr, &blocks);
     }
-    return BenchSeconds() - start;
+    const double seconds = BenchSeconds() - start;
+    blocks.End();
+    return seconds;
 }
 
 // Seconds to fill each dab's box: the ceiling that any stamp of the same pixels stays under.
@@ -126,9 +134,14 @@ int main()
                 cases.push_back(std::move(c));
             }
 
+    StrokeBlockMap blocks;
     for (int round = 0; round < kRounds; round++)
         for (Case& c : cases) {
-            const double seconds = RunStamps(c, buffer);
+            const double seconds = RunStamps(c, buffer, blocks);
+            if (seconds < 0) {
+                std::printf("no memory for the stroke's block map\n");
+                return 1;
+            }
             const double ceiling = RunCeiling(c, buffer);
             const double rate = c.dabs.size() / seconds;
             c.best = std::max(c.best, rate);
