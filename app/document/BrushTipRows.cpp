@@ -88,6 +88,37 @@ BrushTipSmoothOverRowFn BrushTipSmoothOverRow()
     return chosen;
 }
 
+void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                          uint32_t blue)
+{
+    for (int32_t j = 0; j < count; j++)
+        if (alpha[j] > int32_t(row[j].a))
+            row[j] = KRPixel64{uint16_t(red), uint16_t(green), uint16_t(blue), uint16_t(alpha[j])};
+}
+
+void BrushTipSmoothMaxRowScalar(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                                uint32_t green, uint32_t blue)
+{
+    for (int32_t j = 0; j < count; j++) {
+        const int32_t alpha = BrushTipSmoothAlpha(cover[j], opacity);
+        if (alpha > int32_t(row[j].a))
+            row[j] = KRPixel64{uint16_t(red), uint16_t(green), uint16_t(blue), uint16_t(alpha)};
+    }
+}
+
+BrushTipMaxRowFn BrushTipMaxRow()
+{
+    static const BrushTipMaxRowFn chosen = SupportsAVX2() ? BrushTipMaxRowAVX2 : BrushTipMaxRowScalar;
+    return chosen;
+}
+
+BrushTipSmoothMaxRowFn BrushTipSmoothMaxRow()
+{
+    static const BrushTipSmoothMaxRowFn chosen =
+        SupportsAVX2() ? BrushTipSmoothMaxRowAVX2 : BrushTipSmoothMaxRowScalar;
+    return chosen;
+}
+
 namespace {
 
 // The column sums with the run count fixed at compile time, so that the loop over runs unrolls.

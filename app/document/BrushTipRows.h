@@ -43,6 +43,25 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
                                uint32_t green, uint32_t blue);
 BrushTipSmoothOverRowFn BrushTipSmoothOverRow();
 
+// With over off: where a pixel's alpha (0 or less: pixel skipped) is above the pixel's own, the pixel
+// becomes the colour at that alpha; elsewhere it stays.
+using BrushTipMaxRowFn = void (*)(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                                  uint32_t blue);
+void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                          uint32_t blue);
+void BrushTipMaxRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                        uint32_t blue);
+BrushTipMaxRowFn BrushTipMaxRow();
+
+// Coverage sums turned into alpha by BrushTipSmoothAlpha and laid with over off, in one pass.
+using BrushTipSmoothMaxRowFn = void (*)(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity,
+                                        uint32_t red, uint32_t green, uint32_t blue);
+void BrushTipSmoothMaxRowScalar(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                                uint32_t green, uint32_t blue);
+void BrushTipSmoothMaxRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                              uint32_t green, uint32_t blue);
+BrushTipSmoothMaxRowFn BrushTipSmoothMaxRow();
+
 // One mask row summed over the sample runs of each pixel column: out[j] is the sum over e < runs
 // (1..10) of m[index[e * columns + j]] * weight[e * columns + j] (run-major tables, unused runs
 // weighted 0).

@@ -232,6 +232,87 @@ void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
 //   the half keeps the exact quotient at least 0.5 / 65280 (about 2^-17) from a whole number, while
 //   the product, under 2^16, is off by less than 2^-35.
 // A lane with q = 0 draws nothing, as alpha 0 would not.
+namespace {
+
+class SmoothAlphaFour {
+public:
+    explicit SmoothAlphaFour(uint32_t opacity) : scaled(_mm256_set1_pd(double(opacity))) {}
+
+    // The alphas of four sums as whole doubles.
+    __m256d operator()(__m128i sums) const
+    {
+        const __m256d hundredth = _mm256_set1_pd(0.01), reciprocal = _mm256_set1_pd(1.0 / 65280.0);
+        const __m256d rounding = _mm256_set1_pd(kBrushTipAlphaRounding + 0.5);
+        const __m256d level = _mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(sums), hundredth));
+        return _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(level, scaled), rounding), reciprocal));
+    }
+
+private:
+    __m256d scaled;
+};
+
+// With over off, four pixels at a time: alphas (as 64-bit lanes, 0 or less for a skipped pixel) above
+// a pixel's own alpha put the colour there at that alpha. Partial: only the lanes in `lanes` are read
+// and written.
+class MaxFour {
+public:
+    MaxFour(uint32_t red, uint32_t green, uint32_t blue)
+        : ink(_mm256_set1_epi64x(int64_t(red) | int64_t(green) << 16 | int64_t(blue) << 32))
+    {
+    }
+
+    template <bool Partial>
+    void Lay(KRPixel64* row, __m256i alpha, __m256i lanes = __m256i()) const
+    {
+        auto* at = reinterpret_cast<long long*>(row);
+        const __m256i pixels = Partial ? _mm256_maskload_epi64(at, lanes)
+                                       : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i above = _mm256_cmpgt_epi64(alpha, _mm256_srli_epi64(pixels, 48));
+        const __m256i laid = _mm256_or_si256(ink, _mm256_slli_epi64(alpha, 48));
+        if (Partial)
+            _mm256_maskstore_epi64(at, _mm256_and_si256(lanes, above), laid);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(pixels, laid, above));
+    }
+
+private:
+    __m256i ink;
+};
+
+} // namespace
+
+void BrushTipMaxRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                        uint32_t blue)
+{
+    const MaxFour lay(red, green, blue);
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        lay.Lay<false>(row + j, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + j))));
+    if (j < count) {
+        const __m128i lanes = FirstLanes(count - j);
+        lay.Lay<true>(row + j, _mm256_cvtepi32_epi64(_mm_maskload_epi32(alpha + j, lanes)),
+                      _mm256_cvtepi32_epi64(lanes));
+    }
+}
+
+// The alphas come out whole in doubles below 2^16: added to 2^52 they stand in the low bits.
+void BrushTipSmoothMaxRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                              uint32_t green, uint32_t blue)
+{
+    const MaxFour lay(red, green, blue);
+    const SmoothAlphaFour alphaOf(opacity);
+    const __m256d lift = _mm256_set1_pd(0x1p52);
+    const __m256i low = _mm256_set1_epi64x(0xFFFF);
+    auto whole = [&](__m256d q) { return _mm256_and_si256(_mm256_castpd_si256(_mm256_add_pd(q, lift)), low); };
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        lay.Lay<false>(row + j, whole(alphaOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + j)))));
+    if (j < count) {
+        const __m128i lanes = FirstLanes(count - j);
+        lay.Lay<true>(row + j, whole(alphaOf(_mm_maskload_epi32(cover + j, lanes))), _mm256_cvtepi32_epi64(lanes));
+    }
+}
+
 // The row goes in short stretches, the alphas of a stretch first and its pixels after: chained into
 // one pass, the long latency from coverage sum through alpha and quotients to the stored pixel kept
 // too few vectors in flight (measured about a sixth slower).
@@ -240,8 +321,7 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
 {
     constexpr int32_t kStretch = 32;
     OverFour over(red, green, blue);
-    const __m256d hundredth = _mm256_set1_pd(0.01), reciprocal = _mm256_set1_pd(1.0 / 65280.0);
-    const __m256d scaled = _mm256_set1_pd(double(opacity)), rounding = _mm256_set1_pd(kBrushTipAlphaRounding + 0.5);
+    const SmoothAlphaFour alphaOf(opacity);
     alignas(32) double alphas[kStretch];
     alignas(32) double drawnLanes[kStretch]; // all ones in the lanes drawn
     int32_t drawnAny[kStretch / 4];
@@ -254,9 +334,7 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
             const __m128i lanes = partial ? FirstLanes(end - j) : _mm_set1_epi32(-1);
             const __m128i given = partial ? _mm_maskload_epi32(sums + j, lanes)
                                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j));
-            const __m256d level = _mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(given), hundredth));
-            const __m256d q =
-                _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(level, scaled), rounding), reciprocal));
+            const __m256d q = alphaOf(given);
             const __m256d drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
             drawnAny[j / 4] = _mm256_movemask_pd(drawn);
             anyDrawn |= drawnAny[j / 4] != 0;

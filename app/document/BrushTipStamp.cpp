@@ -109,13 +109,10 @@ void CompositeRow(KRPixel64* row, const int32_t* alpha, int32_t count, int32_t x
     const KRPixel64 ink = KRPixel64FromColor(colour);
     const uint16_t red = ink.r, green = ink.g, blue = ink.b;
     if (!document) {
-        if (over) {
+        if (over)
             BrushTipOverRow()(row, alpha, count, red, green, blue);
-        } else {
-            for (int32_t j = 0; j < count; j++)
-                if (alpha[j] > int32_t(row[j].a))
-                    row[j] = KRPixel64{red, green, blue, uint16_t(alpha[j])};
-        }
+        else
+            BrushTipMaxRow()(row, alpha, count, red, green, blue);
         return;
     }
     for (int32_t j = 0; j < count; j++) {
@@ -444,6 +441,7 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
     }
 
     const BrushTipSmoothOverRowFn smoothOver = BrushTipSmoothOverRow();
+    const BrushTipSmoothMaxRowFn smoothMax = BrushTipSmoothMaxRow();
     const KRPixel64 ink = KRPixel64FromColor(colour);
     for (int32_t i = y0; i < y1; i++) {
         if (turn == 0) {
@@ -468,10 +466,11 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
             }
         }
         if (!tile.rows && smooth) {
-            // The common smooth dab without texture: laid over in one pass from the sums when it can be,
-            // else through a branch-free alpha pass the compiler can widen.
-            if (over && !document) {
-                smoothOver(buffer + int64_t(i) * width + x0, cover, columns, opacity, ink.r, ink.g, ink.b);
+            // The common smooth dab without texture: laid in one pass from the sums when it can be, else
+            // through a branch-free alpha pass the compiler can widen.
+            if (!document) {
+                (over ? smoothOver : smoothMax)(buffer + int64_t(i) * width + x0, cover, columns, opacity, ink.r,
+                                                ink.g, ink.b);
                 continue;
             }
             for (int32_t j = 0; j < columns; j++)

@@ -516,24 +516,33 @@ TEST(BrushTipTest, RowKernelsMatchTheScalarBlend)
     for (int32_t& a : alpha)
         a = random() % 4 == 0 ? 0 : random() % 3 == 0 ? 65280 : int32_t(random() % 65281);
     const uint32_t red = 0x1200, green = 0xFF00, blue = 0x7700;
-    std::vector<KRPixel64> scalar = start;
-    for (int j = 0; j < count; j++)
+    // Over off: the stronger alpha wins, skipped pixels (0 or less) never do.
+    alpha[7] = -1;
+    alpha[8] = -65280;
+    std::vector<KRPixel64> scalar = start, scalarMax = start;
+    for (int j = 0; j < count; j++) {
         if (alpha[j] > 0)
             BrushTipBlendOver(scalar[j], red, green, blue, uint32_t(alpha[j]));
+        if (alpha[j] > int32_t(scalarMax[j].a))
+            scalarMax[j] = KRPixel64{uint16_t(red), uint16_t(green), uint16_t(blue), uint16_t(alpha[j])};
+    }
     struct Kernel {
         const char* what;
         BrushTipOverRowFn fn;
+        BrushTipMaxRowFn max;
         bool available;
-    } kernels[] = {{"SSE2", BrushTipOverRowSSE2, true},
-                   {"AVX2", BrushTipOverRowAVX2, HasAVX2()}};
+    } kernels[] = {{"SSE2", BrushTipOverRowSSE2, BrushTipMaxRowScalar, true},
+                   {"AVX2", BrushTipOverRowAVX2, BrushTipMaxRowAVX2, HasAVX2()}};
     for (const Kernel& kernel : kernels) {
         SCOPED_TRACE(kernel.what);
         if (!kernel.available)
             continue;
-        std::vector<KRPixel64> rows = start;
+        std::vector<KRPixel64> rows = start, maxRows = start;
         kernel.fn(rows.data(), alpha.data(), count, red, green, blue);
+        kernel.max(maxRows.data(), alpha.data(), count, red, green, blue);
         int fx = 0, fy = 0;
         EXPECT_TRUE(SameBuffers(rows, scalar, count, &fx, &fy)) << "first difference at " << fx;
+        EXPECT_TRUE(SameBuffers(maxRows, scalarMax, count, &fx, &fy)) << "over off: first difference at " << fx;
     }
 }
 
@@ -730,17 +739,19 @@ TEST(BrushTipTest, BlockSumsMatchTheColumnSums)
     }
 }
 
-// The smooth dab's one-pass kernels against alpha then blend, pixel by pixel: every coverage sum a
-// dab can give at full and at an odd opacity, then every opacity over a few sums, on random pixels
-// and a colour that is mostly the pixels' own, where the quotients fall nearest whole numbers. Rows
-// end inside a vector.
+// The smooth dab's one-pass kernels against alpha then blend (or, over off, the stronger alpha),
+// pixel by pixel: every coverage sum a dab can give at full and at an odd opacity, then every opacity
+// over a few sums, on random pixels and a colour that is mostly the pixels' own, where the quotients
+// fall nearest whole numbers. Rows end inside a vector.
 TEST(BrushTipTest, SmoothRowKernelsMatchAlphaThenBlend)
 {
     struct Kernel {
         const char* what;
         BrushTipSmoothOverRowFn fn;
+        BrushTipSmoothMaxRowFn max;
         bool available;
-    } kernels[] = {{"SSE2", BrushTipSmoothOverRowSSE2, true}, {"AVX2", BrushTipSmoothOverRowAVX2, HasAVX2()}};
+    } kernels[] = {{"SSE2", BrushTipSmoothOverRowSSE2, BrushTipSmoothMaxRowScalar, true},
+                   {"AVX2", BrushTipSmoothOverRowAVX2, BrushTipSmoothMaxRowAVX2, HasAVX2()}};
     std::mt19937 random(43);
     const uint32_t red = 0x2000, green = 0x4000, blue = 0x8000;
     // Rows of `row` sums each, row k stamped at opacity(k).
@@ -749,23 +760,29 @@ TEST(BrushTipTest, SmoothRowKernelsMatchAlphaThenBlend)
         std::vector<KRPixel64> start = RandomBuffer(random, count);
         for (int32_t j = 0; j < count; j += 2)
             start[j] = KRPixel64{uint16_t(red - (j & 2) * 128), uint16_t(green), uint16_t(blue), start[j].a};
-        std::vector<KRPixel64> expected = start;
+        std::vector<KRPixel64> expected = start, expectedMax = start;
         for (int32_t j = 0; j < count; j++) {
             const int32_t alpha = BrushTipSmoothAlpha(cover[j], opacity(j / row));
             if (alpha > 0)
                 BrushTipBlendOver(expected[j], red, green, blue, uint32_t(alpha));
+            if (alpha > int32_t(expectedMax[j].a))
+                expectedMax[j] = KRPixel64{uint16_t(red), uint16_t(green), uint16_t(blue), uint16_t(alpha)};
         }
         for (const Kernel& kernel : kernels) {
             SCOPED_TRACE(kernel.what);
             if (!kernel.available)
                 continue;
-            std::vector<KRPixel64> rows = start;
-            for (int32_t at = 0; at < count; at += row)
-                kernel.fn(rows.data() + at, cover.data() + at, std::min(row, count - at), opacity(at / row), red,
-                          green, blue);
+            std::vector<KRPixel64> rows = start, maxRows = start;
+            for (int32_t at = 0; at < count; at += row) {
+                const int32_t n = std::min(row, count - at);
+                kernel.fn(rows.data() + at, cover.data() + at, n, opacity(at / row), red, green, blue);
+                kernel.max(maxRows.data() + at, cover.data() + at, n, opacity(at / row), red, green, blue);
+            }
             int fx = 0, fy = 0;
             ASSERT_TRUE(SameBuffers(rows, expected, count, &fx, &fy))
-                << "first difference at sum " << cover[fx] << ", opacity " << opacity(fx / row);
+                << "over: first difference at sum " << cover[fx] << ", opacity " << opacity(fx / row);
+            ASSERT_TRUE(SameBuffers(maxRows, expectedMax, count, &fx, &fy))
+                << "over off: first difference at sum " << cover[fx] << ", opacity " << opacity(fx / row);
         }
     };
 
