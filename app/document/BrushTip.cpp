@@ -38,10 +38,12 @@ BrushTip::~BrushTip()
     if (mask)
         GlobalFree(mask);
     delete[] scratch;
+    ForgetColumnSums();
 }
 
 bool BrushTip::Reserve(int32_t n)
 {
+    ForgetColumnSums();
     if (n < 1 || n > kMaxMaskSide)
         return false;
     if (n <= maskCapacity && mask)

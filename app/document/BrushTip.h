@@ -42,6 +42,8 @@ constexpr uint32_t kBrushTipAlphaRounding = 12700;
 // and clears that buffer lazily, only where the stroke's dabs first land. Used by one thread at a
 // time. The arithmetic is integer where it can be and fixed in order where it cannot, so that a
 // stroke replayed from undo gives the same pixels.
+class BrushTipColumnSums;
+
 class BrushTip {
 public:
     // A zeroed n x n mask when n >= 1 (none when that fails); nothing is stamped until a mask is built.
@@ -50,7 +52,8 @@ public:
     BrushTip(const BrushTip&) = delete;
     BrushTip& operator=(const BrushTip&) = delete;
 
-    // Room for an n x n mask; the old mask is lost when the buffer has to grow.
+    // Room for an n x n mask; the old mask is lost when the buffer has to grow. Whoever writes the mask
+    // calls this first: it also forgets what was worked out from the last mask.
     bool Reserve(int32_t n);
     // A disc of diameter n: hard, or smooth with a soft ring of blurValue (0..100; -1 for hard).
     bool CreateRoundMask(int32_t n, int32_t blurValue);
@@ -103,9 +106,15 @@ public:
 private:
     // Room for the sampling tables of one dab; grows only when a dab needs more than any before.
     int32_t* Scratch(int64_t count);
+    // The mask's rows summed over the pixel columns of unrotated dabs, kept for the dabs that follow:
+    // a stroke repeats one size at a few positions within a pixel. Made on first use, emptied when
+    // the mask changes.
+    BrushTipColumnSums* ColumnSums();
+    void ForgetColumnSums();
 
     int32_t* scratch = nullptr;
     int64_t scratchCapacity = 0;
+    BrushTipColumnSums* columnSums = nullptr;
 };
 
 // Black laid over a straight-colour ARGB pixel of a preview with the given 8-bit alpha (not 0).

@@ -295,7 +295,8 @@ void BrushTipMaxRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uin
     }
 }
 
-// The alphas come out whole in doubles below 2^16: added to 2^52 they stand in the low bits.
+// The alphas come out whole in doubles below 2^16: added to 2^52 they stand in the low bits. Four sums
+// equal to the last four keep their alphas: inside a dab they mostly are.
 void BrushTipSmoothMaxRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
                               uint32_t green, uint32_t blue)
 {
@@ -304,9 +305,18 @@ void BrushTipSmoothMaxRowAVX2(KRPixel64* row, const int32_t* cover, int32_t coun
     const __m256d lift = _mm256_set1_pd(0x1p52);
     const __m256i low = _mm256_set1_epi64x(0xFFFF);
     auto whole = [&](__m256d q) { return _mm256_and_si256(_mm256_castpd_si256(_mm256_add_pd(q, lift)), low); };
+    // No sum is negative.
+    __m128i lastSums = _mm_set1_epi32(-1);
+    __m256i alphas = _mm256_setzero_si256();
     int32_t j = 0;
-    for (; j + 4 <= count; j += 4)
-        lay.Lay<false>(row + j, whole(alphaOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + j)))));
+    for (; j + 4 <= count; j += 4) {
+        const __m128i sums = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + j));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sums, lastSums)) != 0xFFFF) {
+            lastSums = sums;
+            alphas = whole(alphaOf(sums));
+        }
+        lay.Lay<false>(row + j, alphas);
+    }
     if (j < count) {
         const __m128i lanes = FirstLanes(count - j);
         lay.Lay<true>(row + j, whole(alphaOf(_mm_maskload_epi32(cover + j, lanes))), _mm256_cvtepi32_epi64(lanes));

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include <emmintrin.h>
 
@@ -206,6 +207,75 @@ struct SampleRuns {
     }
 };
 
+} // namespace
+
+// Column sums of the whole mask for unrotated dabs, one slot per offset within a pixel: a slot holds
+// the sums of every mask row for one dab size, offset and width. Slots too large to keep are not made.
+class BrushTipColumnSums {
+public:
+    static constexpr int64_t kMostValues = int64_t(1) << 18;
+
+    ~BrushTipColumnSums()
+    {
+        for (Slot& slot : slots)
+            delete[] slot.sums;
+    }
+
+    const int32_t* Find(int32_t offset, int32_t size10, int32_t columns) const
+    {
+        const Slot& slot = slots[SlotOf(offset)];
+        return slot.sums && slot.offset == offset && slot.size10 == size10 && slot.columns == columns ? slot.sums
+                                                                                                      : nullptr;
+    }
+
+    // Room for the sums of the key, taking over its slot; the caller fills it before the next Find.
+    // Null when it is too large or refused.
+    int32_t* Make(int32_t offset, int32_t size10, int32_t columns, int64_t values)
+    {
+        if (values > kMostValues)
+            return nullptr;
+        Slot& slot = slots[SlotOf(offset)];
+        if (values > slot.capacity) {
+            delete[] slot.sums;
+            slot = Slot();
+            slot.sums = new (std::nothrow) int32_t[size_t(values)];
+            if (!slot.sums)
+                return nullptr;
+            slot.capacity = values;
+        }
+        slot.offset = offset;
+        slot.size10 = size10;
+        slot.columns = columns;
+        return slot.sums;
+    }
+
+private:
+    struct Slot {
+        int32_t offset = 0, size10 = 0, columns = 0;
+        int32_t* sums = nullptr;
+        int64_t capacity = 0;
+    };
+
+    static int32_t SlotOf(int32_t offset) { return (offset % kSub + kSub) % kSub; }
+
+    Slot slots[kSub];
+};
+
+BrushTipColumnSums* BrushTip::ColumnSums()
+{
+    if (!columnSums)
+        columnSums = new (std::nothrow) BrushTipColumnSums();
+    return columnSums;
+}
+
+void BrushTip::ForgetColumnSums()
+{
+    delete columnSums;
+    columnSums = nullptr;
+}
+
+namespace {
+
 // Coverage of an unrotated dab: the 10 x 10 sample sum of a pixel splits into mask rows and mask
 // columns, so each mask row is first summed over every pixel column's samples, then each pixel row
 // adds up the mask rows its samples fall on. Integer sums, the same as sampling pixel by pixel.
@@ -221,20 +291,47 @@ public:
                int64_t(n) * (columns + kSumSlack) + int64_t(columns / 3) * BrushTipSumBlockValues(kSub);
     }
 
+    // kept, when given, holds the column sums of earlier dabs of the same size and offset within a
+    // pixel, and takes this dab's when it has none.
     void Build(int32_t* scratch, const uint16_t* mask, int32_t n, int32_t size10, int32_t left10, int32_t top10,
-               int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+               int32_t x0, int32_t x1, int32_t y0, int32_t y1, BrushTipColumnSums* kept)
     {
         columns = x1 - x0;
         y = y0;
-        cols = SampleRuns{scratch, scratch + int64_t(columns) * kSub, scratch + int64_t(columns) * 2 * kSub};
-        scratch += int64_t(columns) * (2 * kSub + 1);
         const int32_t rowCount = y1 - y0;
         rows = SampleRuns{scratch, scratch + int64_t(rowCount) * kSub, scratch + int64_t(rowCount) * 2 * kSub};
         scratch += int64_t(rowCount) * (2 * kSub + 1);
-        cols.Build(columns, x0, left10, n, size10);
         rows.Build(rowCount, y0, top10, n, size10);
+        values = mask;
+        side = n;
+        sumStride = columns + kSumSlack;
+        rowSum = BrushTipRowSum();
+        // A picture shrunk onto a few pixels spreads each pixel's samples over many mask values. Summing
+        // every mask row over the pixel columns would then go through the whole mask for a handful of
+        // pixels; each pixel row sums its few mask rows whole instead (contiguous values, widened in
+        // vectors), and the columns pick from that one sum row.
+        rowsFirst = int64_t(n) * kSub >= 4 * int64_t(size10);
+        // The column tables depend only on how far the dab box starts before the first pixel column.
+        const int32_t offset = x0 * kSub - left10;
+        int32_t* keep = nullptr;
+        if (kept && !rowsFirst) {
+            if (const int32_t* found = kept->Find(offset, size10, columns)) {
+                sums = found;
+                rowMin = 0;
+                return;
+            }
+            keep = kept->Make(offset, size10, columns, int64_t(n) * sumStride);
+        }
 
+        cols = SampleRuns{scratch, scratch + int64_t(columns) * kSub, scratch + int64_t(columns) * 2 * kSub};
+        scratch += int64_t(columns) * (2 * kSub + 1);
+        cols.Build(columns, x0, left10, n, size10);
         rows.Span(rowCount, n, rowMin, rowMax);
+        // Kept sums cover every mask row, for the dabs to come.
+        if (keep) {
+            rowMin = 0;
+            rowMax = n - 1;
+        }
         // Every pixel column gets the same number of runs (zero weights fill up), laid out run by run,
         // so that the sum over a mask row has a fixed run count to unroll and no branch per run.
         int32_t runs = 1;
@@ -253,18 +350,12 @@ public:
         // reaching past the last column.
         int32_t* blocks = scratch;
         scratch += int64_t(columns / 3) * BrushTipSumBlockValues(kSub);
-        sums = scratch;
-        sumStride = columns + kSumSlack;
-        values = mask;
-        side = n;
+        int32_t* out = keep ? keep : scratch;
+        sumRow = out;
+        sums = out;
         this->runIndex = runIndex;
         this->runWeight = runWeight;
         this->runs = runs;
-        // A picture shrunk onto a few pixels spreads each pixel's samples over many mask values. Summing
-        // every mask row over the pixel columns would then go through the whole mask for a handful of
-        // pixels; each pixel row sums its few mask rows whole instead (contiguous values, widened in
-        // vectors), and the columns pick from that one sum row.
-        rowsFirst = int64_t(n) * kSub >= 4 * int64_t(size10);
         if (rowsFirst) {
             cols.Span(columns, n, colMin, colMax);
             return;
@@ -273,12 +364,11 @@ public:
         const int32_t blockCount =
             blockSum && rowMin <= rowMax ? BrushTipSumBlocks(runIndex, runWeight, runs, columns, n, blocks) : 0;
         if (blockCount)
-            blockSum(mask + int64_t(rowMin) * n, n, rowMax - rowMin + 1, blocks, blockCount, runs, sums, sumStride);
+            blockSum(mask + int64_t(rowMin) * n, n, rowMax - rowMin + 1, blocks, blockCount, runs, out, sumStride);
         else
             for (int32_t r = rowMin; r <= rowMax; r++)
                 BrushTipMaskSum(mask + int64_t(r) * n, runIndex, runWeight, runs, columns,
-                                sums + int64_t(r - rowMin) * sumStride);
-        rowSum = BrushTipRowSum();
+                                out + int64_t(r - rowMin) * sumStride);
     }
 
     // The coverage sums (0..100 x 65280) of pixel row i into cover.
@@ -295,8 +385,8 @@ public:
             const uint16_t* in[kSub];
             for (int32_t e = 0; e < count; e++)
                 in[e] = values + int64_t(idx[e]) * side + colMin;
-            BrushTipMaskRowSum(in, rows.weight + p * kSub, count, colMax - colMin + 1, sums + colMin);
-            BrushTipMaskSum(sums, runIndex, runWeight, runs, columns, cover);
+            BrushTipMaskRowSum(in, rows.weight + p * kSub, count, colMax - colMin + 1, sumRow + colMin);
+            BrushTipMaskSum(sumRow, runIndex, runWeight, runs, columns, cover);
             return;
         }
         const int32_t* in[kSub];
@@ -307,7 +397,8 @@ public:
 
 private:
     SampleRuns cols{}, rows{};
-    int32_t* sums = nullptr;
+    const int32_t* sums = nullptr; // mask rows rowMin.. summed over the pixel columns
+    int32_t* sumRow = nullptr;     // one row of sums, picture shrunk onto few pixels
     BrushTipRowSumFn rowSum = nullptr;
     const uint16_t* values = nullptr; // the mask, side x side
     const int32_t* runIndex = nullptr;
@@ -428,7 +519,7 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
     double* dxCos = nullptr;
     double* dxSin = nullptr;
     if (turn == 0) {
-        plain.Build(block + rowValues, mask, n, size10, left10, top10, x0, x1, y0, y1);
+        plain.Build(block + rowValues, mask, n, size10, left10, top10, x0, x1, y0, y1, ColumnSums());
     } else {
         dxCos = reinterpret_cast<double*>(block + rowValues);
         dxSin = dxCos + int64_t(columns) * kSub;
@@ -526,7 +617,7 @@ void BrushTip::DrawPreviewFine(uint32_t* pixels, int32_t width, int32_t height, 
         return;
     int32_t* cover = block;
     PlainSampler plain;
-    plain.Build(block + columns, mask, n, size10, left10, top10, x0, x1, y0, y1);
+    plain.Build(block + columns, mask, n, size10, left10, top10, x0, x1, y0, y1, nullptr);
     const BrushPicture tile = texture ? BrushPictureOf(texture) : BrushPicture();
     for (int32_t i = y0; i < y1; i++) {
         plain.Row(i, cover);

@@ -275,6 +275,42 @@ TEST(BrushTipTest, StampsMatchThePlainReferenceBitForBit)
     delete large;
 }
 
+// A stroke's dabs share a size and fall on a few offsets within a pixel, so unrotated dabs keep their
+// mask sums from dab to dab: two sizes in turn, dabs reaching past every edge, and the mask rebuilt
+// at the same side with another blur halfway, after which nothing of the old mask may show.
+TEST(BrushTipTest, DabsOfOneSizeMatchThePlainReferenceWhileTheMaskChanges)
+{
+    const int width = 61, height = 47;
+    std::mt19937 random(31);
+    BrushTip tip;
+    ASSERT_TRUE(tip.CreateRoundMask(12, 60));
+    std::vector<KRPixel64> fast = RandomBuffer(random, width * height), plain = fast;
+    int x10 = 0, y10 = 0, size10 = 0;
+    for (int dab = 0; dab < 300; dab++) {
+        SCOPED_TRACE(dab);
+        if (dab == 150) {
+            // The same dab again, over the new mask.
+            const int side = tip.maskSide;
+            ASSERT_TRUE(tip.CreateRoundMask(12, 0));
+            ASSERT_EQ(tip.maskSide, side);
+        } else {
+            size10 = dab % 2 ? 87 : 120;
+            x10 = int(random() % (width * 10));
+            y10 = int(random() % (height * 10));
+            if (dab % 3 == 0) // reaching past an edge
+                (dab % 2 ? x10 : y10) = int(random() % 200) - 100 + (dab % 4 ? 0 : 10 * (dab % 2 ? width : height));
+        }
+        const bool over = random() % 3 != 0;
+        const uint32_t colour = random(), opacity = random() % 65281;
+        tip.StampTransformed(fast.data(), width, height, x10, y10, size10, colour, opacity, 0, over, nullptr,
+                             nullptr);
+        Reference::StampTransformed(tip, plain.data(), width, height, x10, y10, size10, colour, opacity, 0, over,
+                                    nullptr);
+        int fx = 0, fy = 0;
+        ASSERT_TRUE(SameBuffers(fast, plain, width, &fx, &fy)) << "first difference at " << fx << ", " << fy;
+    }
+}
+
 TEST(BrushTipTest, RoundAndPictureMasks)
 {
     BrushTip small;
