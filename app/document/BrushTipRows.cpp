@@ -51,71 +51,86 @@ const double* BrushTipAlphaScale()
     return table.values;
 }
 
-void BrushTipOverRowSSE2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
-                         uint32_t blue)
-{
-    const double* scale = BrushTipAlphaScale();
-    const __m128d sourceRG = _mm_set_pd(double(green), double(red));
-    const __m128d sourceB = _mm_set_sd(double(blue));
-    for (int32_t j = 0; j < count; j++)
-        if (alpha[j] > 0)
-            OverPixel(row[j], alpha[j], scale, sourceRG, sourceB);
-}
+namespace {
 
-void BrushTipSmoothOverRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
-                               uint32_t green, uint32_t blue)
+// The row kernels' plain forms: alphaAt(j) gives pixel j's alpha (0 or less: skipped).
+template <class AlphaAt>
+void OverRowOf(KRPixel64* row, int32_t count, uint32_t red, uint32_t green, uint32_t blue, AlphaAt alphaAt)
 {
     const double* scale = BrushTipAlphaScale();
     const __m128d sourceRG = _mm_set_pd(double(green), double(red));
     const __m128d sourceB = _mm_set_sd(double(blue));
     for (int32_t j = 0; j < count; j++) {
-        const int32_t alpha = BrushTipSmoothAlpha(cover[j], opacity);
+        const int32_t alpha = alphaAt(j);
         if (alpha > 0)
             OverPixel(row[j], alpha, scale, sourceRG, sourceB);
     }
 }
 
-BrushTipOverRowFn BrushTipOverRow()
-{
-    static const BrushTipOverRowFn chosen = SupportsAVX2() ? BrushTipOverRowAVX2 : BrushTipOverRowSSE2;
-    return chosen;
-}
-
-BrushTipSmoothOverRowFn BrushTipSmoothOverRow()
-{
-    static const BrushTipSmoothOverRowFn chosen =
-        SupportsAVX2() ? BrushTipSmoothOverRowAVX2 : BrushTipSmoothOverRowSSE2;
-    return chosen;
-}
-
-void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
-                          uint32_t blue)
-{
-    for (int32_t j = 0; j < count; j++)
-        if (alpha[j] > int32_t(row[j].a))
-            row[j] = KRPixel64{uint16_t(red), uint16_t(green), uint16_t(blue), uint16_t(alpha[j])};
-}
-
-void BrushTipSmoothMaxRowScalar(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
-                                uint32_t green, uint32_t blue)
+template <class AlphaAt>
+void MaxRowOf(KRPixel64* row, int32_t count, uint32_t red, uint32_t green, uint32_t blue, AlphaAt alphaAt)
 {
     for (int32_t j = 0; j < count; j++) {
-        const int32_t alpha = BrushTipSmoothAlpha(cover[j], opacity);
+        const int32_t alpha = alphaAt(j);
         if (alpha > int32_t(row[j].a))
             row[j] = KRPixel64{uint16_t(red), uint16_t(green), uint16_t(blue), uint16_t(alpha)};
     }
 }
 
+// The AVX2 kernel where the processor has it, else the other.
+template <typename Fn>
+Fn Chosen(Fn avx2, Fn other)
+{
+    return SupportsAVX2() ? avx2 : other;
+}
+
+} // namespace
+
+void BrushTipOverRowSSE2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                         uint32_t blue)
+{
+    OverRowOf(row, count, red, green, blue, [=](int32_t j) { return alpha[j]; });
+}
+
+void BrushTipSmoothOverRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                               uint32_t green, uint32_t blue)
+{
+    OverRowOf(row, count, red, green, blue, [=](int32_t j) { return BrushTipSmoothAlpha(cover[j], opacity); });
+}
+
+void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
+                          uint32_t blue)
+{
+    MaxRowOf(row, count, red, green, blue, [=](int32_t j) { return alpha[j]; });
+}
+
+void BrushTipSmoothMaxRowScalar(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                                uint32_t green, uint32_t blue)
+{
+    MaxRowOf(row, count, red, green, blue, [=](int32_t j) { return BrushTipSmoothAlpha(cover[j], opacity); });
+}
+
+BrushTipOverRowFn BrushTipOverRow()
+{
+    static const BrushTipOverRowFn chosen = Chosen(BrushTipOverRowAVX2, BrushTipOverRowSSE2);
+    return chosen;
+}
+
+BrushTipSmoothOverRowFn BrushTipSmoothOverRow()
+{
+    static const BrushTipSmoothOverRowFn chosen = Chosen(BrushTipSmoothOverRowAVX2, BrushTipSmoothOverRowSSE2);
+    return chosen;
+}
+
 BrushTipMaxRowFn BrushTipMaxRow()
 {
-    static const BrushTipMaxRowFn chosen = SupportsAVX2() ? BrushTipMaxRowAVX2 : BrushTipMaxRowScalar;
+    static const BrushTipMaxRowFn chosen = Chosen(BrushTipMaxRowAVX2, BrushTipMaxRowScalar);
     return chosen;
 }
 
 BrushTipSmoothMaxRowFn BrushTipSmoothMaxRow()
 {
-    static const BrushTipSmoothMaxRowFn chosen =
-        SupportsAVX2() ? BrushTipSmoothMaxRowAVX2 : BrushTipSmoothMaxRowScalar;
+    static const BrushTipSmoothMaxRowFn chosen = Chosen(BrushTipSmoothMaxRowAVX2, BrushTipSmoothMaxRowScalar);
     return chosen;
 }
 
@@ -200,7 +215,7 @@ void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, in
 
 BrushTipRowSumFn BrushTipRowSum()
 {
-    static const BrushTipRowSumFn chosen = SupportsAVX2() ? BrushTipRowSumAVX2 : BrushTipRowSumScalar;
+    static const BrushTipRowSumFn chosen = Chosen(BrushTipRowSumAVX2, BrushTipRowSumScalar);
     return chosen;
 }
 
@@ -263,6 +278,6 @@ int32_t BrushTipSumBlocks(const int32_t* index, const int32_t* weight, int32_t r
 
 BrushTipBlockSumFn BrushTipBlockSum()
 {
-    static const BrushTipBlockSumFn chosen = SupportsAVX2() ? BrushTipBlockSumAVX2 : nullptr;
+    static const BrushTipBlockSumFn chosen = Chosen<BrushTipBlockSumFn>(BrushTipBlockSumAVX2, nullptr);
     return chosen;
 }
