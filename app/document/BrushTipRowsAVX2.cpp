@@ -335,6 +335,11 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
     alignas(32) double alphas[kStretch];
     alignas(32) double drawnLanes[kStretch]; // all ones in the lanes drawn
     int32_t drawnAny[kStretch / 4];
+    // Four sums equal to the last four keep their alphas: inside a dab they mostly are. No sum is
+    // negative.
+    __m128i lastSums = _mm_set1_epi32(-1);
+    __m256d a = _mm256_setzero_pd(), drawn = _mm256_setzero_pd();
+    int32_t anyLane = 0;
     for (int32_t at = 0; at < count; at += kStretch) {
         const int32_t end = count - at < kStretch ? count - at : kStretch;
         const int32_t* sums = cover + at;
@@ -344,12 +349,17 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
             const __m128i lanes = partial ? FirstLanes(end - j) : _mm_set1_epi32(-1);
             const __m128i given = partial ? _mm_maskload_epi32(sums + j, lanes)
                                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j));
-            const __m256d q = alphaOf(given);
-            const __m256d drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
-            drawnAny[j / 4] = _mm256_movemask_pd(drawn);
-            anyDrawn |= drawnAny[j / 4] != 0;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(given, lastSums)) != 0xFFFF) {
+                lastSums = given;
+                const __m256d q = alphaOf(given);
+                drawn = _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_GT_OQ);
+                anyLane = _mm256_movemask_pd(drawn);
+                a = AlphaScale(q);
+            }
+            drawnAny[j / 4] = anyLane;
+            anyDrawn |= anyLane != 0;
             _mm256_store_pd(drawnLanes + j, drawn);
-            _mm256_store_pd(alphas + j, AlphaScale(q));
+            _mm256_store_pd(alphas + j, a);
         }
         if (!anyDrawn)
             continue;
@@ -357,11 +367,11 @@ void BrushTipSmoothOverRowAVX2(KRPixel64* row, const int32_t* cover, int32_t cou
         for (int32_t j = 0; j < end; j += 4) {
             if (!drawnAny[j / 4])
                 continue;
-            const __m256d drawn = _mm256_load_pd(drawnLanes + j), a = _mm256_load_pd(alphas + j);
+            const __m256d drawnHere = _mm256_load_pd(drawnLanes + j), alpha = _mm256_load_pd(alphas + j);
             if (end - j < 4)
-                over.BlendPart(pixels + j, a, drawn, _mm256_cvtepi32_epi64(FirstLanes(end - j)));
+                over.BlendPart(pixels + j, alpha, drawnHere, _mm256_cvtepi32_epi64(FirstLanes(end - j)));
             else
-                over.Blend(pixels + j, a, drawn);
+                over.Blend(pixels + j, alpha, drawnHere);
         }
     }
 }
