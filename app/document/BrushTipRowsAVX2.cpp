@@ -73,8 +73,8 @@ inline double HalfGapBelow(uint32_t v)
 // - where D = S, or b = 0, or a = 1, the numerator N is the one with D = S, whose exact quotient is S;
 //   the computed quotient falls below S, and the channel to S - 1, exactly when N / o lies below the
 //   midpoint between S and the double under it, that is when o S - N > o h with h that half gap. o S - N
-//   is within a few units of N's last place of a number of about 20 bits, so one fused multiply-add
-//   gives it exactly, and o h is exact (h is a power of two);
+//   is a multiple of half a unit in o's last place and at most a few units in N's, about 20 bits in
+//   all, so one fused multiply-add gives it exactly; o h is exact (h is a power of two);
 // - where D = S - 1 with b > 0 and a < 1, the quotient is S - (1 - a) b / o, below S by at least about
 //   2.3e-10 (both factors at least 1 / 65280) and above S - 1 by at least a, while the rounding of the
 //   terms stays under 1e-10: the channel is S - 1.
