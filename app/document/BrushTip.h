@@ -37,13 +37,13 @@ constexpr uint32_t kBrushTipFull = 65280;
 // smaller constant is what recorded strokes were drawn with.
 constexpr uint32_t kBrushTipAlphaRounding = 12700;
 
+class BrushTipColumnSums;
+
 // A brush made ready for drawing: a square 16-bit coverage mask and the per-dab values the stroke
 // engine reads. Stamping writes into the document's stroke buffer (straight colour, alpha 0..65280)
 // and clears that buffer lazily, only where the stroke's dabs first land. Used by one thread at a
 // time. The arithmetic is integer where it can be and fixed in order where it cannot, so that a
 // stroke replayed from undo gives the same pixels.
-class BrushTipColumnSums;
-
 class BrushTip {
 public:
     // A zeroed n x n mask when n >= 1 (none when that fails); nothing is stamped until a mask is built.
