@@ -38,12 +38,12 @@ BrushTip::~BrushTip()
     if (mask)
         GlobalFree(mask);
     delete[] scratch;
-    ForgetColumnSums();
+    ForgetKept();
 }
 
 bool BrushTip::Reserve(int32_t n)
 {
-    ForgetColumnSums();
+    ForgetKept();
     if (n < 1 || n > kMaxMaskSide)
         return false;
     if (n <= maskCapacity && mask)

@@ -37,7 +37,7 @@ constexpr uint32_t kBrushTipFull = 65280;
 // smaller constant is what recorded strokes were drawn with.
 constexpr uint32_t kBrushTipAlphaRounding = 12700;
 
-class BrushTipColumnSums;
+struct BrushTipKept;
 
 // A brush made ready for drawing: a square 16-bit coverage mask and the per-dab values the stroke
 // engine reads. Stamping writes into the document's stroke buffer (straight colour, alpha 0..65280)
@@ -106,15 +106,15 @@ public:
 private:
     // Room for the sampling tables of one dab; grows only when a dab needs more than any before.
     int32_t* Scratch(int64_t count);
-    // The mask's rows summed over the pixel columns of unrotated dabs, kept for the dabs that follow:
-    // a stroke repeats one size at a few positions within a pixel. Made on first use, emptied when
-    // the mask changes.
-    BrushTipColumnSums* ColumnSums();
-    void ForgetColumnSums();
+    // The sampling tables and mask sums of unrotated dabs, kept for the dabs that follow: a stroke
+    // repeats one size at a few positions within a pixel. Made on first use, emptied when the mask
+    // changes.
+    BrushTipKept* Kept();
+    void ForgetKept();
 
     int32_t* scratch = nullptr;
     int64_t scratchCapacity = 0;
-    BrushTipColumnSums* columnSums = nullptr;
+    BrushTipKept* kept = nullptr;
 };
 
 // Black laid over a straight-colour ARGB pixel of a preview with the given 8-bit alpha (not 0).

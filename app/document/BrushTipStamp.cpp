@@ -209,50 +209,52 @@ struct SampleRuns {
 
 } // namespace
 
-// Column sums of the whole mask for unrotated dabs, one slot per offset within a pixel: a slot holds
-// the sums of every mask row for one dab size, offset and width. Slots too large to keep are not made.
-class BrushTipColumnSums {
+// Tables of unrotated dabs kept for the dabs that follow, one slot per offset within a pixel (how far
+// the dab box starts before its first pixel, in tenths): a slot holds one table for one dab size,
+// offset and pixel count. Slots too large to keep are not made.
+class BrushTipKeptTables {
 public:
     static constexpr int64_t kMostValues = int64_t(1) << 18;
 
-    ~BrushTipColumnSums()
+    ~BrushTipKeptTables()
     {
         for (Slot& slot : slots)
-            delete[] slot.sums;
+            delete[] slot.values;
     }
 
-    const int32_t* Find(int32_t offset, int32_t size10, int32_t columns) const
+    // The kept table of the key, for reading only, or null.
+    int32_t* Find(int32_t offset, int32_t size10, int32_t pixels) const
     {
         const Slot& slot = slots[SlotOf(offset)];
-        return slot.sums && slot.offset == offset && slot.size10 == size10 && slot.columns == columns ? slot.sums
+        return slot.values && slot.offset == offset && slot.size10 == size10 && slot.pixels == pixels ? slot.values
                                                                                                       : nullptr;
     }
 
-    // Room for the sums of the key, taking over its slot; the caller fills it before the next Find.
+    // Room for the table of the key, taking over its slot; the caller fills it before the next Find.
     // Null when it is too large or refused.
-    int32_t* Make(int32_t offset, int32_t size10, int32_t columns, int64_t values)
+    int32_t* Make(int32_t offset, int32_t size10, int32_t pixels, int64_t count)
     {
-        if (values > kMostValues)
+        if (count > kMostValues)
             return nullptr;
         Slot& slot = slots[SlotOf(offset)];
-        if (values > slot.capacity) {
-            delete[] slot.sums;
+        if (count > slot.capacity) {
+            delete[] slot.values;
             slot = Slot();
-            slot.sums = new (std::nothrow) int32_t[size_t(values)];
-            if (!slot.sums)
+            slot.values = new (std::nothrow) int32_t[size_t(count)];
+            if (!slot.values)
                 return nullptr;
-            slot.capacity = values;
+            slot.capacity = count;
         }
         slot.offset = offset;
         slot.size10 = size10;
-        slot.columns = columns;
-        return slot.sums;
+        slot.pixels = pixels;
+        return slot.values;
     }
 
 private:
     struct Slot {
-        int32_t offset = 0, size10 = 0, columns = 0;
-        int32_t* sums = nullptr;
+        int32_t offset = 0, size10 = 0, pixels = 0;
+        int32_t* values = nullptr;
         int64_t capacity = 0;
     };
 
@@ -261,17 +263,23 @@ private:
     Slot slots[kSub];
 };
 
-BrushTipColumnSums* BrushTip::ColumnSums()
+// What unrotated dabs keep of their mask: the row sampling tables, and the column sums (every mask row
+// summed over the pixel columns).
+struct BrushTipKept {
+    BrushTipKeptTables rows, sums;
+};
+
+BrushTipKept* BrushTip::Kept()
 {
-    if (!columnSums)
-        columnSums = new (std::nothrow) BrushTipColumnSums();
-    return columnSums;
+    if (!kept)
+        kept = new (std::nothrow) BrushTipKept();
+    return kept;
 }
 
-void BrushTip::ForgetColumnSums()
+void BrushTip::ForgetKept()
 {
-    delete columnSums;
-    columnSums = nullptr;
+    delete kept;
+    kept = nullptr;
 }
 
 namespace {
@@ -291,17 +299,27 @@ public:
                int64_t(n) * (columns + kSumSlack) + int64_t(columns / 3) * BrushTipSumBlockValues(kSub);
     }
 
-    // kept, when given, holds the column sums of earlier dabs of the same size and offset within a
-    // pixel, and takes this dab's when it has none.
+    // kept, when given, holds the row tables and column sums of earlier dabs of the same size and
+    // offsets within a pixel, and takes this dab's where it has none. A table depends only on the
+    // pixel count, the size and how far the dab box starts before the first pixel.
     void Build(int32_t* scratch, const uint16_t* mask, int32_t n, int32_t size10, int32_t left10, int32_t top10,
-               int32_t x0, int32_t x1, int32_t y0, int32_t y1, BrushTipColumnSums* kept)
+               int32_t x0, int32_t x1, int32_t y0, int32_t y1, BrushTipKept* kept)
     {
         columns = x1 - x0;
         y = y0;
         const int32_t rowCount = y1 - y0;
-        rows = SampleRuns{scratch, scratch + int64_t(rowCount) * kSub, scratch + int64_t(rowCount) * 2 * kSub};
-        scratch += int64_t(rowCount) * (2 * kSub + 1);
-        rows.Build(rowCount, y0, top10, n, size10);
+        const int64_t rowValues = int64_t(rowCount) * (2 * kSub + 1);
+        const int32_t rowOffset = y0 * kSub - top10;
+        int32_t* rowTables = kept ? kept->rows.Find(rowOffset, size10, rowCount) : nullptr;
+        const bool rowsKept = rowTables != nullptr;
+        if (!rowTables && kept)
+            rowTables = kept->rows.Make(rowOffset, size10, rowCount, rowValues);
+        if (!rowTables)
+            rowTables = scratch;
+        scratch += rowValues;
+        rows = SampleRuns{rowTables, rowTables + int64_t(rowCount) * kSub, rowTables + int64_t(rowCount) * 2 * kSub};
+        if (!rowsKept)
+            rows.Build(rowCount, y0, top10, n, size10);
         values = mask;
         side = n;
         sumStride = columns + kSumSlack;
@@ -311,16 +329,15 @@ public:
         // pixels; each pixel row sums its few mask rows whole instead (contiguous values, widened in
         // vectors), and the columns pick from that one sum row.
         rowsFirst = int64_t(n) * kSub >= 4 * int64_t(size10);
-        // The column tables depend only on how far the dab box starts before the first pixel column.
         const int32_t offset = x0 * kSub - left10;
         int32_t* keep = nullptr;
         if (kept && !rowsFirst) {
-            if (const int32_t* found = kept->Find(offset, size10, columns)) {
+            if (const int32_t* found = kept->sums.Find(offset, size10, columns)) {
                 sums = found;
                 rowMin = 0;
                 return;
             }
-            keep = kept->Make(offset, size10, columns, int64_t(n) * sumStride);
+            keep = kept->sums.Make(offset, size10, columns, int64_t(n) * sumStride);
         }
 
         cols = SampleRuns{scratch, scratch + int64_t(columns) * kSub, scratch + int64_t(columns) * 2 * kSub};
@@ -519,7 +536,7 @@ void BrushTip::StampTransformed(KRPixel64* buffer, int32_t width, int32_t height
     double* dxCos = nullptr;
     double* dxSin = nullptr;
     if (turn == 0) {
-        plain.Build(block + rowValues, mask, n, size10, left10, top10, x0, x1, y0, y1, ColumnSums());
+        plain.Build(block + rowValues, mask, n, size10, left10, top10, x0, x1, y0, y1, Kept());
     } else {
         dxCos = reinterpret_cast<double*>(block + rowValues);
         dxSin = dxCos + int64_t(columns) * kSub;
