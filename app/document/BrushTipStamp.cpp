@@ -343,11 +343,12 @@ public:
         cols = SampleRuns{scratch, scratch + int64_t(columns) * kSub, scratch + int64_t(columns) * 2 * kSub};
         scratch += int64_t(columns) * (2 * kSub + 1);
         cols.Build(columns, x0, left10, n, size10);
-        rows.Span(rowCount, n, rowMin, rowMax);
         // Kept sums cover every mask row, for the dabs to come.
         if (keep) {
             rowMin = 0;
             rowMax = n - 1;
+        } else {
+            rows.Span(rowCount, n, rowMin, rowMax);
         }
         // Every pixel column gets the same number of runs (zero weights fill up), laid out run by run,
         // so that the sum over a mask row has a fixed run count to unroll and no branch per run.
