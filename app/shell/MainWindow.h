@@ -110,8 +110,8 @@ public:
 
     // Shows application error message 1 .. 17 (3 and 4 name errorPath) and clears errorPath.
     void ShowError(int code);
-    // The work-memory message of an operation that could not get its working memory: message 2's
-    // text, shown unless the error state is silent, without silencing what follows.
+    // The work-memory message of an operation that could not get its working memory: message 2, which
+    // silences every later message.
     void ShowWorkMemoryMessage();
 
     // Settings files; true when the whole file was read, or the target was replaced.
