@@ -208,9 +208,11 @@ bool KRWin32LeftoverRecord::Record(KRWin32LeftoverKind kind, const char* path, H
     const int32_t length = full.GetLength();
     if (length < 1 || length > kPathMax || !HasTheProgramsName(kind, full.GetData(), length))
         return false;
+    // A handle opened for writing alone may not be allowed to read the attributes; opening the path
+    // for its attributes only is never refused for sharing.
     Identity identity;
-    const bool known = object && object != INVALID_HANDLE_VALUE ? GetIdentity(object, identity)
-                                                                 : GetIdentityOfPath(full.GetData(), identity);
+    const bool known = (object && object != INVALID_HANDLE_VALUE && GetIdentity(object, identity)) ||
+                       GetIdentityOfPath(full.GetData(), identity);
     if (!known)
         return false;
     uint8_t record[kRecordMax];

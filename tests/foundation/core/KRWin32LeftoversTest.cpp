@@ -126,6 +126,13 @@ TEST_F(LeftoversTest, RecordsNeedTheirFolder)
     record.Remove();
     EXPECT_TRUE(records.List().empty());
     EXPECT_TRUE(TempFolder::Exists(save));
+
+    // A file its writer holds without sharing is recorded by its path all the same.
+    const HANDLE writer = CreateFileA(save.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(record.Record(KRWin32LeftoverTempFile, save.c_str(), nullptr));
+    record.Remove();
+    CloseHandle(writer);
 }
 
 } // namespace
