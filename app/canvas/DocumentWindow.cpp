@@ -379,6 +379,7 @@ bool DocumentWindow::EnsureWorkDirectory()
         candidate.Append(KRString(name));
         if (CreateDirectoryA(candidate.GetData(), nullptr)) {
             workDirectory = candidate;
+            workDirectoryRecord.Record(KRWin32LeftoverSwapFolder, candidate.GetData(), nullptr);
             return true;
         }
         const DWORD error = GetLastError();
@@ -552,7 +553,11 @@ void DocumentWindow::ClearDocument()
     }
     pathBrushes.RemoveAll();
     if (!workDirectory.IsEmpty()) {
-        RemoveDirectoryA(workDirectory.GetData());
+        // A folder that cannot go now stays recorded: the next start-up removes it.
+        if (RemoveDirectoryA(workDirectory.GetData()))
+            workDirectoryRecord.Remove();
+        else
+            workDirectoryRecord.Leave();
         workDirectory.Empty();
     }
     SetImageBuffer(nullptr, false);

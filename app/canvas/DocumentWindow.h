@@ -16,6 +16,7 @@
 #include "foundation/core/KRHistory.h"
 #include "foundation/core/KRSemaphore.h"
 #include "foundation/core/KRString.h"
+#include "foundation/core/KRWin32Leftovers.h"
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/ui/KRWin32DIBWindow.h"
 #include "foundation/value/VMIntSeq.h"
@@ -311,6 +312,7 @@ public:
     // Frame buffers and work directory.
     KRWin32DIB* backBuffer = nullptr; // owned; keeps the pixels under an extension layer's overlay
     KRString workDirectory;           // the folder of the layers' swap files, made on first need
+    KRWin32LeftoverRecord workDirectoryRecord; // held while the folder exists, for a start-up after a kill
 
     // Pointer operation.
     uint32_t activationTime = 0; // tick of the last activation; presses within 200 ms are ignored

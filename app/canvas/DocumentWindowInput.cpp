@@ -270,9 +270,7 @@ LRESULT DocumentWindow::OnMouseMove(HWND, WPARAM wParam, LPARAM lParam)
     } else {
         main->SetStatusCursor(&shown, nullptr);
     }
-    // Stand-in: the text goes to the status bar's fifth part once the shell's status bar is built.
-    const KRString text = IsCurrentExLayer() ? GetExLayerStatusText(sample) : KRString();
-    (void)text;
+    main->SetStatusFreeText(IsCurrentExLayer() ? GetExLayerStatusText(sample) : KRString(""));
     return 0;
 }
 

@@ -136,7 +136,7 @@ public:
 class RepeatFilterProcess : public CommandClass<RepeatFilterProcess, CommandProcess, kCategoryFilter> {
 public:
     using CommandClass::CommandClass;
-    KRString GetName() override { return KRString(); }
+    KRString GetName() override;
     int Execute(DocumentWindow* document) override;
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/document/FileImageAccess.h"
 #include "foundation/core/KRString.h"
+#include "foundation/core/KRWin32Replacement.h"
 
 class KRDeflate;
 class KRInflate;
@@ -104,8 +105,9 @@ protected:
     void Release();
 
     KRString path;
-    KRString temp; // the temporary file while it exists and is not yet the target
     KRDeflate* writer = nullptr;
+    // The temporary file beside the target, and its stream, while they exist.
+    KRWin32Replacement replacement;
     KRWin32File* file = nullptr;
     int32_t width = 0;
     int32_t height = 0;

@@ -6,7 +6,6 @@
 
 #include "foundation/core/KRDeflate.h"
 #include "foundation/core/KRWin32File.h"
-#include "foundation/core/KRWin32FileSystem.h"
 
 namespace {
 
@@ -103,14 +102,9 @@ bool NativeImageSaver::SetInfo(int32_t newWidth, int32_t newHeight, int32_t laye
     // The compressor runs on every core and its output goes to the disk as each piece is done, so
     // that writing costs no time of its own after the last piece. The file is claimed only here,
     // once the document is known to be savable.
-    temp = KRWin32MakeTempFileName(path.GetData());
-    if (temp.GetLength() == 0)
-        return valid = false;
     file = new TemporaryFile();
-    if (!file->Open(temp.GetData(), KRFileModeWrite, kFileBufferSize)) {
-        temp = KRString();
+    if (!replacement.Open(path.GetData(), file, kFileBufferSize))
         return valid = false;
-    }
     writer = new KRDeflate();
     if (!writer->Open(file, nullptr))
         return valid = false;
@@ -183,20 +177,18 @@ bool NativeImageSaver::WriteRecord(const char* name, int32_t blendMode, int32_t 
     return Put(record, size + nameLength);
 }
 
-// The container is finished (its header filled in) and the temporary file closed, then that file
-// replaces the target in one step: the old file stays whole until the new one is complete. A
-// temporary file that did not become the target is deleted by Release.
+// The container is finished (its header filled in), then the temporary file is written through to the
+// disk and replaces the target in one step: the old file stays whole until the new one is complete. A
+// temporary file that did not become the target is deleted.
 bool NativeImageSaver::Commit()
 {
     if (!valid || !writer || !file)
         return false;
-    const bool closed = writer->Close();
-    if (!file->Close(false) || !closed)
+    if (!writer->Close()) {
+        replacement.Discard();
         return false;
-    if (!KRWin32ReplaceFile(path.GetData(), temp.GetData()))
-        return false;
-    temp = KRString();
-    return true;
+    }
+    return replacement.Commit();
 }
 
 bool NativeImageSaver::Finish(bool commit)
@@ -210,15 +202,11 @@ bool NativeImageSaver::Finish(bool commit)
 // than finished into a file that is deleted anyway.
 void NativeImageSaver::Release()
 {
-    if (file)
-        file->Close(true);
+    replacement.Discard();
     delete writer;
     writer = nullptr;
     delete file;
     file = nullptr;
-    if (temp.GetLength() > 0)
-        DeleteFileA(temp.GetData());
-    temp = KRString();
     path = KRString();
     width = 0;
     height = 0;

@@ -65,6 +65,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     theGdiplusStarted = true;
 
     PreparePluginSettings(KRWin32QueryPath(GetModuleDirectory));
+    StartLeftoverRecords(KRWin32QueryPath(GetTempDirectory));
 
     MainWindow* main = new (std::nothrow) MainWindow(instance);
     if (!main) {

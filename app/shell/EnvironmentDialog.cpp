@@ -4,6 +4,7 @@
 
 #include "app/shell/AppSeams.h"
 #include "app/shell/DialogColour.h"
+#include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRPath.h"
 #include "foundation/core/KRWin32FileSystem.h"
@@ -91,8 +92,13 @@ void EnvironmentDialog::Apply(MainWindow& main) const
         notice.argument = undoLevels;
         main.NotifyDocuments(notice);
     }
+    // The heap's hard limit follows the setting at once, as it would after a restart: the soft budget
+    // alone let a lowered setting be passed by every later allocation. Lowered below what is in use, it
+    // refuses requests until the memory routine or closed documents bring the use back under it.
     if (memoryLimitMB != main.memoryLimitMB) {
         main.memoryLimitMB = memoryLimitMB;
+        if (main.heap)
+            main.heap->SetLimit(static_cast<int64_t>(memoryLimitMB) * kHeapBytesPerSettingMB);
         main.ReduceMemory(true);
     }
     // The button shows the colour opaque; the setting's top byte is the grid line's own opacity.

@@ -35,9 +35,13 @@ int NewDocument(MainWindow& main)
         return kCommandNothingDone;
     if (!main.ReduceMemory(true))
         return 1;
+    // A document that does not fit is the ordinary shortage (1), after which the program goes on as
+    // before; the fatal message (2) would silence every later one.
     const bool wasActive = main.HasActiveChild();
     KRWin32MDIDocumentCreateInfo* info = main.CreateDocumentInfo();
-    if (!info || !main.ShowDocumentWindow(info, wasActive))
+    if (!info)
+        return 1;
+    if (!main.ShowDocumentWindow(info, wasActive))
         return 2;
     DocumentWindow* active = main.GetActiveDocument();
     if (!active)

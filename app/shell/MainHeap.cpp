@@ -83,7 +83,9 @@ void* MainHeap::AllocBlock(int bytes, bool clear)
 {
     GiveMemoryBack();
     EnterCriticalSection(&lock);
-    void* block = bytes >= kSpareMinBytes ? TakeSpare(bytes) : nullptr;
+    // A kept block is handed out only where a fresh one would be: it counts as used from then on.
+    const bool withinLimit = limit <= 0 || used + bytes <= limit;
+    void* block = bytes >= kSpareMinBytes && withinLimit ? TakeSpare(bytes) : nullptr;
     if (block) {
         LeaveCriticalSection(&lock);
         if (clear)

@@ -95,6 +95,8 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     LRESULT OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // The frame's own area shows the arrow (cursor 0): a document's tool cursor must not stay behind.
+    LRESULT OnMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     bool PreCreate(KRWin32WindowCreateInfo* info) override;
     bool PostCreate(KRWin32WindowCreateInfo* info) override;
     void PostShow() override;
@@ -110,8 +112,8 @@ public:
 
     // Shows application error message 1 .. 17 (3 and 4 name errorPath) and clears errorPath.
     void ShowError(int code);
-    // The work-memory message of an operation that could not get its working memory: message 2's
-    // text, shown unless the error state is silent, without silencing what follows.
+    // The work-memory message of an operation that could not get its working memory: message 2, which
+    // silences every later message.
     void ShowWorkMemoryMessage();
 
     // Settings files; true when the whole file was read, or the target was replaced.
@@ -148,6 +150,8 @@ public:
     virtual void SetStatusSize(int width, int height);
     virtual void SetStatusZoom(int percent);
     virtual void SetStatusCursor(const VMPoint* point, const KRPixel64* pixel);
+    // The status bar's free text (its fifth part), such as an extension layer's note on the pointer.
+    virtual void SetStatusFreeText(const KRString& text);
     // Sets the tool bar's grid and path check buttons from the active document.
     virtual void UpdateToolBarChecks();
     // Enables or disables a tool-bar button by sending the tool bar kToolBarEnableMessage.

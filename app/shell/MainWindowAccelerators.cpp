@@ -131,21 +131,31 @@ void MainWindow::ReadAccelerators()
 }
 
 // Entries sharing the whole fVirt byte and the key become one entry with the id 0xC000 + n; group n
-// lists the first entry's command, then the later ones from the end of the table backwards.
+// lists the first entry's command, then the later ones from the end of the table backwards. The ids
+// end at 0xFFFF: a file with more shared keys than that would fold the rest onto real command ids
+// from 0 up, so a key shared past the last group (or when no group can be made) keeps only its first
+// command, the one the system's table would have run anyway.
 void MainWindow::FoldAccelerators(KRArray<ACCEL>& table, KRArray<KRArray<uint16_t>>& groups)
 {
+    constexpr int kMaxGroups = 0x10000 - kFoldedCommandBase;
     groups.RemoveAll();
     for (int b = 0; b < table.GetCount(); b++) {
         int group = -1;
+        bool unfolded = false;
         for (int k = table.GetCount() - 1; k > b; k--) {
             if (table[k].key != table[b].key || table[k].fVirt != table[b].fVirt)
                 continue;
-            if (group < 0) {
-                group = groups.Add(KRArray<uint16_t>());
-                groups[group].Add(table[b].cmd);
-                table[b].cmd = static_cast<WORD>(kFoldedCommandBase + group);
+            if (group < 0 && !unfolded) {
+                if (groups.GetCount() < kMaxGroups)
+                    group = groups.Add(KRArray<uint16_t>());
+                unfolded = group < 0;
+                if (group >= 0) {
+                    groups[group].Add(table[b].cmd);
+                    table[b].cmd = static_cast<WORD>(kFoldedCommandBase + group);
+                }
             }
-            groups[group].Add(table[k].cmd);
+            if (group >= 0)
+                groups[group].Add(table[k].cmd);
             table.Remove(k);
         }
     }

@@ -211,12 +211,19 @@ bool MainWindow::ConfirmSave(DocumentWindow* document)
     }
 }
 
+// A new document that leaves the pixel heap over the memory setting, even after the memory routine
+// and the document's own layers moved out, is not kept.
+static bool FitsMemoryBudget(DocumentWindow* document)
+{
+    bool asked = false;
+    return document->CheckMemoryLimit(asked, -1, 0, -1, -1) <= 0;
+}
+
 int MainWindow::ShowNewDocument(DocumentWindow* document)
 {
     if (!document)
         return 16;
-    bool asked = false;
-    if (document->CheckMemoryLimit(asked, -1, 0, -1, -1) > 0) {
+    if (!FitsMemoryBudget(document)) {
         delete document;
         return 1;
     }
@@ -278,10 +285,13 @@ int MainWindow::ImportLayersFromFile(DocumentWindow* document, int layer, int su
     return result;
 }
 
+// Its planes are all the new document needs at first, so a failure here is a shortage of memory: the
+// heap refused them or the memory setting cannot hold them.
 KRWin32MDIDocumentCreateInfo* MainWindow::CreateDocumentInfo()
 {
     auto* document = new DocumentWindow(GetInstance());
-    if (!document->InitImage(newWidth, newHeight, newCanvasColor, newCanvasOption != 0, newDocumentOption)) {
+    if (!document->InitImage(newWidth, newHeight, newCanvasColor, newCanvasOption != 0, newDocumentOption) ||
+        !FitsMemoryBudget(document)) {
         delete document;
         return nullptr;
     }

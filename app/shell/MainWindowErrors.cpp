@@ -65,11 +65,9 @@ void MainWindow::ShowError(int code)
     errorPath.Empty();
 }
 
+// Message 2 by another name: whoever reports that no working memory could be had silences the messages
+// after it, as ShowError does.
 void MainWindow::ShowWorkMemoryMessage()
 {
-    if (errorState == kErrorStateSilent)
-        return;
-    AppShowMessageBox(this, false, kErrorMessages[kErrorOutOfMemoryFatal], "エラー", kKRMsgBoxOk, 1, nullptr, nullptr,
-                      -1);
-    errorPath.Empty();
+    ShowError(kErrorOutOfMemoryFatal);
 }

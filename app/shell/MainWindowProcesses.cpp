@@ -74,6 +74,12 @@ int FilterProcess::Execute(DocumentWindow* document)
     return main ? main->RunFilterProcess(document, this, false) : kCommandNothingDone;
 }
 
+KRString RepeatFilterProcess::GetName()
+{
+    static const CommandName kNames[] = {{32942, "フィルタの再実行"}, {33016, "フィルタの再使用"}};
+    return FindCommandName(kNames, int(sizeof(kNames) / sizeof(kNames[0])), id);
+}
+
 int RepeatFilterProcess::Execute(DocumentWindow* document)
 {
     MainWindow* main = GetMainWindow();

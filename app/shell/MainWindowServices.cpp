@@ -170,6 +170,17 @@ void MainWindow::SetStatusCursor(const VMPoint* point, const KRPixel64* pixel)
     SetStatusText(1, FormatStatusColour(pixel));
 }
 
+void MainWindow::SetStatusFreeText(const KRString& text)
+{
+    SetStatusText(4, text);
+}
+
+LRESULT MainWindow::OnMouseMove(HWND, WPARAM, LPARAM)
+{
+    ::SetCursor(cursors[0]);
+    return 0;
+}
+
 // The dropped path at index into buffer (MAX_PATH bytes). The length is asked first: a longer path
 // would be cut off and name another file, so it is left out and logged.
 static bool GetDroppedPath(HDROP drop, UINT index, char* buffer)

@@ -14,3 +14,8 @@ bool SendHandOver(HWND window, const char* path);
 // Creates "plugin\plugin.ini" below programDirectory as a copy of "plugin\plugin_x64.ini" when it is
 // missing; a user's "plugin.ini" is never touched. True when "plugin.ini" exists afterwards.
 bool PreparePluginSettings(const KRString& programDirectory);
+
+// Keeps the records of what a run may leave behind (swap folders, save temporaries) in a folder of
+// their own below temporaryDirectory, and removes what the records of runs that have ended name.
+// Called once by the first instance, before its frame exists; false when no records can be kept.
+bool StartLeftoverRecords(const KRString& temporaryDirectory);

@@ -8,6 +8,7 @@
 #include "foundation/core/KRString.h"
 #include "foundation/core/KRWin32File.h"
 #include "foundation/core/KRWin32FileSystem.h"
+#include "foundation/core/KRWin32Replacement.h"
 
 class KRFile;
 
@@ -28,22 +29,20 @@ using SettingsFilePtr = std::unique_ptr<KRWin32File, SettingsFileCloser>;
 bool ReadSettingsHeader(KRFile& file, const char tag[4], uint32_t* version);
 bool WriteSettingsHeader(KRFile& file, const char tag[4], uint32_t version);
 
-// Writes through a temporary file beside the target and moves it over the target only when every
-// write and the close succeeded; otherwise the old file stays as it was and the temporary one goes.
+// Writes through a temporary file beside the target, written through to the disk and moved over the
+// target only when every write succeeded; otherwise the old file stays as it was and the temporary
+// one goes.
 template <class WriteBody>
 bool ReplaceSettingsFile(const KRString& target, WriteBody writeBody)
 {
-    const KRString temp = KRWin32MakeTempFileName(target.GetData());
-    if (temp.IsEmpty())
+    KRString path = target;
+    path.Terminate();
+    KRWin32File file;
+    KRWin32Replacement replacement;
+    if (!replacement.Open(path.GetData(), &file))
         return false;
-    KRWin32File* file = KRWin32OpenFile(temp.GetData(), KRFileModeWrite);
-    if (!file)
-        return false;
-    const bool written = writeBody(*file);
-    const bool closed = file->Close(false);
-    delete file;
-    if (written && closed && KRWin32ReplaceFile(target.GetData(), temp.GetData()))
-        return true;
-    DeleteFileA(temp.GetData());
+    if (writeBody(file))
+        return replacement.Commit();
+    replacement.Discard();
     return false;
 }

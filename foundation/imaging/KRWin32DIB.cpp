@@ -4,7 +4,7 @@
 
 #include "foundation/core/KRPath.h"
 #include "foundation/core/KRWin32File.h"
-#include "foundation/core/KRWin32FileSystem.h"
+#include "foundation/core/KRWin32Replacement.h"
 #include "foundation/core/TraceLog.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRGdiplusBitmap.h"
@@ -105,22 +105,17 @@ bool KRWin32DIB::SaveAs(const char* path)
     if (!theGdiplusStarted || type >= kEncoderSlotCount || theEncoderIndex[type] < 0)
         return false;
 
-    KRString temp = KRWin32MakeTempFileName(path);
-    temp.Terminate();
-    if (temp.GetLength() == 0)
-        return false;
     std::unique_ptr<KRBitmap> bitmap(ToBitmap(false));
-    std::unique_ptr<KRWin32File> file(KRWin32OpenFile(temp.GetData(), KRFileModeWrite));
-    if (!bitmap || !file)
+    if (!bitmap)
         return false;
-    bool ok = KRGdiplusSaveBitmap(bitmap.get(), file.get(), type);
-    ok = file->Close(true) && ok;
-    file.reset();
-    if (ok)
-        ok = KRWin32ReplaceFile(path, temp.GetData());
-    if (!ok)
-        ::DeleteFileA(temp.GetData());
-    return ok;
+    KRWin32File file;
+    KRWin32Replacement replacement;
+    if (!replacement.Open(path, &file))
+        return false;
+    if (KRGdiplusSaveBitmap(bitmap.get(), &file, type))
+        return replacement.Commit();
+    replacement.Discard();
+    return false;
 }
 
 HDC KRWin32DIB::GetDC()

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/core/KRWin32File.h"
-#include "foundation/core/KRWin32FileSystem.h"
+#include "foundation/core/KRWin32Replacement.h"
 
 static_assert(sizeof(ACCEL) == 6, "the file stores ACCEL records as they are in memory");
 
@@ -28,24 +28,16 @@ bool KRWin32SaveAccelerators(const KRArray<ACCEL>& table, const char* path)
         out[5] = static_cast<uint8_t>(record.cmd >> 8);
     }
 
-    const KRString temp = KRWin32MakeTempFileName(path);
-    if (temp.IsEmpty())
+    KRWin32File file;
+    KRWin32Replacement replacement;
+    if (!replacement.Open(path, &file))
         return false;
-    KRWin32File* file = KRWin32OpenFile(temp.GetData(), KRFileModeWrite);
-    if (!file)
-        return false;
-    bool ok = file->Write(&kKRAcceleratorMagic1, 4) && file->Write(&kKRAcceleratorMagic2, 4) && file->Write(&count, 4);
-    if (ok && count > 0)
-        ok = file->Write(records.GetData(), count * 6);
-    // Closing flushes the buffer: a full disk shows up here, not in the writes above.
+    const bool ok = file.Write(&kKRAcceleratorMagic1, 4) && file.Write(&kKRAcceleratorMagic2, 4) &&
+                    file.Write(&count, 4) && (count == 0 || file.Write(records.GetData(), count * 6));
+    // A failed save leaves the old file and no temporary one beside the program.
     if (ok)
-        ok = file->Close(false);
-    delete file;
-    // A temporary file that cannot take the old one's place is removed too, so that failed saves
-    // do not pile up beside the program.
-    if (ok && KRWin32ReplaceFile(path, temp.GetData()))
-        return true;
-    DeleteFileA(temp.GetData());
+        return replacement.Commit();
+    replacement.Discard();
     return false;
 }
 

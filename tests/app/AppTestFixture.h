@@ -33,6 +33,10 @@ public:
     void SetStatusSize(int width, int height) override { statusSizes.emplace_back(width, height); }
     void SetStatusZoom(int percent) override { statusZooms.push_back(percent); }
     void SetStatusCursor(const VMPoint* point, const KRPixel64* pixel) override;
+    void SetStatusFreeText(const KRString& text) override
+    {
+        statusFreeTexts.emplace_back(text.GetData() ? text.GetData() : "", size_t(text.GetLength()));
+    }
     void UpdateToolBarChecks() override { toolBarCheckUpdates++; }
     // A window of the test's own as the frame's handle (null: none again), such as a hidden clipboard owner.
     void AdoptHandle(HWND window) { handle = window; }
@@ -45,6 +49,7 @@ public:
     std::vector<std::pair<int, int>> statusSizes;
     std::vector<int> statusZooms;
     int statusCursorClears = 0;
+    std::vector<std::string> statusFreeTexts;
     int toolBarCheckUpdates = 0;
 };
 

@@ -151,6 +151,17 @@ TEST_F(DocumentInputTest, PressesWithinTwoHundredMillisecondsOfActivationStartNo
     }
 }
 
+// The pointer's free status text was made and dropped: a note an extension layer left in the status
+// bar stayed there while the pointer moved on over other layers.
+TEST_F(DocumentInputTest, EveryMoveSetsTheStatusBarsFreeText)
+{
+    Make();
+    main.statusFreeTexts.clear();
+    document.OnMouseMove(nullptr, 0, At(5, 5));
+    document.OnMouseMove(nullptr, 0, At(200, 5));
+    EXPECT_EQ(main.statusFreeTexts, (std::vector<std::string>{"", ""})) << "a raster layer has no note";
+}
+
 TEST_F(DocumentInputTest, PenPressHasNoGuardAndIsRefusedOutsideTheClientOrDuringAnOperation)
 {
     Make(40, 30, 120, 100);

@@ -342,6 +342,8 @@ TEST_F(TransformTest, AFailedLiftLeavesLayersFlagsAndSelectionAsTheyWere)
         const std::vector<uint8_t> selection = Selection();
         ASSERT_TRUE(document.BeginTransform());
         messageBoxes.clear();
+        // Message 2 silences the ones after it; each row's lift should speak.
+        main.errorState = 0;
         LimitHeapTo(row.heapBytes);
         EXPECT_FALSE(document.LiftTransformSource(false));
         LimitHeapTo(int64_t(1) << 30);

@@ -70,6 +70,14 @@ TEST_F(ProcessRunnerTest, TheRepeatCommandsHandBackTheStoredBlockOrRunAfresh)
 
 // A block that could not be copied left its length stored, which the repeat then handed over with
 // no block behind it.
+// The two repeat commands had no names: the keyboard settings listed them as blank rows.
+TEST_F(ProcessRunnerTest, TheRepeatCommandsAreNamed)
+{
+    EXPECT_STREQ(again.GetName().GetData(), "フィルタの再実行");
+    EXPECT_STREQ(afresh.GetName().GetData(), "フィルタの再使用");
+    EXPECT_EQ(RepeatFilterProcess(310).GetName().GetLength(), 0);
+}
+
 TEST_F(ProcessRunnerTest, AStoreThatCannotCopyKeepsNoLengthWithoutABlock)
 {
     filter.dialog = [](ProcessApplyCallback, ProcessStoreCallback store) { return store(16, nullptr) ? 1 : -1; };

@@ -174,6 +174,32 @@ TEST_F(EnvironmentDialogTest, NewUndoLevelsReachEveryOpenDocument)
     EXPECT_EQ(main.notices, std::vector<int>{1}) << "the grid did not change: no redraw";
 }
 
+// A new memory setting reached only the memory routine's budget: the heap kept the limit it was made
+// with until a restart, so a lowered setting was passed by gigabytes.
+TEST_F(EnvironmentDialogTest, ANewMemorySettingMovesTheHeapsLimitAtOnce)
+{
+    MainHeap heap(static_cast<int64_t>(main.memoryLimitMB) * kHeapBytesPerSettingMB);
+    main.heap = &heap;
+    void* held = heap.Alloc(80 << 20);
+    ASSERT_NE(held, nullptr);
+    for (int megabytes : {64, 1024}) {
+        SCOPED_TRACE(megabytes);
+        DialogScript script(L"環境設定", [megabytes](DialogScript& d) {
+            d.SetText(EnvironmentDialog::kMemoryId, std::to_string(megabytes).c_str());
+            d.Ok();
+        });
+        EXPECT_TRUE(EnvironmentDialog::Run(&main));
+        EXPECT_EQ(main.memoryLimitMB, megabytes);
+        EXPECT_EQ(heap.GetLimit(), static_cast<int64_t>(megabytes) * kHeapBytesPerSettingMB);
+        void* more = heap.Alloc(32 << 20);
+        EXPECT_EQ(more != nullptr, megabytes == 1024) << "64 MB of setting hold 96 MB of pixels";
+        heap.Free(more);
+    }
+    EXPECT_EQ(main.memoryRequests, 2);
+    heap.Free(held);
+    main.heap = nullptr;
+}
+
 // A grid change redraws the documents only while the grid is shown; the colour keeps the setting's
 // own opacity in its top byte.
 TEST_F(EnvironmentDialogTest, GridChangesRedrawOnlyWhileTheGridIsShown)

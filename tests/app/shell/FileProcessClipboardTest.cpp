@@ -137,13 +137,7 @@ protected:
         theMainWindow = &frame;
         frame.heap = &heap;
         frame.clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
-        info.className = UniqueClassName();
-        info.style = WS_POPUP | WS_BORDER;
-        info.showCommand = SW_SHOWNOACTIVATE;
-        info.rect = RECT{100, 100, 740, 580};
-        info.frameMenu = OneMenu();
-        info.documentMenu = OneMenu();
-        ASSERT_TRUE(frame.CreateAndShow(&info));
+        ASSERT_TRUE(ShowDialogFrame(frame, info));
     }
     void TearDown() override
     {

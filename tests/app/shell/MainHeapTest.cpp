@@ -53,6 +53,32 @@ TEST(MainHeapTest, KeptBlocksGiveWayToTheLimit)
     heap.Free(big);
 }
 
+// A kept block was handed out without asking the limit: a block grown in place meanwhile let the next
+// request of the kept size take the heap past its limit.
+TEST(MainHeapTest, AKeptBlockIsHandedOutOnlyWithinTheLimit)
+{
+    MainHeap heap(0);
+    heap.SetLimit(heap.GetUsed() + 3 * int64_t(kLarge));
+    void* a = heap.Alloc(kLarge);
+    void* b = heap.Alloc(kLarge);
+    void* c = heap.Alloc(kLarge);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    heap.Free(a);
+    ASSERT_EQ(heap.GetSpareBytes(), kLarge);
+    void* grown = heap.Realloc(b, kLarge + kLarge / 2);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(heap.Alloc(kLarge), nullptr);
+    EXPECT_LE(heap.GetUsed(), heap.GetLimit());
+    heap.Free(grown);
+    void* fits = heap.Alloc(kLarge);
+    EXPECT_NE(fits, nullptr) << "once there is room again";
+    EXPECT_LE(heap.GetUsed(), heap.GetLimit());
+    heap.Free(fits);
+    heap.Free(c);
+}
+
 // The store holds more than one 4096 x 4096 canvas of 64-bit pixels and its layers of 32-bit ones at
 // once (a save's composite beside the next load's layers), and lets them go after sitting unused.
 TEST(MainHeapTest, KeptBlocksStayForReuseUntilTheyIdle)

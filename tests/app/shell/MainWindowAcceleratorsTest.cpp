@@ -129,6 +129,33 @@ TEST_F(MainWindowAcceleratorTest, FoldingComparesKeyAndTheWholeFlagByte)
         EXPECT_EQ(table[i].cmd, expected[i]) << i;
 }
 
+// A file with more than 16,384 shared keys folded the 16,385th onto id 0x10000, which a WORD holds as
+// 0: the key then ran command 0, the next ones commands 1, 2 and so on.
+TEST_F(MainWindowAcceleratorTest, SharedKeysPastTheLastFoldedIdKeepTheirFirstCommand)
+{
+    constexpr int kGroups = 0x4000 + 2;
+    KRArray<ACCEL> table;
+    for (int i = 0; i < kGroups; i++) {
+        // Every key-and-flag pair once as 500 + i % 20, once as 32773.
+        const BYTE flags =
+            static_cast<BYTE>(kVirt | (i & 1 ? FSHIFT : 0) | (i & 2 ? FCONTROL : 0) | (i & 4 ? FALT : 0));
+        table.Add(Key(flags, static_cast<WORD>(i >> 3), static_cast<WORD>(500 + i % 20)));
+        table.Add(Key(flags, static_cast<WORD>(i >> 3), 32773));
+    }
+    KRArray<KRArray<uint16_t>> groups;
+    MainWindow::FoldAccelerators(table, groups);
+
+    ASSERT_EQ(groups.GetCount(), 0x4000);
+    EXPECT_EQ(groups[0x3FFF][0], 500 + 0x3FFF % 20);
+    EXPECT_EQ(groups[0x3FFF][1], 32773);
+    ASSERT_EQ(table.GetCount(), kGroups) << "one entry per key";
+    EXPECT_EQ(table[0x3FFF].cmd, 0xFFFF);
+    for (int i = 0x4000; i < kGroups; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].cmd, 500 + i % 20);
+    }
+}
+
 TEST_F(MainWindowAcceleratorTest, FileIsTakenWholeOrReplacedByTheBuiltInTable)
 {
     const std::vector<ACCEL> two = {Key(kVirt, 'F', 500), Key(kVirt, 'G', 501)};

@@ -108,13 +108,7 @@ protected:
 
     bool StartFrame()
     {
-        info.className = UniqueClassName();
-        info.style = WS_POPUP | WS_BORDER;
-        info.showCommand = SW_SHOWNOACTIVATE;
-        info.rect = RECT{100, 100, 740, 580};
-        info.frameMenu = OneMenu();
-        info.documentMenu = OneMenu();
-        return main.CreateAndShow(&info);
+        return ShowDialogFrame(main, info);
     }
     DocumentWindow* OpenDocument(const std::string& path)
     {

@@ -289,6 +289,27 @@ TEST_F(MainWindowFrameTest, StartUpMakesCursorsBarsTimerAndSizeLimit)
     EXPECT_EQ(drag.bottom - drag.top, 128 + borderHeight);
 }
 
+// The frame's own mouse moves went to the default handling, which left a document's tool cursor in
+// place; the pointer's free text never reached the status bar.
+TEST_F(MainWindowFrameTest, TheFrameShowsTheArrowAndTheFreeTextInTheFifthPart)
+{
+    ASSERT_TRUE(Start());
+    SetCursor(main.cursors[1]);
+    ASSERT_EQ(GetCursor(), main.cursors[1]);
+    EXPECT_EQ(SendMessageW(main.GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)), 0);
+    EXPECT_EQ(GetCursor(), main.cursors[0]);
+
+    ASSERT_NE(main.statusBar, nullptr);
+    HWND bar = main.statusBar->GetHandle();
+    char text[64] = {};
+    main.SetStatusFreeText(KRString("X:0 Y:0 Z:1"));
+    SendMessageA(bar, SB_GETTEXTA, 4, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "X:0 Y:0 Z:1");
+    main.SetStatusFreeText(KRString(""));
+    SendMessageA(bar, SB_GETTEXTA, 4, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "");
+}
+
 TEST_F(MainWindowFrameTest, DefaultToolWindowLayoutFollowsTheFrameHeight)
 {
     struct Row {

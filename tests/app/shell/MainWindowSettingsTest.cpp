@@ -1,10 +1,14 @@
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
 #include "ShellTestSupport.h"
+#include "app/shell/SettingsFile.h"
 #include "foundation/core/KRWin32File.h"
+#include "foundation/core/KRWin32Replacement.h"
+#include "foundation/ui/KRWin32Accelerator.h"
 
 namespace {
 
@@ -417,6 +421,104 @@ TEST_F(WindowDataTest, FailedWriteKeepsTheOldFile)
 
     main.windowDataPath = Folder() + "missing\\Window.dat"; // the temporary file cannot be made
     EXPECT_FALSE(main.WriteWindowData());
+}
+
+// Every settings file was renamed over the old one without being written through to the disk: a power
+// cut could leave the name on an empty file. The seam sees the disk at the moment of the write-through:
+// the new file complete under its temporary name, the old one still in place.
+class SettingsWriteThroughTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        folder() = temp.Path();
+        seen().clear();
+        savedFlush = KRWin32Replacement::flushToDisk;
+        KRWin32Replacement::flushToDisk = SeeTheDisk;
+        main.settingsDirectory = Folder();
+        main.configPath = Folder() + "Config.dat";
+        main.windowDataPath = Folder() + "Window.dat";
+    }
+    void TearDown() override
+    {
+        KRWin32Replacement::flushToDisk = savedFlush;
+        ShellTest::TearDown();
+    }
+    // The one file "*.tmp.*" (open without sharing, so only its folder entry can be read) and the
+    // target's bytes.
+    struct Seen {
+        std::string temporary;
+        int64_t size = -1;
+        std::string target;
+    };
+    static std::string& folder()
+    {
+        static std::string path;
+        return path;
+    }
+    static std::vector<Seen>& seen()
+    {
+        static std::vector<Seen> list;
+        return list;
+    }
+    static std::string& currentTarget()
+    {
+        static std::string name;
+        return name;
+    }
+    static BOOL WINAPI SeeTheDisk(HANDLE file)
+    {
+        Seen now;
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((folder() + "\\*.tmp.*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            now.temporary = found.cFileName;
+            now.size = (int64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            FindClose(find);
+        }
+        now.target = ReadAll(folder() + "\\" + currentTarget());
+        seen().push_back(now);
+        return FlushFileBuffers(file);
+    }
+
+    ShellMainWindow main;
+    KRWin32Replacement::FlushFunction savedFlush = nullptr;
+};
+
+TEST_F(SettingsWriteThroughTest, EachFileIsWrittenThroughBeforeItReplacesTheOldOne)
+{
+    main.GetBuiltInAccelerators(main.accelerators);
+    const std::string accelerators = temp.Path() + "\\Accelerator.dat";
+    struct Row {
+        const char* file;
+        std::function<bool()> write;
+    };
+    const Row rows[] = {
+        {"Config.dat", [&] { return main.WriteConfig(); }},
+        {"Window.dat", [&] { return main.WriteWindowData(); }},
+        {"Accelerator.dat", [&] { return KRWin32SaveAccelerators(main.accelerators, accelerators.c_str()); }},
+        // The tool windows' files (Layer.dat, BrushParam.dat, Color.dat, Option.dat and the picture
+        // lists) share one writer.
+        {"Layer.dat",
+         [&] {
+             return ReplaceSettingsFile(Folder() + "Layer.dat",
+                                        [](KRFile& out) { return WriteSettingsHeader(out, "LAyr", 0); });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        currentTarget() = row.file;
+        const std::string path = temp.Path() + "\\" + row.file;
+        WriteAll(path, "the old settings");
+        seen().clear();
+        ASSERT_TRUE(row.write());
+        ASSERT_EQ(seen().size(), 1u);
+        EXPECT_EQ(seen()[0].temporary.rfind(std::string(row.file) + ".tmp.", 0), 0u) << seen()[0].temporary;
+        EXPECT_EQ(seen()[0].target, "the old settings");
+        EXPECT_EQ(seen()[0].size, int64_t(ReadAll(path).size())) << "the whole new file was there";
+        EXPECT_NE(ReadAll(path), "the old settings");
+        EXPECT_FALSE(AnyTempFile(temp.Path()));
+    }
 }
 
 } // namespace

@@ -280,6 +280,19 @@ TEST_F(ShowErrorTest, AfterTheFatalMemoryMessageOnlyFileMessagesAppear)
     EXPECT_EQ(boxes().size(), 2u);
 }
 
+// The work-memory message of the transform and copy code showed message 2's text but let every later
+// message through.
+TEST_F(ShowErrorTest, TheWorkMemoryMessageSilencesTheMessagesAfterIt)
+{
+    main.ShowWorkMemoryMessage();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].text.find("作業用メモリを確保できませんでした。"), std::string::npos);
+    EXPECT_EQ(main.errorState, 2);
+    main.ShowError(1);
+    main.ShowWorkMemoryMessage();
+    EXPECT_EQ(boxes().size(), 1u);
+}
+
 TEST_F(ShowErrorTest, EveryOtherMessageIsShownAsWritten)
 {
     const std::pair<int, const char*> rows[] = {

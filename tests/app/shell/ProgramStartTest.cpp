@@ -3,7 +3,10 @@
 #include <string>
 
 #include "ShellTestSupport.h"
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/HdiImageSaver.h"
 #include "app/shell/ProgramStart.h"
+#include "foundation/core/KRWin32Leftovers.h"
 
 namespace {
 
@@ -230,6 +233,75 @@ TEST_F(PluginSettingsTest, AShippedFolderIsNotCopied)
     CreateDirectoryA(Plugin("plugin_x64.ini").c_str(), nullptr);
     EXPECT_FALSE(PreparePluginSettings(Folder()));
     EXPECT_EQ(GetFileAttributesA(Plugin("plugin.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A killed session left its swap folders in the temporary folder and its save's temporary file beside
+// the target, and no later start removed them. Start-up now removes what ended sessions recorded; what
+// a running save or document holds stays.
+class LeftoverStartTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        theMainWindow = &main;
+        main.tempDirectorySetting = KRString((work.Path() + "\\").c_str());
+    }
+    void TearDown() override
+    {
+        KRWin32SetLeftoverFolder(nullptr);
+        ShellTest::TearDown();
+    }
+    bool Start() { return StartLeftoverRecords(KRString(temp.Path().c_str())); }
+    std::vector<std::string> Records() const { return temp.List("orvik2 leftovers\\*"); }
+
+    ShellMainWindow main;
+    TempFolder work;
+};
+
+TEST_F(LeftoverStartTest, AStartRemovesTheSwapFoldersOfEndedSessionsOnly)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(S(KRWin32GetLeftoverFolder()), temp.Path() + "\\orvik2 leftovers");
+    DocumentWindow killed;
+    DocumentWindow running;
+    ASSERT_TRUE(killed.EnsureWorkDirectory());
+    ASSERT_TRUE(running.EnsureWorkDirectory());
+    const std::string killedFolder = S(killed.workDirectory);
+    ASSERT_TRUE(TempFolder::WriteAll(killedFolder + "\\0000002a.dat", "swapped pixels"));
+    EXPECT_EQ(Records().size(), 2u);
+    // The session ends without cleaning up: its handles close, its files stay.
+    killed.workDirectoryRecord.Leave();
+
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(TempFolder::Exists(killedFolder));
+    EXPECT_TRUE(TempFolder::Exists(S(running.workDirectory)));
+    EXPECT_EQ(Records().size(), 1u);
+    killed.workDirectory.Empty();
+
+    running.ClearDocument();
+    EXPECT_TRUE(Records().empty()) << "a closed document's folder and record are gone";
+    EXPECT_TRUE(work.List().empty());
+}
+
+TEST_F(LeftoverStartTest, ARunningSavesTemporaryFileStaysAndNoneIsLeftAfterIt)
+{
+    ASSERT_TRUE(Start());
+    const std::string target = work.File("picture.hdi");
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        HdiImageSaver saver;
+        int32_t mode = 1, keepAlpha = 0, threshold = 0;
+        ASSERT_GT(saver.Begin(target.c_str(), &mode, &keepAlpha, &threshold, ""), 0);
+        ASSERT_TRUE(saver.SetInfo(8, 8, 1, 0xFFFFFFFF, nullptr, 0));
+        ASSERT_EQ(work.List().size(), 1u);
+        const std::string temporary = work.File(work.List()[0].c_str());
+        EXPECT_EQ(Records().size(), 1u);
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(TempFolder::Exists(temporary)) << "the save runs on";
+        saver.Finish(commit);
+        EXPECT_FALSE(TempFolder::Exists(temporary));
+        EXPECT_TRUE(Records().empty());
+    }
 }
 
 } // namespace

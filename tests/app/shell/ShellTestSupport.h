@@ -11,7 +11,9 @@
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/ui/KRWin32MDIWindow.h"
+#include "foundation/ui/KRWin32WindowCreateInfo.h"
 #include "../../foundation/core/TempFolder.h"
+#include "../../foundation/ui/WindowTestSupport.h"
 
 inline std::string S(const KRString& text)
 {
@@ -64,6 +66,19 @@ public:
 
     std::vector<bool> toolWindowSwitches;
 };
+
+// Creates the bare frame as a small popup of a class of its own, with one-menu bars, shown without
+// activation; info stays the caller's.
+inline bool ShowDialogFrame(DialogFrame& frame, KRWin32MDIWindowCreateInfo& info)
+{
+    info.className = UniqueClassName();
+    info.style = WS_POPUP | WS_BORDER;
+    info.showCommand = SW_SHOWNOACTIVATE;
+    info.rect = RECT{100, 100, 740, 580};
+    info.frameMenu = OneMenu();
+    info.documentMenu = OneMenu();
+    return frame.CreateAndShow(&info);
+}
 
 // Puts the message box, clock and physical memory seams in place for a test and restores them; the
 // settings folder is a fresh temporary one.
