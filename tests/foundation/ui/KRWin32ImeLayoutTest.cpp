@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ui/KRWin32Ime.h"
+#include "tests/foundation/ui/FontApiTestSupport.h"
 #include "tests/foundation/ui/ImeTestSupport.h"
 
 using Layout = ImeTest;
@@ -265,4 +266,156 @@ TEST_F(Layout, MeasurementsAreReusedWithoutChangingTheLayout)
     warm.GetData()->Clear();
     ime->GetData()->Clear();
     italic->Release();
+}
+
+namespace {
+
+// A font described only, made on first use; held once by the test.
+KRWin32FontObject* DeferredFont(const char* face, int size)
+{
+    auto* font = new KRWin32Font;
+    font->faceName = KRString(face);
+    font->size = size;
+    font->deferred = true;
+    auto* object = new KRWin32FontObject(font);
+    object->AddRef();
+    return object;
+}
+
+// A font of the face that the system does not make, held once by the test.
+KRWin32FontObject* MissingFaceFont(bool deferred)
+{
+    if (deferred)
+        return DeferredFont("Zz Face That Is Nowhere", 16);
+    auto* font = new KRWin32Font;
+    font->faceName = KRString("Zz Face That Is Nowhere");
+    font->size = 16;
+    font->font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, "Zz Face That Is Nowhere");
+    auto* object = new KRWin32FontObject(font);
+    object->AddRef();
+    return object;
+}
+
+} // namespace
+
+// Typing used to end the program when the system could not make a GDI+ font for the face: the
+// failed call's pointer was measured with.
+TEST_F(Layout, AFaceThatCannotBeMadeIsLaidOutInTheDefaultFace)
+{
+    struct Row {
+        const char* name;
+        bool deferred;
+        bool gdiRefuses;
+    };
+    const Row rows[] = {{"GDI+ refuses the face", false, false}, {"GDI refuses the font", true, true}};
+    const std::wstring text = L"Wavy\rfox";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FailingFonts fonts;
+        fonts.gdiplusRefused = {"Zz Face That Is Nowhere"};
+        if (row.gdiRefuses)
+            fonts.gdiRefused = {"Zz Face That Is Nowhere"};
+        KRWin32SetDefaultFontFace("Tahoma");
+        KRWin32FontObject* missing = MissingFaceFont(row.deferred);
+        auto* editor = new KRWin32Ime(&owner, &target);
+        owner.font = missing;
+        editor->BeginEdit();
+        Type(text);
+        owner.Take();
+        editor->Redraw(false, 0);
+        const KRWin32ImeData& typed = *editor->GetData();
+        EXPECT_EQ(typed.styles.GetCount(), static_cast<int>(text.size()));
+        EXPECT_EQ(typed.styles[0].GetFont(), missing);
+
+        // What the same text gives in the default face, made as the fallback is made.
+        KRWin32FontObject* defaultFace = DeferredFont("Tahoma", 16);
+        KRWin32Ime reference(&owner, &target);
+        KRWin32ImeData& expected = *reference.GetData();
+        expected.text = KRWideString(text.c_str());
+        for (size_t i = 0; i < text.size(); i++) {
+            KRWin32ImeStatus style;
+            style.SetFont(defaultFace);
+            expected.styles.Add(style);
+        }
+        reference.UpdateLayout();
+        EXPECT_EQ(typed.lines.GetCount(), 2);
+        for (size_t i = 0; i < text.size() && i < static_cast<size_t>(typed.styles.GetCount()); i++) {
+            SCOPED_TRACE(i);
+            const KRWin32ImeStatus& a = typed.styles[static_cast<int>(i)];
+            const KRWin32ImeStatus& b = expected.styles[static_cast<int>(i)];
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.width, b.width);
+            EXPECT_EQ(a.advance, b.advance);
+            EXPECT_EQ(a.ascent, b.ascent);
+            EXPECT_EQ(a.rect.right, b.rect.right);
+            EXPECT_EQ(a.rect.bottom, b.rect.bottom);
+        }
+        EXPECT_GT(typed.styles[0].width, 0.0f);
+        // Every glyph was drawn, in the default face.
+        EXPECT_EQ(owner.Count(KRWin32Ime::kRequestGlyph), static_cast<int>(text.size()) - 1);
+        editor->EndEdit();
+        expected.Clear();
+        editor->GetData()->Clear();
+        delete editor;
+        owner.font = font;
+        owner.Take();
+        missing->Release();
+        defaultFace->Release();
+        KRWin32SetDefaultFontFace(nullptr);
+    }
+}
+
+TEST_F(Layout, TextThatCannotBeMeasuredKeepsItsLayout)
+{
+    Start(L"ab");
+    const KRWin32ImeData& d = *ime->GetData();
+    const VMRect first = Style(0).rect;
+    const VMRect second = Style(1).rect;
+    const VMRect textRect = d.textRect;
+    {
+        FailingFonts fonts;
+        fonts.gdiplusRefused = {"*"};
+        Type(L"c");
+        EXPECT_EQ(Text(), L"abc");
+        ASSERT_EQ(d.lines.GetCount(), 1);
+        EXPECT_EQ(d.lines[0].end, 2);
+        EXPECT_EQ(Style(0).rect.right, first.right);
+        EXPECT_EQ(Style(1).rect.right, second.right);
+        EXPECT_EQ(d.textRect.right, textRect.right);
+        EXPECT_EQ(d.caret, 3);
+    }
+    // With fonts again the next character lays out the whole text, the one typed meanwhile included.
+    Type(L"d");
+    ASSERT_EQ(d.lines.GetCount(), 1);
+    EXPECT_EQ(d.lines[0].end, 4);
+    EXPECT_EQ(Style(2).rect.left, second.right);
+    EXPECT_GT(Style(2).width, 0.0f);
+    EXPECT_GT(d.textRect.right, textRect.right);
+}
+
+// Fonts read from files wait for their first text: laying a text out makes the GDI fonts its
+// characters use, each once, and no other.
+TEST_F(Layout, FontsAreMadeWhenATextUsingThemIsLaidOut)
+{
+    FailingFonts fonts;
+    KRWin32FontObject* used[2] = {DeferredFont("Tahoma", 12), DeferredFont("Tahoma", 20)};
+    KRWin32FontObject* unused = DeferredFont("Tahoma", 30);
+    KRWin32ImeData& d = *ime->GetData();
+    d.text = KRWideString(L"xyzw");
+    for (int i = 0; i < 4; i++) {
+        KRWin32ImeStatus style;
+        style.SetFont(used[i % 2]);
+        d.styles.Add(style);
+    }
+    ime->UpdateLayout();
+    ime->Redraw(false, 0);
+    ime->UpdateLayout();
+    EXPECT_EQ(fonts.gdiMade, 2);
+    EXPECT_NE(used[0]->GetFont()->font, nullptr);
+    EXPECT_NE(used[1]->GetFont()->font, nullptr);
+    EXPECT_EQ(unused->GetFont()->font, nullptr);
+    d.Clear();
+    for (KRWin32FontObject* font : {used[0], used[1], unused})
+        font->Release();
 }
