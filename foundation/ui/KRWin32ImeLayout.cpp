@@ -510,6 +510,11 @@ void KRWin32Ime::UpdateLayout()
                 UnionBox(textRect, style.x, style.y, style.width, style.height);
             i += count;
         }
+        if (info.first == info.end) {
+            // An empty line has no cells; its band still takes a click, at the pen's start.
+            info.rect = vertical ? VMRect(cellTop, cellStart, cellBottom, cellStart)
+                                 : VMRect(cellStart, cellTop, cellStart, cellBottom);
+        }
         lineTop += vertical ? -lineHeight : lineHeight;
     }
     d.textRect = textRect;
@@ -746,50 +751,88 @@ void KRWin32Ime::UpdateCaret()
     CaretCall(kRequestShowCaret);
 }
 
+// Hit test in layout coordinates, line by line in writing order (in vertical writing a column's band
+// runs across x and its characters down y). The line is the first whose band holds the point; a
+// line the point lies past hands on to the next, so a point between two lines takes the later one.
+// A point before the first line or past the last finds none and goes to position 0. Within the line
+// the cell holding the point gives its unit (a hit); a point before every cell gives the line's
+// first unit, one past every cell its end (before the CR that closes it, so the caret stays on the
+// line); one that falls between cells changes nothing. With extend the anchor goes to the position
+// and the caret stays: a drag from a press selects from the press to the pointer.
 bool KRWin32Ime::SetCaretFromPoint(int x, int y, bool extend)
 {
     if (!owner || !data || !StylesMatch())
         return false;
     KRWin32ImeData& d = *data;
+    const bool vertical = d.vertical;
     const int k = composition.GetLength();
     const int length = MergedLength();
-    int found = -1;
-    bool hit = false;
-    for (int n = 0; n < d.lines.GetCount() && found < 0; n++) {
-        const KRWin32ImeLineInfo& line = d.lines[n];
-        if (line.end > length)
+    const int along = vertical ? y : x;
+    auto inBand = [&](const VMRect& r) { return vertical ? x >= r.left && x < r.right : y >= r.top && y < r.bottom; };
+    auto pastBand = [&](const VMRect& r) { return vertical ? x < r.left : y >= r.bottom; };
+
+    const KRWin32ImeLineInfo* line = nullptr;
+    for (int n = 0; n < d.lines.GetCount(); n++) {
+        const KRWin32ImeLineInfo& candidate = d.lines[n];
+        // Lines come from a file until the text is laid out: one that does not fit the text ends the search.
+        if (candidate.first < 0 || candidate.first > candidate.end || candidate.end > length ||
+            !candidate.rect.IsSet())
             break;
-        for (int i = line.first; i < line.end; i++) {
-            const VMRect& cell = MergedStyle(i).rect;
-            if (x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom) {
-                found = i;
-                hit = true;
-                break;
-            }
+        if (inBand(candidate.rect)) {
+            line = &candidate;
+            break;
         }
-        if (found >= 0 || line.first >= line.end || !line.rect.IsSet())
+        if (pastBand(candidate.rect))
             continue;
-        // Past the end of a line, within its band: the caret goes to the line's end.
-        const VMRect& r = line.rect;
-        const bool inBand = d.vertical ? (x >= r.left && x < r.right && y >= r.bottom)
-                                       : (y >= r.top && y < r.bottom && x >= r.right);
-        if (inBand)
-            found = line.end > line.first && MergedUnit(line.end - 1) == kCR ? line.end - 1 : line.end;
+        line = n > 0 ? &candidate : nullptr;
+        break;
     }
-    if (found < 0)
-        return false;
-    if (found >= d.caret && found < d.caret + k)
+
+    int position = 0;
+    bool hit = false;
+    if (line) {
+        bool before = true;
+        bool after = true;
+        for (int i = line->first; i < line->end && !hit; i++) {
+            const VMRect& cell = MergedStyle(i).rect;
+            const int start = vertical ? cell.top : cell.left;
+            const int end = vertical ? cell.bottom : cell.right;
+            if (along >= start && along < end) {
+                position = i;
+                hit = true;
+            }
+            before = before && along < start;
+            after = after && along >= end;
+        }
+        if (!hit) {
+            if (before)
+                position = line->first;
+            else if (after)
+                position = line->end > line->first && MergedUnit(line->end - 1) == kCR ? line->end - 1 : line->end;
+            else
+                return false;
+        }
+    }
+    if (position > d.caret && position < d.caret + k)
         return false; // inside the composition: the input method owns that part
-    const int index = found < d.caret ? found : found - k;
+    const int index = position <= d.caret ? position : position - k;
+
     if (extend) {
-        if (d.anchor < 0)
-            d.anchor = d.caret;
-        d.caret = index;
-        Request(kRequestSelection);
+        if (index == d.anchor)
+            return hit;
+        d.anchor = index;
     } else {
+        if (index == d.caret)
+            return hit;
         d.caret = index;
-        RemoveSelectionMark();
+        if (d.anchor < 0) {
+            d.rememberedColumn = -1;
+            UpdateCaret();
+            return hit;
+        }
+        d.anchor = -1;
     }
+    Request(kRequestSelection);
     d.rememberedColumn = -1;
     UpdateCaret();
     Redraw(false, 0);

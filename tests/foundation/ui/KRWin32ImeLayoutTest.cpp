@@ -96,8 +96,9 @@ TEST_F(Layout, OriginAndCaretPlacement)
 
 TEST_F(Layout, PointsHitTheCellTheyAreIn)
 {
-    Start(L"abc\rdefgh");
+    Start(L"abc\rdefgh\r");
     const KRWin32ImeData& d = *ime->GetData();
+    ASSERT_EQ(d.lines.GetCount(), 3);
     struct Row {
         const char* name;
         int x;
@@ -110,21 +111,91 @@ TEST_F(Layout, PointsHitTheCellTheyAreIn)
     const VMRect b = Style(1).rect;
     const VMRect e = Style(5).rect;
     const VMRect c = Style(2).rect;
+    const VMRect last = d.lines[2].rect;
     const Row rows[] = {
         {"inside b", (b.left + b.right) / 2, (b.top + b.bottom) / 2, false, true, 1, -1},
         {"left edge of e", e.left, e.bottom - 1, false, true, 5, -1},
-        {"extending to e", e.left, e.top, true, true, 5, 1},
+        {"the same unit as the caret", b.left, b.top, false, true, 1, -1},
         {"past the first line's end", c.right + 50, c.top, false, false, 3, -1},
-        {"above everything", b.left, b.top - 100, false, false, 1, -1},
+        {"left of the second line", e.left - 50, e.top, false, false, 4, -1},
+        {"on the empty last line", last.left + 30, last.top, false, false, 10, -1},
+        {"above everything", b.left, b.top - 100, false, false, 0, -1},
+        {"below everything", b.left, last.bottom + 100, false, false, 0, -1},
+        // Extending moves the anchor; the caret stays where the press put it.
+        {"extending to e", e.left, e.top, true, true, 1, 5},
+        {"extending above everything", b.left, b.top - 100, true, false, 1, 0},
+        {"extending back onto the caret", b.left, b.top, true, true, 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ime->GetData()->caret = 1;
         ime->GetData()->anchor = -1;
+        ime->GetData()->rememberedColumn = 2;
+        owner.Take();
         EXPECT_EQ(ime->SetCaretFromPoint(row.x, row.y, row.extend), row.hit);
         EXPECT_EQ(d.caret, row.caret);
         EXPECT_EQ(d.anchor, row.anchor);
+        // Whatever moved announced the selection; the unmoved caret kept its column.
+        const bool moved = d.caret != 1 || d.anchor != -1;
+        EXPECT_EQ(d.rememberedColumn, moved ? -1 : 2);
+        EXPECT_EQ(owner.Count(KRWin32Ime::kRequestSelection), row.extend && moved ? 1 : 0);
     }
+
+    // A press without extending drops a selection there was.
+    ime->GetData()->caret = 1;
+    ime->GetData()->anchor = 3;
+    owner.Take();
+    EXPECT_TRUE(ime->SetCaretFromPoint(e.left, e.top, false));
+    EXPECT_EQ(d.caret, 5);
+    EXPECT_EQ(d.anchor, -1);
+    EXPECT_EQ(owner.Count(KRWin32Ime::kRequestSelection), 1);
+}
+
+TEST_F(Layout, VerticalPointsFindTheirColumn)
+{
+    ime->GetData()->SetVertical(true);
+    ime->GetData()->origin = VMPoint(200, 10);
+    Start(L"ab\rcde");
+    const KRWin32ImeData& d = *ime->GetData();
+    const VMRect a = Style(0).rect;
+    const VMRect d1 = Style(4).rect;
+    struct Row {
+        const char* name;
+        int x;
+        int y;
+        int caret;
+    };
+    const Row rows[] = {
+        {"on d", (d1.left + d1.right) / 2, d1.top, 4},
+        {"above the second column", d1.left, d1.top - 50, 3},
+        {"below the first column", a.left, Style(1).rect.bottom + 50, 2},
+        {"right of every column", a.right + 20, a.top, 0},
+        {"left of every column", d1.left - 200, a.top, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ime->GetData()->caret = 1;
+        ime->GetData()->anchor = -1;
+        ime->SetCaretFromPoint(row.x, row.y, false);
+        EXPECT_EQ(d.caret, row.caret);
+    }
+}
+
+// Lines come from a file until the text is laid out again: one that names units the text does not
+// have is no line to hit.
+TEST_F(Layout, LinesThatDoNotFitTheTextAreNotHit)
+{
+    Start(L"abc");
+    KRWin32ImeData& d = *ime->GetData();
+    const VMRect b = Style(1).rect;
+    d.lines[0].first = -40;
+    EXPECT_FALSE(ime->SetCaretFromPoint(b.left, b.top, false));
+    EXPECT_EQ(d.caret, 0);
+    d.lines[0].first = 0;
+    d.lines[0].end = 90;
+    d.caret = 3;
+    EXPECT_FALSE(ime->SetCaretFromPoint(b.left, b.top, false));
+    EXPECT_EQ(d.caret, 0);
 }
 
 TEST_F(Layout, TabsEndOnTheirStops)
