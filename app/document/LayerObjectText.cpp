@@ -15,6 +15,9 @@ constexpr int32_t kMaxFaceLength = 1039;
 // Counts and lengths come from the file: the arrays grow as their entries arrive, at most this many
 // at a time, so that a huge count in a short record fails at its end instead of allocating first.
 constexpr int32_t kReadChunk = 4096;
+// Far beyond any canvas, and half of what a 32-bit integer holds, so that differences of two corners
+// still fit one.
+constexpr double kMaxCornerMagnitude = 1e9;
 
 bool ReadInt(KRFile* stream, int32_t& value)
 {
@@ -49,6 +52,13 @@ bool ReadFlag(KRFile* stream, uint8_t& flag)
 {
     flag = stream->ReadByte(0) != 0 ? 1 : 0;
     return stream->ok;
+}
+
+// Corners become pixel positions: a value that is no number, or lies so far beyond any canvas that
+// the conversion to integers would overflow, cannot be one.
+bool IsCanvasCoordinate(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kMaxCornerMagnitude;
 }
 
 // The face as the application knows it: an installed face is kept, any other takes the default.
@@ -228,9 +238,10 @@ bool TextImeData::Read(KRFile* stream)
     for (KRVector2Dbl& corner : quad.corners) {
         corner.x = stream->ReadDouble(0.0);
         corner.y = stream->ReadDouble(0.0);
+        if (!stream->ok || !IsCanvasCoordinate(corner.x) || !IsCanvasCoordinate(corner.y))
+            return false;
     }
-    if (!stream->ok || !ReadFlag(stream, quad.bilinear) || !ReadFlag(stream, quad.antiAlias) ||
-        !ReadRect(stream, lastDrawn))
+    if (!ReadFlag(stream, quad.bilinear) || !ReadFlag(stream, quad.antiAlias) || !ReadRect(stream, lastDrawn))
         return false;
 
     int32_t fontCount = 0;
@@ -247,10 +258,16 @@ bool TextImeData::Read(KRFile* stream)
     int32_t length = 0;
     if (!ReadInt(stream, length) || length < 0 || (length & 1) != 0 || !ReadText(stream, text, length / 2))
         return false;
+    // The editor's keys and clipboard index the text by these: they are held inside it.
+    const int32_t units = length / 2;
+    caret = caret < 0 ? 0 : (caret > units ? units : caret);
+    anchor = anchor < 0 ? -1 : (anchor > units ? units : anchor);
+    if (rememberedColumn < 0)
+        rememberedColumn = -1;
 
     // One style per unit: the editor indexes styles by unit, so any other count would read past them.
     int32_t styleCount = 0;
-    if (!ReadInt(stream, styleCount) || styleCount != length / 2)
+    if (!ReadInt(stream, styleCount) || styleCount != units)
         return false;
     styles.RemoveAll();
     for (int32_t i = 0; i < styleCount; i++) {
