@@ -11,6 +11,7 @@
 #include "app/document/LayerObjectText.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/ui/KRWin32Font.h"
+#include "tests/foundation/ui/FontApiTestSupport.h"
 
 namespace {
 
@@ -219,6 +220,70 @@ TEST_F(LayerObjectTextTest, CaretAndAnchorAreHeldInsideTheText)
         ASSERT_TRUE(data.Read(r.file));
         EXPECT_EQ(data.caret, c.expectedCaret);
         EXPECT_EQ(data.anchor, c.expectedAnchor);
+    }
+}
+
+// Reading used to make a GDI font for every entry: a font the system refused was read as an invalid
+// font, which the writer then refused, so the document could not be saved.
+TEST_F(LayerObjectTextTest, FontsAreOnlyDescribedWhenRead)
+{
+    FailingFonts fonts;
+    fonts.gdiRefused = {"*"};
+    Bytes b = TwoCharacters(0);
+    TextImeData data;
+    {
+        Reader r(b.data);
+        ASSERT_TRUE(data.Read(r.file));
+    }
+    EXPECT_TRUE(fonts.asked.empty());
+    KRWin32FontObject* font = data.styles[0].GetFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetName().GetData(), "Face;16px;bold;anti");
+    // Drawn, it is refused; it still has its settings, and they save.
+    EXPECT_EQ(font->GetFont()->GetHandle(), nullptr);
+    EXPECT_EQ(fonts.asked.size(), 1u);
+    bool ok = false;
+    EXPECT_EQ(Written(data, &ok), b.data);
+    EXPECT_TRUE(ok);
+}
+
+// 500 fonts once took 4 s to load: each was looked up by building a string per comparison and got
+// a GDI font of its own for the program's life.
+TEST_F(LayerObjectTextTest, ManyFontEntriesLoadQuicklyAndOnlyTheUsedOnesBecomeFonts)
+{
+    constexpr int kEntries = 100000;
+    struct Case {
+        const char* name;
+        int characters;
+        int (*entryOf)(int character);
+        int distinct;
+    };
+    const Case cases[] = {
+        {"three characters in two fonts", 3, [](int i) { return i % 2 ? kEntries - 1 : 0; }, 2},
+        {"every character its own font", 20000, [](int i) { return i * 5; }, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b;
+        b.Head().I32(kEntries);
+        for (int i = 0; i < kEntries; i++)
+            b.Font(i % 2 ? "Face" : "Other", 8 + i, false);
+        std::wstring text(static_cast<size_t>(c.characters), L'x');
+        b.Units(text.c_str()).I32(c.characters);
+        for (int i = 0; i < c.characters; i++)
+            b.Style(c.entryOf(i));
+        b.I32(0);
+        FailingFonts fonts;
+        TextImeData data;
+        Reader r(b.data);
+        const ULONGLONG start = GetTickCount64();
+        ASSERT_TRUE(data.Read(r.file));
+        EXPECT_LT(GetTickCount64() - start, 1000u);
+        EXPECT_EQ(window.fonts.GetCount(), c.distinct);
+        EXPECT_EQ(fonts.gdiMade, 0);
+        EXPECT_EQ(data.styles[1].GetFont()->GetFont()->size, 8 + c.entryOf(1));
+        data.Clear();
+        window.fonts.RemoveUnused(nullptr);
     }
 }
 
