@@ -356,16 +356,7 @@ KRWin32FontObject* DeferredFont(const char* face, int size)
 // A font of the face that the system does not make, held once by the test.
 KRWin32FontObject* MissingFaceFont(bool deferred)
 {
-    if (deferred)
-        return DeferredFont("Zz Face That Is Nowhere", 16);
-    auto* font = new KRWin32Font;
-    font->faceName = KRString("Zz Face That Is Nowhere");
-    font->size = 16;
-    font->font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, "Zz Face That Is Nowhere");
-    auto* object = new KRWin32FontObject(font);
-    object->AddRef();
-    return object;
+    return deferred ? DeferredFont("Zz Face That Is Nowhere", 16) : MakeFont("Zz Face That Is Nowhere", 16);
 }
 
 } // namespace
