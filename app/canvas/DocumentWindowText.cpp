@@ -398,16 +398,8 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
         return 1;
     case KRWin32Ime::kRequestDeleted:
         // Fonts only the list still holds were used by removed characters alone.
-        if (main) {
-            for (int i = main->fonts.GetCount() - 1; i >= 0; i--) {
-                KRWin32FontObject* font = main->fonts[i];
-                if (font && font->refCount > 1)
-                    continue;
-                main->fonts.Remove(i);
-                if (font)
-                    font->Release(main);
-            }
-        }
+        if (main)
+            main->fonts.RemoveUnused(main);
         return 0;
     case KRWin32Ime::kRequestSelection:
         UpdateEditState();

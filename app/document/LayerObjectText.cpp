@@ -15,6 +15,21 @@ constexpr int32_t kMaxFaceLength = 1039;
 // Counts and lengths come from the file: the arrays grow as their entries arrive, at most this many
 // at a time, so that a huge count in a short record fails at its end instead of allocating first.
 constexpr int32_t kReadChunk = 4096;
+// Far beyond any canvas, and half of what a 32-bit integer holds, so that differences of two corners
+// still fit one.
+constexpr double kMaxCornerMagnitude = 1e9;
+
+// Appends an entry read from the record. The array grows by as much as it holds, so that a record of
+// many entries is copied a few times over rather than once per thousand (the array's own step);
+// it still never holds more than twice what the record delivered.
+template <class T>
+bool AddRead(KRArray<T>& array, const T& value)
+{
+    const int count = array.GetCount();
+    if (count == array.GetCapacity() && count >= kReadChunk && !array.SetSize(count, count))
+        return false;
+    return array.Add(value) >= 0;
+}
 
 bool ReadInt(KRFile* stream, int32_t& value)
 {
@@ -51,8 +66,15 @@ bool ReadFlag(KRFile* stream, uint8_t& flag)
     return stream->ok;
 }
 
-// The face as the application knows it: an installed face is kept, any other takes the default.
-// Stand-in: until the shell lists the installed faces at start-up, an empty list keeps every face.
+// Corners become pixel positions: a value that is no number, or lies so far beyond any canvas that
+// the conversion to integers would overflow, cannot be one.
+bool IsCanvasCoordinate(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kMaxCornerMagnitude;
+}
+
+// The face as the application knows it: an installed face is kept, any other takes the default. A
+// program that found no installed faces has no default to offer and keeps the face.
 KRString InstalledFace(MainWindow* main, const KRString& face)
 {
     const int count = main->fontFaces.GetCount();
@@ -67,24 +89,44 @@ KRString InstalledFace(MainWindow* main, const KRString& face)
     return face;
 }
 
-bool ReadFont(KRFile* stream, KRWin32FontObject*& font)
+// A font entry of the record as read. Only the entries some style uses become fonts, so a record
+// cannot make more fonts than it has characters, however many entries it lists.
+struct FontEntry {
+    int32_t faceOffset = 0; // into the record's face bytes, zero-terminated there
+    int32_t size = 0;
+    bool bold = false;
+    bool italic = false;
+    bool antiAliased = false;
+    KRWin32FontObject* font = nullptr; // found or described when the first style asks for it
+};
+
+// The face bytes of all entries grow in steps this large: a record of many faces is not copied
+// over and over as it arrives.
+constexpr int kFaceBytesStep = 1 << 16;
+
+bool ReadFontEntry(KRFile* stream, FontEntry& entry, KRArray<char>& faces)
 {
-    font = nullptr;
     int32_t length = 0;
     if (!ReadInt(stream, length) || length < 0 || length > kMaxFaceLength)
         return false;
-    char face[kMaxFaceLength + 1];
+    const int32_t at = faces.GetCount();
+    if (at > INT32_MAX - length - 1 || !faces.SetSize(at + length + 1, kFaceBytesStep))
+        return false;
+    char* face = faces.GetData() + at;
     if (length > 0 && stream->Read(face, length) != length)
         return false;
     face[length] = '\0';
-    int32_t size = 0;
+    entry.faceOffset = at;
     uint8_t bold = 0;
     uint8_t italic = 0;
     uint8_t anti = 0;
-    if (!ReadInt(stream, size) || !ReadFlag(stream, bold) || !ReadFlag(stream, italic) || !ReadFlag(stream, anti))
+    if (!ReadInt(stream, entry.size) || !ReadFlag(stream, bold) || !ReadFlag(stream, italic) ||
+        !ReadFlag(stream, anti))
         return false;
-    font = FindOrMakeTextFont(face, size, bold != 0, italic != 0, anti != 0);
-    return font != nullptr;
+    entry.bold = bold != 0;
+    entry.italic = italic != 0;
+    entry.antiAliased = anti != 0;
+    return true;
 }
 
 bool WriteFont(KRFile* stream, const KRWin32Font* font)
@@ -97,24 +139,24 @@ bool WriteFont(KRFile* stream, const KRWin32Font* font)
            stream->WriteByte(font->italic ? 1 : 0) && stream->WriteByte(font->antiAliased ? 1 : 0);
 }
 
-bool ReadStyle(KRFile* stream, KRWin32ImeStatus& style, const KRArray<KRWin32FontObject*>& fonts)
+// The style's font index must name an entry of the record (any negative index is none); the font
+// itself is set once every style is read.
+bool ReadStyle(KRFile* stream, KRWin32ImeStatus& style, int32_t fontCount, int32_t& fontIndex)
 {
     int32_t colour = 0;
     int32_t ascent = 0;
     int32_t descent = 0;
-    int32_t fontIndex = 0;
     if (!ReadInt(stream, colour) || !ReadRect(stream, style.rect) || !ReadFloat(stream, style.x) ||
         !ReadFloat(stream, style.y) || !ReadFloat(stream, style.width) || !ReadFloat(stream, style.height) ||
         !ReadFloat(stream, style.advance) || !ReadFloat(stream, style.lineExtent) ||
         !ReadFloat(stream, style.offsetX) || !ReadFloat(stream, style.offsetY) || !ReadInt(stream, ascent) ||
         !ReadInt(stream, descent) || !ReadInt(stream, fontIndex))
         return false;
-    if (fontIndex >= fonts.GetCount())
+    if (fontIndex >= fontCount)
         return false;
     style.colour = static_cast<uint32_t>(colour);
     style.ascent = ascent;
     style.descent = descent;
-    style.SetFont(fontIndex < 0 ? nullptr : fonts[fontIndex]);
     return true;
 }
 
@@ -148,6 +190,8 @@ bool ReadText(KRFile* stream, KRWideString& text, int32_t units)
 
 } // namespace
 
+// The GDI font waits for the first text drawn with it: a record may list many fonts, and every GDI
+// font counts against the system's limit on them for as long as the program runs.
 KRWin32FontObject* FindOrMakeTextFont(const char* faceText, int pixelSize, bool bold, bool italic, bool antiAliased)
 {
     MainWindow* main = GetMainWindow();
@@ -155,8 +199,7 @@ KRWin32FontObject* FindOrMakeTextFont(const char* faceText, int pixelSize, bool 
         return nullptr;
     const KRString face = InstalledFace(main, KRString(faceText ? faceText : ""));
     const KRString key = KRWin32FontObject::MakeName(face.GetData(), pixelSize, bold, italic, antiAliased);
-    KRWin32FontObject* found = main->FindFont(key.GetData());
-    if (found)
+    if (KRWin32FontObject* found = main->fonts.Find(key.GetData(), key.GetLength()))
         return found;
     auto* font = new KRWin32Font;
     font->faceName = face;
@@ -164,16 +207,13 @@ KRWin32FontObject* FindOrMakeTextFont(const char* faceText, int pixelSize, bool 
     font->bold = bold;
     font->italic = italic;
     font->antiAliased = antiAliased;
-    font->font = CreateFontA(-pixelSize, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             antiAliased ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY, DEFAULT_PITCH,
-                             face.GetData());
+    font->deferred = true;
     auto* object = new KRWin32FontObject(font);
-    if (main->fonts.Add(object) < 0) {
-        delete object;
+    object->AddRef();
+    if (!main->fonts.Add(object)) {
+        object->Release();
         return nullptr;
     }
-    object->AddRef();
     return object;
 }
 
@@ -228,18 +268,20 @@ bool TextImeData::Read(KRFile* stream)
     for (KRVector2Dbl& corner : quad.corners) {
         corner.x = stream->ReadDouble(0.0);
         corner.y = stream->ReadDouble(0.0);
+        if (!stream->ok || !IsCanvasCoordinate(corner.x) || !IsCanvasCoordinate(corner.y))
+            return false;
     }
-    if (!stream->ok || !ReadFlag(stream, quad.bilinear) || !ReadFlag(stream, quad.antiAlias) ||
-        !ReadRect(stream, lastDrawn))
+    if (!ReadFlag(stream, quad.bilinear) || !ReadFlag(stream, quad.antiAlias) || !ReadRect(stream, lastDrawn))
         return false;
 
     int32_t fontCount = 0;
     if (!ReadInt(stream, fontCount) || fontCount < 0)
         return false;
-    KRArray<KRWin32FontObject*> fonts;
+    KRArray<FontEntry> entries;
+    KRArray<char> faces;
     for (int32_t i = 0; i < fontCount; i++) {
-        KRWin32FontObject* font = nullptr;
-        if (!ReadFont(stream, font) || fonts.Add(font) < 0)
+        FontEntry entry;
+        if (!ReadFontEntry(stream, entry, faces) || !AddRead(entries, entry))
             return false;
     }
 
@@ -247,16 +289,37 @@ bool TextImeData::Read(KRFile* stream)
     int32_t length = 0;
     if (!ReadInt(stream, length) || length < 0 || (length & 1) != 0 || !ReadText(stream, text, length / 2))
         return false;
+    // The editor's keys and clipboard index the text by these: they are held inside it.
+    const int32_t units = length / 2;
+    caret = caret < 0 ? 0 : (caret > units ? units : caret);
+    anchor = anchor < 0 ? -1 : (anchor > units ? units : anchor);
+    if (rememberedColumn < 0)
+        rememberedColumn = -1;
 
     // One style per unit: the editor indexes styles by unit, so any other count would read past them.
     int32_t styleCount = 0;
-    if (!ReadInt(stream, styleCount) || styleCount != length / 2)
+    if (!ReadInt(stream, styleCount) || styleCount != units)
         return false;
     styles.RemoveAll();
+    KRArray<int32_t> fontIndexes;
     for (int32_t i = 0; i < styleCount; i++) {
         KRWin32ImeStatus style;
-        if (!ReadStyle(stream, style, fonts) || styles.Add(style) < 0)
+        int32_t fontIndex = -1;
+        if (!ReadStyle(stream, style, fontCount, fontIndex) || !AddRead(styles, style) ||
+            !AddRead(fontIndexes, fontIndex))
             return false;
+    }
+    for (int32_t i = 0; i < styleCount; i++) {
+        if (fontIndexes[i] < 0)
+            continue;
+        FontEntry& entry = entries[fontIndexes[i]];
+        if (!entry.font) {
+            entry.font = FindOrMakeTextFont(faces.GetData() + entry.faceOffset, entry.size, entry.bold, entry.italic,
+                                            entry.antiAliased);
+            if (!entry.font)
+                return false;
+        }
+        styles[i].SetFont(entry.font);
     }
 
     int32_t lineCount = 0;
@@ -266,7 +329,7 @@ bool TextImeData::Read(KRFile* stream)
     for (int32_t i = 0; i < lineCount; i++) {
         KRWin32ImeLineInfo line;
         if (!ReadInt(stream, line.first) || !ReadInt(stream, line.end) || !ReadInt(stream, line.height) ||
-            !ReadInt(stream, line.ascent) || !ReadRect(stream, line.rect) || lines.Add(line) < 0)
+            !ReadInt(stream, line.ascent) || !ReadRect(stream, line.rect) || !AddRead(lines, line))
             return false;
     }
     return true;
@@ -285,7 +348,9 @@ bool TextImeData::Write(KRFile* stream)
         KRWin32FontObject* font = styles[i].GetFont();
         int32_t index = -1;
         if (font) {
-            if (!font->GetFont() || !font->GetFont()->font)
+            // A font whose GDI font was not made (not drawn yet, or refused by the system) still
+            // has its settings, which are all the record keeps.
+            if (!font->GetFont())
                 return false;
             index = fonts.Find(font);
             if (index < 0)

@@ -24,16 +24,16 @@ public:
     // The text data record. Reading fails at the first short or inconsistent field and leaves the
     // data partly filled; fonts it makes stay in the application's font list.
     bool Read(KRFile* stream);
-    // Fails when a style's font has no description.
+    // Fails when a style's font has no description; one whose GDI font was never made writes.
     bool Write(KRFile* stream);
 
     TransformRegion quad;
     VMRect lastDrawn; // canvas area of the last drawing, repainted by the next
 };
 
-// Finds the application's font of these settings, or makes it (GDI) and adds it to the list,
-// which keeps it. A face not among the installed ones takes the default face. Null when the
-// application has no list to keep it in.
+// Finds the application's font of these settings, or describes a new one, whose GDI font is made
+// when a text first draws with it, and adds it to the list, which keeps it. A face not among the
+// installed ones takes the default face. Null when the application has no list to keep it in.
 KRWin32FontObject* FindOrMakeTextFont(const char* face, int pixelSize, bool bold, bool italic, bool antiAliased);
 
 // A text layer: the raster layer whose pixels render a text that stays editable until it is

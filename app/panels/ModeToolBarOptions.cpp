@@ -3,6 +3,7 @@
 #include "app/panels/ModeToolBar.h"
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/document/LayerObjectText.h"
 #include "app/panels/ColorWindow.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsFile.h"
@@ -426,28 +427,16 @@ void ModeToolBar::UpdateTextFontKey()
 // A font made once is found again by its key, so asking twice adds one font to the shared list.
 KRWin32FontObject* ModeToolBar::GetTextFont()
 {
-    MainWindow* main = Main();
-    if (!main)
+    if (!Main())
         return nullptr;
     if (textFontKey.IsEmpty())
         UpdateTextFontKey();
-    if (KRWin32FontObject* found = main->FindFont(textFontKey.GetData()))
+    if (KRWin32FontObject* found = Main()->FindFont(textFontKey.GetData()))
         return found;
-    auto* font = new KRWin32Font;
-    GetTextFontName(font->faceName);
-    font->size = textSheet.size;
-    font->bold = textSheet.bold != 0;
-    font->italic = textSheet.italic != 0;
-    font->antiAliased = textSheet.antialias != 0;
-    font->font = CreateFontA(-font->size, 0, 0, 0, font->bold ? FW_BOLD : FW_NORMAL, font->italic, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             font->antiAliased ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY, 0,
-                             font->faceName.GetData());
-    auto* object = new KRWin32FontObject(font);
-    object->SetName(textFontKey);
-    object->AddRef();
-    main->fonts.Add(object);
-    return object;
+    KRString face;
+    GetTextFontName(face);
+    return FindOrMakeTextFont(face.GetData(), textSheet.size, textSheet.bold != 0, textSheet.italic != 0,
+                              textSheet.antialias != 0);
 }
 
 void ModeToolBar::SelectTextFont(int index)

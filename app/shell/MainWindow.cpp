@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include <cstring>
 #include <typeinfo>
 
 #include "app/canvas/DocumentWindow.h"
@@ -85,11 +86,7 @@ MainWindow* GetMainWindow()
 
 void MainWindow::ReleaseFonts()
 {
-    for (int i = 0; i < fonts.GetCount(); i++) {
-        if (fonts[i])
-            fonts[i]->Release(this);
-    }
-    fonts.RemoveAll();
+    fonts.RemoveAll(this);
 }
 
 // Fonts are named by their settings' key (KRWin32FontObject::MakeName), so equal settings share one.
@@ -97,11 +94,8 @@ KRWin32FontObject* MainWindow::FindFont(const char* key)
 {
     if (!key)
         return nullptr;
-    for (int i = 0; i < fonts.GetCount(); i++) {
-        if (fonts[i] && fonts[i]->GetName().Compare(KRString(key)) == 0)
-            return fonts[i];
-    }
-    return nullptr;
+    const size_t length = std::strlen(key);
+    return length > INT32_MAX ? nullptr : fonts.Find(key, static_cast<int32_t>(length));
 }
 
 ExLayerProcess* MainWindow::FindExLayerProcess(uint32_t typeTag)

@@ -7,6 +7,7 @@
 #include "app/document/BrushObject.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRString.h"
+#include "foundation/ui/KRWin32Font.h"
 #include "foundation/ui/KRWin32MDIWindow.h"
 
 class BrushParamDialog;
@@ -259,7 +260,7 @@ public:
     KRWin32FontObject* FindFont(const char* key);
     KRArray<KRString, KRString> fontFaces;
     int32_t defaultFontFace = -1;
-    KRArray<KRWin32FontObject*> fonts;
+    KRWin32FontList fonts;
     // The stroke worker (MainWindowWorker.cpp): one thread for the run, lent to one document at a time;
     // null when it could not be made. PostCreate starts it and PreClose ends it.
     ProcessThread* strokeWorker = nullptr;

@@ -146,6 +146,9 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
     }
     KRWin32EnumFontFaces(fontFaces);
     defaultFontFace = FindDefaultFont(fontFaces);
+    // A text font that cannot be made is shown in the default face.
+    if (defaultFontFace >= 0 && defaultFontFace < fontFaces.GetCount())
+        KRWin32SetDefaultFontFace(fontFaces[defaultFontFace].GetData());
 
     // The saver of each pair first, as the formats' own registration does.
     HdiImageSaver* hdiSaver = new HdiImageSaver;
@@ -373,6 +376,7 @@ void MainWindow::ReleaseFrameParts()
     DeleteAll(loaders);
     ReleaseFonts();
     fontFaces.RemoveAll();
+    KRWin32SetDefaultFontFace(nullptr);
     if (lastFilterParams)
         GlobalFree(lastFilterParams);
     lastFilterParams = nullptr;

@@ -134,6 +134,8 @@ private:
     uint32_t MergedCode(int i, int count) const;
     bool MergedSelected(int i) const;
 
+    // Fills the measure cache for the merged stream; false when something cannot be measured.
+    bool MeasureMerged();
     void DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32ImeClauseLine>& clauseLines);
     void CaretCall(int code, int a = 0, int b = 0);
 

@@ -7,6 +7,7 @@
 
 #include "foundation/imaging/KRWin32DIB.h"
 #include "foundation/ui/KRWin32Font.h"
+#include "foundation/ui/KRWin32FontApi.h"
 #include "foundation/ui/KRWin32ImmApi.h"
 
 using namespace Gdiplus;
@@ -26,59 +27,98 @@ GpStringFormat* NewStringFormat(bool vertical)
     INT flags = StringFormatFlagsNoClip | StringFormatFlagsMeasureTrailingSpaces;
     if (vertical)
         flags |= StringFormatFlagsDirectionVertical;
-    GdipSetStringFormatFlags(format, flags);
+    if (GdipSetStringFormatFlags(format, flags) != Ok) {
+        GdipDeleteStringFormat(format);
+        return nullptr;
+    }
     return format;
 }
 
-HFONT FontHandle(const KRWin32Font* font)
+HFONT StockFont()
 {
-    return font && font->font ? font->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// GDI+ objects for one font on one device context, remade when the font changes. The GDI font is
-// selected into the context and put back when done.
+// GDI+ objects for one font on one device context, remade when the font changes. The GDI font
+// behind the GDI+ font is selected into the context, so that text metrics and ABC widths read
+// there describe what GDI+ measures and draws; the context's own font is put back when done.
 class FontOnDC {
 public:
     FontOnDC(HDC dc, GpGraphics* graphics) : dc(dc), graphics(graphics) {}
     ~FontOnDC()
     {
-        if (gpFont)
-            GdipDeleteFont(gpFont);
+        DropFont();
         if (previous)
             SelectObject(dc, previous);
+        if (fallback)
+            DeleteObject(fallback);
     }
     FontOnDC(const FontOnDC&) = delete;
     FontOnDC& operator=(const FontOnDC&) = delete;
 
-    GpFont* Select(const KRWin32Font* font)
+    // The font's own face; when GDI or GDI+ cannot make it, the default face in the same size and
+    // style; then the stock GUI font. Null (and the text left unmeasured) when none can be made.
+    GpFont* Select(KRWin32Font* font)
     {
-        const HFONT handle = FontHandle(font);
-        if (handle == selected && gpFont)
+        if (chosen && font == selected)
             return gpFont;
-        const HGDIOBJ old = SelectObject(dc, handle);
-        if (!previous)
-            previous = old;
-        selected = handle;
-        if (gpFont)
-            GdipDeleteFont(gpFont);
-        gpFont = nullptr;
-        GdipCreateFontFromDC(dc, &gpFont);
-        const bool antiAliased = font && font->antiAliased;
-        GdipSetTextRenderingHint(graphics, antiAliased ? TextRenderingHintAntiAlias
-                                                       : TextRenderingHintSingleBitPerPixelGridFit);
-        return gpFont;
+        chosen = true;
+        selected = font;
+        DropFont();
+        if (fallback) {
+            // A selected font cannot be deleted: the stock one takes its place first.
+            SelectObject(dc, StockFont());
+            DeleteObject(fallback);
+            fallback = nullptr;
+        }
+        if (!font)
+            return Use(StockFont(), false) ? gpFont : nullptr;
+        const HFONT own = font->GetHandle();
+        if (own && Use(own, font->antiAliased))
+            return gpFont;
+        const KRString face = KRWin32GetDefaultFontFace();
+        fallback = KRWin32CreateFont(face.GetData(), font->size, font->bold, font->italic, font->antiAliased);
+        if (fallback && Use(fallback, font->antiAliased))
+            return gpFont;
+        return Use(StockFont(), font->antiAliased) ? gpFont : nullptr;
     }
 
 private:
+    bool Use(HFONT handle, bool antiAliased)
+    {
+        const HGDIOBJ old = SelectObject(dc, handle);
+        if (!old || old == HGDI_ERROR)
+            return false;
+        if (!previous)
+            previous = old;
+        GpFont* made = nullptr;
+        if (theFontApi.createFontFromDC(dc, &made) != Ok)
+            return false;
+        gpFont = made;
+        // A hint the graphics refuses leaves its default rendering: the glyphs still land where
+        // they were measured.
+        GdipSetTextRenderingHint(graphics, antiAliased ? TextRenderingHintAntiAlias
+                                                       : TextRenderingHintSingleBitPerPixelGridFit);
+        return true;
+    }
+    void DropFont()
+    {
+        if (gpFont)
+            GdipDeleteFont(gpFont);
+        gpFont = nullptr;
+    }
+
     HDC dc;
     GpGraphics* graphics;
     HGDIOBJ previous = nullptr;
-    HFONT selected = nullptr;
+    HFONT fallback = nullptr; // the default face made for the selected font
+    bool chosen = false;
+    KRWin32Font* selected = nullptr;
     GpFont* gpFont = nullptr;
 };
 
 // The device context and GDI+ graphics of the owner window, made on the first measurement the
-// cache does not have.
+// cache does not have. A measurement that fails reports it and leaves its record unknown.
 class Measurer {
 public:
     Measurer(HWND window, bool vertical) : window(window), vertical(vertical) {}
@@ -103,51 +143,62 @@ public:
             return false;
         failed = true;
         dc = GetDC(window);
-        if (!dc || GdipCreateFromHDC(dc, &graphics) != Ok || !(format = NewStringFormat(vertical)))
+        if (!dc)
+            return false;
+        GpGraphics* made = nullptr;
+        if (GdipCreateFromHDC(dc, &made) != Ok)
+            return false;
+        graphics = made;
+        format = NewStringFormat(vertical);
+        if (!format)
             return false;
         fontOnDc = new FontOnDC(dc, graphics);
         failed = false;
         return true;
     }
 
-    void MeasureFont(const KRWin32Font* font, KRWin32FontMeasure& out)
+    bool MeasureFont(KRWin32Font* font, KRWin32FontMeasure& out)
     {
-        out.known = true;
-        if (!Ready())
-            return;
-        fontOnDc->Select(font);
+        if (!Ready() || !fontOnDc->Select(font))
+            return false;
         TEXTMETRICW metrics = {};
-        GetTextMetricsW(dc, &metrics);
+        if (!GetTextMetricsW(dc, &metrics))
+            return false;
         out.ascent = metrics.tmAscent;
         out.descent = metrics.tmDescent;
         out.lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
         out.averageWidth = metrics.tmAveCharWidth;
+        out.known = true;
+        return true;
     }
 
-    void MeasureGlyph(const KRWin32Font* font, const KRWin32FontMeasure& fontMeasure, const wchar_t* units,
-                      int count, KRWin32GlyphMeasure& out)
+    bool MeasureGlyph(KRWin32Font* font, const KRWin32FontMeasure& fontMeasure, const wchar_t* units, int count,
+                      KRWin32GlyphMeasure& out)
     {
-        out.known = true;
         if (!Ready())
-            return;
+            return false;
         GpFont* gpFont = fontOnDc->Select(font);
         if (!gpFont)
-            return;
+            return false;
         const RectF origin(0.0f, 0.0f, 0.0f, 0.0f);
         RectF box;
         INT fitted = 0;
         INT lines = 0;
         if (GdipMeasureString(graphics, units, count, gpFont, &origin, format, &box, &fitted, &lines) != Ok)
-            return;
+            return false;
         CharacterRange range(0, count);
-        GdipSetStringFormatMeasurableCharacterRanges(format, 1, &range);
+        if (GdipSetStringFormatMeasurableCharacterRanges(format, 1, &range) != Ok)
+            return false;
         RectF rangeBox(0.0f, 0.0f, 0.0f, 0.0f);
         GpRegion* region = nullptr;
-        if (GdipCreateRegion(&region) == Ok) {
-            if (GdipMeasureCharacterRanges(graphics, units, count, gpFont, origin, format, 1, &region) == Ok)
-                GdipGetRegionBounds(region, graphics, &rangeBox);
-            GdipDeleteRegion(region);
-        }
+        if (GdipCreateRegion(&region) != Ok)
+            return false;
+        const bool ranged =
+            GdipMeasureCharacterRanges(graphics, units, count, gpFont, origin, format, 1, &region) == Ok &&
+            GdipGetRegionBounds(region, graphics, &rangeBox) == Ok;
+        GdipDeleteRegion(region);
+        if (!ranged)
+            return false;
         float width = box.Width;
         if (font && font->italic && count == 1) {
             // An italic glyph leans past its advance: a negative C width is that overhang.
@@ -167,6 +218,8 @@ public:
         out.drawY = box.Y;
         out.advance = vertical ? rangeBox.Height : rangeBox.Width;
         out.extent = vertical ? rangeBox.Width : rangeBox.Height;
+        out.known = true;
+        return true;
     }
 
 private:
@@ -179,7 +232,7 @@ private:
     FontOnDC* fontOnDc = nullptr;
 };
 
-const KRWin32Font* FontOf(const KRWin32ImeStatus& style)
+KRWin32Font* FontOf(const KRWin32ImeStatus& style)
 {
     return style.GetFont() ? style.GetFont()->GetFont() : nullptr;
 }
@@ -274,9 +327,50 @@ bool KRWin32Ime::MergedSelected(int i) const
     return t >= lo && t < hi;
 }
 
+// Measures every font and character of the merged stream the cache does not know yet; false when
+// one cannot be measured (the records measured so far are kept for the next try).
+bool KRWin32Ime::MeasureMerged()
+{
+    const bool vertical = data->vertical;
+    const int length = MergedLength();
+    Measurer measurer(OwnerHandle(), vertical);
+    const KRWin32FontObject* lastObject = nullptr;
+    bool haveFont = false;
+    KRWin32ImeMeasureCache::Entry* entry = nullptr;
+    for (int i = 0; i < length;) {
+        const wchar_t unit = MergedUnit(i);
+        const int count = KRIsHighSurrogate(unit) && i + 1 < length ? 2 : 1;
+        const KRWin32ImeStatus& style = MergedStyle(i);
+        KRWin32Font* font = FontOf(style);
+        if (!haveFont || style.GetFont() != lastObject) {
+            lastObject = style.GetFont();
+            haveFont = true;
+            entry = measures.Find(font, vertical);
+            if (!entry)
+                return false;
+            KRWin32FontMeasure& fm = KRWin32ImeMeasureCache::FontOf(entry);
+            if (!fm.known && !measurer.MeasureFont(font, fm))
+                return false;
+        }
+        if (unit != kCR && unit != kTab) {
+            KRWin32GlyphMeasure* glyph = KRWin32ImeMeasureCache::GlyphOf(entry, MergedCode(i, count));
+            if (!glyph)
+                return false;
+            if (!glyph->known) {
+                const wchar_t units[2] = {unit, count == 2 ? MergedUnit(i + 1) : wchar_t(0)};
+                if (!measurer.MeasureGlyph(font, KRWin32ImeMeasureCache::FontOf(entry), units, count, *glyph))
+                    return false;
+            }
+        }
+        i += count;
+    }
+    return true;
+}
+
 // Lays the merged stream out: measures every character (through the cache), breaks lines at CR,
 // then places the characters line by line from the origin. Vertical writing is the same with the
-// axes exchanged, each column left of the one before.
+// axes exchanged, each column left of the one before. A text that cannot be measured keeps the
+// layout it had: boxes of nothing would put the caret and the glyphs in the wrong places.
 void KRWin32Ime::UpdateLayout()
 {
     if (!owner || !data)
@@ -286,20 +380,19 @@ void KRWin32Ime::UpdateLayout()
     d.caret = d.caret < 0 ? 0 : (d.caret > textLength ? textLength : d.caret);
     if (d.anchor > textLength)
         d.anchor = textLength;
-    if (!StylesMatch())
+    if (!StylesMatch() || !MeasureMerged())
         return;
     const bool vertical = d.vertical;
     const int length = MergedLength();
-    Measurer measurer(OwnerHandle(), vertical);
     d.lines.RemoveAll();
 
-    // Pass 1: measures and line records.
+    // Pass 1: the measures placed on the styles, and the line records.
     KRWin32ImeLineInfo line;
     line.first = 0;
     const KRWin32FontObject* lastObject = nullptr;
     bool haveFont = false;
     KRWin32ImeMeasureCache::Entry* entry = nullptr;
-    KRWin32FontMeasure* fontMeasure = nullptr;
+    KRWin32FontMeasure fm;
     for (int i = 0; i < length;) {
         const wchar_t unit = MergedUnit(i);
         const int count = KRIsHighSurrogate(unit) && i + 1 < length ? 2 : 1;
@@ -308,11 +401,8 @@ void KRWin32Ime::UpdateLayout()
             lastObject = style.GetFont();
             haveFont = true;
             entry = measures.Find(FontOf(style), vertical);
-            fontMeasure = entry ? &KRWin32ImeMeasureCache::FontOf(entry) : nullptr;
-            if (fontMeasure && !fontMeasure->known)
-                measurer.MeasureFont(FontOf(style), *fontMeasure);
+            fm = entry ? KRWin32ImeMeasureCache::FontOf(entry) : KRWin32FontMeasure();
         }
-        const KRWin32FontMeasure fm = fontMeasure ? *fontMeasure : KRWin32FontMeasure();
         style.ascent = fm.ascent;
         style.descent = fm.descent;
         if (unit == kCR || unit == kTab) {
@@ -325,12 +415,8 @@ void KRWin32Ime::UpdateLayout()
             style.advance = along;
             style.lineExtent = across;
         } else {
-            const uint32_t code = MergedCode(i, count);
-            KRWin32GlyphMeasure* glyph = entry ? KRWin32ImeMeasureCache::GlyphOf(entry, code) : nullptr;
-            if (glyph && !glyph->known) {
-                wchar_t units[2] = {unit, count == 2 ? MergedUnit(i + 1) : wchar_t(0)};
-                measurer.MeasureGlyph(FontOf(style), fm, units, count, *glyph);
-            }
+            const KRWin32GlyphMeasure* glyph =
+                entry ? KRWin32ImeMeasureCache::GlyphOf(entry, MergedCode(i, count)) : nullptr;
             const KRWin32GlyphMeasure g = glyph ? *glyph : KRWin32GlyphMeasure();
             style.x = g.x;
             style.y = g.y;
@@ -423,6 +509,11 @@ void KRWin32Ime::UpdateLayout()
             if (style.width > 0.0f || style.height > 0.0f)
                 UnionBox(textRect, style.x, style.y, style.width, style.height);
             i += count;
+        }
+        if (info.first == info.end) {
+            // An empty line has no cells; its band still takes a click, at the pen's start.
+            info.rect = vertical ? VMRect(cellTop, cellStart, cellBottom, cellStart)
+                                 : VMRect(cellStart, cellTop, cellStart, cellBottom);
         }
         lineTop += vertical ? -lineHeight : lineHeight;
     }
@@ -544,7 +635,18 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
     GpGraphics* graphics = nullptr;
     GpStringFormat* format = NewStringFormat(d.vertical);
     GpSolidFill* brush = nullptr;
-    if (format && GdipCreateFromHDC(dc, &graphics) == Ok && GdipCreateSolidFill(0xFFFFFFFFu, &brush) == Ok) {
+    // A failed call may leave anything behind in its out argument: only Ok makes the object ours.
+    if (format) {
+        GpGraphics* madeGraphics = nullptr;
+        if (GdipCreateFromHDC(dc, &madeGraphics) == Ok)
+            graphics = madeGraphics;
+    }
+    if (graphics) {
+        GpSolidFill* madeBrush = nullptr;
+        if (GdipCreateSolidFill(0xFFFFFFFFu, &madeBrush) == Ok)
+            brush = madeBrush;
+    }
+    if (brush) {
         FontOnDC fonts(dc, graphics);
         KRWin32ImeMeasureCache::Entry* entry = nullptr;
         const KRWin32FontObject* lastObject = nullptr;
@@ -573,12 +675,13 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
             const COLORREF c = style.colour;
             const ARGB colour = ownerDraws ? 0xFFFFFFFFu
                                            : 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-            GdipSetSolidFillColor(brush, colour);
             wchar_t units[2] = {unit, count == 2 ? MergedUnit(index + 1) : wchar_t(0)};
             // The stored box is the glyph's; the string's origin lies back by the box's own offset.
             const RectF at(style.x - drawX - static_cast<float>(view.x), style.y - drawY - static_cast<float>(view.y),
                            0.0f, 0.0f);
-            GdipDrawString(graphics, units, count, font, &at, format, brush);
+            if (GdipSetSolidFillColor(brush, colour) != Ok ||
+                GdipDrawString(graphics, units, count, font, &at, format, brush) != Ok)
+                continue;
             if (ownerDraws) {
                 const KRWin32Font* f = FontOf(style);
                 Request(kRequestGlyph, reinterpret_cast<int64_t>(&cell), static_cast<int64_t>(c),
@@ -648,50 +751,88 @@ void KRWin32Ime::UpdateCaret()
     CaretCall(kRequestShowCaret);
 }
 
+// Hit test in layout coordinates, line by line in writing order (in vertical writing a column's band
+// runs across x and its characters down y). The line is the first whose band holds the point; a
+// line the point lies past hands on to the next, so a point between two lines takes the later one.
+// A point before the first line or past the last finds none and goes to position 0. Within the line
+// the cell holding the point gives its unit (a hit); a point before every cell gives the line's
+// first unit, one past every cell its end (before the CR that closes it, so the caret stays on the
+// line); one that falls between cells changes nothing. With extend the anchor goes to the position
+// and the caret stays: a drag from a press selects from the press to the pointer.
 bool KRWin32Ime::SetCaretFromPoint(int x, int y, bool extend)
 {
     if (!owner || !data || !StylesMatch())
         return false;
     KRWin32ImeData& d = *data;
+    const bool vertical = d.vertical;
     const int k = composition.GetLength();
     const int length = MergedLength();
-    int found = -1;
-    bool hit = false;
-    for (int n = 0; n < d.lines.GetCount() && found < 0; n++) {
-        const KRWin32ImeLineInfo& line = d.lines[n];
-        if (line.end > length)
+    const int along = vertical ? y : x;
+    auto inBand = [&](const VMRect& r) { return vertical ? x >= r.left && x < r.right : y >= r.top && y < r.bottom; };
+    auto pastBand = [&](const VMRect& r) { return vertical ? x < r.left : y >= r.bottom; };
+
+    const KRWin32ImeLineInfo* line = nullptr;
+    for (int n = 0; n < d.lines.GetCount(); n++) {
+        const KRWin32ImeLineInfo& candidate = d.lines[n];
+        // Lines come from a file until the text is laid out: one that does not fit the text ends the search.
+        if (candidate.first < 0 || candidate.first > candidate.end || candidate.end > length ||
+            !candidate.rect.IsSet())
             break;
-        for (int i = line.first; i < line.end; i++) {
-            const VMRect& cell = MergedStyle(i).rect;
-            if (x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom) {
-                found = i;
-                hit = true;
-                break;
-            }
+        if (inBand(candidate.rect)) {
+            line = &candidate;
+            break;
         }
-        if (found >= 0 || line.first >= line.end || !line.rect.IsSet())
+        if (pastBand(candidate.rect))
             continue;
-        // Past the end of a line, within its band: the caret goes to the line's end.
-        const VMRect& r = line.rect;
-        const bool inBand = d.vertical ? (x >= r.left && x < r.right && y >= r.bottom)
-                                       : (y >= r.top && y < r.bottom && x >= r.right);
-        if (inBand)
-            found = line.end > line.first && MergedUnit(line.end - 1) == kCR ? line.end - 1 : line.end;
+        line = n > 0 ? &candidate : nullptr;
+        break;
     }
-    if (found < 0)
-        return false;
-    if (found >= d.caret && found < d.caret + k)
+
+    int position = 0;
+    bool hit = false;
+    if (line) {
+        bool before = true;
+        bool after = true;
+        for (int i = line->first; i < line->end && !hit; i++) {
+            const VMRect& cell = MergedStyle(i).rect;
+            const int start = vertical ? cell.top : cell.left;
+            const int end = vertical ? cell.bottom : cell.right;
+            if (along >= start && along < end) {
+                position = i;
+                hit = true;
+            }
+            before = before && along < start;
+            after = after && along >= end;
+        }
+        if (!hit) {
+            if (before)
+                position = line->first;
+            else if (after)
+                position = line->end > line->first && MergedUnit(line->end - 1) == kCR ? line->end - 1 : line->end;
+            else
+                return false;
+        }
+    }
+    if (position > d.caret && position < d.caret + k)
         return false; // inside the composition: the input method owns that part
-    const int index = found < d.caret ? found : found - k;
+    const int index = position <= d.caret ? position : position - k;
+
     if (extend) {
-        if (d.anchor < 0)
-            d.anchor = d.caret;
-        d.caret = index;
-        Request(kRequestSelection);
+        if (index == d.anchor)
+            return hit;
+        d.anchor = index;
     } else {
+        if (index == d.caret)
+            return hit;
         d.caret = index;
-        RemoveSelectionMark();
+        if (d.anchor < 0) {
+            d.rememberedColumn = -1;
+            UpdateCaret();
+            return hit;
+        }
+        d.anchor = -1;
     }
+    Request(kRequestSelection);
     d.rememberedColumn = -1;
     UpdateCaret();
     Redraw(false, 0);

@@ -14,6 +14,7 @@
 #include "app/shell/MainHeap.h"
 #include "foundation/ui/KRWin32Font.h"
 #include "foundation/ui/KRWin32Ime.h"
+#include "tests/foundation/ui/FontApiTestSupport.h"
 
 namespace {
 
@@ -526,6 +527,52 @@ TEST_F(TextToolTest, TakingTheStyleUsesTheCharacterBeforeTheCaret)
         EXPECT_EQ(colorWindow.colors[1 - row.changed], row.changed == 1 ? 0xFF000000u : 0xFFFFFFFFu);
         EXPECT_EQ(colorWindow.swatches.size(), 2u);
     }
+}
+
+// Typing ended the program when the platform could not make a font of the text tool's face.
+TEST_F(TextToolTest, TextInAFaceThatCannotBeMadeIsTypedInTheDefaultFace)
+{
+    const char* const kMissing = "Zz Face That Is Nowhere";
+    main.fontFaces.Add(KRString("Tahoma"));
+    main.fontFaces.Add(KRString(kMissing));
+    main.defaultFontFace = 0;
+    // As the frame does at start-up.
+    KRWin32SetDefaultFontFace("Tahoma");
+    struct Row {
+        const char* name;
+        bool gdiRefuses;
+        int size;
+        int x; // of both texts, one above the other
+    };
+    const Row rows[] = {{"GDI+ refuses the face", false, 16, 10}, {"GDI refuses the font", true, 18, 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FailingFonts fonts;
+        fonts.gdiplusRefused = {kMissing};
+        if (row.gdiRefuses)
+            fonts.gdiRefused = {kMissing};
+        modeToolBar.textSheet.size = row.size;
+        modeToolBar.SelectTextFont(1);
+        LayerObjectText* typed = TypeText(VMPoint(row.x, 20), L"Ab");
+        modeToolBar.SelectTextFont(0);
+        LayerObjectText* expected = TypeText(VMPoint(row.x, 80), L"Ab");
+        ASSERT_NE(typed, nullptr);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(typed, expected);
+        ASSERT_EQ(typed->text.styles.GetCount(), 2);
+        ASSERT_EQ(expected->text.styles.GetCount(), 2);
+        EXPECT_STREQ(typed->text.styles[0].GetFont()->GetFont()->faceName.GetData(), kMissing);
+        for (int i = 0; i < 2; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(typed->text.styles[i].width, 0.0f);
+            EXPECT_EQ(typed->text.styles[i].width, expected->text.styles[i].width);
+            EXPECT_EQ(typed->text.styles[i].advance, expected->text.styles[i].advance);
+            EXPECT_EQ(typed->text.styles[i].ascent, expected->text.styles[i].ascent);
+        }
+        EXPECT_EQ(OpaqueBounds(typed).GetWidth(), OpaqueBounds(expected).GetWidth());
+        EXPECT_GT(CountPixels(typed, 0x2000, 0x4000, 0x8000), 0);
+    }
+    KRWin32SetDefaultFontFace(nullptr);
 }
 
 TEST_F(TextToolTest, TheVerticalSwitchTurnsTheTextBeingEdited)

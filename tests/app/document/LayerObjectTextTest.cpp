@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "app/document/LayerObjectText.h"
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/ui/KRWin32Font.h"
+#include "tests/foundation/ui/FontApiTestSupport.h"
 
 namespace {
 
@@ -22,12 +25,12 @@ struct Bytes : RecordBytesOf<Bytes> {
     }
     // Everything ahead of the font table: vertical, caret, selection end, third index, origin,
     // two layout rectangles, the quad (source, corners, two flags) and the last drawn rectangle.
-    Bytes& Head()
+    Bytes& Head(int32_t caret = 1, int32_t anchor = -1, double lastCornerY = 29)
     {
-        U8(0).I32(1).I32(-1).I32(-1).I32(2).I32(3);
+        U8(0).I32(caret).I32(anchor).I32(-1).I32(2).I32(3);
         I32(0).I32(0).I32(40).I32(20).I32(0).I32(0).I32(-1).I32(-1);
         I32(0).I32(0).I32(40).I32(20);
-        F64(10).F64(10).F64(49).F64(10).F64(49).F64(29).F64(10).F64(29);
+        F64(10).F64(10).F64(49).F64(10).F64(49).F64(29).F64(10).F64(lastCornerY);
         U8(1).U8(1);
         return I32(10).I32(10).I32(50).I32(30);
     }
@@ -174,6 +177,17 @@ TEST_F(LayerObjectTextTest, BrokenRecordsFail)
         cases.push_back({"line count larger than the record", l});
     }
     {
+        // Corners become pixel positions later on.
+        const double corners[] = {std::nan(""), INFINITY, -INFINITY, 1e300};
+        for (double corner : corners) {
+            Bytes b = TwoCharacters(0);
+            Bytes head;
+            head.Head(1, -1, corner);
+            std::copy(head.data.begin(), head.data.end(), b.data.begin());
+            cases.push_back({"a corner that is no canvas position", b});
+        }
+    }
+    {
         Bytes b;
         b.Head().I32(1).I32(1040);
         b.data.insert(b.data.end(), 1040, 'x');
@@ -185,6 +199,91 @@ TEST_F(LayerObjectTextTest, BrokenRecordsFail)
         TextImeData data;
         Reader r(c.bytes.data);
         EXPECT_FALSE(data.Read(r.file));
+    }
+}
+
+// The editor's keys and clipboard used to index the text by a caret and an anchor taken from the
+// file as they stood.
+TEST_F(LayerObjectTextTest, CaretAndAnchorAreHeldInsideTheText)
+{
+    struct Case {
+        int32_t caret, anchor;
+        int32_t expectedCaret, expectedAnchor;
+    };
+    const Case cases[] = {{1, -1, 1, -1}, {2, 0, 2, 0}, {99, 50, 2, 2}, {-7, -3, 0, -1}, {INT32_MIN, INT32_MAX, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.caret) + "," + std::to_string(c.anchor));
+        Bytes b;
+        b.Head(c.caret, c.anchor).I32(1).Font("Face", 16, true).Units(L"ab").I32(2).Style(0).Style(0).I32(0);
+        TextImeData data;
+        Reader r(b.data);
+        ASSERT_TRUE(data.Read(r.file));
+        EXPECT_EQ(data.caret, c.expectedCaret);
+        EXPECT_EQ(data.anchor, c.expectedAnchor);
+    }
+}
+
+// Reading used to make a GDI font for every entry: a font the system refused was read as an invalid
+// font, which the writer then refused, so the document could not be saved.
+TEST_F(LayerObjectTextTest, FontsAreOnlyDescribedWhenRead)
+{
+    FailingFonts fonts;
+    fonts.gdiRefused = {"*"};
+    Bytes b = TwoCharacters(0);
+    TextImeData data;
+    {
+        Reader r(b.data);
+        ASSERT_TRUE(data.Read(r.file));
+    }
+    EXPECT_TRUE(fonts.asked.empty());
+    KRWin32FontObject* font = data.styles[0].GetFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetName().GetData(), "Face;16px;bold;anti");
+    // Drawn, it is refused; it still has its settings, and they save.
+    EXPECT_EQ(font->GetFont()->GetHandle(), nullptr);
+    EXPECT_EQ(fonts.asked.size(), 1u);
+    bool ok = false;
+    EXPECT_EQ(Written(data, &ok), b.data);
+    EXPECT_TRUE(ok);
+}
+
+// 500 fonts once took 4 s to load: each was looked up by building a string per comparison and got
+// a GDI font of its own for the program's life.
+TEST_F(LayerObjectTextTest, ManyFontEntriesLoadQuicklyAndOnlyTheUsedOnesBecomeFonts)
+{
+    constexpr int kEntries = 100000;
+    struct Case {
+        const char* name;
+        int characters;
+        int (*entryOf)(int character);
+        int distinct;
+    };
+    const Case cases[] = {
+        {"three characters in two fonts", 3, [](int i) { return i % 2 ? kEntries - 1 : 0; }, 2},
+        {"every character its own font", 20000, [](int i) { return i * 5; }, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b;
+        b.Head().I32(kEntries);
+        for (int i = 0; i < kEntries; i++)
+            b.Font(i % 2 ? "Face" : "Other", 8 + i, false);
+        std::wstring text(static_cast<size_t>(c.characters), L'x');
+        b.Units(text.c_str()).I32(c.characters);
+        for (int i = 0; i < c.characters; i++)
+            b.Style(c.entryOf(i));
+        b.I32(0);
+        FailingFonts fonts;
+        TextImeData data;
+        Reader r(b.data);
+        const ULONGLONG start = GetTickCount64();
+        ASSERT_TRUE(data.Read(r.file));
+        EXPECT_LT(GetTickCount64() - start, 1000u);
+        EXPECT_EQ(window.fonts.GetCount(), c.distinct);
+        EXPECT_EQ(fonts.gdiMade, 0);
+        EXPECT_EQ(data.styles[1].GetFont()->GetFont()->size, 8 + c.entryOf(1));
+        data.Clear();
+        window.fonts.RemoveUnused(nullptr);
     }
 }
 

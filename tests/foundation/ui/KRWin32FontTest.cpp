@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ui/KRWin32Font.h"
+#include "tests/foundation/ui/FontApiTestSupport.h"
 
 namespace {
 
@@ -77,6 +78,113 @@ TEST(KRWin32FontTest, HolderIsNamedByItsFontAndOwnsIt)
     const int next = KRObject::defaultNameCounter;
     KRWin32FontObject none(nullptr);
     EXPECT_EQ(Str(none.GetName()), "Object-" + std::to_string(next));
+}
+
+// A font read from a file is only described; its GDI font is made on first use, once.
+TEST(KRWin32FontTest, DeferredFontIsMadeOnItsFirstUseOnly)
+{
+    struct Row {
+        const char* name;
+        bool refused;
+    };
+    const Row rows[] = {{"made", false}, {"refused by the system", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FailingFonts fonts;
+        if (row.refused)
+            fonts.gdiRefused = {"Sans"};
+        auto* font = new KRWin32Font;
+        font->faceName = "Sans";
+        font->size = 14;
+        font->italic = true;
+        font->deferred = true;
+        KRWin32FontObject holder(font);
+        // Named by its key before and after: a font waiting to be made is no invalid font.
+        EXPECT_EQ(Str(holder.GetName()), "Sans;14px;italic");
+        EXPECT_TRUE(fonts.asked.empty());
+        const HFONT first = font->GetHandle();
+        EXPECT_EQ(first != nullptr, !row.refused);
+        EXPECT_EQ(font->GetHandle(), first);
+        ASSERT_EQ(fonts.asked.size(), 1u);
+        EXPECT_EQ(fonts.asked[0].lfHeight, -14);
+        EXPECT_EQ(fonts.asked[0].lfItalic, TRUE);
+        EXPECT_EQ(fonts.asked[0].lfOutPrecision, OUT_TT_PRECIS);
+        EXPECT_EQ(Str(holder.GetName()), "Sans;14px;italic");
+    }
+}
+
+// Sizes come from files: none may ask the system for a font of no height or of thousands of pixels.
+TEST(KRWin32FontTest, FontsAreMadeAtADrawableSize)
+{
+    const int sizes[][2] = {{16, -16}, {1000, -1000}, {1001, -1000}, {0, -1}, {-12, -1}, {INT32_MIN, -1},
+                            {INT32_MAX, -1000}};
+    FailingFonts fonts;
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size[0]);
+        fonts.asked.clear();
+        const HFONT made = KRWin32CreateFont("Sans", size[0], false, false, true);
+        ASSERT_EQ(fonts.asked.size(), 1u);
+        EXPECT_EQ(fonts.asked[0].lfHeight, size[1]);
+        EXPECT_EQ(fonts.asked[0].lfQuality, ANTIALIASED_QUALITY);
+        if (made)
+            DeleteObject(made);
+    }
+}
+
+TEST(KRWin32FontTest, FontListFindsByNameAndDropsWhatNoTextHolds)
+{
+    auto named = [](const char* name) {
+        auto* font = new KRWin32FontObject(nullptr);
+        font->SetName(name);
+        font->AddRef();
+        return font;
+    };
+    KRWin32FontList list;
+    KRWin32FontObject* a = named("A;12px");
+    KRWin32FontObject* twin = named("A;12px");
+    KRWin32FontObject* b = named("B;12px");
+    for (KRWin32FontObject* font : std::vector<KRWin32FontObject*>{a, nullptr, twin, b})
+        ASSERT_TRUE(list.Add(font));
+    // Enough more that the index grows several times over.
+    std::vector<KRWin32FontObject*> many;
+    for (int i = 0; i < 2000; i++) {
+        many.push_back(named(("F;" + std::to_string(i) + "px").c_str()));
+        ASSERT_TRUE(list.Add(many.back()));
+    }
+    struct Row {
+        const char* key;
+        int32_t length;
+        KRWin32FontObject* found;
+    };
+    const Row rows[] = {
+        {"A;12px", 6, a},           // the first of two of one name
+        {"B;12px", 6, b},           //
+        {"A;12px;bold", 6, a},      // the key's length decides, not a terminator
+        {"A;12px;bold", 11, nullptr},
+        {"a;12px", 6, nullptr},     // names compare byte for byte
+        {"", 0, nullptr},           // the empty entry is no font of an empty name
+        {"F;1999px", 8, many[1999]},
+        {"F;0px", 5, many[0]},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.key, static_cast<size_t>(row.length)));
+        EXPECT_EQ(list.Find(row.key, row.length), row.found);
+    }
+
+    // Texts still hold a and the even fonts; the others and the empty entry go.
+    a->AddRef();
+    for (size_t i = 0; i < many.size(); i += 2)
+        many[i]->AddRef();
+    list.RemoveUnused(nullptr);
+    EXPECT_EQ(list.GetCount(), 1001);
+    EXPECT_EQ(list.Find("A;12px", 6), a);
+    EXPECT_EQ(list.Find("B;12px", 6), nullptr);
+    EXPECT_EQ(list.Find("F;1998px", 8), many[1998]);
+    EXPECT_EQ(list.Find("F;1997px", 8), nullptr);
+    EXPECT_EQ(a->refCount, 2);
+    a->Release();
+    for (size_t i = 0; i < many.size(); i += 2)
+        many[i]->Release();
 }
 
 // The insertion step on its own: the installed faces differ from machine to machine.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ui/KRWin32Ime.h"
+#include "tests/foundation/ui/FontApiTestSupport.h"
 #include "tests/foundation/ui/ImeTestSupport.h"
 
 using Layout = ImeTest;
@@ -95,8 +96,9 @@ TEST_F(Layout, OriginAndCaretPlacement)
 
 TEST_F(Layout, PointsHitTheCellTheyAreIn)
 {
-    Start(L"abc\rdefgh");
+    Start(L"abc\rdefgh\r");
     const KRWin32ImeData& d = *ime->GetData();
+    ASSERT_EQ(d.lines.GetCount(), 3);
     struct Row {
         const char* name;
         int x;
@@ -109,21 +111,91 @@ TEST_F(Layout, PointsHitTheCellTheyAreIn)
     const VMRect b = Style(1).rect;
     const VMRect e = Style(5).rect;
     const VMRect c = Style(2).rect;
+    const VMRect last = d.lines[2].rect;
     const Row rows[] = {
         {"inside b", (b.left + b.right) / 2, (b.top + b.bottom) / 2, false, true, 1, -1},
         {"left edge of e", e.left, e.bottom - 1, false, true, 5, -1},
-        {"extending to e", e.left, e.top, true, true, 5, 1},
+        {"the same unit as the caret", b.left, b.top, false, true, 1, -1},
         {"past the first line's end", c.right + 50, c.top, false, false, 3, -1},
-        {"above everything", b.left, b.top - 100, false, false, 1, -1},
+        {"left of the second line", e.left - 50, e.top, false, false, 4, -1},
+        {"on the empty last line", last.left + 30, last.top, false, false, 10, -1},
+        {"above everything", b.left, b.top - 100, false, false, 0, -1},
+        {"below everything", b.left, last.bottom + 100, false, false, 0, -1},
+        // Extending moves the anchor; the caret stays where the press put it.
+        {"extending to e", e.left, e.top, true, true, 1, 5},
+        {"extending above everything", b.left, b.top - 100, true, false, 1, 0},
+        {"extending back onto the caret", b.left, b.top, true, true, 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ime->GetData()->caret = 1;
         ime->GetData()->anchor = -1;
+        ime->GetData()->rememberedColumn = 2;
+        owner.Take();
         EXPECT_EQ(ime->SetCaretFromPoint(row.x, row.y, row.extend), row.hit);
         EXPECT_EQ(d.caret, row.caret);
         EXPECT_EQ(d.anchor, row.anchor);
+        // Whatever moved announced the selection; the unmoved caret kept its column.
+        const bool moved = d.caret != 1 || d.anchor != -1;
+        EXPECT_EQ(d.rememberedColumn, moved ? -1 : 2);
+        EXPECT_EQ(owner.Count(KRWin32Ime::kRequestSelection), row.extend && moved ? 1 : 0);
     }
+
+    // A press without extending drops a selection there was.
+    ime->GetData()->caret = 1;
+    ime->GetData()->anchor = 3;
+    owner.Take();
+    EXPECT_TRUE(ime->SetCaretFromPoint(e.left, e.top, false));
+    EXPECT_EQ(d.caret, 5);
+    EXPECT_EQ(d.anchor, -1);
+    EXPECT_EQ(owner.Count(KRWin32Ime::kRequestSelection), 1);
+}
+
+TEST_F(Layout, VerticalPointsFindTheirColumn)
+{
+    ime->GetData()->SetVertical(true);
+    ime->GetData()->origin = VMPoint(200, 10);
+    Start(L"ab\rcde");
+    const KRWin32ImeData& d = *ime->GetData();
+    const VMRect a = Style(0).rect;
+    const VMRect d1 = Style(4).rect;
+    struct Row {
+        const char* name;
+        int x;
+        int y;
+        int caret;
+    };
+    const Row rows[] = {
+        {"on d", (d1.left + d1.right) / 2, d1.top, 4},
+        {"above the second column", d1.left, d1.top - 50, 3},
+        {"below the first column", a.left, Style(1).rect.bottom + 50, 2},
+        {"right of every column", a.right + 20, a.top, 0},
+        {"left of every column", d1.left - 200, a.top, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ime->GetData()->caret = 1;
+        ime->GetData()->anchor = -1;
+        ime->SetCaretFromPoint(row.x, row.y, false);
+        EXPECT_EQ(d.caret, row.caret);
+    }
+}
+
+// Lines come from a file until the text is laid out again: one that names units the text does not
+// have is no line to hit.
+TEST_F(Layout, LinesThatDoNotFitTheTextAreNotHit)
+{
+    Start(L"abc");
+    KRWin32ImeData& d = *ime->GetData();
+    const VMRect b = Style(1).rect;
+    d.lines[0].first = -40;
+    EXPECT_FALSE(ime->SetCaretFromPoint(b.left, b.top, false));
+    EXPECT_EQ(d.caret, 0);
+    d.lines[0].first = 0;
+    d.lines[0].end = 90;
+    d.caret = 3;
+    EXPECT_FALSE(ime->SetCaretFromPoint(b.left, b.top, false));
+    EXPECT_EQ(d.caret, 0);
 }
 
 TEST_F(Layout, TabsEndOnTheirStops)
@@ -265,4 +337,147 @@ TEST_F(Layout, MeasurementsAreReusedWithoutChangingTheLayout)
     warm.GetData()->Clear();
     ime->GetData()->Clear();
     italic->Release();
+}
+
+namespace {
+
+// A font described only, made on first use; held once by the test.
+KRWin32FontObject* DeferredFont(const char* face, int size)
+{
+    auto* font = new KRWin32Font;
+    font->faceName = KRString(face);
+    font->size = size;
+    font->deferred = true;
+    auto* object = new KRWin32FontObject(font);
+    object->AddRef();
+    return object;
+}
+
+// A font of the face that the system does not make, held once by the test.
+KRWin32FontObject* MissingFaceFont(bool deferred)
+{
+    return deferred ? DeferredFont("Zz Face That Is Nowhere", 16) : MakeFont("Zz Face That Is Nowhere", 16);
+}
+
+} // namespace
+
+// Typing used to end the program when the system could not make a GDI+ font for the face: the
+// failed call's pointer was measured with.
+TEST_F(Layout, AFaceThatCannotBeMadeIsLaidOutInTheDefaultFace)
+{
+    struct Row {
+        const char* name;
+        bool deferred;
+        bool gdiRefuses;
+    };
+    const Row rows[] = {{"GDI+ refuses the face", false, false}, {"GDI refuses the font", true, true}};
+    const std::wstring text = L"Wavy\rfox";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FailingFonts fonts;
+        fonts.gdiplusRefused = {"Zz Face That Is Nowhere"};
+        if (row.gdiRefuses)
+            fonts.gdiRefused = {"Zz Face That Is Nowhere"};
+        KRWin32SetDefaultFontFace("Tahoma");
+        KRWin32FontObject* missing = MissingFaceFont(row.deferred);
+        auto* editor = new KRWin32Ime(&owner, &target);
+        owner.font = missing;
+        editor->BeginEdit();
+        Type(text);
+        owner.Take();
+        editor->Redraw(false, 0);
+        const KRWin32ImeData& typed = *editor->GetData();
+        EXPECT_EQ(typed.styles.GetCount(), static_cast<int>(text.size()));
+        EXPECT_EQ(typed.styles[0].GetFont(), missing);
+
+        // What the same text gives in the default face, made as the fallback is made.
+        KRWin32FontObject* defaultFace = DeferredFont("Tahoma", 16);
+        KRWin32Ime reference(&owner, &target);
+        KRWin32ImeData& expected = *reference.GetData();
+        expected.text = KRWideString(text.c_str());
+        for (size_t i = 0; i < text.size(); i++) {
+            KRWin32ImeStatus style;
+            style.SetFont(defaultFace);
+            expected.styles.Add(style);
+        }
+        reference.UpdateLayout();
+        EXPECT_EQ(typed.lines.GetCount(), 2);
+        for (size_t i = 0; i < text.size() && i < static_cast<size_t>(typed.styles.GetCount()); i++) {
+            SCOPED_TRACE(i);
+            const KRWin32ImeStatus& a = typed.styles[static_cast<int>(i)];
+            const KRWin32ImeStatus& b = expected.styles[static_cast<int>(i)];
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.width, b.width);
+            EXPECT_EQ(a.advance, b.advance);
+            EXPECT_EQ(a.ascent, b.ascent);
+            EXPECT_EQ(a.rect.right, b.rect.right);
+            EXPECT_EQ(a.rect.bottom, b.rect.bottom);
+        }
+        EXPECT_GT(typed.styles[0].width, 0.0f);
+        // Every glyph was drawn, in the default face.
+        EXPECT_EQ(owner.Count(KRWin32Ime::kRequestGlyph), static_cast<int>(text.size()) - 1);
+        editor->EndEdit();
+        expected.Clear();
+        editor->GetData()->Clear();
+        delete editor;
+        owner.font = font;
+        owner.Take();
+        missing->Release();
+        defaultFace->Release();
+        KRWin32SetDefaultFontFace(nullptr);
+    }
+}
+
+TEST_F(Layout, TextThatCannotBeMeasuredKeepsItsLayout)
+{
+    Start(L"ab");
+    const KRWin32ImeData& d = *ime->GetData();
+    const VMRect first = Style(0).rect;
+    const VMRect second = Style(1).rect;
+    const VMRect textRect = d.textRect;
+    {
+        FailingFonts fonts;
+        fonts.gdiplusRefused = {"*"};
+        Type(L"c");
+        EXPECT_EQ(Text(), L"abc");
+        ASSERT_EQ(d.lines.GetCount(), 1);
+        EXPECT_EQ(d.lines[0].end, 2);
+        EXPECT_EQ(Style(0).rect.right, first.right);
+        EXPECT_EQ(Style(1).rect.right, second.right);
+        EXPECT_EQ(d.textRect.right, textRect.right);
+        EXPECT_EQ(d.caret, 3);
+    }
+    // With fonts again the next character lays out the whole text, the one typed meanwhile included.
+    Type(L"d");
+    ASSERT_EQ(d.lines.GetCount(), 1);
+    EXPECT_EQ(d.lines[0].end, 4);
+    EXPECT_EQ(Style(2).rect.left, second.right);
+    EXPECT_GT(Style(2).width, 0.0f);
+    EXPECT_GT(d.textRect.right, textRect.right);
+}
+
+// Fonts read from files wait for their first text: laying a text out makes the GDI fonts its
+// characters use, each once, and no other.
+TEST_F(Layout, FontsAreMadeWhenATextUsingThemIsLaidOut)
+{
+    FailingFonts fonts;
+    KRWin32FontObject* used[2] = {DeferredFont("Tahoma", 12), DeferredFont("Tahoma", 20)};
+    KRWin32FontObject* unused = DeferredFont("Tahoma", 30);
+    KRWin32ImeData& d = *ime->GetData();
+    d.text = KRWideString(L"xyzw");
+    for (int i = 0; i < 4; i++) {
+        KRWin32ImeStatus style;
+        style.SetFont(used[i % 2]);
+        d.styles.Add(style);
+    }
+    ime->UpdateLayout();
+    ime->Redraw(false, 0);
+    ime->UpdateLayout();
+    EXPECT_EQ(fonts.gdiMade, 2);
+    EXPECT_NE(used[0]->GetFont()->font, nullptr);
+    EXPECT_NE(used[1]->GetFont()->font, nullptr);
+    EXPECT_EQ(unused->GetFont()->font, nullptr);
+    d.Clear();
+    for (KRWin32FontObject* font : {used[0], used[1], unused})
+        font->Release();
 }
