@@ -309,17 +309,40 @@ uint32_t BigEndian(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-struct HugeChunkLoad {
-    std::vector<uint8_t> png;
+struct WatchedLoad {
+    std::vector<uint8_t> file;
     KRBitmap* result = nullptr;
 };
 
-DWORD WINAPI LoadHugeChunkPng(void* arg)
+DWORD WINAPI RunWatchedLoad(void* arg)
 {
-    auto* job = static_cast<HugeChunkLoad*>(arg);
-    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(job->png.data(), uint32_t(job->png.size())));
+    auto* job = static_cast<WatchedLoad*>(arg);
+    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(job->file.data(), uint32_t(job->file.size())));
     job->result = KRGdiplusLoadBitmap(in.get());
     return 0;
+}
+
+// Loads on a worker thread for at most limit milliseconds while watching how far the address space
+// of the process grows above what it held before; false when the load did not return in time (the
+// worker is then left inside the platform, and the process ends with it).
+bool LoadWatched(WatchedLoad& job, DWORD limit, SIZE_T* grown)
+{
+    const SIZE_T base = AddressSpace();
+    const SIZE_T peakBefore = PeakAddressSpace();
+    SIZE_T most = base;
+    HANDLE worker = CreateThread(nullptr, 0, RunWatchedLoad, &job, 0, nullptr);
+    if (!worker)
+        return false;
+    const DWORD start = GetTickCount();
+    DWORD waited = WAIT_TIMEOUT;
+    while (waited == WAIT_TIMEOUT && GetTickCount() - start < limit) {
+        waited = WaitForSingleObject(worker, 1);
+        most = std::max(most, AddressSpace());
+    }
+    CloseHandle(worker);
+    const SIZE_T peakGrowth = PeakAddressSpace() - peakBefore;
+    *grown = std::max(most - base, peakGrowth);
+    return waited == WAIT_OBJECT_0;
 }
 
 } // namespace
@@ -335,23 +358,15 @@ TEST_F(GdiplusBridge, PngWithAHugeChunkLengthLoadsOrFailsQuickly)
     ASSERT_EQ(memcmp(&png[iend + 4], "IEND", 4), 0);
     for (uint32_t length : {0x80000000u, 0xFFFFFFF4u}) {
         SCOPED_TRACE(length);
-        HugeChunkLoad job;
-        job.png.assign(png.begin(), png.begin() + iend);
+        WatchedLoad job;
+        job.file.assign(png.begin(), png.begin() + iend);
         const uint8_t chunk[12] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
                                    'z', 'z', 'Z', 'z', 0, 0, 0, 0};
-        job.png.insert(job.png.end(), chunk, chunk + 12);
-        job.png.insert(job.png.end(), png.begin() + iend, png.end());
-        ASSERT_EQ(BigEndian(&job.png[iend]), length);
-        HANDLE worker = CreateThread(nullptr, 0, LoadHugeChunkPng, &job, 0, nullptr);
-        ASSERT_NE(worker, nullptr);
-        const DWORD waited = WaitForSingleObject(worker, 1000);
-        EXPECT_EQ(waited, WAIT_OBJECT_0) << "the load did not return";
-        if (waited != WAIT_OBJECT_0) {
-            // The loader is stuck inside the platform decoder: the process ends with it.
-            CloseHandle(worker);
-            return;
-        }
-        CloseHandle(worker);
+        job.file.insert(job.file.end(), chunk, chunk + 12);
+        job.file.insert(job.file.end(), png.begin() + iend, png.end());
+        ASSERT_EQ(BigEndian(&job.file[iend]), length);
+        SIZE_T grown = 0;
+        ASSERT_TRUE(LoadWatched(job, 1000, &grown)) << "the load did not return";
         delete job.result;
     }
 }
@@ -426,42 +441,6 @@ void AddRuns(std::vector<uint8_t>& data, int count, uint8_t index)
     }
 }
 
-struct WatchedLoad {
-    std::vector<uint8_t> file;
-    KRBitmap* result = nullptr;
-};
-
-DWORD WINAPI RunWatchedLoad(void* arg)
-{
-    auto* job = static_cast<WatchedLoad*>(arg);
-    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(job->file.data(), uint32_t(job->file.size())));
-    job->result = KRGdiplusLoadBitmap(in.get());
-    return 0;
-}
-
-// Loads on a worker thread for at most limit milliseconds while watching how far the address space
-// of the process grows above what it held before; false when the load did not return in time (the
-// worker is then left inside the platform, and the process ends with it).
-bool LoadWatched(WatchedLoad& job, DWORD limit, SIZE_T* grown)
-{
-    const SIZE_T base = AddressSpace();
-    const SIZE_T peakBefore = PeakAddressSpace();
-    SIZE_T most = base;
-    HANDLE worker = CreateThread(nullptr, 0, RunWatchedLoad, &job, 0, nullptr);
-    if (!worker)
-        return false;
-    const DWORD start = GetTickCount();
-    DWORD waited = WAIT_TIMEOUT;
-    while (waited == WAIT_TIMEOUT && GetTickCount() - start < limit) {
-        waited = WaitForSingleObject(worker, 1);
-        most = std::max(most, AddressSpace());
-    }
-    CloseHandle(worker);
-    const SIZE_T peakGrowth = PeakAddressSpace() - peakBefore;
-    *grown = std::max(most - base, peakGrowth);
-    return waited == WAIT_OBJECT_0;
-}
-
 } // namespace
 
 // A 1.4 KB run-length BMP may claim 37 x 8,454,062 pixels; the platform decoded it into 1.25 GB and
@@ -492,9 +471,7 @@ TEST_F(GdiplusBridge, BmpClaimingMorePixelsThanADocumentIsRefusedFromItsHeaders)
         WatchedLoad job;
         job.file = c.file;
         SIZE_T grown = 0;
-        const DWORD start = GetTickCount();
         ASSERT_TRUE(LoadWatched(job, 1000, &grown)) << "the load did not return within a second";
-        EXPECT_LT(GetTickCount() - start, 1000u);
         EXPECT_EQ(job.result, nullptr);
         delete job.result;
         EXPECT_LT(grown, SIZE_T(8) << 20) << "memory was taken for the claimed pixels";
