@@ -103,17 +103,18 @@ int PictureListPanel::ResolveTab(int tab) const
 
 // The bar goes first and is taken back when the record cannot follow, so that tab i of the bar
 // stays record i.
-int PictureListPanel::InsertTab(const char* name, int index)
+int PictureListPanel::InsertTab(const KRString& name, int index)
 {
     if (!tabBar || !tabBar->GetHandle())
         return -1;
     const int count = GetTabCount();
     if (index < 0 || index > count)
         index = count;
-    const int at = tabBar->InsertItem(name, index);
+    KRString caption = name;
+    const int at = tabBar->InsertItem(caption.Terminate().GetData(), index);
     if (at < 0)
         return -1;
-    if (at > count || !InsertTabRecord(at, KRString(name ? name : ""))) {
+    if (at > count || !InsertTabRecord(at, name)) {
         tabBar->DeleteItem(at);
         return -1;
     }
@@ -231,9 +232,10 @@ void PictureListPanel::SetTabCaption(int tab, const KRString& name)
 {
     if (!tabBar || !tabBar->GetHandle())
         return;
+    KRString caption = name;
     TCITEMA item = {};
     item.mask = TCIF_TEXT;
-    item.pszText = const_cast<char*>(name.GetData() ? name.GetData() : "");
+    item.pszText = caption.Terminate().GetData();
     SendMessageA(tabBar->GetHandle(), TCM_SETITEMA, WPARAM(tab), LPARAM(&item));
 }
 

@@ -85,8 +85,8 @@ public:
                       int64_t reserved) override;
 
     // A new empty tab in the bar and the records at index (-1 appends); its index, or -1 with both
-    // left as they were.
-    int InsertTab(const char* name, int index);
+    // left as they were. The record keeps the name's bytes whole; the bar shows them up to a zero.
+    int InsertTab(const KRString& name, int index);
     // Shows the tab when the index is valid, and rebuilds the grid in any case.
     void SelectTab(int tab);
     void RebuildList();

@@ -180,7 +180,7 @@ void PictureListPanel::AddTabFromMenu()
     KRString name;
     if (!AskName(mainWindow, this, nullptr, "追加するタブの名前を入力してください", 1, kTabNameMax, name))
         return;
-    const int tab = InsertTab(name.GetData(), menuTab + 1);
+    const int tab = InsertTab(name, menuTab + 1);
     if (tab >= 0)
         SelectTab(tab);
 }

@@ -57,13 +57,15 @@ bool PictureListPanel::ReadSettingsFrom(KRFile& file)
 }
 
 // The name and the entry count are checked before the tab is made, so a bad record adds no tab.
+// The name keeps every byte read, zero bytes included: the tab is written back with the length it
+// was read with, which the next reading accepts again.
 bool PictureListPanel::ReadTab(KRFile& file, uint32_t version, int index)
 {
     const int32_t length = file.ReadInt32(-1);
     if (!file.ok || length < 1 || length > kTabNameMax)
         return false;
-    char name[kTabNameMax + 1] = {};
-    if (file.Read(name, 0, length) != length)
+    const KRString name = file.ReadString(length);
+    if (!file.ok || name.GetLength() != length)
         return false;
     const int32_t count = file.ReadInt32(-1);
     if (!file.ok)

@@ -408,6 +408,9 @@ int32_t KRInflate::ReadDeflated(uint8_t* out, int32_t n)
 // would find a damaged block behind the data there, while a file read in pieces would not; the
 // verdict must not depend on the source. Data past the plain size is damage too. A body that ends
 // without a final block is taken as it is, as the decoder takes it from memory.
+// The decoder is asked once more when the body is spent: it may have taken in the last bits already
+// and hold a literal or a copy that waits only for room, which is data past the plain size whether
+// the body came in one piece or in several.
 bool KRInflate::FinishStream()
 {
     for (;;) {
@@ -418,8 +421,6 @@ bool KRInflate::FinishStream()
             theTraceLog.Write("[KRInflate]ファイル読み込みエラー - %s\n", displayName);
             return false;
         }
-        if (avail == 0)
-            return true;
         uint8_t extra = 0;
         stream.next_in = const_cast<Bytef*>(start);
         stream.avail_in = static_cast<uInt>(avail);

@@ -79,7 +79,7 @@ bool KRBitmap::AllocatePixels(int64_t bytes)
 // Sizes whose byte count does not fit 32 bits are refused rather than wrapped.
 bool KRBitmap::Create(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 > INT32_MAX)
+    if (!KRBitmapSizeFits(width, height))
         return false;
     Release();
     if (!AllocatePixels(int64_t(width) * height * 4))
@@ -413,6 +413,12 @@ int KRBitmapKeptBitCount(int32_t format)
     if (format == kKRBitmap32)
         return 32;
     return 0;
+}
+
+bool KRBitmapSizeFits(int64_t width, int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= INT32_MAX / 4 && height <= INT32_MAX / 4 &&
+           width * height <= INT32_MAX / 4;
 }
 
 int64_t KRBitmapDibRowSize(int bits, int32_t width)

@@ -145,6 +145,11 @@ protected:
 // Bytes of one DIB row of the given width and bit count (4, 8, 16, 24 or 32), rows padded to 4 bytes.
 int64_t KRBitmapDibRowSize(int bits, int32_t width);
 
+// Whether a picture of these sides can be held as 32-bit pixels: both at least 1, and the pixel
+// block within the 32-bit sizes a bitmap addresses. A size taken from a file is checked with it
+// before anything is allocated for it.
+bool KRBitmapSizeFits(int64_t width, int64_t height);
+
 // Bits per pixel of a kept BMP layout, or 0 for a code that has none.
 int KRBitmapKeptBitCount(int32_t format);
 

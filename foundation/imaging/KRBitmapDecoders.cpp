@@ -332,7 +332,7 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
     // Buffer and placement.
     int32_t bw = bufferW == 0 ? iw : bufferW < 0 ? PowerOfTwoAtLeast(iw) : bufferW;
     int32_t bh = bufferH == 0 ? ih : bufferH < 0 ? PowerOfTwoAtLeast(ih) : bufferH;
-    if (bw <= 0 || bh <= 0 || int64_t(bw) * bh * 4 > INT32_MAX)
+    if (!KRBitmapSizeFits(bw, bh))
         return false;
     int64_t rowBytes = KRBitmapDibRowSize(bits, iw);
     if (rowBytes > INT32_MAX || rowBytes * ih > INT64_MAX / 2)
@@ -496,22 +496,55 @@ KRBitmap* RunDecoder(KRBitmapDecoder* decoder, KRFile* file, int alphaMode, bool
 
 } // namespace
 
+// The oldest header form keeps 16-bit sides and no compression; every later form keeps 32-bit
+// sides at the same place, and a compression field from 20 bytes on. A negative height only orders
+// the rows.
+bool KRBitmapReadFileInfo(const uint8_t* bytes, int32_t count, KRBitmapFileInfo* info)
+{
+    auto u16 = [bytes](int at) { return uint32_t(bytes[at] | bytes[at + 1] << 8); };
+    auto u32 = [bytes, u16](int at) { return u16(at) | u16(at + 2) << 16; };
+    if (!bytes || !info || count < 18 || bytes[0] != 'B' || bytes[1] != 'M')
+        return false;
+    KRBitmapFileInfo read;
+    read.headerSize = u32(14);
+    if (read.headerSize == 12) {
+        if (count < 26)
+            return false;
+        read.width = int32_t(u16(18));
+        read.height = int32_t(u16(20));
+        read.bitCount = uint16_t(u16(24));
+        read.compression = BI_RGB;
+    } else if (read.headerSize >= 16 && read.headerSize <= KRBitmapDecoder::kMaxHeaderSize) {
+        if (count < (read.headerSize >= 20 ? 34 : 30))
+            return false;
+        const int32_t height = int32_t(u32(22));
+        if (height == INT_MIN)
+            return false;
+        read.width = int32_t(u32(18));
+        read.height = height < 0 ? -height : height;
+        read.bitCount = uint16_t(u16(28));
+        read.compression = read.headerSize >= 20 ? u32(30) : BI_RGB;
+    } else {
+        return false;
+    }
+    *info = read;
+    return true;
+}
+
 // The file header's pixel offset is honoured: writers that leave a gap between the palette or
 // masks and the rows are read right.
 KRBitmap* KRBitmap::Load(KRFile* file)
 {
     if (!file)
         return nullptr;
-    uint8_t head[128] = {};
+    uint8_t head[kKRBitmapFileInfoBytes] = {};
     file->Rewind();
     int32_t got = file->Read(head, 0, int32_t(sizeof(head)));
     file->Rewind();
     KRBitmapDecoder* decoder = nullptr;
-    if (got >= 34 && head[0] == 'B' && head[1] == 'M') {
-        uint16_t bitCount = uint16_t(head[28] | head[29] << 8);
-        uint32_t compression = uint32_t(head[30] | head[31] << 8 | head[32] << 16 | uint32_t(head[33]) << 24);
-        decoder = DecoderFor(compression, bitCount);
-    }
+    KRBitmapFileInfo info;
+    if (KRBitmapReadFileInfo(head, got, &info))
+        decoder = DecoderFor(info.compression, info.bitCount);
     if (!decoder) {
         delete file;
         return nullptr;

@@ -31,6 +31,22 @@ private:
     int bits;
 };
 
+// What the first bytes of a BMP file say about its picture.
+struct KRBitmapFileInfo {
+    uint32_t headerSize = 0;  // of the picture's header: 12 for the oldest form, 16 and more for the others
+    int32_t width = 0;
+    int32_t height = 0;       // the number of rows, whichever their order
+    uint16_t bitCount = 0;
+    uint32_t compression = 0; // BI_RGB for the forms that have no such field
+};
+
+// Bytes from the start of a BMP file that hold everything KRBitmapFileInfo takes.
+constexpr int32_t kKRBitmapFileInfoBytes = 34;
+
+// Reads the file header and the start of the picture's header from the first count bytes of a
+// file: false unless they begin with "BM" and hold a header of a known form with its sides.
+bool KRBitmapReadFileInfo(const uint8_t* bytes, int32_t count, KRBitmapFileInfo* info);
+
 // 4-bit rows behind a palette of up to 16 entries.
 class KRBitmap04 : public KRBitmapDecoder {
 public:

@@ -10,6 +10,7 @@
 
 #include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRBitmapDecoders.h"
 #include "foundation/imaging/KRGdiplusState.h"
 #include "foundation/imaging/KRWin32FileStream.h"
 
@@ -39,11 +40,32 @@ struct StreamOwner {
     }
 };
 
+bool SizeAllowed(int64_t width, int64_t height)
+{
+    return KRBitmapSizeFits(width, height) && width <= kKRGdiplusMaxSide && height <= kKRGdiplusMaxSide;
+}
+
+// The platform's decoders take the memory a BMP header claims, and a run-length file of a few
+// bytes may claim gigabytes, so the headers are read here first. The file is put back where it
+// was; one that cannot be is refused. Files of other formats are the platform's to judge.
+bool BmpHeadersAllowed(KRFile* file)
+{
+    const int64_t at = file->Tell();
+    uint8_t head[kKRBitmapFileInfoBytes] = {};
+    const int32_t got = file->Read(head, 0, int32_t(sizeof(head)));
+    if (!file->Seek(at, 0))
+        return false;
+    if (got < 2 || head[0] != 'B' || head[1] != 'M')
+        return true;
+    KRBitmapFileInfo info;
+    return KRBitmapReadFileInfo(head, got, &info) && SizeAllowed(info.width, info.height);
+}
+
 // Reads the pixels straight from a lock in 32-bit ARGB, the platform converting as it locks. Used
 // where the platform cannot convert the bitmap in place.
 KRBitmap* CopyLockedPixels(GpBitmap* bitmap, UINT width, UINT height)
 {
-    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+    if (!SizeAllowed(width, height))
         return nullptr;
     std::unique_ptr<KRBitmap> out(new KRBitmap());
     if (!out->Create(int32_t(width), int32_t(height)))
@@ -68,14 +90,18 @@ KRBitmap* KRGdiplusLoadBitmap(KRFile* file)
 {
     if (!file || !theGdiplusStarted || !theImageEncoders || theEncoderIndex[kEncoderBmp] < 0)
         return nullptr;
+    if (!BmpHeadersAllowed(file))
+        return nullptr;
     StreamOwner in{new (std::nothrow) KRWin32FileStream(file, false)};
     if (!in.stream)
         return nullptr;
     GpBitmapOwner image;
     if (GdipCreateBitmapFromStream(in.stream, &image.bitmap) != Ok || !image.bitmap)
         return nullptr;
+    // A picture larger than any document is refused before either road allocates for it.
     UINT width = 0, height = 0;
-    if (GdipGetImageWidth(image.bitmap, &width) != Ok || GdipGetImageHeight(image.bitmap, &height) != Ok)
+    if (GdipGetImageWidth(image.bitmap, &width) != Ok || GdipGetImageHeight(image.bitmap, &height) != Ok ||
+        !SizeAllowed(width, height))
         return nullptr;
     GpStatus converted =
         GdipBitmapConvertFormat(image.bitmap, PixelFormat32bppARGB, DitherTypeNone, PaletteTypeCustom, nullptr, 0);

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 class KRBitmap;
 class KRFile;
 
+// The longest side of a picture the bridge decodes: that of the largest document.
+constexpr int32_t kKRGdiplusMaxSide = 8192;
+
 // Decodes any image format the imaging platform reads from the file's current position into a
-// 32-bit bitmap; null when the platform is not started or cannot decode it. The file stays the
-// caller's.
+// 32-bit bitmap; null when the platform is not started or cannot decode it, and for a picture with a
+// side longer than kKRGdiplusMaxSide (a BMP file is refused from its headers, before the platform
+// sees it). The file stays the caller's.
 KRBitmap* KRGdiplusLoadBitmap(KRFile* file);
 // Encodes the bitmap with the encoder of the given slot (see KRImageEncoderSlot) and writes it at
 // the file's current position. Nothing is written unless the whole image was encoded.

@@ -526,10 +526,10 @@ private:
 };
 
 // Reads the whole container in pieces of step bytes: true when every read worked and Close agreed.
-bool Verdict(KRFile* source, int32_t step, size_t plainSize)
+bool Verdict(KRFile* source, const char* password, int32_t step, size_t plainSize)
 {
     KRInflate reader;
-    if (reader.Open(source, nullptr, "verdict") != 1)
+    if (reader.Open(source, password, "verdict") != 1)
         return false;
     std::vector<uint8_t> piece(static_cast<size_t>(step));
     size_t total = 0;
@@ -546,18 +546,55 @@ bool Verdict(KRFile* source, int32_t step, size_t plainSize)
     return readsWorked && closed && total == plainSize;
 }
 
+// The same body in a plain container and enciphered with either cipher. The body is a whole number
+// of cipher blocks, so all three decipher to the very same bytes.
+struct ContainerForm {
+    const char* name;
+    uint16_t flags;
+    const char* password;
+};
+
+Bytes InForm(const ContainerForm& form, const Bytes& data, const Bytes& body)
+{
+    if (!(form.flags & 1))
+        return Container(form.flags, static_cast<uint32_t>(data.size()), Crc(data), body);
+    Bytes enciphered = body;
+    const uint32_t check = Crc(body.data(), std::min<size_t>(body.size(), 4096));
+    if (form.flags & 4) {
+        KRRandomCrypt cipher;
+        cipher.SetKey(form.password);
+        cipher.Encrypt(enciphered.data(), 0, static_cast<int32_t>(enciphered.size()));
+    } else {
+        KRBlowfish cipher(false, true);
+        cipher.SetKey(form.password);
+        cipher.Encrypt(enciphered.data(), 0, static_cast<int32_t>(enciphered.size()));
+    }
+    return Container(form.flags, static_cast<uint32_t>(data.size()), Crc(data), enciphered, check);
+}
+
 } // namespace
 
-// All the data was intact, but a damaged block followed it. The memory source shows the decoder the
-// whole body at once and it failed; a disk file or a piece-by-piece source stopped feeding the
-// decoder at the plain size and Close reported success. The verdict is now the same everywhere.
+// All the data was intact, but something followed it in the body: a damaged block, more data, or
+// the start of more data whose last bits end the body (the decoder has taken in a literal or a copy
+// and only waits for room to write it). The verdict is the same from memory, where the decoder sees
+// the whole body at once, from a disk file and from a source that lends its bytes in pieces, and
+// the same for a plain container and its enciphered twins.
 TEST(KRInflate, DamageBehindTheDataIsFoundFromEverySource)
 {
     const Bytes data = SampleData(20000, 31);
     const Bytes head = RawDeflate(data, 6, Z_DEFAULT_STRATEGY, Z_SYNC_FLUSH); // no final block
+    // Empty stored blocks between the data and the tail bring the body to a whole number of cipher
+    // blocks without changing what it decodes to.
     auto with = [&head](std::initializer_list<uint8_t> tail) {
         Bytes b = head;
+        while ((b.size() + tail.size()) % 8 != 0)
+            b.insert(b.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
         b.insert(b.end(), tail);
+        return b;
+    };
+    // Bytes after a final block are never read.
+    auto padded = [](Bytes b) {
+        b.resize((b.size() + 7) & ~size_t(7), 0);
         return b;
     };
     Bytes extra = head;
@@ -571,34 +608,47 @@ TEST(KRInflate, DamageBehindTheDataIsFoundFromEverySource)
         bool good;
     };
     const Row rows[] = {
-        {"intact", RawDeflate(data, 6, Z_DEFAULT_STRATEGY), true},
-        {"no final block", head, true},
+        {"intact", padded(RawDeflate(data, 6, Z_DEFAULT_STRATEGY)), true},
+        {"no final block", with({}), true},
         {"then an empty final block", with({0x03, 0x00}), true},
         {"then a block of type 3", with({0x07, 0x00}), false},
         {"then a stored block with a bad length complement", with({0x00, 0x05, 0x00, 0x34, 0x12, 1, 2, 3, 4, 5}),
          false},
-        {"then more data than the header's size", extra, false},
+        {"then more data than the header's size", padded(extra), false},
+        // A fixed-code block holding the literal 'A', whose code ends in the body's last byte.
+        {"then a literal that ends the body", with({0x72, 0x02}), false},
+        // A fixed-code block holding a copy of 3 bytes from 1 back, ending in the body's last byte.
+        {"then a copy that ends the body", with({0x02, 0x02}), false},
+    };
+    const ContainerForm forms[] = {
+        {"plain", 0, nullptr},
+        {"block cipher", 1, "twin"},
+        {"stream cipher", 5, "twin"},
     };
     TempFolder folder;
     ASSERT_TRUE(folder.IsValid());
     for (const Row& row : rows) {
-        const Bytes container = Container(0, static_cast<uint32_t>(data.size()), Crc(data), row.body);
-        const std::string path = folder.File("c.bin");
-        ASSERT_TRUE(TempFolder::WriteAll(path, std::string(container.begin(), container.end())));
-        for (int32_t step : {1, 7, 64, 4096, 1 << 20}) {
-            SCOPED_TRACE(testing::Message() << row.what << ", reads of " << step);
-            Bytes copy = container;
-            EXPECT_EQ(Verdict(KROpenMemoryFile(copy.data(), static_cast<uint32_t>(copy.size())), step, data.size()),
-                      row.good)
-                << "memory";
-            for (int32_t buffer : {16, 1 << 20}) {
-                auto* disk = new KRWin32File();
-                ASSERT_TRUE(disk->Open(path.c_str(), KRFileModeShareRead, buffer));
-                EXPECT_EQ(Verdict(disk, step, data.size()), row.good) << "disk, buffer " << buffer;
-            }
-            for (int32_t piece : {1, 5, 64}) {
-                EXPECT_EQ(Verdict(new PieceSource(container, piece), step, data.size()), row.good)
-                    << "pieces of " << piece;
+        ASSERT_EQ(row.body.size() % 8, 0u) << row.what;
+        for (const ContainerForm& form : forms) {
+            const Bytes container = InForm(form, data, row.body);
+            const std::string path = folder.File("c.bin");
+            ASSERT_TRUE(TempFolder::WriteAll(path, std::string(container.begin(), container.end())));
+            for (int32_t step : {1, 7, 64, 4096, 1 << 20}) {
+                SCOPED_TRACE(testing::Message() << row.what << ", " << form.name << ", reads of " << step);
+                Bytes copy = container;
+                EXPECT_EQ(Verdict(KROpenMemoryFile(copy.data(), static_cast<uint32_t>(copy.size())), form.password,
+                                  step, data.size()),
+                          row.good)
+                    << "memory";
+                for (int32_t buffer : {16, 1 << 20}) {
+                    auto* disk = new KRWin32File();
+                    ASSERT_TRUE(disk->Open(path.c_str(), KRFileModeShareRead, buffer));
+                    EXPECT_EQ(Verdict(disk, form.password, step, data.size()), row.good) << "disk, buffer " << buffer;
+                }
+                for (int32_t piece : {1, 5, 64}) {
+                    EXPECT_EQ(Verdict(new PieceSource(container, piece), form.password, step, data.size()), row.good)
+                        << "pieces of " << piece;
+                }
             }
         }
     }

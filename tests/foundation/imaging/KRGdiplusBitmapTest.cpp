@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include "../core/AddressSpace.h"
 #include "../core/TempFolder.h"
 #include "GdiplusTestSupport.h"
 #include "foundation/core/KRMemoryFile.h"
@@ -307,17 +309,40 @@ uint32_t BigEndian(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-struct HugeChunkLoad {
-    std::vector<uint8_t> png;
+struct WatchedLoad {
+    std::vector<uint8_t> file;
     KRBitmap* result = nullptr;
 };
 
-DWORD WINAPI LoadHugeChunkPng(void* arg)
+DWORD WINAPI RunWatchedLoad(void* arg)
 {
-    auto* job = static_cast<HugeChunkLoad*>(arg);
-    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(job->png.data(), uint32_t(job->png.size())));
+    auto* job = static_cast<WatchedLoad*>(arg);
+    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(job->file.data(), uint32_t(job->file.size())));
     job->result = KRGdiplusLoadBitmap(in.get());
     return 0;
+}
+
+// Loads on a worker thread for at most limit milliseconds while watching how far the address space
+// of the process grows above what it held before; false when the load did not return in time (the
+// worker is then left inside the platform, and the process ends with it).
+bool LoadWatched(WatchedLoad& job, DWORD limit, SIZE_T* grown)
+{
+    const SIZE_T base = AddressSpace();
+    const SIZE_T peakBefore = PeakAddressSpace();
+    SIZE_T most = base;
+    HANDLE worker = CreateThread(nullptr, 0, RunWatchedLoad, &job, 0, nullptr);
+    if (!worker)
+        return false;
+    const DWORD start = GetTickCount();
+    DWORD waited = WAIT_TIMEOUT;
+    while (waited == WAIT_TIMEOUT && GetTickCount() - start < limit) {
+        waited = WaitForSingleObject(worker, 1);
+        most = std::max(most, AddressSpace());
+    }
+    CloseHandle(worker);
+    const SIZE_T peakGrowth = PeakAddressSpace() - peakBefore;
+    *grown = std::max(most - base, peakGrowth);
+    return waited == WAIT_OBJECT_0;
 }
 
 } // namespace
@@ -333,23 +358,15 @@ TEST_F(GdiplusBridge, PngWithAHugeChunkLengthLoadsOrFailsQuickly)
     ASSERT_EQ(memcmp(&png[iend + 4], "IEND", 4), 0);
     for (uint32_t length : {0x80000000u, 0xFFFFFFF4u}) {
         SCOPED_TRACE(length);
-        HugeChunkLoad job;
-        job.png.assign(png.begin(), png.begin() + iend);
+        WatchedLoad job;
+        job.file.assign(png.begin(), png.begin() + iend);
         const uint8_t chunk[12] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
                                    'z', 'z', 'Z', 'z', 0, 0, 0, 0};
-        job.png.insert(job.png.end(), chunk, chunk + 12);
-        job.png.insert(job.png.end(), png.begin() + iend, png.end());
-        ASSERT_EQ(BigEndian(&job.png[iend]), length);
-        HANDLE worker = CreateThread(nullptr, 0, LoadHugeChunkPng, &job, 0, nullptr);
-        ASSERT_NE(worker, nullptr);
-        const DWORD waited = WaitForSingleObject(worker, 1000);
-        EXPECT_EQ(waited, WAIT_OBJECT_0) << "the load did not return";
-        if (waited != WAIT_OBJECT_0) {
-            // The loader is stuck inside the platform decoder: the process ends with it.
-            CloseHandle(worker);
-            return;
-        }
-        CloseHandle(worker);
+        job.file.insert(job.file.end(), chunk, chunk + 12);
+        job.file.insert(job.file.end(), png.begin() + iend, png.end());
+        ASSERT_EQ(BigEndian(&job.file[iend]), length);
+        SIZE_T grown = 0;
+        ASSERT_TRUE(LoadWatched(job, 1000, &grown)) << "the load did not return";
         delete job.result;
     }
 }
@@ -368,4 +385,122 @@ TEST_F(GdiplusBridge, PlatformBmpDecodesExactly)
     ASSERT_EQ(back->GetWidth(), 4);
     for (int i = 0; i < 12; i++)
         EXPECT_EQ(back->ReadPixels()[i], src->ReadPixels()[i]) << i;
+}
+
+namespace {
+
+// Palette entry i of the run-length test files, as the bitmap shows it.
+uint32_t RunColour(int i)
+{
+    return 0xFF000000u | uint32_t(i / 2) << 16 | uint32_t(255 - i) << 8 | uint32_t(i);
+}
+
+// An 8-bit BMP: the file header, the picture's header with the given sides, compression and header
+// size (12 is the oldest form, with 16-bit sides), the palette of RunColour and the pixel data.
+std::vector<uint8_t> BmpFile(int32_t width, int32_t height, uint32_t compression, const std::vector<uint8_t>& data,
+                             uint32_t headerSize = 40)
+{
+    std::vector<uint8_t> out(14 + headerSize, 0);
+    auto put = [&out](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            out[at + i] = uint8_t(value >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(14, headerSize, 4);
+    if (headerSize == 12) {
+        put(18, uint32_t(width), 2);
+        put(20, uint32_t(height), 2);
+        put(22, 1, 2);
+        put(24, 8, 2);
+    } else {
+        put(18, uint32_t(width), 4);
+        put(22, uint32_t(height), 4);
+        put(26, 1, 2);
+        put(28, 8, 2);
+        put(30, compression, 4);
+        put(34, uint32_t(data.size()), 4);
+    }
+    for (int i = 0; i < 256; i++) {
+        const uint32_t c = RunColour(i);
+        const uint8_t entry[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
+        out.insert(out.end(), entry, entry + (headerSize == 12 ? 3 : 4));
+    }
+    put(10, uint32_t(out.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put(2, uint32_t(out.size()), 4);
+    return out;
+}
+
+// Runs of one palette index covering count pixels, in 8-bit run-length codes.
+void AddRuns(std::vector<uint8_t>& data, int count, uint8_t index)
+{
+    for (; count > 0; count -= 255) {
+        data.push_back(uint8_t(count < 255 ? count : 255));
+        data.push_back(index);
+    }
+}
+
+} // namespace
+
+// A 1.4 KB run-length BMP may claim 37 x 8,454,062 pixels; the platform decoded it into 1.25 GB and
+// the bridge then took as much again. Headers that claim a side longer than a document's, or more
+// pixels than a bitmap can hold, are refused before the platform sees the file, quickly and without
+// taking memory for them.
+TEST_F(GdiplusBridge, BmpClaimingMorePixelsThanADocumentIsRefusedFromItsHeaders)
+{
+    std::vector<uint8_t> runs;
+    for (int row = 0; row < 50; row++) {
+        AddRuns(runs, 25, 1);
+        AddRuns(runs, 12, 2);
+        runs.insert(runs.end(), {0, 0});
+    }
+    runs.insert(runs.end(), {0, 1});
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"run-length, 37 x 8,454,062", BmpFile(37, 8454062, BI_RLE8, runs)},
+        {"run-length, top-down, 8,454,062 x 37", BmpFile(8454062, -37, BI_RLE8, runs)},
+        {"run-length, one row past a document", BmpFile(8192, 8193, BI_RLE8, {0, 1})},
+        {"plain rows, 10,000 x 10,000", BmpFile(10000, 10000, BI_RGB, std::vector<uint8_t>(64, 7))},
+        {"oldest header, 65,535 x 65,535", BmpFile(65535, 65535, BI_RGB, std::vector<uint8_t>(64, 7), 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedLoad job;
+        job.file = c.file;
+        SIZE_T grown = 0;
+        ASSERT_TRUE(LoadWatched(job, 1000, &grown)) << "the load did not return within a second";
+        EXPECT_EQ(job.result, nullptr);
+        delete job.result;
+        EXPECT_LT(grown, SIZE_T(8) << 20) << "memory was taken for the claimed pixels";
+    }
+}
+
+// A picture of a document's largest size still comes through, its pixels where the file puts them.
+TEST_F(GdiplusBridge, BmpOfADocumentsLargestSizeLoads)
+{
+    constexpr int kSide = 8192;
+    std::vector<uint8_t> runs;
+    for (int row = 0; row < kSide; row++) { // bottom row first
+        AddRuns(runs, kSide / 2, uint8_t(1 + row % 200));
+        AddRuns(runs, kSide / 2, 250);
+        runs.insert(runs.end(), {0, 0});
+    }
+    runs.insert(runs.end(), {0, 1});
+    WatchedLoad job;
+    job.file = BmpFile(kSide, kSide, BI_RLE8, runs);
+    RunWatchedLoad(&job);
+    std::unique_ptr<KRBitmap> bitmap(job.result);
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ(bitmap->GetWidth(), kSide);
+    ASSERT_EQ(bitmap->GetHeight(), kSide);
+    const uint32_t* pixels = bitmap->ReadPixels();
+    auto at = [pixels](int x, int y) { return pixels[size_t(y) * kSide + size_t(x)]; };
+    EXPECT_EQ(at(0, 0), RunColour(1 + (kSide - 1) % 200));
+    EXPECT_EQ(at(kSide / 2 - 1, 100), RunColour(1 + (kSide - 1 - 100) % 200));
+    EXPECT_EQ(at(kSide / 2, 100), RunColour(250));
+    EXPECT_EQ(at(kSide - 1, kSide - 1), RunColour(250));
+    EXPECT_EQ(at(0, kSide - 1), RunColour(1));
 }
