@@ -1,0 +1,140 @@
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "ProgramDriver.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kCommandUndo = 32830;
+constexpr int kCommandRedo = 32831;
+
+class ShellRunTest : public ProgramDriverTest {
+protected:
+    HWND ActiveDocument()
+    {
+        DWORD_PTR active = 0;
+        SendMessageTimeoutW(client, WM_MDIGETACTIVE, 0, 0, SMTO_ABORTIFHUNG, 1000, &active);
+        return reinterpret_cast<HWND>(active);
+    }
+
+    // A dot painted with the pen in the middle of the canvas: the title gains its mark of a modified
+    // document. A press the document is not ready for yet is tried again.
+    bool ModifyDocument()
+    {
+        HWND document = ActiveDocument();
+        if (!document || !BringToFront(frame))
+            return false;
+        return WaitFor("the painted dot", [&] {
+            ClickWindow(document);
+            Sleep(300);
+            const std::wstring title = WindowText(document);
+            return !title.empty() && title.back() == L'*';
+        });
+    }
+
+    // The program's end within a few seconds, as a person waiting for it would allow.
+    bool EndsWithin(DWORD milliseconds)
+    {
+        const DWORD start = GetTickCount();
+        while (!program.HasEnded() && GetTickCount() - start < milliseconds)
+            Sleep(kPollInterval);
+        return program.HasEnded();
+    }
+
+    bool ToolButtonEnabled(int command)
+    {
+        HWND bar = FindWindowExW(frame, nullptr, TOOLBARCLASSNAMEW, nullptr);
+        DWORD_PTR enabled = 0;
+        return bar && SendMessageTimeoutW(bar, TB_ISBUTTONENABLED, command, 0, SMTO_ABORTIFHUNG, 1000, &enabled) &&
+               enabled != 0;
+    }
+};
+
+} // namespace
+
+// Exit with a modified document asks once; leaving the changes unsaved ends the whole program.
+TEST_F(ShellRunTest, ExitWithoutSavingEndsTheProgram)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(ModifyDocument());
+    ASSERT_TRUE(ChooseMenu('F', "X"));
+    HWND box = WaitForBox("the save question", L"保存の確認");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(AnswerBox(box, L"保存しないで閉じる"));
+    ASSERT_TRUE(EndsWithin(5000));
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// Saving from the exit question writes the file and then ends the program.
+TEST_F(ShellRunTest, ExitSavingFirstWritesTheFileAndEndsTheProgram)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(ModifyDocument());
+    ASSERT_TRUE(ChooseMenu('F', "X"));
+    HWND box = WaitForBox("the save question", L"保存の確認");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(AnswerBox(box, L"上書き保存する"));
+    ASSERT_TRUE(AnswerSaveDialog(savedPath));
+    ASSERT_TRUE(EndsWithin(5000));
+    EXPECT_EQ(program.ExitCode(), 0u);
+    SavedPicture picture;
+    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
+    EXPECT_EQ(picture.width, 64);
+}
+
+// Refusing the question keeps the document and the program, whose menus still work.
+TEST_F(ShellRunTest, RefusedExitKeepsTheProgramWorking)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(ModifyDocument());
+    ASSERT_TRUE(ChooseMenu('F', "X"));
+    HWND box = WaitForBox("the save question", L"保存の確認");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(AnswerBox(box, L"閉じるのを止める"));
+    EXPECT_FALSE(EndsWithin(1000));
+    ASSERT_TRUE(WaitForActive("the kept document", L"無題*"));
+
+    ASSERT_TRUE(ChooseMenu('F', "N"));
+    HWND dialog = WaitForDialog("the new-document dialog from the menu", L"新規作成");
+    ASSERT_TRUE(dialog);
+    Press(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitForGone("the new-document dialog closes", dialog));
+
+    ASSERT_TRUE(ChooseMenu('F', "X"));
+    box = WaitForBox("the second save question", L"保存の確認");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(AnswerBox(box, L"保存しないで閉じる"));
+    ASSERT_TRUE(EndsWithin(5000));
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
+
+// Once the last document is closed the layer window names no layer and the bar offers neither save
+// nor undo.
+TEST_F(ShellRunTest, ClosingTheLastDocumentEmptiesTheLayerWindowAndTheBar)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(ModifyDocument());
+    HWND layers = FindProcessWindow(program.Id(), nullptr, L"レイヤー*");
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(WaitFor("the painted layer", [&] { return WindowText(layers) == L"レイヤー：描画レイヤー1"; }));
+    ASSERT_TRUE(WaitFor("save and undo offered",
+                        [&] { return ToolButtonEnabled(kCommandSave) && ToolButtonEnabled(kCommandUndo); }));
+
+    // The dot is taken back so that the document closes without a question.
+    TypeKey('Z', MOD_CONTROL);
+    ASSERT_TRUE(WaitForActive("the undone dot", L"無題"));
+    TypeKey('W', MOD_CONTROL);
+    ASSERT_TRUE(WaitForNoDocument("closing the document"));
+    EXPECT_TRUE(WaitFor("the layer window without a document", [&] { return WindowText(layers) == L"レイヤー"; }));
+    for (int command : {kCommandSave, kCommandSaveAs, kCommandUndo, kCommandRedo})
+        EXPECT_FALSE(ToolButtonEnabled(command)) << command;
+    ASSERT_TRUE(Exit());
+}
