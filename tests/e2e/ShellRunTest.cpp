@@ -138,3 +138,26 @@ TEST_F(ShellRunTest, ClosingTheLastDocumentEmptiesTheLayerWindowAndTheBar)
         EXPECT_FALSE(ToolButtonEnabled(command)) << command;
     ASSERT_TRUE(Exit());
 }
+
+// A save into a folder that is not there is told at once; the document keeps its changes and saves
+// where the folder exists.
+TEST_F(ShellRunTest, SaveIntoAMissingFolderIsToldAtOnceAndTheDocumentStays)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(ModifyDocument());
+    ASSERT_TRUE(ChooseMenu('F', "A"));
+    ASSERT_TRUE(AnswerSaveDialog(File("missing") + "\\out.ov2"));
+    const DWORD closed = GetTickCount();
+    HWND box = WaitForBox("the failure", L"エラー");
+    ASSERT_TRUE(box);
+    EXPECT_LT(GetTickCount() - closed, 2000u);
+    ASSERT_TRUE(AnswerBox(box, L"OK"));
+    EXPECT_EQ(ActiveTitle(), L"無題*");
+    EXPECT_FALSE(TempFolder::Exists(File("missing")));
+
+    ASSERT_TRUE(SaveAs());
+    ASSERT_TRUE(Exit());
+    SavedPicture picture;
+    EXPECT_TRUE(ReadSavedPicture(savedPath, picture));
+}
