@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 
 #include "ProgramDriver.h"
@@ -160,4 +161,65 @@ TEST_F(ShellRunTest, SaveIntoAMissingFolderIsToldAtOnceAndTheDocumentStays)
     ASSERT_TRUE(Exit());
     SavedPicture picture;
     EXPECT_TRUE(ReadSavedPicture(savedPath, picture));
+}
+
+namespace {
+
+constexpr int kPaletteAddActive = 1257;
+constexpr int kTextureFromFile = 1205;
+constexpr int kNameEdit = 1202;
+
+// The count of entries in the first tab of a panel's settings file: the 16-byte header, the tab's
+// name, then the count.
+int32_t FirstTabCount(const std::string& bytes)
+{
+    if (bytes.size() < 20)
+        return -1;
+    int32_t nameLength = 0;
+    std::memcpy(&nameLength, bytes.data() + 16, 4);
+    if (nameLength < 0 || bytes.size() < 24 + size_t(nameLength))
+        return -1;
+    int32_t count = 0;
+    std::memcpy(&count, bytes.data() + 20 + nameLength, 4);
+    return count;
+}
+
+} // namespace
+
+// At their default sizes the palette's add-colour button asks for a name and adds the swatch, and the
+// texture list's register-from-file button opens the file dialog and registers the picture; both
+// lists keep what was added.
+TEST_F(ShellRunTest, PanelButtonsAddASwatchAndATextureAtTheirDefaultSizes)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(SaveAs());
+
+    auto clickButton = [&](const wchar_t* title, int id) {
+        HWND window = FindProcessWindow(program.Id(), nullptr, title);
+        HWND button = window ? FindControl(window, id, nullptr) : nullptr;
+        if (!button || !BringToFront(window))
+            return false;
+        ClickWindow(button);
+        return true;
+    };
+    auto answerName = [&](const wchar_t* prompt, const std::wstring& name) {
+        HWND entry = WaitForDialog("the name entry", prompt);
+        if (!entry)
+            return false;
+        EXPECT_TRUE(SetText(FindControl(entry, kNameEdit, nullptr), name));
+        Press(entry, IDOK);
+        return WaitForGone("the name entry closes", entry);
+    };
+
+    ASSERT_TRUE(clickButton(L"パレット", kPaletteAddActive));
+    ASSERT_TRUE(answerName(L"名前を入力してください", L"墨"));
+
+    ASSERT_TRUE(clickButton(L"テクスチャリスト", kTextureFromFile));
+    ASSERT_TRUE(AnswerOpenDialog(savedPath));
+    ASSERT_TRUE(answerName(L"テクスチャの名前を入力してください", L"紙"));
+    ASSERT_TRUE(Exit());
+
+    EXPECT_EQ(FirstTabCount(TempFolder::ReadAll(File("Palette.dat"))), 48);
+    EXPECT_EQ(FirstTabCount(TempFolder::ReadAll(File("Texture.dat"))), 1);
 }
