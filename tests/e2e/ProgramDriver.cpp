@@ -439,11 +439,26 @@ void ProgramDriverTest::ClickClient(HWND window, POINT client, bool right)
     ClickAt(client, right);
 }
 
+// Keys typed while the frame is still taking the activation back (a dialog just closed) can be lost,
+// so the menu is opened again until its pop-up shows.
 bool ProgramDriverTest::ChooseMenu(char menuKey, const char* itemKeys)
 {
+    auto popupShown = [this] {
+        HWND popup = FindProcessWindow(program.Id(), L"#32768", nullptr);
+        return popup && IsWindowVisible(popup);
+    };
     if (!BringToFront(frame))
         return false;
-    TypeKey(static_cast<WORD>(menuKey), MOD_ALT);
+    const bool opened = WaitFor("the menu opens", [&] {
+        if (popupShown())
+            return true;
+        TypeKey(static_cast<WORD>(menuKey), MOD_ALT);
+        for (int i = 0; i < 10 && !popupShown(); i++)
+            Sleep(kPollInterval);
+        return popupShown();
+    });
+    if (!opened)
+        return false;
     for (const char* key = itemKeys; *key; key++)
         TypeKey(static_cast<WORD>(*key));
     return true;
