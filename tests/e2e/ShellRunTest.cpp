@@ -37,6 +37,18 @@ protected:
         });
     }
 
+    // A new document with a dot painted on it.
+    bool StartWithAModifiedDocument() { return StartProgram() && NewDocument() && ModifyDocument(); }
+
+    // File > 終了, and the save question answered by the button with the label.
+    bool ExitAnswering(const char* what, const wchar_t* answer)
+    {
+        if (!ChooseMenu('F', "X"))
+            return false;
+        HWND box = WaitForBox(what, L"保存の確認");
+        return box && AnswerBox(box, answer);
+    }
+
     // The program's end within a few seconds, as a person waiting for it would allow.
     bool EndsWithin(DWORD milliseconds)
     {
@@ -60,13 +72,8 @@ protected:
 // Exit with a modified document asks once; leaving the changes unsaved ends the whole program.
 TEST_F(ShellRunTest, ExitWithoutSavingEndsTheProgram)
 {
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocument());
-    ASSERT_TRUE(ModifyDocument());
-    ASSERT_TRUE(ChooseMenu('F', "X"));
-    HWND box = WaitForBox("the save question", L"保存の確認");
-    ASSERT_TRUE(box);
-    ASSERT_TRUE(AnswerBox(box, L"保存しないで閉じる"));
+    ASSERT_TRUE(StartWithAModifiedDocument());
+    ASSERT_TRUE(ExitAnswering("the save question", L"保存しないで閉じる"));
     ASSERT_TRUE(EndsWithin(5000));
     EXPECT_EQ(program.ExitCode(), 0u);
 }
@@ -74,13 +81,8 @@ TEST_F(ShellRunTest, ExitWithoutSavingEndsTheProgram)
 // Saving from the exit question writes the file and then ends the program.
 TEST_F(ShellRunTest, ExitSavingFirstWritesTheFileAndEndsTheProgram)
 {
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocument());
-    ASSERT_TRUE(ModifyDocument());
-    ASSERT_TRUE(ChooseMenu('F', "X"));
-    HWND box = WaitForBox("the save question", L"保存の確認");
-    ASSERT_TRUE(box);
-    ASSERT_TRUE(AnswerBox(box, L"上書き保存する"));
+    ASSERT_TRUE(StartWithAModifiedDocument());
+    ASSERT_TRUE(ExitAnswering("the save question", L"上書き保存する"));
     ASSERT_TRUE(AnswerSaveDialog(savedPath));
     ASSERT_TRUE(EndsWithin(5000));
     EXPECT_EQ(program.ExitCode(), 0u);
@@ -92,13 +94,8 @@ TEST_F(ShellRunTest, ExitSavingFirstWritesTheFileAndEndsTheProgram)
 // Refusing the question keeps the document and the program, whose menus still work.
 TEST_F(ShellRunTest, RefusedExitKeepsTheProgramWorking)
 {
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocument());
-    ASSERT_TRUE(ModifyDocument());
-    ASSERT_TRUE(ChooseMenu('F', "X"));
-    HWND box = WaitForBox("the save question", L"保存の確認");
-    ASSERT_TRUE(box);
-    ASSERT_TRUE(AnswerBox(box, L"閉じるのを止める"));
+    ASSERT_TRUE(StartWithAModifiedDocument());
+    ASSERT_TRUE(ExitAnswering("the save question", L"閉じるのを止める"));
     EXPECT_FALSE(EndsWithin(1000));
     ASSERT_TRUE(WaitForActive("the kept document", L"無題*"));
 
@@ -108,10 +105,7 @@ TEST_F(ShellRunTest, RefusedExitKeepsTheProgramWorking)
     Press(dialog, IDCANCEL);
     ASSERT_TRUE(WaitForGone("the new-document dialog closes", dialog));
 
-    ASSERT_TRUE(ChooseMenu('F', "X"));
-    box = WaitForBox("the second save question", L"保存の確認");
-    ASSERT_TRUE(box);
-    ASSERT_TRUE(AnswerBox(box, L"保存しないで閉じる"));
+    ASSERT_TRUE(ExitAnswering("the second save question", L"保存しないで閉じる"));
     ASSERT_TRUE(EndsWithin(5000));
     EXPECT_EQ(program.ExitCode(), 0u);
 }
@@ -120,9 +114,7 @@ TEST_F(ShellRunTest, RefusedExitKeepsTheProgramWorking)
 // nor undo.
 TEST_F(ShellRunTest, ClosingTheLastDocumentEmptiesTheLayerWindowAndTheBar)
 {
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocument());
-    ASSERT_TRUE(ModifyDocument());
+    ASSERT_TRUE(StartWithAModifiedDocument());
     HWND layers = FindProcessWindow(program.Id(), nullptr, L"レイヤー*");
     ASSERT_TRUE(layers);
     ASSERT_TRUE(WaitFor("the painted layer", [&] { return WindowText(layers) == L"レイヤー：描画レイヤー1"; }));
@@ -144,9 +136,7 @@ TEST_F(ShellRunTest, ClosingTheLastDocumentEmptiesTheLayerWindowAndTheBar)
 // where the folder exists.
 TEST_F(ShellRunTest, SaveIntoAMissingFolderIsToldAtOnceAndTheDocumentStays)
 {
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocument());
-    ASSERT_TRUE(ModifyDocument());
+    ASSERT_TRUE(StartWithAModifiedDocument());
     ASSERT_TRUE(ChooseMenu('F', "A"));
     ASSERT_TRUE(AnswerSaveDialog(File("missing") + "\\out.ov2"));
     const DWORD closed = GetTickCount();

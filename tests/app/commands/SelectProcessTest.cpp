@@ -293,10 +293,7 @@ TEST_F(SelectProcessTest, AmountDialogsLieOnTheMonitorOverADocumentAtAScreenEdge
             });
             command.Execute(shown);
             ASSERT_TRUE(driver.Ran());
-            EXPECT_GE(placed.left, 0);
-            EXPECT_GE(placed.top, 0);
-            EXPECT_LE(placed.right, width);
-            EXPECT_LE(placed.bottom, height);
+            ExpectOnScreen(placed);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "ShellTestSupport.h"
 #include "app/shell/NameEditDialog.h"
 #include "../DialogScript.h"
+#include "tests/foundation/ui/WindowTestSupport.h"
 
 namespace {
 
@@ -165,10 +166,7 @@ TEST_F(NameEditDialogTest, OpensWhollyOnTheMonitorOverAWindowAtAScreenEdge)
         });
         NameEditDialog::DoModal(&main, &asking, nullptr, "名札", 1, 60);
         EXPECT_TRUE(script.Ran());
-        EXPECT_GE(shown.left, 0);
-        EXPECT_GE(shown.top, 0);
-        EXPECT_LE(shown.right, width);
-        EXPECT_LE(shown.bottom, height);
+        ExpectOnScreen(shown);
         asking.Destroy(true);
     }
 }

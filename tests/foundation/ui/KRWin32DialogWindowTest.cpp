@@ -242,10 +242,7 @@ TEST_F(KRWin32DialogWindowTest, AnchoredFrameStaysOnTheMonitor)
             ASSERT_TRUE(Create(dialog, std::move(info)));
             RECT frame = {};
             GetWindowRect(dialog.GetHandle(), &frame);
-            EXPECT_GE(frame.left, 0);
-            EXPECT_GE(frame.top, 0);
-            EXPECT_LE(frame.right, width);
-            EXPECT_LE(frame.bottom, height);
+            ExpectOnScreen(frame);
         }
     }
 }
