@@ -1,9 +1,9 @@
 #include "ProgramDriver.h"
 
+#include <utility>
+
 #include "app/document/Ov2Image.h"
 #include "app/shell/MainWindow.h"
-
-#include <utility>
 
 namespace e2e {
 
