@@ -116,8 +116,11 @@ bool DocumentWindow::CanClose()
     return false;
 }
 
+// The panels forget the document here whether or not another one became active before it went.
 void DocumentWindow::PreDestroy()
 {
+    if (MainWindow* main = GetMainWindow())
+        main->ForgetDocument(this);
     // The editor unhooks itself from the window, so it goes while the window is still there.
     if (ime) {
         CommitTextEdit(false);
@@ -228,11 +231,8 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
         dialog->RebuildList();
         dialog->UpdateTitle();
     }
-    if (PreviewWindow* preview = main->previewWindow; preview && preview->document != this) {
-        preview->document = this;
-        preview->UpdateLayout();
-        preview->UpdateImage(nullptr, false, true);
-    }
+    if (PreviewWindow* preview = main->previewWindow; preview && preview->shownDocument != this)
+        preview->ShowDocument(this);
     if (ModeToolBar* modes = main->modeToolBar) {
         if (!fromFrame) {
             ChangeTool(modes->currentTool);
@@ -515,7 +515,7 @@ void DocumentWindow::SetImageBuffer(ImageBuffer* buffer, bool refresh)
         return;
     UpdateScrollBars();
     Invalidate(nullptr);
-    if (GetMainWindow() && GetMainWindow()->previewWindow && GetMainWindow()->previewWindow->document == this) {
+    if (GetMainWindow() && GetMainWindow()->previewWindow && GetMainWindow()->previewWindow->shownDocument == this) {
         GetMainWindow()->previewWindow->UpdateLayout();
         GetMainWindow()->previewWindow->UpdateImage(nullptr, false, true);
     }

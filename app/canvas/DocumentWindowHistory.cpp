@@ -125,7 +125,7 @@ void DocumentWindow::CommitEditsBeforeHistory()
 bool DocumentWindow::PresentReplay(DocumentHistoryContext& context, bool preview)
 {
     PreviewWindow* previewWindow = GetMainWindow() ? GetMainWindow()->previewWindow : nullptr;
-    if (previewWindow && previewWindow->document != this)
+    if (previewWindow && previewWindow->shownDocument != this)
         previewWindow = nullptr;
     if (context.wholeCanvas) {
         UpdateCanvas(nullptr, false, false);

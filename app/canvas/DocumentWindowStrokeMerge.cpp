@@ -225,7 +225,7 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
         return memory;
     RefreshLayerWindow(*this, index, subLayer, true);
     if (PreviewWindow* preview = GetMainWindow() ? GetMainWindow()->previewWindow : nullptr;
-        preview && preview->document == this)
+        preview && preview->shownDocument == this)
         preview->UpdateImage(&r, false, true);
     return 0;
 }

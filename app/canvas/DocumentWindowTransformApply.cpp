@@ -107,7 +107,7 @@ void RefreshPreviewArea(DocumentWindow* document, const VMRect& area)
 {
     MainWindow* main = GetMainWindow();
     PreviewWindow* preview = main ? main->previewWindow : nullptr;
-    if (!preview || preview->document != document || !area.IsSet())
+    if (!preview || preview->shownDocument != document || !area.IsSet())
         return;
     VMRect touched;
     preview->DrawImage(&touched, &area);

@@ -114,7 +114,7 @@ void DocumentWindow::RefreshPreview()
 {
     MainWindow* main = GetMainWindow();
     PreviewWindow* preview = main ? main->previewWindow : nullptr;
-    if (preview && preview->document)
+    if (preview && preview->shownDocument)
         preview->UpdateImage(nullptr, false, true);
 }
 

@@ -442,7 +442,7 @@ int DocumentWindow::UpdatePathLayerRect(int layer, const VMRect* rect, bool whol
         if (CompositeRect(shown, false, false, false, 0, nullptr, 0, true, true) <= 0)
             PresentRect(nullptr, &shown, true, true, false, false, true);
         MainWindow* main = GetMainWindow();
-        if (PreviewWindow* preview = main ? main->previewWindow : nullptr; preview && preview->document)
+        if (PreviewWindow* preview = main ? main->previewWindow : nullptr; preview && preview->shownDocument)
             preview->UpdateImage(&r, false, true);
     }
     if (refreshLayerWindow)

@@ -37,7 +37,7 @@ void RefreshAfterApplication(DocumentWindow& document, bool sizeChanged)
     }
     document.UpdateCanvas(nullptr, sizeChanged, false);
     PreviewWindow* preview = main ? main->previewWindow : nullptr;
-    if (preview && preview->document == &document) {
+    if (preview && preview->shownDocument == &document) {
         if (sizeChanged)
             preview->UpdateLayout();
         preview->UpdateImage(nullptr, false, true);
@@ -275,6 +275,6 @@ void EndProcessApplication(DocumentWindow& document, KRHistoryData*& pending, in
     if (rows && rows->document == &document)
         rows->RebuildList();
     PreviewWindow* preview = main ? main->previewWindow : nullptr;
-    if (preview && preview->document)
+    if (preview && preview->shownDocument)
         preview->UpdateImage(nullptr, false, true);
 }

@@ -70,8 +70,10 @@ LayerDialogWindow* LayerDialogWindow::Open(MainWindow* main)
     };
     int count = 7;
     for (const ButtonBitmap& button : kButtons)
-        items[count++] = new KRWin32DialogItemBitmapButton(button.controlId, button.bitmapId);
+        items[count++] = new KRWin32DialogItemBitmapButton(button.controlId, button.bitmapId,
+                                                           KRWin32DialogItem::kFocusStays, KRWin32DialogItem::kMoveDown);
     KRWin32DialogWindowCreateInfo info(kDialogId, false, count, items);
+    info.resizable = true;
     PlaceToolWindow(info, main, kToolWindowIndex, L"レイヤー", WS_POPUP | WS_CAPTION | WS_THICKFRAME);
     LayerDialogWindow* dialog = new LayerDialogWindow(main->GetInstance());
     dialog->mainWindow = main;

@@ -161,9 +161,12 @@ PaletteDialog* PaletteDialog::Open(MainWindow* main)
         return nullptr;
     KRWin32DialogItem* items[4] = {
         new KRWin32DialogItemPictureList(kListId, kCellSide, kCellSide, kListStyle, kListNotify),
-        new KRWin32DialogItemBitmapButton(kAddActiveId, kAddActiveBitmap),
-        new KRWin32DialogItemBitmapButton(kAddOtherId, kAddOtherBitmap),
-        new KRWin32DialogItemStaticText(kLabelId, ""),
+        new KRWin32DialogItemBitmapButton(kAddActiveId, kAddActiveBitmap, KRWin32DialogItem::kFocusStays,
+                                          KRWin32DialogItem::kMoveDown),
+        new KRWin32DialogItemBitmapButton(kAddOtherId, kAddOtherBitmap, KRWin32DialogItem::kFocusStays,
+                                          KRWin32DialogItem::kMoveDown),
+        new KRWin32DialogItemStaticText(kLabelId, "", false,
+                                        KRWin32DialogItem::kMoveDown | KRWin32DialogItem::kStretchWidth),
     };
     auto* dialog = new PaletteDialog(main->GetInstance());
     if (!dialog->CreatePanel(main, items, 4)) {

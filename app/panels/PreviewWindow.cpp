@@ -96,26 +96,41 @@ VMRect PreviewWindow::FitImage(int clientWidth, int clientHeight, int documentWi
     return VMRect(left, top, left + int32_t(width), top + int32_t(height));
 }
 
+// A drag belongs to the document it scrolls, so it ends with it.
+void PreviewWindow::ShowDocument(DocumentWindow* document)
+{
+    if (dragging && document != shownDocument) {
+        dragging = 0;
+        if (handle && GetCapture() == handle)
+            ReleaseCapture();
+    }
+    shownDocument = document;
+    UpdateLayout();
+    UpdateImage(nullptr, false, false);
+    Invalidate(nullptr);
+}
+
 void PreviewWindow::UpdateLayout()
 {
     if (frameBuffer)
         frameBuffer->Clear(kBackground);
-    if (!document || document->width <= 0 || document->height <= 0)
+    if (!shownDocument || shownDocument->width <= 0 || shownDocument->height <= 0)
         return;
     RECT client = {};
     if (handle)
         GetClientRect(handle, &client);
-    imageRect = FitImage(client.right - client.left, client.bottom - client.top, document->width, document->height);
+    imageRect =
+        FitImage(client.right - client.left, client.bottom - client.top, shownDocument->width, shownDocument->height);
 }
 
 // Only the preview rows and columns that the canvas rectangle reaches are drawn, rounded outwards,
 // so a command can refresh the preview after each change without redrawing it whole.
 void PreviewWindow::DrawImage(VMRect* touched, const VMRect* canvasRect)
 {
-    if (!document || !document->composite || !frameBuffer)
+    if (!shownDocument || !shownDocument->composite || !frameBuffer)
         return;
-    const int64_t dw = document->width;
-    const int64_t dh = document->height;
+    const int64_t dw = shownDocument->width;
+    const int64_t dh = shownDocument->height;
     const int64_t iw = imageRect.GetWidth();
     const int64_t ih = imageRect.GetHeight();
     if (dw <= 0 || dh <= 0 || iw <= 0 || ih <= 0)
@@ -139,7 +154,7 @@ void PreviewWindow::DrawImage(VMRect* touched, const VMRect* canvasRect)
     auto* bits = static_cast<uint32_t*>(frameBuffer->GetBits());
     const int32_t stride = frameBuffer->GetWidth();
     const int32_t bufferHeight = frameBuffer->GetHeight();
-    const KRPixel64* composite = document->composite;
+    const KRPixel64* composite = shownDocument->composite;
     for (int64_t y = pt; y < pb; y++) {
         const int64_t sy = y * dh / ih;
         const int64_t by = imageRect.top + y;
@@ -170,11 +185,11 @@ void PreviewWindow::DrawImage(VMRect* touched, const VMRect* canvasRect)
 
 void PreviewWindow::UpdateImage(const VMRect* rect, bool relayout, bool invalidate)
 {
-    if (!document)
+    if (!shownDocument)
         return;
     if (relayout)
         UpdateLayout();
-    const VMRect whole(0, 0, document->width, document->height);
+    const VMRect whole(0, 0, shownDocument->width, shownDocument->height);
     const VMRect* area = relayout || !rect ? &whole : rect;
     VMRect touched;
     DrawImage(&touched, area);
@@ -201,21 +216,21 @@ VMPoint PreviewWindow::MapToCanvas(int x, int y) const
 {
     const int64_t iw = imageRect.GetWidth();
     const int64_t ih = imageRect.GetHeight();
-    if (!document || iw <= 0 || ih <= 0)
+    if (!shownDocument || iw <= 0 || ih <= 0)
         return VMPoint(0, 0);
-    return VMPoint(int32_t((x - imageRect.left) * int64_t(document->width) / iw),
-                   int32_t((y - imageRect.top) * int64_t(document->height) / ih));
+    return VMPoint(int32_t((x - imageRect.left) * int64_t(shownDocument->width) / iw),
+                   int32_t((y - imageRect.top) * int64_t(shownDocument->height) / ih));
 }
 
 void PreviewWindow::ScrollDocumentTo(LPARAM lParam)
 {
-    if (document)
-        document->ScrollToCenter(MapToCanvas(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    if (shownDocument)
+        shownDocument->ScrollToCenter(MapToCanvas(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
 }
 
 LRESULT PreviewWindow::OnLButtonDown(HWND, WPARAM, LPARAM lParam)
 {
-    if (!document)
+    if (!shownDocument)
         return 0;
     ScrollDocumentTo(lParam);
     if (handle)
@@ -252,12 +267,12 @@ LRESULT PreviewWindow::OnRButtonDown(HWND, WPARAM, LPARAM lParam)
 // The picked colour is the pixel as it looks over black: its channels multiplied by its alpha.
 void PreviewWindow::PickColor(LPARAM lParam)
 {
-    if (!document || !document->composite || !document->workPlane)
+    if (!shownDocument || !shownDocument->composite || !shownDocument->workPlane)
         return;
     const VMPoint p = MapToCanvas(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    if (p.x < 0 || p.y < 0 || p.x >= document->width || p.y >= document->height)
+    if (p.x < 0 || p.y < 0 || p.x >= shownDocument->width || p.y >= shownDocument->height)
         return;
-    const KRPixel64& pixel = document->composite[int64_t(p.y) * document->width + p.x];
+    const KRPixel64& pixel = shownDocument->composite[int64_t(p.y) * shownDocument->width + p.x];
     ColorWindow* colours = mainWindow ? mainWindow->colorWindow : nullptr;
     if (pixel.a < kPickAlphaMinimum || !colours)
         return;

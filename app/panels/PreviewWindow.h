@@ -26,6 +26,9 @@ public:
     // visible; null when it cannot be made.
     static PreviewWindow* Open(MainWindow* main);
 
+    // The document shown from now on, or none: laid out and drawn whole, and the whole window
+    // repainted so that nothing of the one shown before stays in the margins.
+    void ShowDocument(DocumentWindow* document);
     // Clears the picture and fits the document into the client area.
     virtual void UpdateLayout();
     // Redraws the canvas rectangle (null: all of it); relayout fits the document first and draws it
@@ -48,9 +51,9 @@ public:
     void PreDestroy() override;
     void OnFrameBufferCreated() override;
 
-    DocumentWindow* document = nullptr; // the document shown; not owned
-    VMRect imageRect;                   // client rectangle of the image; unset before the first layout
-    uint8_t dragging = 0;               // between a left press and its release
+    DocumentWindow* shownDocument = nullptr; // the document shown; not owned
+    VMRect imageRect;                        // client rectangle of the image; unset before the first layout
+    uint8_t dragging = 0;                    // between a left press and its release
 
 private:
     void ScrollDocumentTo(LPARAM lParam);

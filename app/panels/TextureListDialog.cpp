@@ -172,8 +172,10 @@ TextureListDialog* TextureListDialog::Open(MainWindow* main)
         return nullptr;
     KRWin32DialogItem* items[3] = {
         new KRWin32DialogItemPictureList(kListId, kCellWidth, kCellHeight, kListStyle, kListNotify),
-        new KRWin32DialogItemBitmapButton(kFromSelectionId, kFromSelectionBitmap),
-        new KRWin32DialogItemBitmapButton(kFromFileId, kFromFileBitmap),
+        new KRWin32DialogItemBitmapButton(kFromSelectionId, kFromSelectionBitmap, KRWin32DialogItem::kFocusStays,
+                                          KRWin32DialogItem::kMoveDown),
+        new KRWin32DialogItemBitmapButton(kFromFileId, kFromFileBitmap, KRWin32DialogItem::kFocusStays,
+                                          KRWin32DialogItem::kMoveDown),
     };
     auto* dialog = new TextureListDialog(main->GetInstance());
     if (!dialog->CreatePanel(main, items, 3)) {

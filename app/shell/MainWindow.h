@@ -367,7 +367,10 @@ public:
     void AddReadableFiles(const char* folder, KRArray<KRString>& batch);
     // Runs the batch conversion over the paths.
     virtual void RunBatch(const KRArray<KRString>& paths);
+    // The bars and panels without an active document.
     void UpdateToolWindows();
+    // The panels that show the document (null: any document) show none from now on.
+    void ForgetDocument(DocumentWindow* document);
     void SetMenuBar(bool document) override;
     void SetToolButtonChecked(int command, bool checked);
     // The create info that shows an existing document in a new window, or null for none.

@@ -37,6 +37,17 @@ KRString FullPathOf(const char* path)
     return KRString(path ? path : "");
 }
 
+// Whether the folder a path names its file in is there; a bare file name lies in the current folder.
+bool FolderOfPathExists(const char* path)
+{
+    KRString folder = KRGetDirectory(path ? path : "", false);
+    if (folder.IsEmpty())
+        return true;
+    folder.Terminate();
+    const DWORD attributes = GetFileAttributesA(folder.GetData());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 } // namespace
 
 // After a load or a save the document is its file: full path, title, no unsaved changes, the saved
@@ -154,11 +165,12 @@ DocumentWindow* MainWindow::LoadDocument(int& code, const char* path, int loader
 }
 
 // The saver writes a temporary file and moves it over the target only when every step worked, so a
-// failed save leaves the file on disk as it was.
+// failed save leaves the file on disk as it was. A folder that is not there fails the save before
+// the saver or the document do any work, so the message comes at once.
 int MainWindow::SaveDocument(DocumentWindow* document, const char* path, int saver)
 {
     FileImageSaver* format = FindSaver(path, saver);
-    if (!format || !document)
+    if (!format || !document || !FolderOfPathExists(path))
         return 4;
     bool written = false;
     {

@@ -6,6 +6,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/panels/LayerDialog.h"
+#include "app/panels/PreviewWindow.h"
 #include "app/shell/KeptClipboardBlock.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
@@ -248,15 +249,21 @@ void MainWindow::UpdateToolWindows()
     SetStatusSize(0, 0);
     SetStatusZoom(0);
     SetStatusText(4, KRString(""));
-    // The layer window would otherwise keep the last document, which is gone.
-    if (layerWindow && layerWindow->document) {
+    ForgetDocument(nullptr);
+}
+
+// A panel that kept a document after it closed would read it freed: the layer window and the
+// preview show no document from now on when they show this one (null: whichever they show).
+void MainWindow::ForgetDocument(DocumentWindow* document)
+{
+    if (layerWindow && layerWindow->document && (!document || layerWindow->document == document)) {
         layerWindow->document = nullptr;
         layerWindow->UpdatePropertyControls();
         layerWindow->RebuildList();
         layerWindow->UpdateTitle();
     }
-    // Stand-in: the preview forgets the closed document here once its issue gives it a shown
-    // document to clear.
+    if (previewWindow && previewWindow->shownDocument && (!document || previewWindow->shownDocument == document))
+        previewWindow->ShowDocument(nullptr);
 }
 
 // The first document enables what works on any document; the last one closing resets the bars.

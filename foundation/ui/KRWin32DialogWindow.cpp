@@ -3,6 +3,7 @@
 #include "foundation/core/KRWin32SysColors.h"
 #include "foundation/core/TraceLog.h"
 #include "foundation/ui/KRWin32DialogItem.h"
+#include "foundation/ui/KRWin32FitRectToMonitor.h"
 
 KRWin32DialogWindowCreateInfo::KRWin32DialogWindowCreateInfo(int dialogId, bool modal, int count,
                                                              KRWin32DialogItem* const* items)
@@ -164,7 +165,8 @@ namespace {
 
 // Places the frame on the anchor's cell of a 3 x 3 grid over the reference's client area. The
 // free extents are negative for a frame larger than the reference, so a centred frame then lies
-// left of and above the reference's origin.
+// left of and above the reference's origin. A reference near a screen edge would put part of the
+// frame off the screen, out of the user's reach: the frame is then moved onto the monitor.
 void PlaceAtAnchor(HWND frame, int anchor, HWND reference)
 {
     POINT origin = {0, 0};
@@ -185,7 +187,9 @@ void PlaceAtAnchor(HWND frame, int anchor, HWND reference)
         y += freeHeight / 2;
     else if (anchor >= 6 && anchor <= 8)
         y += freeHeight;
-    SetWindowPos(frame, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT placed = {x, y, x + (frameRect.right - frameRect.left), y + (frameRect.bottom - frameRect.top)};
+    KRWin32FitRectToMonitor(&placed);
+    SetWindowPos(frame, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ProgramDriver.h"
 
+#include <utility>
+
 #include "app/document/Ov2Image.h"
 #include "app/shell/MainWindow.h"
 
@@ -350,6 +352,152 @@ bool ProgramDriverTest::AnswerOpenDialog(const std::string& path)
     EXPECT_TRUE(SetText(name, Widen(path)));
     Press(dialog, IDOK);
     return WaitForGone("the open dialog closes", dialog);
+}
+
+// ---- A person's input: the frame in front, SendInput keys and clicks, menus and message boxes ----
+
+namespace {
+
+INPUT KeyInput(WORD key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+// Input goes to the thread that has the focus; a short pause lets the program take each event
+// before the next, as a hand would.
+void Send(INPUT input)
+{
+    SendInput(1, &input, sizeof(INPUT));
+    Sleep(30);
+}
+
+struct ButtonQuery {
+    const wchar_t* label;
+    HWND found;
+};
+
+BOOL CALLBACK MatchButton(HWND window, LPARAM parameter)
+{
+    auto* query = reinterpret_cast<ButtonQuery*>(parameter);
+    if (ClassOf(window) != L"Button" || WindowText(window) != query->label)
+        return TRUE;
+    query->found = window;
+    return FALSE;
+}
+
+} // namespace
+
+bool ProgramDriverTest::BringToFront(HWND window)
+{
+    return WaitFor("the window comes to the front", [window] {
+        if (GetForegroundWindow() == window)
+            return true;
+        SetForegroundWindow(window);
+        return false;
+    });
+}
+
+void ProgramDriverTest::TypeKey(WORD key, UINT modifiers)
+{
+    const std::pair<UINT, WORD> held[] = {{MOD_CONTROL, VK_CONTROL}, {MOD_SHIFT, VK_SHIFT}, {MOD_ALT, VK_MENU}};
+    for (const auto& [flag, vk] : held)
+        if (modifiers & flag)
+            Send(KeyInput(vk, false));
+    Send(KeyInput(key, false));
+    Send(KeyInput(key, true));
+    for (const auto& [flag, vk] : held)
+        if (modifiers & flag)
+            Send(KeyInput(vk, true));
+}
+
+void ProgramDriverTest::ClickAt(POINT screen, bool right)
+{
+    SetCursorPos(screen.x, screen.y);
+    Sleep(30);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    Send(input);
+    input.mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    Send(input);
+}
+
+void ProgramDriverTest::ClickWindow(HWND window, bool right)
+{
+    RECT r = {};
+    GetClientRect(window, &r);
+    ClickClient(window, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, right);
+}
+
+void ProgramDriverTest::ClickClient(HWND window, POINT client, bool right)
+{
+    ClientToScreen(window, &client);
+    ClickAt(client, right);
+}
+
+// Keys typed while the frame is still taking the activation back (a dialog just closed) can be lost,
+// so the menu is opened again until its pop-up shows.
+bool ProgramDriverTest::ChooseMenu(char menuKey, const char* itemKeys)
+{
+    auto popupShown = [this] {
+        HWND popup = FindProcessWindow(program.Id(), L"#32768", nullptr);
+        return popup && IsWindowVisible(popup);
+    };
+    if (!BringToFront(frame))
+        return false;
+    const bool opened = WaitFor("the menu opens", [&] {
+        if (popupShown())
+            return true;
+        TypeKey(static_cast<WORD>(menuKey), MOD_ALT);
+        for (int i = 0; i < 10 && !popupShown(); i++)
+            Sleep(kPollInterval);
+        return popupShown();
+    });
+    if (!opened)
+        return false;
+    for (const char* key = itemKeys; *key; key++)
+        TypeKey(static_cast<WORD>(*key));
+    return true;
+}
+
+HWND ProgramDriverTest::WaitForBox(const char* what, const wchar_t* caption)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start <= kStepLimit) {
+        HWND box = FindProcessWindow(program.Id(), L"KRMsgBox", caption);
+        if (box && IsWindowVisible(box))
+            return box;
+        if (program.HasEnded()) {
+            ADD_FAILURE() << what << ": the program ended with code " << program.ExitCode();
+            return nullptr;
+        }
+        Sleep(kPollInterval);
+    }
+    ADD_FAILURE() << what << ": no box within " << kStepLimit << " ms";
+    return nullptr;
+}
+
+bool ProgramDriverTest::AnswerBox(HWND box, const wchar_t* label)
+{
+    ButtonQuery query = {label, nullptr};
+    EnumChildWindows(box, MatchButton, reinterpret_cast<LPARAM>(&query));
+    if (!query.found) {
+        ADD_FAILURE() << "the box has no button " << Narrow(label) << ": " << BoxDescription(box);
+        return false;
+    }
+    ClickWindow(query.found);
+    const DWORD start = GetTickCount();
+    while (IsWindow(box) && GetTickCount() - start <= kStepLimit)
+        Sleep(kPollInterval);
+    if (IsWindow(box)) {
+        ADD_FAILURE() << "the box stays after " << Narrow(label);
+        return false;
+    }
+    return true;
 }
 
 } // namespace e2e

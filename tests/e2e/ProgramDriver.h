@@ -108,6 +108,25 @@ protected:
 
     std::string File(const char* name) const { return temp.File(name); }
 
+    // As a person works the program: the frame brought to the front, keys and clicks through
+    // SendInput, menus opened from the menu bar by their access keys, and the program's own message
+    // box answered by clicking its button.
+    bool BringToFront(HWND window);
+    // One key pressed and released, with Ctrl, Shift or Alt held (MOD_CONTROL, MOD_SHIFT, MOD_ALT).
+    void TypeKey(WORD key, UINT modifiers = 0);
+    // A left or right click at a point of the screen.
+    void ClickAt(POINT screen, bool right = false);
+    // A click in the middle of a window, or at a client point of it.
+    void ClickWindow(HWND window, bool right = false);
+    void ClickClient(HWND window, POINT client, bool right = false);
+    // The frame's menu opened from the menu bar by Alt and its access key, then the item's access
+    // key; each further key descends one submenu.
+    bool ChooseMenu(char menuKey, const char* itemKeys);
+    // The program's message box once it is shown, with its caption; null after the step limit.
+    HWND WaitForBox(const char* what, const wchar_t* caption);
+    // Clicks the box's button with the label and waits for the box to go.
+    bool AnswerBox(HWND box, const wchar_t* label);
+
     TempFolder temp;
     std::wstring folder;
     std::wstring exe;

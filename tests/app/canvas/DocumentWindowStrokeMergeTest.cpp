@@ -338,7 +338,7 @@ TEST_F(ToolCommitTest, ADrawnStrokeIsPushedAsOneEntryThatUndoes)
     LayerObjectDraw* layer = PatternLayer(VMRect(0, 0, kSide, kSide));
     const std::vector<KRPixel64> before = Pixels(layer);
     layerDialog.document = &document;
-    preview.document = &document;
+    preview.shownDocument = &document;
     Stroke(VMRect(4, 4, 8, 8), Px(kFull, 0, 0, kFull));
 
     ASSERT_EQ(CommitTool(), 0);

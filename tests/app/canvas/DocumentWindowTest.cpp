@@ -115,7 +115,7 @@ TEST_F(DocumentWindowTest, ActivationPointsThePanelsAtTheDocumentAndSendsTheSave
         SCOPED_TRACE(row.saveState);
         layerDialog.document = nullptr;
         layerDialog.calls.clear();
-        preview.document = nullptr;
+        preview.shownDocument = nullptr;
         preview.calls.clear();
         DocumentWindow document;
         ASSERT_TRUE(GiveImage(document, 30, 20));
@@ -128,7 +128,7 @@ TEST_F(DocumentWindowTest, ActivationPointsThePanelsAtTheDocumentAndSendsTheSave
         EXPECT_EQ(layerDialog.calls, (std::vector<std::string>{"UpdateBlendMode", "UpdateOpacity", "UpdateMaskCheck",
                                                                "UpdateProtectOpacityCheck", "RebuildList",
                                                                "UpdateTitle"}));
-        EXPECT_EQ(preview.document, &document);
+        EXPECT_EQ(preview.shownDocument, &document);
         EXPECT_EQ(preview.calls, (std::vector<std::string>{"UpdateLayout", "UpdateImage"}));
         ASSERT_FALSE(main.statusSizes.empty());
         EXPECT_EQ(main.statusSizes.back(), std::make_pair(30, 20));

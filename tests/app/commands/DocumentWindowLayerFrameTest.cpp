@@ -104,7 +104,7 @@ TEST_F(LayerFrameTest, InsertAtTheCurrentIndexLandsAboveItAndRefreshes)
     for (const char* name : {"0", "1", "2", "3"})
         AddNamed(document, name);
     document.currentLayer = 2;
-    preview.document = &document;
+    preview.shownDocument = &document;
     auto* added = new LayerObjectDraw(&document, "new", 4, 4);
     added->AddRef(); // the command's own reference around the insertion
 
@@ -127,7 +127,7 @@ TEST_F(LayerFrameTest, InsertAtTheCurrentIndexLandsAboveItAndRefreshes)
 TEST_F(LayerFrameTest, RefusedOrOffscreenInsertion)
 {
     AddNamed(document, "0");
-    preview.document = &document;
+    preview.shownDocument = &document;
     auto* added = new LayerObjectDraw(&document, "new", 4, 4);
     added->AddRef();
 

@@ -319,6 +319,25 @@ TEST_F(KeyAssignDialogTest, ListsCategoriesCommandsAndTheKeysWithNoKeyLast)
     EXPECT_EQ(undoText, "編集／元に戻す");
 }
 
+// The controls' dialog fills the frame's whole client area: a title bar of its own once left a
+// strip of the frame at the bottom that nothing painted.
+TEST_F(KeyAssignDialogTest, TheControlsFillTheWholeFrame)
+{
+    RECT frame = {};
+    RECT inner = {};
+    RECT innerClient = {};
+    RunDialog([&](KeyAssignFileProcessDialog& d) {
+        GetClientRect(d.GetHandle(), &frame);
+        GetWindowRect(d.GetDialogHandle(), &inner);
+        GetClientRect(d.GetDialogHandle(), &innerClient);
+        Click(IDCANCEL);
+    });
+    EXPECT_EQ(inner.right - inner.left, frame.right);
+    EXPECT_EQ(inner.bottom - inner.top, frame.bottom);
+    EXPECT_EQ(innerClient.right, frame.right);
+    EXPECT_EQ(innerClient.bottom, frame.bottom);
+}
+
 TEST_F(KeyAssignDialogTest, AssignedKeyIsSavedAndInstalledOnOk)
 {
     std::string text;

@@ -14,6 +14,7 @@
 #include "app/commands/SelectDialogs.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
+#include "canvas/CanvasFrameSupport.h"
 #include "canvas/TransformTestSupport.h"
 
 namespace {
@@ -234,6 +235,66 @@ TEST_F(SelectProcessTest, CancelledDialogsChangeNothing)
         EXPECT_EQ(main.selectionExpand, 1);
         EXPECT_EQ(document.selectedCount, count);
         EXPECT_EQ(document.history.GetCount(), 0);
+    }
+}
+
+// The amount dialogs open centred on the document's window; on a window at a screen edge they would
+// reach past it. Each lies wholly on the monitor wherever the window stands.
+TEST_F(SelectProcessTest, AmountDialogsLieOnTheMonitorOverADocumentAtAScreenEdge)
+{
+    TestMdiFrame frame;
+    ASSERT_TRUE(ShowTestMdiFrame(frame));
+    auto* shown = new DocumentWindow(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(GiveImage(*shown, 30, 20));
+    PushLayer(*shown, VMRect(), 0);
+    shown->currentLayer = 0;
+    SelectTransformRect(*shown, VMRect(5, 5, 25, 15));
+    auto* create = new KRWin32MDIDocumentCreateInfo;
+    create->window = shown;
+    create->x = 0;
+    create->y = 0;
+    create->width = 120;
+    create->height = 100;
+    ASSERT_EQ(frame.CreateDocument(create), shown);
+    RECT window = {};
+    GetWindowRect(shown->GetHandle(), &window);
+    RECT frameRect = {};
+    GetWindowRect(frame.GetHandle(), &frameRect);
+    // Where the frame goes for the document's window to straddle each edge by half.
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    const int halfWidth = (window.right - window.left) / 2;
+    const int halfHeight = (window.bottom - window.top) / 2;
+    const int dx = window.left - frameRect.left;
+    const int dy = window.top - frameRect.top;
+    const struct {
+        const char* name;
+        POINT frameAt;
+    } edges[] = {
+        {"left", {-dx - halfWidth, 300}},
+        {"right", {width - dx - halfWidth, 300}},
+        {"top", {300, -dy - halfHeight}},
+        {"bottom", {300, height - dy - halfHeight}},
+    };
+    const struct {
+        int id;
+        const wchar_t* title;
+    } dialogs[] = {{32819, L"選択範囲をぼかす"}, {33012, L"選択範囲を縮小"}, {33014, L"選択範囲を拡大"}};
+    for (const auto& edge : edges) {
+        SetWindowPos(frame.GetHandle(), nullptr, edge.frameAt.x, edge.frameAt.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        for (const auto& dialog : dialogs) {
+            SCOPED_TRACE(std::string(edge.name) + " " + std::to_string(dialog.id));
+            RECT placed = {};
+            SelectProcess command(dialog.id);
+            DialogDriver driver(dialog.title, [&](HWND dialogFrame) {
+                GetWindowRect(dialogFrame, &placed);
+                DialogDriver::Press(GetParent(DialogDriver::Control(dialogFrame, IDCANCEL)), IDCANCEL);
+            });
+            command.Execute(shown);
+            ASSERT_TRUE(driver.Ran());
+            ExpectOnScreen(placed);
+        }
     }
 }
 

@@ -374,7 +374,7 @@ TEST_F(DocumentHistoryTest, FailingListStopsDropsTheBrokenEntriesAndStillPresent
         doc.history.Clear();
         g_log.clear();
         preview.calls.clear();
-        preview.document = &doc;
+        preview.shownDocument = &doc;
         auto* first = new LogStep("first");
         first->area = VMRect(2, 2, 4, 4);
         KRHistoryData* broken = new KRHistoryData();

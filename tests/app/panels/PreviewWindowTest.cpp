@@ -42,7 +42,7 @@ protected:
         ASSERT_EQ(client.right, clientWidth);
         ASSERT_EQ(client.bottom, clientHeight);
         ASSERT_TRUE(window->CreateFrameBuffer());
-        window->document = &document;
+        window->shownDocument = &document;
         window->UpdateImage(nullptr, true, true);
     }
 

@@ -7,6 +7,7 @@
 #include "ShellTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
+#include "app/document/FileImageAccess.h"
 #include "foundation/ui/KRWin32WindowCreateInfo.h"
 
 namespace {
@@ -83,6 +84,19 @@ std::vector<std::string> MenuTexts(HMENU menu)
     }
     return texts;
 }
+
+// A saver that notes how far a save came; it writes nothing.
+class NotingSaver : public FileImageSaver {
+public:
+    KRString GetExtension() override { return KRString("ov2"); }
+    int32_t Begin(const char*, int32_t*, int32_t*, int32_t*, const char*) override
+    {
+        begun++;
+        return 0;
+    }
+    bool Finish(bool) override { return false; }
+    int begun = 0;
+};
 
 class MainWindowDocumentsTest : public ShellTest {
 protected:
@@ -259,4 +273,26 @@ TEST_F(MainWindowDocumentsTest, ConfirmSaveAsksAgainUntilAnAnswerDecides)
     for (int i = 0; i < main.commands.GetCount(); i++)
         delete main.commands[i];
     main.commands.RemoveAll();
+}
+
+// Saving into a folder that is not there fails at once with message 4: the saver is not begun and
+// the document is not rendered, so the user does not wait for a failure known from the start.
+TEST_F(MainWindowDocumentsTest, SaveIntoAMissingFolderFailsBeforeAnyWork)
+{
+    DialogFrame main;
+    NotingSaver saver;
+    main.AddFormat(nullptr, &saver);
+    DocumentWindow document;
+    const std::string folder = S(Folder());
+    const std::string rows[] = {folder + "missing\\out.ov2", folder + "missing\\deeper\\out.ov2",
+                                folder + "missing\\"};
+    for (const std::string& path : rows) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(main.SaveDocument(&document, path.c_str(), -1), 4);
+        EXPECT_EQ(saver.begun, 0);
+        EXPECT_TRUE(main.toolWindowSwitches.empty()) << "the tool windows were switched off for nothing";
+    }
+    EXPECT_EQ(main.SaveDocument(&document, (folder + "out.ov2").c_str(), -1), 4);
+    EXPECT_EQ(saver.begun, 1) << "a folder that is there reaches the saver";
+    main.savers.RemoveAll();
 }

@@ -9,12 +9,14 @@
 
 #include "ShellTestSupport.h"
 #include "../ClipboardOwnerWindow.h"
+#include "app/canvas/DocumentWindow.h"
 #include "app/canvas/ProcessThread.h"
 #include "app/commands/CommandProcess.h"
 #include "app/document/FileImageAccess.h"
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/Ov2Image.h"
+#include "app/panels/LayerDialog.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "app/shell/MainHeap.h"
@@ -23,6 +25,7 @@
 #include "foundation/ui/KRWin32Tablet.h"
 #include "foundation/ui/KRWin32ToolBar.h"
 #include "foundation/ui/KRWin32WindowCreateInfo.h"
+#include "foundation/imaging/KRWin32DIB.h"
 
 namespace {
 
@@ -521,4 +524,114 @@ TEST(MainWindowFontTest, DefaultFontIsTheFirstPreferredFaceFound)
             faces.Add(KRString(face));
         EXPECT_EQ(MainWindow::FindDefaultFont(faces), row.index);
     }
+}
+
+namespace {
+
+// A document of the size the frame shows as a process's new image would be shown.
+DocumentWindow* ShowPlainDocument(MainWindow& main, int width, int height, bool modified = false)
+{
+    auto* document = new DocumentWindow(GetModuleHandleW(nullptr));
+    if (!document->InitImage(width, height, 0xFFFFFFFF, false, 0)) {
+        delete document;
+        return nullptr;
+    }
+    document->modified = modified ? 1 : 0;
+    return main.ShowNewDocument(document) == 0 ? document : nullptr;
+}
+
+// The layer window's model; the list it would draw holds `rows` rows since the last rebuild.
+class ListedLayers : public LayerDialog {
+public:
+    void UpdateBlendMode() override {}
+    void UpdateOpacity() override {}
+    void UpdateMaskCheck() override {}
+    void UpdateProtectOpacityCheck() override {}
+    void RebuildList() override { rows = GetRowCount(); }
+    void UpdateTitle() override {}
+    int rows = -1;
+};
+
+bool PreviewIsBlank(PreviewWindow& preview)
+{
+    KRWin32DIB* buffer = preview.GetFrameBuffer();
+    if (!buffer)
+        return false;
+    const auto* bits = static_cast<const uint32_t*>(buffer->GetBits());
+    for (int i = 0; i < buffer->GetWidth() * buffer->GetHeight(); i++)
+        if (bits[i] != PreviewWindow::kBackground)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The last document closing leaves the layer list, the preview and the bar's document buttons
+// empty; before, the panels kept pointing at the freed document and the preview, reading it, kept
+// the closed document's strip shape for a new one made where the old one lay.
+TEST_F(MainWindowFrameTest, PanelsAndBarLetGoOfTheLastDocument)
+{
+    ASSERT_TRUE(Start());
+    ListedLayers layers;
+    main.layerWindow = &layers;
+    PreviewWindow* preview = main.previewWindow;
+    ASSERT_NE(preview, nullptr);
+
+    DocumentWindow* strip = ShowPlainDocument(main, 1024, 64, true);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(preview->shownDocument, strip);
+    EXPECT_EQ(layers.document, strip);
+    EXPECT_EQ(layers.rows, 1);
+    EXPECT_GT(preview->imageRect.GetWidth(), 8 * preview->imageRect.GetHeight());
+    EXPECT_TRUE(SendMessageA(main.toolBar, TB_ISBUTTONENABLED, 32808, 0));
+
+    strip->modified = 0;
+    ASSERT_TRUE(strip->Close());
+    EXPECT_EQ(main.GetActiveDocument(), nullptr);
+    EXPECT_EQ(layers.document, nullptr);
+    EXPECT_EQ(layers.rows, 0);
+    EXPECT_EQ(preview->shownDocument, nullptr);
+    EXPECT_TRUE(PreviewIsBlank(*preview));
+    for (int command : {32808, 32830, 32831})
+        EXPECT_FALSE(SendMessageA(main.toolBar, TB_ISBUTTONENABLED, command, 0)) << command;
+
+    DocumentWindow* square = ShowPlainDocument(main, 64, 64);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(preview->shownDocument, square);
+    EXPECT_EQ(preview->imageRect.GetWidth(), preview->imageRect.GetHeight());
+    ASSERT_TRUE(square->Close());
+
+    // With every document gone the preview's pointer handlers and a resize read nothing.
+    EXPECT_EQ(preview->shownDocument, nullptr);
+    preview->OnLButtonDown(preview->GetHandle(), MK_LBUTTON, MAKELPARAM(20, 20));
+    preview->OnMouseMove(preview->GetHandle(), MK_LBUTTON, MAKELPARAM(30, 30));
+    preview->OnLButtonUp(preview->GetHandle(), 0, MAKELPARAM(30, 30));
+    preview->OnRButtonDown(preview->GetHandle(), MK_RBUTTON, MAKELPARAM(20, 20));
+    SetWindowPos(preview->GetHandle(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(PreviewIsBlank(*preview));
+    EXPECT_FALSE(preview->dragging);
+    main.layerWindow = nullptr;
+}
+
+// Switching documents clears the margins of the one shown before: the whole preview is repainted,
+// not only the new image's rectangle.
+TEST_F(MainWindowFrameTest, SwitchingDocumentsRepaintsTheWholePreview)
+{
+    ASSERT_TRUE(Start());
+    PreviewWindow* preview = main.previewWindow;
+    ASSERT_NE(preview, nullptr);
+    DocumentWindow* wide = ShowPlainDocument(main, 256, 64);
+    DocumentWindow* tall = ShowPlainDocument(main, 64, 256);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(tall, nullptr);
+    ASSERT_EQ(preview->shownDocument, tall);
+
+    ValidateRect(preview->GetHandle(), nullptr);
+    SendMessageW(main.GetControlHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wide->GetHandle()), 0);
+    ASSERT_EQ(preview->shownDocument, wide);
+    RECT dirty = {};
+    RECT client = {};
+    GetUpdateRect(preview->GetHandle(), &dirty, FALSE);
+    GetClientRect(preview->GetHandle(), &client);
+    EXPECT_TRUE(EqualRect(&dirty, &client));
 }

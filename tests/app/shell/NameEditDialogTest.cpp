@@ -8,6 +8,7 @@
 #include "ShellTestSupport.h"
 #include "app/shell/NameEditDialog.h"
 #include "../DialogScript.h"
+#include "tests/foundation/ui/WindowTestSupport.h"
 
 namespace {
 
@@ -131,6 +132,43 @@ TEST_F(NameEditDialogTest, RemembersTheInputMethodClosedWithoutAContext)
     NameEditDialog::imeWasOpen = true;
     Enter(-1, -1, {"x"});
     EXPECT_FALSE(NameEditDialog::imeWasOpen);
+}
+
+// The entry opens centred over the window that asks, as over the layer window for a layer's new
+// name; over a window at a screen edge it would have reached past the edge. It lies wholly on the
+// monitor wherever that window stands.
+TEST_F(NameEditDialogTest, OpensWhollyOnTheMonitorOverAWindowAtAScreenEdge)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char* name;
+        RECT place;
+    } rows[] = {
+        {"left edge", {-120, 300, 40, 400}},
+        {"right edge", {width - 40, 300, width + 120, 400}},
+        {"top edge", {400, -60, 560, 40}},
+        {"bottom edge", {400, height - 40, 560, height + 60}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        KRWin32DialogWindow asking(GetModuleHandleW(nullptr));
+        KRWin32DialogWindowCreateInfo info(NameEditDialog::kDialogId, false, 0, nullptr);
+        info.parent = &main; // a window without a parent would end the loop when it goes
+        info.rect = row.place;
+        info.windowRectGiven = true;
+        info.showCommand = SW_SHOWNOACTIVATE;
+        ASSERT_TRUE(asking.CreateAndShow(&info));
+        RECT shown = {};
+        DialogScript script(L"名札", [&](HWND frame, HWND dialog) {
+            GetWindowRect(frame, &shown);
+            DialogScript::Click(dialog, IDCANCEL);
+        });
+        NameEditDialog::DoModal(&main, &asking, nullptr, "名札", 1, 60);
+        EXPECT_TRUE(script.Ran());
+        ExpectOnScreen(shown);
+        asking.Destroy(true);
+    }
 }
 
 // The program's name entry is this dialog.

@@ -211,6 +211,42 @@ TEST_F(KRWin32DialogWindowTest, AnchorPlacesTheFrameOverTheReference)
     }
 }
 
+// A reference at a screen edge would put the frame partly off the screen: at every anchor the frame
+// lies wholly on the monitor, at the edge it would have crossed.
+TEST_F(KRWin32DialogWindowTest, AnchoredFrameStaysOnTheMonitor)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    struct Row {
+        const char* name;
+        RECT reference;
+    };
+    const Row rows[] = {
+        {"left edge", {-30, 400, 50, 460}},
+        {"right edge", {width - 50, 400, width + 30, 460}},
+        {"top edge", {500, -20, 580, 40}},
+        {"bottom edge", {500, height - 40, 580, height + 20}},
+        {"top left corner", {-30, -20, 50, 40}},
+    };
+    for (const Row& row : rows) {
+        KRWin32WindowCreateInfo referenceInfo = TestInfo(nullptr);
+        referenceInfo.rect = row.reference;
+        ProbeWindow reference;
+        ASSERT_TRUE(CreateTestWindow(reference, referenceInfo));
+        for (int anchor = 0; anchor <= 8; anchor++) {
+            SCOPED_TRACE(std::string(row.name) + " anchor " + std::to_string(anchor));
+            TestDialog dialog;
+            auto info = DialogInfo(TEST_DIALOG_FIXED, false);
+            info->anchor = anchor;
+            info->anchorReference = reference.GetHandle();
+            ASSERT_TRUE(Create(dialog, std::move(info)));
+            RECT frame = {};
+            GetWindowRect(dialog.GetHandle(), &frame);
+            ExpectOnScreen(frame);
+        }
+    }
+}
+
 // Without a reference of its own the anchor refers to the parent object's window.
 TEST_F(KRWin32DialogWindowTest, AnchorDefaultsToTheParent)
 {

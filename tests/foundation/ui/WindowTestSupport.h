@@ -160,6 +160,15 @@ inline RECT ClientOnScreen(HWND hwnd)
     return r;
 }
 
+// The rectangle lies wholly on the test display's one screen.
+inline void ExpectOnScreen(const RECT& r)
+{
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+}
+
 inline void ExpectRect(const RECT& actual, const RECT& expected)
 {
     EXPECT_EQ(actual.left, expected.left);
