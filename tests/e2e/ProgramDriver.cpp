@@ -17,8 +17,8 @@ bool ReadSavedPicture(const std::string& path, SavedPicture& picture)
         char name[64] = {};
         SavedLayer layer;
         layer.pixels.resize(size_t(picture.width) * size_t(picture.height));
-        ok = loader.GetLayerInfo(i, name, sizeof(name), nullptr, nullptr, &layer.visible, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr) &&
+        ok = loader.GetLayerInfo(i, name, sizeof(name), &layer.blendMode, &layer.opacity, &layer.visible, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr) &&
              loader.GetLayerPixel(i, -1, layer.pixels.data());
         layer.name = name;
         picture.layers.push_back(std::move(layer));
@@ -350,6 +350,292 @@ bool ProgramDriverTest::AnswerOpenDialog(const std::string& path)
     EXPECT_TRUE(SetText(name, Widen(path)));
     Press(dialog, IDOK);
     return WaitForGone("the open dialog closes", dialog);
+}
+
+} // namespace e2e
+
+// ---- Menus, keys and pointer, as a user works them ----
+
+namespace e2e {
+
+namespace {
+
+constexpr int kFrameMenu = 109;
+constexpr int kDocumentMenu = 129;
+
+// The recent lists fill their submenus in place of a placeholder item: id ranges and placeholders.
+struct RecentMenu {
+    int firstId;
+    int placeholder;
+};
+constexpr RecentMenu kRecentMenus[] = {{160, 32990}, {170, 32992}, {180, 32995}, {190, 32998}};
+
+bool IsExtendedKey(WORD key)
+{
+    switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
+    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+INPUT KeyInput(WORD key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtendedKey(key) ? KEYEVENTF_EXTENDEDKEY : 0);
+    return input;
+}
+
+void SendPointer(POINT screen, DWORD buttons)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((static_cast<int64_t>(screen.x) * 65536 + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((static_cast<int64_t>(screen.y) * 65536 + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    SendInput(1, &input, sizeof(input));
+    // The system rounds the normalised position; where it lands beside the point, the pointer is
+    // put on it.
+    POINT now = {};
+    if (GetCursorPos(&now) && (now.x != screen.x || now.y != screen.y))
+        SetCursorPos(screen.x, screen.y);
+    Sleep(kPollInterval);
+}
+
+POINT ToScreen(HWND window, POINT client)
+{
+    ClientToScreen(window, &client);
+    return client;
+}
+
+int CountOpenMenus(DWORD process)
+{
+    struct Query {
+        DWORD process;
+        int count;
+    } query = {process, 0};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* q = reinterpret_cast<Query*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == q->process && IsWindowVisible(window) && ClassOf(window) == L"#32768")
+                q->count++;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&query));
+    return query.count;
+}
+
+} // namespace
+
+void PressKey(WORD key, std::initializer_list<WORD> held)
+{
+    std::vector<INPUT> inputs;
+    for (WORD modifier : held)
+        inputs.push_back(KeyInput(modifier, false));
+    inputs.push_back(KeyInput(key, false));
+    inputs.push_back(KeyInput(key, true));
+    for (auto it = held.end(); it != held.begin();)
+        inputs.push_back(KeyInput(*--it, true));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Sleep(kPollInterval);
+}
+
+void TypeKeys(const std::string& text)
+{
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        WORD key = static_cast<WORD>(c);
+        if (c == '-')
+            key = VK_OEM_MINUS;
+        else if (c == '.')
+            key = VK_OEM_PERIOD;
+        PressKey(key);
+    }
+}
+
+void MovePointer(HWND window, POINT client)
+{
+    SendPointer(ToScreen(window, client), 0);
+}
+
+void ClickPointer(HWND window, POINT client)
+{
+    const POINT at = ToScreen(window, client);
+    SendPointer(at, 0);
+    SendPointer(at, MOUSEEVENTF_LEFTDOWN);
+    SendPointer(at, MOUSEEVENTF_LEFTUP);
+}
+
+void DragPointer(HWND window, POINT from, POINT to, int steps)
+{
+    SendPointer(ToScreen(window, from), 0);
+    SendPointer(ToScreen(window, from), MOUSEEVENTF_LEFTDOWN);
+    for (int i = 1; i <= steps; i++) {
+        const POINT at = {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        SendPointer(ToScreen(window, at), 0);
+    }
+    SendPointer(ToScreen(window, to), MOUSEEVENTF_LEFTUP);
+}
+
+HMENU LoadProgramMenu(const std::wstring& exe, int resource)
+{
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return nullptr;
+    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(resource));
+    FreeLibrary(module);
+    return menu;
+}
+
+std::vector<int> FindMenuItem(HMENU menu, int id)
+{
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; i++) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            std::vector<int> inner = FindMenuItem(sub, id);
+            if (!inner.empty()) {
+                inner.insert(inner.begin(), i);
+                return inner;
+            }
+        } else if (static_cast<int>(GetMenuItemID(menu, i)) == id) {
+            return {i};
+        }
+    }
+    return {};
+}
+
+std::wstring MenuLabel(HMENU menu, int position)
+{
+    wchar_t text[512] = {};
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 511;
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info))
+        return L"";
+    return text;
+}
+
+wchar_t MenuMnemonic(const std::wstring& label)
+{
+    for (size_t i = 0; i + 1 < label.size(); i++) {
+        if (label[i] != L'&')
+            continue;
+        if (label[i + 1] == L'&') {
+            i++;
+            continue;
+        }
+        return static_cast<wchar_t>(towupper(label[i + 1]));
+    }
+    return 0;
+}
+
+HWND FindOpenMenu(DWORD process)
+{
+    return FindProcessWindow(process, L"#32768", nullptr);
+}
+
+std::wstring ControlText(HWND control)
+{
+    wchar_t text[512] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &length))
+        return L"";
+    return text;
+}
+
+bool ProgramDriverTest::BringToFront(HWND window)
+{
+    return WaitFor("the window comes to the front", [window] {
+        if (GetForegroundWindow() == window)
+            return true;
+        SetForegroundWindow(window);
+        return GetForegroundWindow() == window;
+    });
+}
+
+bool ProgramDriverTest::ChooseMenuItem(int id)
+{
+    int wanted = id;
+    int entry = -1;
+    for (const RecentMenu& recent : kRecentMenus) {
+        if (id >= recent.firstId && id < recent.firstId + 10) {
+            wanted = recent.placeholder;
+            entry = id - recent.firstId;
+        }
+    }
+    const bool document = !ActiveTitle().empty();
+    HMENU menu = LoadProgramMenu(exe, document ? kDocumentMenu : kFrameMenu);
+    if (!menu) {
+        ADD_FAILURE() << "the program's menu " << (document ? kDocumentMenu : kFrameMenu) << " does not load";
+        return false;
+    }
+    const std::vector<int> path = FindMenuItem(menu, wanted);
+    // Per level the mnemonic to press, or else the number of items to step down from the first.
+    std::vector<std::pair<wchar_t, int>> steps;
+    HMENU level = menu;
+    for (size_t depth = 0; depth < path.size(); depth++) {
+        const int position = path[depth];
+        if (depth + 1 == path.size() && entry >= 0) {
+            steps.push_back({0, entry});
+            break;
+        }
+        const wchar_t mnemonic = MenuMnemonic(MenuLabel(level, position));
+        int same = 0;
+        int down = 0;
+        for (int i = 0; i < GetMenuItemCount(level); i++) {
+            same += mnemonic && MenuMnemonic(MenuLabel(level, i)) == mnemonic;
+            MENUITEMINFOW info = {};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_FTYPE;
+            GetMenuItemInfoW(level, static_cast<UINT>(i), TRUE, &info);
+            down += i < position && !(info.fType & MFT_SEPARATOR);
+        }
+        steps.push_back(same == 1 ? std::make_pair(mnemonic, 0) : std::make_pair(wchar_t(0), down));
+        level = GetSubMenu(level, position);
+    }
+    DestroyMenu(menu);
+    if (path.empty() || steps.empty() || steps[0].first == 0) {
+        ADD_FAILURE() << "command " << id << " stands in no menu of the program's menu bar";
+        return false;
+    }
+    if (!BringToFront(frame))
+        return false;
+    for (size_t depth = 0; depth < steps.size(); depth++) {
+        const auto [mnemonic, down] = steps[depth];
+        if (depth == 0) {
+            PressKey(static_cast<WORD>(mnemonic), {VK_MENU});
+        } else if (mnemonic) {
+            PressKey(static_cast<WORD>(mnemonic));
+        } else {
+            PressKey(VK_HOME);
+            for (int i = 0; i < down; i++)
+                PressKey(VK_DOWN);
+            PressKey(VK_RETURN);
+        }
+        if (depth + 1 < steps.size()) {
+            const int open = static_cast<int>(depth) + 1;
+            if (!WaitFor("the menu opens", [&] { return CountOpenMenus(program.Id()) >= open; }))
+                return false;
+        }
+    }
+    if (!WaitFor("the menu closes on the chosen item", [&] { return CountOpenMenus(program.Id()) == 0; })) {
+        PressKey(VK_ESCAPE);
+        PressKey(VK_ESCAPE);
+        return false;
+    }
+    return true;
 }
 
 } // namespace e2e

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace e2e {
 struct SavedLayer {
     std::string name;
     int32_t visible = -1;
+    int32_t blendMode = -1;
+    int32_t opacity = -1;
     std::vector<uint32_t> pixels;
 };
 struct SavedPicture {
@@ -108,6 +111,16 @@ protected:
 
     std::string File(const char* name) const { return temp.File(name); }
 
+    // ---- Menus, keys and pointer, as a user works them ----
+    // Chooses the command from the menu bar with the keyboard: Alt with the menu's mnemonic, then
+    // each item's mnemonic, or the arrow keys where a mnemonic is not unique in its popup. The item
+    // is looked up in the menu the program shows now (document menu with a document, else the
+    // frame menu) as the built program holds it; a recent entry's id (160 onwards) is the entry in
+    // its recent submenu. Fails when the command stands in no menu or the menu does not close.
+    bool ChooseMenuItem(int id);
+    // Makes the window the foreground window, which takes the keyboard.
+    bool BringToFront(HWND window);
+
     TempFolder temp;
     std::wstring folder;
     std::wstring exe;
@@ -116,5 +129,30 @@ protected:
     HWND frame = nullptr;
     HWND client = nullptr;
 };
+
+// ---- Menus, keys and pointer, as a user works them ----
+
+// A key pressed and released with the modifiers held around it (VK_CONTROL, VK_SHIFT, VK_MENU).
+void PressKey(WORD key, std::initializer_list<WORD> held = {});
+// Digits, letters and the few signs of numbers, each as its key.
+void TypeKeys(const std::string& text);
+// The pointer at a point of the window's client area; a click and a drag there with the left button,
+// the drag moving in steps as a hand does.
+void MovePointer(HWND window, POINT client);
+void ClickPointer(HWND window, POINT client);
+void DragPointer(HWND window, POINT from, POINT to, int steps = 12);
+
+// A menu resource of the built program; the caller destroys the menu.
+HMENU LoadProgramMenu(const std::wstring& exe, int resource);
+// The positions leading from the menu to the item with the id, at every depth; empty when none.
+std::vector<int> FindMenuItem(HMENU menu, int id);
+std::wstring MenuLabel(HMENU menu, int position);
+// The letter after the label's single '&', upper case; 0 without one.
+wchar_t MenuMnemonic(const std::wstring& label);
+// An open popup menu of the process.
+HWND FindOpenMenu(DWORD process);
+// The text a control of another process holds (WM_GETTEXT; the window caption of an edit box is not
+// its text there).
+std::wstring ControlText(HWND control);
 
 } // namespace e2e
