@@ -557,12 +557,17 @@ std::wstring ControlText(HWND control)
 
 bool ProgramDriverTest::BringToFront(HWND window)
 {
-    return WaitFor("the window comes to the front", [window] {
-        if (GetForegroundWindow() == window)
-            return true;
-        SetForegroundWindow(window);
-        return GetForegroundWindow() == window;
-    });
+    if (!WaitFor("the window comes to the front", [window] {
+            if (GetForegroundWindow() == window)
+                return true;
+            SetForegroundWindow(window);
+            return GetForegroundWindow() == window;
+        }))
+        return false;
+    // The window's thread has taken the activation before the first key arrives.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return true;
 }
 
 bool ProgramDriverTest::ChooseMenuItem(int id)
