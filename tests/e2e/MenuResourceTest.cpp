@@ -249,9 +249,7 @@ protected:
         for (int i = 0; i < GetMenuItemCount(holder.menu); i++) {
             const std::wstring title = MenuLabel(holder.menu, i);
             SCOPED_TRACE(Narrow(title));
-            ASSERT_TRUE(BringToFront(frame));
-            PressKey(static_cast<WORD>(MenuMnemonic(title)), {VK_MENU});
-            ASSERT_TRUE(WaitFor("the popup opens", [&] { return FindOpenMenu(program.Id()) != nullptr; }));
+            ASSERT_TRUE(OpenMenuBarPopup(MenuMnemonic(title)));
             PressKey(VK_ESCAPE);
             PressKey(VK_ESCAPE);
             ASSERT_TRUE(WaitFor("the popup closes", [&] { return FindOpenMenu(program.Id()) == nullptr; }));

@@ -14,9 +14,7 @@ constexpr int kCommandUndo = 32830;
 constexpr int kCommandRedo = 32831;
 constexpr int kCommandAddDrawLayer = 32836;
 
-// The new-document dialog's size items and the colour and layer windows' controls.
-constexpr int kNewWidthItem = 1264;
-constexpr int kNewHeightItem = 1268;
+// The colour and layer windows' controls.
 constexpr int kRedSlider = 1066;
 constexpr int kRedEdit = 1068;
 constexpr int kBlueSlider = 1083;
@@ -32,20 +30,6 @@ constexpr uint32_t kBlue = 0x0000FFu;
 
 class MenuRunTest : public ProgramDriverTest {
 protected:
-    // New document of the test's size through File > New and its dialog.
-    bool NewDocumentFromMenu()
-    {
-        if (!ChooseMenuItem(kCommandNew))
-            return false;
-        HWND dialog = WaitForDialog("the new-document dialog", L"新規作成");
-        if (!dialog)
-            return false;
-        EXPECT_TRUE(SetText(FindControl(dialog, kNewWidthItem, nullptr), std::to_wstring(kWidth)));
-        EXPECT_TRUE(SetText(FindControl(dialog, kNewHeightItem, nullptr), std::to_wstring(kHeight)));
-        Press(dialog, IDOK);
-        return WaitForActive("the new document", L"無題");
-    }
-
     HWND ActiveDocument()
     {
         DWORD_PTR active = 0;
@@ -67,6 +51,15 @@ protected:
         HWND document = ActiveDocument();
         ASSERT_TRUE(document);
         DragPointer(document, OnCanvas(document, x0, y0), OnCanvas(document, x1, y1));
+    }
+
+    // A click on the tool window's title bar brings it to the front: the default places of some
+    // tool windows overlap.
+    void ClickTitle(HWND window)
+    {
+        ClickPointer(window, POINT{24, -GetSystemMetrics(SM_CYSMCAPTION) / 2});
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
     }
 
     HWND WaitForWindow(const char* what, const wchar_t* title)
@@ -92,6 +85,7 @@ protected:
             ADD_FAILURE() << "the colour window has no slider " << slider;
             return false;
         }
+        ClickTitle(colours);
         RECT r = {};
         GetClientRect(bar, &r);
         ClickPointer(bar, POINT{r.right / 2, r.bottom / 2});
@@ -129,7 +123,7 @@ testing::AssertionResult Painted(uint32_t pixel, uint32_t colour)
 TEST_F(MenuRunTest, PaintedLayersSurviveSaveCloseAndReopenThroughTheMenus)
 {
     ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocumentFromMenu());
+    ASSERT_TRUE(NewDocument(kWidth, kHeight));
     HWND colours = WaitForWindow("the colour window", L"カラー");
     ASSERT_TRUE(colours);
 
@@ -149,6 +143,7 @@ TEST_F(MenuRunTest, PaintedLayersSurviveSaveCloseAndReopenThroughTheMenus)
     HWND opacityEdit = FindControl(layers, kOpacityEdit, nullptr);
     HWND opacity = FindControl(layers, kOpacitySlider, nullptr);
     ASSERT_TRUE(blend && opacityEdit && opacity);
+    ClickTitle(layers);
     RECT r = {};
     GetClientRect(blend, &r);
     ClickPointer(blend, POINT{r.right / 2, r.bottom / 2});

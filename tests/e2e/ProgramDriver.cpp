@@ -279,30 +279,29 @@ void ProgramDriverTest::Press(HWND dialog, int button)
 
 bool ProgramDriverTest::Exit()
 {
-    Command(kCommandExit);
-    if (!WaitFor("the program ends", [this] { return program.HasEnded(); }, true))
+    if (!ChooseMenuItem(kCommandExit) || !WaitFor("the program ends", [this] { return program.HasEnded(); }, true))
         return false;
     EXPECT_EQ(program.ExitCode(), 0u);
     program.Stop();
     return true;
 }
 
-bool ProgramDriverTest::NewDocument()
+bool ProgramDriverTest::NewDocument(int width, int height)
 {
-    Command(kCommandNew);
+    if (!ChooseMenuItem(kCommandNew))
+        return false;
     HWND dialog = WaitForDialog("the new-document dialog", L"新規作成");
     if (!dialog)
         return false;
-    EXPECT_TRUE(SetText(FindControl(dialog, kNewWidthItem, nullptr), L"64"));
-    EXPECT_TRUE(SetText(FindControl(dialog, kNewHeightItem, nullptr), L"48"));
+    EXPECT_TRUE(SetText(FindControl(dialog, kNewWidthItem, nullptr), std::to_wstring(width)));
+    EXPECT_TRUE(SetText(FindControl(dialog, kNewHeightItem, nullptr), std::to_wstring(height)));
     Press(dialog, IDOK);
     return WaitForActive("the new document", L"無題");
 }
 
 bool ProgramDriverTest::SaveAs()
 {
-    Command(kCommandSaveAs);
-    if (!AnswerSaveDialog(savedPath))
+    if (!ChooseMenuItem(kCommandSaveAs) || !AnswerSaveDialog(savedPath))
         return false;
     return WaitForActive("the saved document's title", Widen(savedPath.substr(savedPath.find_last_of('\\') + 1)));
 }
@@ -570,6 +569,25 @@ bool ProgramDriverTest::BringToFront(HWND window)
     return true;
 }
 
+// Alt with the mnemonic, until the popup is open: a key that arrives while the program is still
+// taking the activation is lost, so it is pressed again after a while (Escape leaves the menu bar).
+bool ProgramDriverTest::OpenMenuBarPopup(wchar_t mnemonic)
+{
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (!BringToFront(frame))
+            return false;
+        PressKey(static_cast<WORD>(mnemonic), {VK_MENU});
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 3000) {
+            if (FindOpenMenu(program.Id()))
+                return true;
+            Sleep(kPollInterval);
+        }
+        PressKey(VK_ESCAPE);
+    }
+    return WaitFor("the menu opens", [&] { return FindOpenMenu(program.Id()) != nullptr; });
+}
+
 bool ProgramDriverTest::ChooseMenuItem(int id)
 {
     int wanted = id;
@@ -615,13 +633,14 @@ bool ProgramDriverTest::ChooseMenuItem(int id)
         ADD_FAILURE() << "command " << id << " stands in no menu of the program's menu bar";
         return false;
     }
-    if (!BringToFront(frame))
-        return false;
     for (size_t depth = 0; depth < steps.size(); depth++) {
         const auto [mnemonic, down] = steps[depth];
         if (depth == 0) {
-            PressKey(static_cast<WORD>(mnemonic), {VK_MENU});
-        } else if (mnemonic) {
+            if (!OpenMenuBarPopup(mnemonic))
+                return false;
+            continue;
+        }
+        if (mnemonic) {
             PressKey(static_cast<WORD>(mnemonic));
         } else {
             PressKey(VK_HOME);

@@ -13,7 +13,8 @@
 #include "../foundation/core/TempFolder.h"
 
 // Drives the program as a user meets it: copied alone into an empty folder, which is also its
-// settings folder, started, and worked through its menu commands and dialogs by window messages.
+// settings folder, started, and worked through its menus, keys and pointer, its dialogs by window
+// messages.
 // Every step polls with a time limit generous enough for a slow machine; a message box of the
 // program at any point fails the run, naming its caption.
 
@@ -99,8 +100,8 @@ protected:
     void Press(HWND dialog, int button);
     bool Exit();
 
-    // New document 64 x 48 through the new-document dialog.
-    bool NewDocument();
+    // New document through File > New and its dialog, of the size given.
+    bool NewDocument(int width = 64, int height = 48);
     // Save as through the system's save dialog: the ov2 type picked in its list, savedPath typed into
     // its name box, Save pressed; the document is then titled with the file's name.
     bool SaveAs();
@@ -120,6 +121,7 @@ protected:
     bool ChooseMenuItem(int id);
     // Makes the window the foreground window, which takes the keyboard.
     bool BringToFront(HWND window);
+    bool OpenMenuBarPopup(wchar_t mnemonic);
 
     TempFolder temp;
     std::wstring folder;
