@@ -12,6 +12,12 @@ orvik2_prefix_create() {
 # faces by IPAGothic, the proportional ones by IPAPGothic. Written again on every start, so that a
 # prefix made before keeps up.
 orvik2_prefix_fonts() {
+    # Wine draws the caption buttons with its own Marlett font, which the Debian packages leave where
+    # the prefix does not look; without it the buttons show the letters "0", "1" and "r".
+    local marlett=/usr/share/wine/fonts/marlett.ttf fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ -f "$marlett" ] && [ -d "$fonts" ] && [ ! -f "$fonts/marlett.ttf" ]; then
+        cp "$marlett" "$fonts/"
+    fi
     local reg="$WINEPREFIX/orvik2-fonts.reg"
     {
         printf 'Windows Registry Editor Version 5.00\r\n\r\n'
