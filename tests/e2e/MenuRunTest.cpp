@@ -119,7 +119,8 @@ testing::AssertionResult Painted(uint32_t pixel, uint32_t colour)
 // A user's first picture, made only through the menus, the keyboard and the pointer: a new document,
 // two strokes in two colours picked in the colour window, a layer added through the Layer menu with
 // a third stroke, its blend mode and opacity set in the layer window, the opacity undone and redone
-// through the Edit menu, saved as ov2, closed and opened again from the recent files.
+// through the Edit menu, a layer added and taken back by the keys, saved as ov2, closed and opened
+// again from the recent files.
 TEST_F(MenuRunTest, PaintedLayersSurviveSaveCloseAndReopenThroughTheMenus)
 {
     ASSERT_TRUE(StartProgram());
@@ -166,6 +167,14 @@ TEST_F(MenuRunTest, PaintedLayersSurviveSaveCloseAndReopenThroughTheMenus)
     ASSERT_TRUE(WaitFor("the opacity undone", [&] { return SliderPosition(opacity) == 100; }));
     ASSERT_TRUE(ChooseMenuItem(kCommandRedo));
     ASSERT_TRUE(WaitFor("the opacity redone", [&] { return SliderPosition(opacity) == 50; }));
+
+    // The keys do as the menus: Ctrl+L adds a layer, Ctrl+Z takes it back.
+    ASSERT_TRUE(BringToFront(frame));
+    PressKey('L', {VK_CONTROL});
+    ASSERT_TRUE(WaitFor("the layer added by its key", [&] { return WindowText(layers) == L"レイヤー：描画レイヤー3"; }));
+    PressKey('Z', {VK_CONTROL});
+    ASSERT_TRUE(WaitFor("the added layer undone by its key",
+                        [&] { return WindowText(layers) == L"レイヤー：描画レイヤー2"; }));
 
     ASSERT_TRUE(ChooseMenuItem(kCommandSaveAs));
     ASSERT_TRUE(AnswerSaveDialog(savedPath));
