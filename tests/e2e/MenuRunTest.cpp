@@ -53,13 +53,26 @@ protected:
         DragPointer(document, OnCanvas(document, x0, y0), OnCanvas(document, x1, y1));
     }
 
-    // A click on the tool window's title bar brings it to the front: the default places of some
-    // tool windows overlap.
-    void ClickTitle(HWND window)
+    // A click on the tool window's title bar brings it to the front, as the default places of some
+    // tool windows overlap; where another window covers the title, the window is brought forward.
+    bool ClickTitle(HWND window)
     {
         ClickPointer(window, POINT{24, -GetSystemMetrics(SM_CYSMCAPTION) / 2});
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        return BringToFront(window);
+    }
+
+    // The control's centre, once it is the window under it.
+    bool ClickControl(HWND control)
+    {
+        RECT r = {};
+        GetClientRect(control, &r);
+        POINT centre = {r.right / 2, r.bottom / 2};
+        POINT screen = centre;
+        ClientToScreen(control, &screen);
+        if (!WaitFor("the control is uncovered", [&] { return WindowFromPoint(screen) == control; }))
+            return false;
+        ClickPointer(control, centre);
+        return true;
     }
 
     HWND WaitForWindow(const char* what, const wchar_t* title)
@@ -85,10 +98,8 @@ protected:
             ADD_FAILURE() << "the colour window has no slider " << slider;
             return false;
         }
-        ClickTitle(colours);
-        RECT r = {};
-        GetClientRect(bar, &r);
-        ClickPointer(bar, POINT{r.right / 2, r.bottom / 2});
+        if (!ClickTitle(colours) || !ClickControl(bar))
+            return false;
         PressKey(full ? VK_END : VK_HOME);
         return WaitForText("the colour channel", FindControl(colours, edit, nullptr), full ? L"255" : L"0");
     }
@@ -144,10 +155,8 @@ TEST_F(MenuRunTest, PaintedLayersSurviveSaveCloseAndReopenThroughTheMenus)
     HWND opacityEdit = FindControl(layers, kOpacityEdit, nullptr);
     HWND opacity = FindControl(layers, kOpacitySlider, nullptr);
     ASSERT_TRUE(blend && opacityEdit && opacity);
-    ClickTitle(layers);
-    RECT r = {};
-    GetClientRect(blend, &r);
-    ClickPointer(blend, POINT{r.right / 2, r.bottom / 2});
+    ASSERT_TRUE(ClickTitle(layers));
+    ASSERT_TRUE(ClickControl(blend));
     PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     ASSERT_TRUE(WaitFor("the blend mode", [&] {
@@ -155,8 +164,7 @@ TEST_F(MenuRunTest, PaintedLayersSurviveSaveCloseAndReopenThroughTheMenus)
         SendMessageTimeoutW(blend, CB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 1000, &selected);
         return selected == 1;
     }));
-    GetClientRect(opacityEdit, &r);
-    ClickPointer(opacityEdit, POINT{r.right / 2, r.bottom / 2});
+    ASSERT_TRUE(ClickControl(opacityEdit));
     PressKey(VK_END);
     PressKey(VK_HOME, {VK_SHIFT});
     TypeKeys("50");

@@ -21,7 +21,7 @@
 namespace e2e {
 
 // What a saved ov2 file holds, as the program's own loader reads it back: the canvas size and every
-// layer, top first, with its name, visibility and pixels (0xAARRGGBB, row by row).
+// layer, top first, with its name, visibility, blend mode, opacity and pixels (0xAARRGGBB, row by row).
 struct SavedLayer {
     std::string name;
     int32_t visible = -1;
@@ -121,6 +121,8 @@ protected:
     bool ChooseMenuItem(int id);
     // Makes the window the foreground window, which takes the keyboard.
     bool BringToFront(HWND window);
+    // Opens the menu bar's popup with Alt and the mnemonic; a press lost while the program takes the
+    // activation is repeated.
     bool OpenMenuBarPopup(wchar_t mnemonic);
 
     TempFolder temp;
