@@ -2,7 +2,10 @@
 # Installs what building and running orvik2 needs on a Debian machine, only what is missing.
 set -euo pipefail
 
-packages=(cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth googletest locales)
+# fonts-ipafont-gothic: a Japanese font family with Latin letters, which the Wine prefix puts in place
+# of the Japanese user-interface faces (tools/wine-prefix.sh). xinput: tools/run.sh looks for a tablet.
+packages=(cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth googletest locales
+          fonts-ipafont-gothic xinput)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -17,6 +17,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;wintab32=d${WINEDLLOVERRI
 orvik2_xvfb_pid=
 orvik2_wine_started=
 
+source "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
+
 orvik2_session_stop() {
     if [ -n "$orvik2_wine_started" ]; then
         wineserver -k >/dev/null 2>&1 || true
@@ -57,7 +59,7 @@ orvik2_session_start() {
     wineserver -p
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "wine-session: creating the Wine prefix $WINEPREFIX"
-        env LC_ALL="$ORVIK2_WINE_LOCALE" wineboot -i >/dev/null 2>&1
+        orvik2_prefix_create
     else
         # Start the prefix's system processes here, with their output going nowhere: started by
         # the first test instead, they would inherit CTest's output pipe and hold the run open.
@@ -66,4 +68,5 @@ orvik2_session_start() {
     # Xvfb runs no window manager: Wine's managed windows then wait about two seconds on every
     # destruction for a manager that never answers. Unmanaged windows behave the same otherwise.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+    orvik2_prefix_fonts || echo "wine-session: could not map the Japanese user-interface faces" >&2
 }

@@ -285,6 +285,7 @@ public:
     void OpenToolWindows();
     void CloseToolWindows();
     void ReleaseFrameParts();
+    void RaiseOwnedWindows();
     // Lets go of the texts' shared fonts, one reference each.
     void ReleaseFonts();
     static constexpr int kCursorCount = 11;

@@ -317,6 +317,27 @@ void MainWindow::CloseToolWindows()
     CloseOwnedWindow(ownedTextureList, textureListWindow);
 }
 
+// The tool windows are owned by the frame and belong above it. A window system that lets the frame
+// pass over them (Wine on a display without a window manager does, a moment after the frame is
+// first shown) would leave them hidden behind it: each visible owned window found below the frame is
+// put back above it, in the order they had. The frame's timer looks every tick; where the order
+// holds, nothing is moved.
+void MainWindow::RaiseOwnedWindows()
+{
+    HWND frame = GetHandle();
+    if (!frame)
+        return;
+    KRArray<HWND> below;
+    bool frameSeen = false;
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        frameSeen = frameSeen || window == frame;
+        if (frameSeen && GetWindow(window, GW_OWNER) == frame && IsWindowVisible(window))
+            below.Add(window);
+    }
+    for (int i = below.GetCount() - 1; i >= 0; i--)
+        SetWindowPos(below[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void MainWindow::PostShow()
 {
     char path[kKRWin32PathSize] = {};

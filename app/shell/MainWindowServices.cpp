@@ -86,6 +86,7 @@ LRESULT MainWindow::OnTimer(HWND hwnd, WPARAM, LPARAM)
 {
     if (heap)
         heap->ReleaseIdleSpares(GetTickCount());
+    RaiseOwnedWindows();
     if (!IsWindowEnabled(hwnd))
         return 0;
     if (DocumentWindow* document = GetActiveDocument())

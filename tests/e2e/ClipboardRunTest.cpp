@@ -46,17 +46,17 @@ TEST_F(ClipboardRunTest, FilledCanvasTravelsThroughTheClipboardIntoANewDocument)
     HWND first = Active();
     ASSERT_TRUE(first);
 
-    Command(kCommandFill);
+    ASSERT_TRUE(ChooseMenuItem(kCommandFill));
     HWND fill = WaitForDialog("the fill dialog", L"塗りつぶし");
     ASSERT_TRUE(fill);
     Press(fill, IDOK);
     ASSERT_TRUE(WaitForGone("the fill dialog closes", fill));
     ASSERT_TRUE(WaitForActive("the filled document is modified", L"無題*"));
 
-    Command(kCommandSaveClipboard);
+    ASSERT_TRUE(ChooseMenuItem(kCommandSaveClipboard));
     ASSERT_TRUE(WaitFor("a bitmap on the clipboard", [] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }));
 
-    Command(kCommandOpenClipboard);
+    ASSERT_TRUE(ChooseMenuItem(kCommandOpenClipboard));
     ASSERT_TRUE(WaitFor("the clipboard document", [this] { return Documents().size() == 2; }));
     ASSERT_NE(Active(), first);
     ASSERT_EQ(ActiveTitle(), L"無題");
@@ -65,9 +65,9 @@ TEST_F(ClipboardRunTest, FilledCanvasTravelsThroughTheClipboardIntoANewDocument)
 
     PostMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
     ASSERT_TRUE(WaitFor("the first document active", [&] { return Active() == first; }));
-    Command(kCommandUndo);
+    ASSERT_TRUE(ChooseMenuItem(kCommandUndo));
     ASSERT_TRUE(WaitForActive("the fill undone", L"無題"));
-    Command(kCommandClose);
+    ASSERT_TRUE(ChooseMenuItem(kCommandClose));
     ASSERT_TRUE(WaitFor("the first document closes without a box", [&] { return !IsWindow(first); }));
     ASSERT_TRUE(Exit());
 

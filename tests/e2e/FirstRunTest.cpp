@@ -23,7 +23,7 @@ TEST_F(FirstRunTest, NewSaveCloseReopenAndExitKeepTheSettings)
     EXPECT_TRUE(TempFolder::Exists(savedPath));
     EXPECT_TRUE(temp.List("*.tmp.*").empty());
 
-    Command(kCommandClose);
+    ASSERT_TRUE(ChooseMenuItem(kCommandClose));
     ASSERT_TRUE(WaitForNoDocument("closing the saved document"));
 
     // A second start hands its file to the running one and ends.
@@ -33,9 +33,9 @@ TEST_F(FirstRunTest, NewSaveCloseReopenAndExitKeepTheSettings)
     EXPECT_EQ(second.ExitCode(), 0u);
     ASSERT_TRUE(WaitForActive("the handed-over file", L"out.ov2"));
 
-    Command(kCommandClose);
+    ASSERT_TRUE(ChooseMenuItem(kCommandClose));
     ASSERT_TRUE(WaitForNoDocument("closing the handed-over file"));
-    Command(kCommandRecentOpened);
+    ASSERT_TRUE(ChooseMenuItem(kCommandRecentOpened));
     ASSERT_TRUE(WaitForActive("the first recent file", L"out.ov2"));
     ASSERT_TRUE(Exit());
 
@@ -66,7 +66,7 @@ TEST_F(FirstRunTest, NewSaveCloseReopenAndExitKeepTheSettings)
 
     // A second run in the same folder finds the file through its recent list.
     ASSERT_TRUE(StartProgram());
-    Command(kCommandRecentOpened);
+    ASSERT_TRUE(ChooseMenuItem(kCommandRecentOpened));
     ASSERT_TRUE(WaitForActive("the recent file of the second run", L"out.ov2"));
     ASSERT_TRUE(Exit());
 }

@@ -21,7 +21,7 @@ TEST_F(HelpRunTest, VersionBoxOpensWithoutADocumentAndCloses)
 {
     ASSERT_TRUE(StartProgram());
     ASSERT_EQ(ActiveTitle(), L"");
-    Command(kCommandVersion);
+    ASSERT_TRUE(ChooseMenuItem(kCommandVersion));
     HWND box = WaitForDialog("the version box", L"バージョン情報");
     ASSERT_TRUE(box);
     Press(box, IDOK);
@@ -64,7 +64,7 @@ bool ChooseEntry(HWND dialog, int id, const wchar_t* text)
 TEST_F(HelpRunTest, KeyboardSettingsGiveUndoTheSaveKey)
 {
     ASSERT_TRUE(StartProgram());
-    Command(kCommandKeyboard);
+    ASSERT_TRUE(ChooseMenuItem(kCommandKeyboard));
     HWND dialog = WaitForDialog("the keyboard settings", L"キーボード設定");
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(ChooseEntry(dialog, kCategoryCombo, L"編集"));

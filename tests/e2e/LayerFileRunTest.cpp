@@ -49,12 +49,12 @@ TEST_F(LayerFileRunTest, ImportedLayerIsExportedAlone)
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(NewDocument());
 
-    Command(kCommandImportLayers);
+    ASSERT_TRUE(ChooseMenuItem(kCommandImportLayers));
     ASSERT_TRUE(AnswerOpenDialog(photo));
     // The insertion is one change the document has not saved.
     ASSERT_TRUE(WaitFor("the layers are inserted", [this] { return ActiveTitle() != L"無題"; }));
 
-    Command(kCommandExportLayer);
+    ASSERT_TRUE(ChooseMenuItem(kCommandExportLayer));
     ASSERT_TRUE(AnswerSaveDialog(exported));
     ASSERT_TRUE(WaitFor("the layer file is written", [&] { return TempFolder::Exists(exported); }));
     // Saved, so that the exit asks nothing.

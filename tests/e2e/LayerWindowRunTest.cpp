@@ -37,11 +37,9 @@ protected:
     {
         if (!SaveAs())
             return false;
-        Command(kCommandClose);
-        if (!WaitForNoDocument("closing the saved document"))
+        if (!ChooseMenuItem(kCommandClose) || !WaitForNoDocument("closing the saved document"))
             return false;
-        Command(kCommandRecentOpened);
-        return WaitForActive("the first recent file", L"out.ov2");
+        return ChooseMenuItem(kCommandRecentOpened) && WaitForActive("the first recent file", L"out.ov2");
     }
 };
 
@@ -64,7 +62,7 @@ TEST_F(LayerWindowRunTest, ButtonsAddMergeAndMoveLayersOfAReopenedFile)
     Press(layers, kMergeDownButton);
     ASSERT_TRUE(WaitForCurrent("the merged layer", layers, L"描画レイヤー2"));
     Press(layers, kMoveDownButton);
-    Command(kCommandSave);
+    ASSERT_TRUE(ChooseMenuItem(kCommandSave));
     ASSERT_TRUE(WaitForActive("the saved file", L"out.ov2"));
     ASSERT_TRUE(Exit());
 

@@ -19,8 +19,8 @@ bool ReadSavedPicture(const std::string& path, SavedPicture& picture)
         char name[64] = {};
         SavedLayer layer;
         layer.pixels.resize(size_t(picture.width) * size_t(picture.height));
-        ok = loader.GetLayerInfo(i, name, sizeof(name), nullptr, nullptr, &layer.visible, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr) &&
+        ok = loader.GetLayerInfo(i, name, sizeof(name), &layer.blendMode, &layer.opacity, &layer.visible, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr) &&
              loader.GetLayerPixel(i, -1, layer.pixels.data());
         layer.name = name;
         picture.layers.push_back(std::move(layer));
@@ -281,30 +281,29 @@ void ProgramDriverTest::Press(HWND dialog, int button)
 
 bool ProgramDriverTest::Exit()
 {
-    Command(kCommandExit);
-    if (!WaitFor("the program ends", [this] { return program.HasEnded(); }, true))
+    if (!ChooseMenuItem(kCommandExit) || !WaitFor("the program ends", [this] { return program.HasEnded(); }, true))
         return false;
     EXPECT_EQ(program.ExitCode(), 0u);
     program.Stop();
     return true;
 }
 
-bool ProgramDriverTest::NewDocument()
+bool ProgramDriverTest::NewDocument(int width, int height)
 {
-    Command(kCommandNew);
+    if (!ChooseMenuItem(kCommandNew))
+        return false;
     HWND dialog = WaitForDialog("the new-document dialog", L"新規作成");
     if (!dialog)
         return false;
-    EXPECT_TRUE(SetText(FindControl(dialog, kNewWidthItem, nullptr), L"64"));
-    EXPECT_TRUE(SetText(FindControl(dialog, kNewHeightItem, nullptr), L"48"));
+    EXPECT_TRUE(SetText(FindControl(dialog, kNewWidthItem, nullptr), std::to_wstring(width)));
+    EXPECT_TRUE(SetText(FindControl(dialog, kNewHeightItem, nullptr), std::to_wstring(height)));
     Press(dialog, IDOK);
     return WaitForActive("the new document", L"無題");
 }
 
 bool ProgramDriverTest::SaveAs()
 {
-    Command(kCommandSaveAs);
-    if (!AnswerSaveDialog(savedPath))
+    if (!ChooseMenuItem(kCommandSaveAs) || !AnswerSaveDialog(savedPath))
         return false;
     return WaitForActive("the saved document's title", Widen(savedPath.substr(savedPath.find_last_of('\\') + 1)));
 }
@@ -354,26 +353,316 @@ bool ProgramDriverTest::AnswerOpenDialog(const std::string& path)
     return WaitForGone("the open dialog closes", dialog);
 }
 
-// ---- A person's input: the frame in front, SendInput keys and clicks, menus and message boxes ----
+// ---- Menus, keys and pointer, as a user works them ----
 
 namespace {
+
+constexpr int kFrameMenu = 109;
+constexpr int kDocumentMenu = 129;
+
+// The recent lists fill their submenus in place of a placeholder item: id ranges and placeholders.
+struct RecentMenu {
+    int firstId;
+    int placeholder;
+};
+constexpr RecentMenu kRecentMenus[] = {{160, 32990}, {170, 32992}, {180, 32995}, {190, 32998}};
+
+bool IsExtendedKey(WORD key)
+{
+    switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
+    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 INPUT KeyInput(WORD key, bool up)
 {
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtendedKey(key) ? KEYEVENTF_EXTENDEDKEY : 0);
     return input;
 }
 
-// Input goes to the thread that has the focus; a short pause lets the program take each event
-// before the next, as a hand would.
-void Send(INPUT input)
+void SendPointer(POINT screen, DWORD buttons)
 {
-    SendInput(1, &input, sizeof(INPUT));
-    Sleep(30);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((static_cast<int64_t>(screen.x) * 65536 + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((static_cast<int64_t>(screen.y) * 65536 + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    SendInput(1, &input, sizeof(input));
+    // The system rounds the normalised position; where it lands beside the point, the pointer is
+    // put on it.
+    POINT now = {};
+    if (GetCursorPos(&now) && (now.x != screen.x || now.y != screen.y))
+        SetCursorPos(screen.x, screen.y);
+    Sleep(kPollInterval);
 }
+
+POINT ToScreen(HWND window, POINT client)
+{
+    ClientToScreen(window, &client);
+    return client;
+}
+
+int CountOpenMenus(DWORD process)
+{
+    struct Query {
+        DWORD process;
+        int count;
+    } query = {process, 0};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* q = reinterpret_cast<Query*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == q->process && IsWindowVisible(window) && ClassOf(window) == L"#32768")
+                q->count++;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&query));
+    return query.count;
+}
+
+} // namespace
+
+void PressKey(WORD key, std::initializer_list<WORD> held)
+{
+    std::vector<INPUT> inputs;
+    for (WORD modifier : held)
+        inputs.push_back(KeyInput(modifier, false));
+    inputs.push_back(KeyInput(key, false));
+    inputs.push_back(KeyInput(key, true));
+    for (auto it = held.end(); it != held.begin();)
+        inputs.push_back(KeyInput(*--it, true));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Sleep(kPollInterval);
+}
+
+void TypeKeys(const std::string& text)
+{
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        WORD key = static_cast<WORD>(c);
+        if (c == '-')
+            key = VK_OEM_MINUS;
+        else if (c == '.')
+            key = VK_OEM_PERIOD;
+        PressKey(key);
+    }
+}
+
+void MovePointer(HWND window, POINT client)
+{
+    SendPointer(ToScreen(window, client), 0);
+}
+
+void ClickPointer(HWND window, POINT client)
+{
+    const POINT at = ToScreen(window, client);
+    SendPointer(at, 0);
+    SendPointer(at, MOUSEEVENTF_LEFTDOWN);
+    SendPointer(at, MOUSEEVENTF_LEFTUP);
+}
+
+void DragPointer(HWND window, POINT from, POINT to, int steps)
+{
+    SendPointer(ToScreen(window, from), 0);
+    SendPointer(ToScreen(window, from), MOUSEEVENTF_LEFTDOWN);
+    for (int i = 1; i <= steps; i++) {
+        const POINT at = {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        SendPointer(ToScreen(window, at), 0);
+    }
+    SendPointer(ToScreen(window, to), MOUSEEVENTF_LEFTUP);
+}
+
+HMENU LoadProgramMenu(const std::wstring& exe, int resource)
+{
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return nullptr;
+    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(resource));
+    FreeLibrary(module);
+    return menu;
+}
+
+std::vector<int> FindMenuItem(HMENU menu, int id)
+{
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; i++) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            std::vector<int> inner = FindMenuItem(sub, id);
+            if (!inner.empty()) {
+                inner.insert(inner.begin(), i);
+                return inner;
+            }
+        } else if (static_cast<int>(GetMenuItemID(menu, i)) == id) {
+            return {i};
+        }
+    }
+    return {};
+}
+
+std::wstring MenuLabel(HMENU menu, int position)
+{
+    wchar_t text[512] = {};
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 511;
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info))
+        return L"";
+    return text;
+}
+
+wchar_t MenuMnemonic(const std::wstring& label)
+{
+    for (size_t i = 0; i + 1 < label.size(); i++) {
+        if (label[i] != L'&')
+            continue;
+        if (label[i + 1] == L'&') {
+            i++;
+            continue;
+        }
+        return static_cast<wchar_t>(towupper(label[i + 1]));
+    }
+    return 0;
+}
+
+HWND FindOpenMenu(DWORD process)
+{
+    return FindProcessWindow(process, L"#32768", nullptr);
+}
+
+std::wstring ControlText(HWND control)
+{
+    wchar_t text[512] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &length))
+        return L"";
+    return text;
+}
+
+bool ProgramDriverTest::BringToFront(HWND window)
+{
+    if (!WaitFor("the window comes to the front", [window] {
+            if (GetForegroundWindow() == window)
+                return true;
+            SetForegroundWindow(window);
+            return GetForegroundWindow() == window;
+        }))
+        return false;
+    // The window's thread has taken the activation before the first key arrives.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return true;
+}
+
+// Alt with the mnemonic, until the popup is open: a key that arrives while the program is still
+// taking the activation is lost, so it is pressed again after a while (Escape leaves the menu bar).
+bool ProgramDriverTest::OpenMenuBarPopup(wchar_t mnemonic)
+{
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (!BringToFront(frame))
+            return false;
+        PressKey(static_cast<WORD>(mnemonic), {VK_MENU});
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 3000) {
+            if (FindOpenMenu(program.Id()))
+                return true;
+            Sleep(kPollInterval);
+        }
+        PressKey(VK_ESCAPE);
+    }
+    return WaitFor("the menu opens", [&] { return FindOpenMenu(program.Id()) != nullptr; });
+}
+
+bool ProgramDriverTest::ChooseMenuItem(int id)
+{
+    int wanted = id;
+    int entry = -1;
+    for (const RecentMenu& recent : kRecentMenus) {
+        if (id >= recent.firstId && id < recent.firstId + 10) {
+            wanted = recent.placeholder;
+            entry = id - recent.firstId;
+        }
+    }
+    const bool document = !ActiveTitle().empty();
+    HMENU menu = LoadProgramMenu(exe, document ? kDocumentMenu : kFrameMenu);
+    if (!menu) {
+        ADD_FAILURE() << "the program's menu " << (document ? kDocumentMenu : kFrameMenu) << " does not load";
+        return false;
+    }
+    const std::vector<int> path = FindMenuItem(menu, wanted);
+    // Per level the mnemonic to press, or else the number of items to step down from the first.
+    std::vector<std::pair<wchar_t, int>> steps;
+    HMENU level = menu;
+    for (size_t depth = 0; depth < path.size(); depth++) {
+        const int position = path[depth];
+        if (depth + 1 == path.size() && entry >= 0) {
+            steps.push_back({0, entry});
+            break;
+        }
+        const wchar_t mnemonic = MenuMnemonic(MenuLabel(level, position));
+        int same = 0;
+        int down = 0;
+        for (int i = 0; i < GetMenuItemCount(level); i++) {
+            same += mnemonic && MenuMnemonic(MenuLabel(level, i)) == mnemonic;
+            MENUITEMINFOW info = {};
+            info.cbSize = sizeof(info);
+            info.fMask = MIIM_FTYPE;
+            GetMenuItemInfoW(level, static_cast<UINT>(i), TRUE, &info);
+            down += i < position && !(info.fType & MFT_SEPARATOR);
+        }
+        steps.push_back(same == 1 ? std::make_pair(mnemonic, 0) : std::make_pair(wchar_t(0), down));
+        level = GetSubMenu(level, position);
+    }
+    DestroyMenu(menu);
+    if (path.empty() || steps.empty() || steps[0].first == 0) {
+        ADD_FAILURE() << "command " << id << " stands in no menu of the program's menu bar";
+        return false;
+    }
+    for (size_t depth = 0; depth < steps.size(); depth++) {
+        const auto [mnemonic, down] = steps[depth];
+        if (depth == 0) {
+            if (!OpenMenuBarPopup(mnemonic))
+                return false;
+            continue;
+        }
+        if (mnemonic) {
+            PressKey(static_cast<WORD>(mnemonic));
+        } else {
+            PressKey(VK_HOME);
+            for (int i = 0; i < down; i++)
+                PressKey(VK_DOWN);
+            PressKey(VK_RETURN);
+        }
+        if (depth + 1 < steps.size()) {
+            const int open = static_cast<int>(depth) + 1;
+            if (!WaitFor("the menu opens", [&] { return CountOpenMenus(program.Id()) >= open; }))
+                return false;
+        }
+    }
+    if (!WaitFor("the menu closes on the chosen item", [&] { return CountOpenMenus(program.Id()) == 0; })) {
+        PressKey(VK_ESCAPE);
+        PressKey(VK_ESCAPE);
+        return false;
+    }
+    return true;
+}
+
+// ---- The program's message box and clicks on its windows ----
+
+namespace {
 
 struct ButtonQuery {
     const wchar_t* label;
@@ -391,77 +680,23 @@ BOOL CALLBACK MatchButton(HWND window, LPARAM parameter)
 
 } // namespace
 
-bool ProgramDriverTest::BringToFront(HWND window)
-{
-    return WaitFor("the window comes to the front", [window] {
-        if (GetForegroundWindow() == window)
-            return true;
-        SetForegroundWindow(window);
-        return false;
-    });
-}
-
-void ProgramDriverTest::TypeKey(WORD key, UINT modifiers)
-{
-    const std::pair<UINT, WORD> held[] = {{MOD_CONTROL, VK_CONTROL}, {MOD_SHIFT, VK_SHIFT}, {MOD_ALT, VK_MENU}};
-    for (const auto& [flag, vk] : held)
-        if (modifiers & flag)
-            Send(KeyInput(vk, false));
-    Send(KeyInput(key, false));
-    Send(KeyInput(key, true));
-    for (const auto& [flag, vk] : held)
-        if (modifiers & flag)
-            Send(KeyInput(vk, true));
-}
-
-void ProgramDriverTest::ClickAt(POINT screen, bool right)
-{
-    SetCursorPos(screen.x, screen.y);
-    Sleep(30);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-    Send(input);
-    input.mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-    Send(input);
-}
-
 void ProgramDriverTest::ClickWindow(HWND window, bool right)
 {
     RECT r = {};
     GetClientRect(window, &r);
-    ClickClient(window, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, right);
-}
-
-void ProgramDriverTest::ClickClient(HWND window, POINT client, bool right)
-{
-    ClientToScreen(window, &client);
-    ClickAt(client, right);
-}
-
-// Keys typed while the frame is still taking the activation back (a dialog just closed) can be lost,
-// so the menu is opened again until its pop-up shows.
-bool ProgramDriverTest::ChooseMenu(char menuKey, const char* itemKeys)
-{
-    auto popupShown = [this] {
-        HWND popup = FindProcessWindow(program.Id(), L"#32768", nullptr);
-        return popup && IsWindowVisible(popup);
-    };
-    if (!BringToFront(frame))
-        return false;
-    const bool opened = WaitFor("the menu opens", [&] {
-        if (popupShown())
-            return true;
-        TypeKey(static_cast<WORD>(menuKey), MOD_ALT);
-        for (int i = 0; i < 10 && !popupShown(); i++)
-            Sleep(kPollInterval);
-        return popupShown();
-    });
-    if (!opened)
-        return false;
-    for (const char* key = itemKeys; *key; key++)
-        TypeKey(static_cast<WORD>(*key));
-    return true;
+    const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (!right) {
+        ClickPointer(window, centre);
+        return;
+    }
+    MovePointer(window, centre);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    SendInput(1, &input, sizeof(input));
+    input.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(1, &input, sizeof(input));
+    Sleep(kPollInterval);
 }
 
 HWND ProgramDriverTest::WaitForBox(const char* what, const wchar_t* caption)
@@ -499,5 +734,6 @@ bool ProgramDriverTest::AnswerBox(HWND box, const wchar_t* label)
     }
     return true;
 }
+
 
 } // namespace e2e

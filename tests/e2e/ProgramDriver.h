@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,20 @@
 #include "../foundation/core/TempFolder.h"
 
 // Drives the program as a user meets it: copied alone into an empty folder, which is also its
-// settings folder, started, and worked through its menu commands and dialogs by window messages.
+// settings folder, started, and worked through its menus, keys and pointer, its dialogs by window
+// messages.
 // Every step polls with a time limit generous enough for a slow machine; a message box of the
 // program at any point fails the run, naming its caption.
 
 namespace e2e {
 
 // What a saved ov2 file holds, as the program's own loader reads it back: the canvas size and every
-// layer, top first, with its name, visibility and pixels (0xAARRGGBB, row by row).
+// layer, top first, with its name, visibility, blend mode, opacity and pixels (0xAARRGGBB, row by row).
 struct SavedLayer {
     std::string name;
     int32_t visible = -1;
+    int32_t blendMode = -1;
+    int32_t opacity = -1;
     std::vector<uint32_t> pixels;
 };
 struct SavedPicture {
@@ -96,8 +100,8 @@ protected:
     void Press(HWND dialog, int button);
     bool Exit();
 
-    // New document 64 x 48 through the new-document dialog.
-    bool NewDocument();
+    // New document through File > New and its dialog, of the size given.
+    bool NewDocument(int width = 64, int height = 48);
     // Save as through the system's save dialog: the ov2 type picked in its list, savedPath typed into
     // its name box, Save pressed; the document is then titled with the file's name.
     bool SaveAs();
@@ -108,20 +112,20 @@ protected:
 
     std::string File(const char* name) const { return temp.File(name); }
 
-    // As a person works the program: the frame brought to the front, keys and clicks through
-    // SendInput, menus opened from the menu bar by their access keys, and the program's own message
-    // box answered by clicking its button.
+    // ---- Menus, keys and pointer, as a user works them ----
+    // Chooses the command from the menu bar with the keyboard: Alt with the menu's mnemonic, then
+    // each item's mnemonic, or the arrow keys where a mnemonic is not unique in its popup. The item
+    // is looked up in the menu the program shows now (document menu with a document, else the
+    // frame menu) as the built program holds it; a recent entry's id (160 onwards) is the entry in
+    // its recent submenu. Fails when the command stands in no menu or the menu does not close.
+    bool ChooseMenuItem(int id);
+    // Makes the window the foreground window, which takes the keyboard.
     bool BringToFront(HWND window);
-    // One key pressed and released, with Ctrl, Shift or Alt held (MOD_CONTROL, MOD_SHIFT, MOD_ALT).
-    void TypeKey(WORD key, UINT modifiers = 0);
-    // A left or right click at a point of the screen.
-    void ClickAt(POINT screen, bool right = false);
-    // A click in the middle of a window, or at a client point of it.
+    // Opens the menu bar's popup with Alt and the mnemonic; a press lost while the program takes the
+    // activation is repeated.
+    bool OpenMenuBarPopup(wchar_t mnemonic);
+    // A click in the middle of a window, with the left or right button.
     void ClickWindow(HWND window, bool right = false);
-    void ClickClient(HWND window, POINT client, bool right = false);
-    // The frame's menu opened from the menu bar by Alt and its access key, then the item's access
-    // key; each further key descends one submenu.
-    bool ChooseMenu(char menuKey, const char* itemKeys);
     // The program's message box once it is shown, with its caption; null after the step limit.
     HWND WaitForBox(const char* what, const wchar_t* caption);
     // Clicks the box's button with the label and waits for the box to go.
@@ -135,5 +139,30 @@ protected:
     HWND frame = nullptr;
     HWND client = nullptr;
 };
+
+// ---- Menus, keys and pointer, as a user works them ----
+
+// A key pressed and released with the modifiers held around it (VK_CONTROL, VK_SHIFT, VK_MENU).
+void PressKey(WORD key, std::initializer_list<WORD> held = {});
+// Digits, letters and the few signs of numbers, each as its key.
+void TypeKeys(const std::string& text);
+// The pointer at a point of the window's client area; a click and a drag there with the left button,
+// the drag moving in steps as a hand does.
+void MovePointer(HWND window, POINT client);
+void ClickPointer(HWND window, POINT client);
+void DragPointer(HWND window, POINT from, POINT to, int steps = 12);
+
+// A menu resource of the built program; the caller destroys the menu.
+HMENU LoadProgramMenu(const std::wstring& exe, int resource);
+// The positions leading from the menu to the item with the id, at every depth; empty when none.
+std::vector<int> FindMenuItem(HMENU menu, int id);
+std::wstring MenuLabel(HMENU menu, int position);
+// The letter after the label's single '&', upper case; 0 without one.
+wchar_t MenuMnemonic(const std::wstring& label);
+// An open popup menu of the process.
+HWND FindOpenMenu(DWORD process);
+// The text a control of another process holds (WM_GETTEXT; the window caption of an edit box is not
+// its text there).
+std::wstring ControlText(HWND control);
 
 } // namespace e2e

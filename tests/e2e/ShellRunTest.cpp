@@ -43,7 +43,7 @@ protected:
     // File > 終了, and the save question answered by the button with the label.
     bool ExitAnswering(const char* what, const wchar_t* answer)
     {
-        if (!ChooseMenu('F', "X"))
+        if (!ChooseMenuItem(kCommandExit))
             return false;
         HWND box = WaitForBox(what, L"保存の確認");
         return box && AnswerBox(box, answer);
@@ -99,7 +99,7 @@ TEST_F(ShellRunTest, RefusedExitKeepsTheProgramWorking)
     EXPECT_FALSE(EndsWithin(1000));
     ASSERT_TRUE(WaitForActive("the kept document", L"無題*"));
 
-    ASSERT_TRUE(ChooseMenu('F', "N"));
+    ASSERT_TRUE(ChooseMenuItem(kCommandNew));
     HWND dialog = WaitForDialog("the new-document dialog from the menu", L"新規作成");
     ASSERT_TRUE(dialog);
     Press(dialog, IDCANCEL);
@@ -122,9 +122,9 @@ TEST_F(ShellRunTest, ClosingTheLastDocumentEmptiesTheLayerWindowAndTheBar)
                         [&] { return ToolButtonEnabled(kCommandSave) && ToolButtonEnabled(kCommandUndo); }));
 
     // The dot is taken back so that the document closes without a question.
-    TypeKey('Z', MOD_CONTROL);
+    PressKey('Z', {VK_CONTROL});
     ASSERT_TRUE(WaitForActive("the undone dot", L"無題"));
-    TypeKey('W', MOD_CONTROL);
+    PressKey('W', {VK_CONTROL});
     ASSERT_TRUE(WaitForNoDocument("closing the document"));
     EXPECT_TRUE(WaitFor("the layer window without a document", [&] { return WindowText(layers) == L"レイヤー"; }));
     for (int command : {kCommandSave, kCommandSaveAs, kCommandUndo, kCommandRedo})
@@ -137,7 +137,7 @@ TEST_F(ShellRunTest, ClosingTheLastDocumentEmptiesTheLayerWindowAndTheBar)
 TEST_F(ShellRunTest, SaveIntoAMissingFolderIsToldAtOnceAndTheDocumentStays)
 {
     ASSERT_TRUE(StartWithAModifiedDocument());
-    ASSERT_TRUE(ChooseMenu('F', "A"));
+    ASSERT_TRUE(ChooseMenuItem(kCommandSaveAs));
     ASSERT_TRUE(AnswerSaveDialog(File("missing") + "\\out.ov2"));
     const DWORD closed = GetTickCount();
     HWND box = WaitForBox("the failure", L"エラー");

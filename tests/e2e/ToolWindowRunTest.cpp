@@ -49,9 +49,9 @@ TEST_F(ToolWindowRunTest, AllToolWindowsHideAndComeBack)
         windows = ToolWindows();
         return VisibleCount(windows) == 8;
     }));
-    Command(kCommandAllToolWindows);
+    ASSERT_TRUE(ChooseMenuItem(kCommandAllToolWindows));
     ASSERT_TRUE(WaitFor("every tool window hidden", [&] { return VisibleCount(windows) == 0; }));
-    Command(kCommandAllToolWindows);
+    ASSERT_TRUE(ChooseMenuItem(kCommandAllToolWindows));
     ASSERT_TRUE(WaitFor("the tool windows shown again", [&] { return VisibleCount(windows) == 8; }));
     ASSERT_TRUE(Exit());
 }
@@ -66,7 +66,7 @@ TEST_F(ToolWindowRunTest, HiddenColourWindowIsKeptInWindowData)
         colour = FindProcessWindow(program.Id(), nullptr, L"カラー");
         return colour && IsWindowVisible(colour);
     }));
-    Command(kCommandColourWindow);
+    ASSERT_TRUE(ChooseMenuItem(kCommandColourWindow));
     ASSERT_TRUE(WaitFor("the colour window hidden", [&] { return !IsWindowVisible(colour); }));
     ASSERT_TRUE(Exit());
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -139,11 +140,12 @@ TEST_F(KRWin32DialogSheetTest, PagesAreRoutedThroughTheMainWindowsDialogHandles)
     EXPECT_EQ(window.GetSheets().GetCount(), 0);
 }
 
-// A resizable sheet window keeps its size and lays every page out in it.
+// A resizable sheet window keeps its size and lays every page out in it, also after a resize to
+// more than every page needs (the pages' pixel sizes follow the dialog font the machine has).
 TEST_F(KRWin32DialogSheetTest, ResizableWindowFitsItsPages)
 {
     Open(true);
-    const SIZE client = ClientSize(window.GetHandle());
+    SIZE client = ClientSize(window.GetHandle());
     EXPECT_EQ(client.cx, 400);
     EXPECT_EQ(client.cy, 300);
     for (KRWin32DialogSheet* sheet : {wide, tall}) {
@@ -151,8 +153,22 @@ TEST_F(KRWin32DialogSheetTest, ResizableWindowFitsItsPages)
         EXPECT_EQ(page.cx, 400);
         EXPECT_EQ(page.cy, 300);
     }
+
+    const SIZE wanted = {std::max(wide->GetSheetSize().cx, tall->GetSheetSize().cx) + 40,
+                         std::max(wide->GetSheetSize().cy, tall->GetSheetSize().cy) + 30};
+    const SIZE frame = WindowSize(window.GetHandle());
+    SetWindowPos(window.GetHandle(), nullptr, 0, 0, frame.cx - client.cx + wanted.cx, frame.cy - client.cy + wanted.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    client = ClientSize(window.GetHandle());
+    EXPECT_EQ(client.cx, wanted.cx);
+    EXPECT_EQ(client.cy, wanted.cy);
+    for (KRWin32DialogSheet* sheet : {wide, tall}) {
+        const SIZE page = ClientSize(sheet->GetDialogHandle());
+        EXPECT_EQ(page.cx, wanted.cx);
+        EXPECT_EQ(page.cy, wanted.cy);
+    }
     const RECT bottom = ControlRect(tallBottom->GetControlHandle());
-    EXPECT_EQ(bottom.left - tallBottom->GetTemplateRect().left, 400 - tall->GetSheetSize().cx);
+    EXPECT_EQ(bottom.left - tallBottom->GetTemplateRect().left, wanted.cx - tall->GetSheetSize().cx);
 }
 
 TEST_F(KRWin32DialogSheetTest, CreationFailuresAreLogged)

@@ -24,6 +24,25 @@ int CountPixels(KRWin32DIB32& target, const VMRect& area, uint32_t colour)
     return n;
 }
 
+// A letter the font has a glyph for. Which face a requested name resolves to is the machine's, and a
+// fallback face may lack the Latin letters (a missing glyph draws nothing).
+wchar_t DrawnLetter(KRWin32FontObject* font)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font->GetFont()->font);
+    wchar_t found = 0;
+    for (wchar_t letter : {L'M', L'W', L'\u3042', L'\u7530'}) {
+        WORD glyph = 0xFFFF;
+        if (GetGlyphIndicesW(dc, &letter, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 && glyph != 0xFFFF) {
+            found = letter;
+            break;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return found;
+}
+
 } // namespace
 
 TEST_F(Layout, HorizontalLinesStackDownwardAndRunRightward)
@@ -282,7 +301,9 @@ TEST_F(Layout, EditorDrawingPaintsGlyphsAndInvertsTheSelection)
 {
     ime->SetOwnerDraws(false);
     owner.colour = RGB(255, 0, 0);
-    Start(L"MM");
+    const wchar_t letter = DrawnLetter(font);
+    ASSERT_NE(letter, 0) << "the test font draws none of the letters tried";
+    Start(std::wstring(2, letter));
     target.Clear(0xFFFFFFFFu);
     owner.clearAnswer = 1;
     ime->Redraw(false, 0);

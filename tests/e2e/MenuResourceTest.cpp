@@ -1,0 +1,285 @@
+#include <string>
+#include <vector>
+
+#include "ProgramDriver.h"
+#include "app/commands/CommandProcess.h"
+#include "app/shell/MainWindow.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kFrameMenu = 109;
+constexpr int kDocumentMenu = 129;
+
+struct Item {
+    int id;
+    const wchar_t* label;
+};
+
+const Item kFile[] = {{32773, L"新規(&N)"},
+                      {32776, L"開く(&O)"},
+                      {32884, L"クリップボードから開く(&B)"},
+                      {32808, L"保存(&S)"},
+                      {32807, L"名前を付けて保存(&A)"},
+                      {32886, L"クリップボードに保存(&D)"},
+                      {32778, L"閉じる(&C)"},
+                      {32931, L"環境設定(&E)"},
+                      {32974, L"キーボード設定(&K)"},
+                      {105, L"終了(&X)"}};
+const Item kEdit[] = {{32830, L"元に戻す(&U)"}, {32831, L"やり直す(&R)"},       {33019, L"描き直す(&W)"},
+                      {32832, L"切り取り(&T)"}, {32833, L"コピー(&C)"},         {32834, L"貼り付け(&P)"},
+                      {32882, L"塗りつぶし(&F)"}, {32881, L"消去(&E)"},         {33090, L"キャンバス色の設定(&C)"},
+                      {33089, L"グリッドの設定(&G)"}};
+const Item kLayer[] = {{32836, L"描画レイヤーを追加(&A)"},
+                       {32895, L"テキストレイヤーを追加(&T)"},
+                       {33023, L"パスレイヤーを追加(&H)"},
+                       {32840, L"選択レイヤーを複製(&D)"},
+                       {32775, L"選択レイヤーを削除(&L)"},
+                       {32772, L"レイヤー名を変更(&N)"},
+                       {32846, L"一番上に移動(&T)"},
+                       {32847, L"上に移動(&U)"},
+                       {32848, L"下に移動(&D)"},
+                       {32849, L"一番下に移動(&B)"},
+                       {32858, L"選択レイヤーを表示／非表示(&V)"},
+                       {32864, L"選択レイヤー以外を表示／非表示(&I)"},
+                       {32855, L"下のレイヤーと結合(&M)"},
+                       {33002, L"同じグループのレイヤーと結合(&O)"},
+                       {32866, L"表示されているレイヤーを結合(&E)"},
+                       {32867, L"全てのレイヤーを結合(&G)"},
+                       {32872, L"レイヤーにファイルを読み込む(&F)"},
+                       {32889, L"レイヤーをファイルに保存(&S)"},
+                       {32892, L"レイヤーをクリップボードに保存(&C)"},
+                       {32893, L"レイヤーの画像をクリップボードに保存(&B)"}};
+const Item kSelect[] = {{32814, L"全てを選択(&A)"},
+                        {32818, L"選択範囲を反転(&R)"},
+                        {32819, L"選択範囲をぼかす(&G)"},
+                        {33012, L"選択範囲を縮小(&O)"},
+                        {33014, L"選択範囲を拡大(&I)"},
+                        {32817, L"選択を解除(&C)"},
+                        {32874, L"レイヤーの不透明度で選択(&L)"},
+                        {32877, L"選択範囲をレイヤー化(&M)"},
+                        {33021, L"選択画像をタイリング(&T)"},
+                        {33060, L"変形領域を初期化(&E)"},
+                        {33058, L"ピボットを初期化(&P)"}};
+const Item kView[] = {{32920, L"編集モード(&M)"},     {32921, L"ブラシ設定(&S)"},
+                      {32922, L"カラー(&C)"},         {32923, L"パレット(&P)"},
+                      {32924, L"ブラシリスト(&B)"},   {32925, L"テクスチャリスト(&T)"},
+                      {32926, L"レイヤー(&L)"},       {32927, L"プレビュー(&V)"},
+                      {32909, L"ウィンドウの表示／非表示(&O)"}, {32934, L"ズームイン(&I)"},
+                      {32935, L"ズームアウト(&O)"},   {32929, L"グリッド(&G)"},
+                      {33222, L"パス(&A)"}};
+const Item kWindow[] = {{32783, L"重ねて表示(&C)"},   {32784, L"並べて表示(&T)"}, {32785, L"アイコンを整列(&A)"},
+                        {33253, L"次のウィンドウ(&N)"}, {33254, L"前のウィンドウ(&P)"}, {32780, L"全て閉じる(&L)"}};
+const Item kHelp[] = {{33007, L"ヘルプを表示(&H)"}, {33008, L"サイトを表示(&S)"}, {104, L"バージョン(&A)"}};
+
+// The recent lists' placeholders, which the main window handles itself.
+const int kRecentPlaceholders[] = {32990, 32992, 32995, 32998};
+
+std::wstring BuiltProgram()
+{
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring built(module);
+    return built.substr(0, built.find_last_of(L'\\')) + L"\\..\\bin\\orvik2x64.exe";
+}
+
+bool IsSeparator(HMENU menu, int position)
+{
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_SUBMENU;
+    GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info);
+    return (info.fType & MFT_SEPARATOR) && !info.hSubMenu;
+}
+
+// Each command of the table in the popup, at any depth, with its label.
+template <size_t N>
+void ExpectItems(HMENU popup, const Item (&items)[N])
+{
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.id);
+        std::vector<int> path = FindMenuItem(popup, item.id);
+        ASSERT_FALSE(path.empty()) << "not in the popup";
+        HMENU level = popup;
+        for (size_t i = 0; i + 1 < path.size(); i++)
+            level = GetSubMenu(level, path[i]);
+        EXPECT_EQ(MenuLabel(level, path.back()), item.label);
+    }
+}
+
+// Separators only part groups of commands: none first, last or beside another, at any depth.
+void ExpectSeparatorsBetweenCommands(HMENU popup, const std::wstring& where)
+{
+    const int count = GetMenuItemCount(popup);
+    ASSERT_GT(count, 0) << Narrow(where);
+    EXPECT_FALSE(IsSeparator(popup, 0)) << Narrow(where);
+    EXPECT_FALSE(IsSeparator(popup, count - 1)) << Narrow(where);
+    for (int i = 0; i < count; i++) {
+        if (i > 0)
+            EXPECT_FALSE(IsSeparator(popup, i) && IsSeparator(popup, i - 1)) << Narrow(where) << " at " << i;
+        if (HMENU sub = GetSubMenu(popup, i))
+            ExpectSeparatorsBetweenCommands(sub, where + L" > " + MenuLabel(popup, i));
+    }
+}
+
+void ExpectRecentMenu(HMENU file, int position, int placeholder)
+{
+    HMENU sub = GetSubMenu(file, position);
+    ASSERT_TRUE(sub) << "no submenu at " << position;
+    ASSERT_EQ(GetMenuItemCount(sub), 1);
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(sub, 0)), placeholder);
+}
+
+struct MenuHolder {
+    explicit MenuHolder(int resource) : menu(LoadProgramMenu(BuiltProgram(), resource)) {}
+    ~MenuHolder()
+    {
+        if (menu)
+            DestroyMenu(menu);
+    }
+    HMENU menu;
+};
+
+// The command table of a main window that has no window, for the ids and names.
+class CommandTable {
+public:
+    CommandTable() { main.CreateCommands(); }
+    ~CommandTable()
+    {
+        for (int i = 0; i < main.commands.GetCount(); i++)
+            delete main.commands[i];
+        main.commands.RemoveAll();
+        main.exLayerProcesses.RemoveAll();
+    }
+    CommandProcess* Find(int id) { return main.FindCommand(id); }
+
+private:
+    MainWindow main;
+};
+
+// Every item of the menu, at every depth, is a command of the table with a name, or a recent list's
+// placeholder.
+void ExpectCommandsWithNames(HMENU menu, CommandTable& table, const std::wstring& where)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); i++) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            ExpectCommandsWithNames(sub, table, where + L" > " + MenuLabel(menu, i));
+            continue;
+        }
+        if (IsSeparator(menu, i))
+            continue;
+        const int id = static_cast<int>(GetMenuItemID(menu, i));
+        bool placeholder = false;
+        for (int p : kRecentPlaceholders)
+            placeholder = placeholder || p == id;
+        if (placeholder)
+            continue;
+        CommandProcess* process = table.Find(id);
+        EXPECT_TRUE(process) << Narrow(where + L" > " + MenuLabel(menu, i)) << ": no command " << id;
+        if (process)
+            EXPECT_FALSE(process->GetName().IsEmpty()) << Narrow(where) << ": command " << id << " has no name";
+    }
+}
+
+} // namespace
+
+// The document menu as the built program holds it: every command of the file, edit, layer, select,
+// view, window and help menus in its popup under its own label, the recent lists where the menu
+// routine finds them by position, and no separator standing where a command belongs.
+TEST(ProgramMenus, DocumentMenuHoldsEveryCommandUnderItsLabel)
+{
+    MenuHolder holder(kDocumentMenu);
+    HMENU bar = holder.menu;
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(GetMenuItemCount(bar), MainWindow::kDocumentMenuCount);
+    const wchar_t* const titles[] = {L"ファイル(&F)", L"編集(&E)",     L"イメージ(&I)", L"レイヤー(&L)", L"選択(&S)",
+                                     L"フィルタ(&T)", L"パス(&P)",     L"表示(&V)",     L"ウィンドウ(&W)", L"ヘルプ(&H)"};
+    for (int i = 0; i < MainWindow::kDocumentMenuCount; i++)
+        EXPECT_EQ(MenuLabel(bar, i), titles[i]);
+    ExpectItems(GetSubMenu(bar, 0), kFile);
+    ExpectItems(GetSubMenu(bar, 1), kEdit);
+    ExpectItems(GetSubMenu(bar, 3), kLayer);
+    ExpectItems(GetSubMenu(bar, 4), kSelect);
+    ExpectItems(GetSubMenu(bar, 7), kView);
+    ExpectItems(GetSubMenu(bar, 8), kWindow);
+    ExpectItems(GetSubMenu(bar, 9), kHelp);
+    for (int position : {0, 1, 3, 4, 7, 8, 9})
+        ExpectSeparatorsBetweenCommands(GetSubMenu(bar, position), MenuLabel(bar, position));
+    ExpectRecentMenu(GetSubMenu(bar, 0), 2, 32995);
+    ExpectRecentMenu(GetSubMenu(bar, 0), 6, 32998);
+    ExpectRecentMenu(GetSubMenu(bar, 0), 13, 32990);
+    ExpectRecentMenu(GetSubMenu(bar, 0), 14, 32992);
+    // The four moves share their own submenu.
+    const std::vector<int> top = FindMenuItem(GetSubMenu(bar, 3), 32846);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(MenuLabel(GetSubMenu(bar, 3), top[0]), L"レイヤーを入れ替え(&X)");
+}
+
+// The frame's menu without a document: the file commands that need none, view and help.
+TEST(ProgramMenus, FrameMenuHoldsTheCommandsWithoutADocument)
+{
+    MenuHolder holder(kFrameMenu);
+    HMENU bar = holder.menu;
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(GetMenuItemCount(bar), 3);
+    const Item file[] = {kFile[0], kFile[1], kFile[2], kFile[7], kFile[8], kFile[9]};
+    ExpectItems(GetSubMenu(bar, 0), file);
+    for (int id : {32808, 32807, 32886, 32778})
+        EXPECT_TRUE(FindMenuItem(GetSubMenu(bar, 0), id).empty()) << id << " needs a document";
+    const Item view[] = {kView[0], kView[1], kView[2], kView[3], kView[4], kView[5],
+                         kView[6], kView[7], kView[8], kView[11], kView[12]};
+    ExpectItems(GetSubMenu(bar, 1), view);
+    ExpectItems(GetSubMenu(bar, 2), kHelp);
+    for (int position = 0; position < 3; position++)
+        ExpectSeparatorsBetweenCommands(GetSubMenu(bar, position), MenuLabel(bar, position));
+    ExpectRecentMenu(GetSubMenu(bar, 0), 2, 32995);
+    ExpectRecentMenu(GetSubMenu(bar, 0), 6, 32990);
+    ExpectRecentMenu(GetSubMenu(bar, 0), 7, 32992);
+}
+
+class MenuWalkTest : public ProgramDriverTest {
+protected:
+    // Opens every popup of the menu bar the program shows with Alt and its mnemonic and closes it
+    // again: the program fills and enables each one for the state it is in.
+    void OpenEveryPopup(int resource)
+    {
+        MenuHolder holder(resource);
+        ASSERT_TRUE(holder.menu);
+        for (int i = 0; i < GetMenuItemCount(holder.menu); i++) {
+            const std::wstring title = MenuLabel(holder.menu, i);
+            SCOPED_TRACE(Narrow(title));
+            ASSERT_TRUE(OpenMenuBarPopup(MenuMnemonic(title)));
+            PressKey(VK_ESCAPE);
+            PressKey(VK_ESCAPE);
+            ASSERT_TRUE(WaitFor("the popup closes", [&] { return FindOpenMenu(program.Id()) == nullptr; }));
+        }
+    }
+};
+
+// Every popup of both menus opens in the running program, without and with a document, and every
+// item of them is a command of the command table that has a name.
+TEST_F(MenuWalkTest, EveryItemOfBothMenusIsANamedCommandAndEveryPopupOpens)
+{
+    CommandTable table;
+    for (int resource : {kFrameMenu, kDocumentMenu}) {
+        MenuHolder holder(resource);
+        ASSERT_TRUE(holder.menu);
+        ExpectCommandsWithNames(holder.menu, table, L"menu " + std::to_wstring(resource));
+    }
+
+    ASSERT_TRUE(StartProgram());
+    OpenEveryPopup(kFrameMenu);
+    ASSERT_TRUE(ChooseMenuItem(kCommandNew));
+    HWND dialog = WaitForDialog("the new-document dialog", L"新規作成");
+    ASSERT_TRUE(dialog);
+    Press(dialog, IDOK);
+    ASSERT_TRUE(WaitForActive("the new document", L"無題"));
+    OpenEveryPopup(kDocumentMenu);
+    // The program still answers its menus after the walk.
+    ASSERT_TRUE(ChooseMenuItem(kCommandClose));
+    ASSERT_TRUE(WaitForNoDocument("closing the document"));
+    ASSERT_TRUE(ChooseMenuItem(kCommandExit));
+    ASSERT_TRUE(WaitFor("the program ends", [this] { return program.HasEnded(); }, true));
+    EXPECT_EQ(program.ExitCode(), 0u);
+}
