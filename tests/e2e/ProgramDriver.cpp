@@ -652,10 +652,16 @@ bool ProgramDriverTest::ChooseMenuItem(int id)
                 return false;
         }
     }
-    if (!WaitFor("the menu closes on the chosen item", [&] { return CountOpenMenus(program.Id()) == 0; })) {
-        PressKey(VK_ESCAPE);
-        PressKey(VK_ESCAPE);
-        return false;
+    // The command may answer with a message box or end the program: both are its caller's to judge.
+    const DWORD start = GetTickCount();
+    while (CountOpenMenus(program.Id()) != 0) {
+        if (GetTickCount() - start > kStepLimit) {
+            ADD_FAILURE() << "the menu does not close on command " << id;
+            PressKey(VK_ESCAPE);
+            PressKey(VK_ESCAPE);
+            return false;
+        }
+        Sleep(kPollInterval);
     }
     return true;
 }
