@@ -91,6 +91,8 @@ public:
     int GetBrushSize() override;
 
     void SetBrush(const BrushObject* brush) override;
+    int GetCurrentSlot() override { return currentSlot; }
+    bool GetPressureChecks(bool& size, bool& density) override;
     void SaveBrushSlot();
     void LoadBrushSlot();
     // What the slot commands do: saves the current slot and loads another.

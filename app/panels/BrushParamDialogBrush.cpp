@@ -186,6 +186,15 @@ int BrushParamDialog::GetBrushSize()
     return int(std::ceil(size));
 }
 
+bool BrushParamDialog::GetPressureChecks(bool& size, bool& density)
+{
+    if (!ready)
+        return false;
+    size = pressureSizeBox->GetCheck();
+    density = pressureDensityBox->GetCheck();
+    return true;
+}
+
 // Pictures that drop off the end are compressed: they may not be drawn with again for a long time.
 void BrushParamDialog::UsePattern(KRBitmapObject* picture)
 {
