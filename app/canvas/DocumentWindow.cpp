@@ -247,14 +247,15 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
     }
 }
 
-LRESULT DocumentWindow::OnKeyDown(HWND, WPARAM wParam, LPARAM)
+// Bit 30 of the key message says the key was already down: the keyboard's own repeat.
+LRESULT DocumentWindow::OnKeyDown(HWND, WPARAM wParam, LPARAM lParam)
 {
-    return OnKeyDown(static_cast<int>(wParam));
+    return OnKeyDown(static_cast<int>(wParam), (lParam & (LPARAM(1) << 30)) != 0);
 }
 
 // Arrow keys start a keyboard move of the selection or of the selected paths through the rectangle
 // transform; Enter and Escape end an open transform. 0 handled, 1 lets the default procedure run.
-int DocumentWindow::OnKeyDown(int key)
+int DocumentWindow::OnKeyDown(int key, bool repeated)
 {
     const bool arrow = key >= VK_LEFT && key <= VK_DOWN;
     ModeToolBar* modes = GetMainWindow() ? GetMainWindow()->modeToolBar : nullptr;
@@ -292,7 +293,10 @@ int DocumentWindow::OnKeyDown(int key)
         return 0;
     }
     if (arrow) {
-        if (!keyMoveActive)
+        // Every press moves once, however soon after the last one it comes. A held key's own repeats
+        // are left to the timer, which moves on from half a second after the last press while an
+        // arrow stays down, at its own pace.
+        if (!repeated || !keyMoveActive)
             MoveTransformByKeys(false);
         return 0;
     }

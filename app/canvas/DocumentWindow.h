@@ -114,8 +114,8 @@ public:
     // Codes: 0 recomposite all, 1 undo levels changed, 2 drop the oldest undo entry, 3 swap layers out
     // at the level given.
     void OnMainWindowNotify(int code, int level);
-    // Virtual key: 0 handled, 1 pass on.
-    int OnKeyDown(int virtualKey);
+    // Virtual key, and whether the key was already down (the keyboard's repeat): 0 handled, 1 pass on.
+    int OnKeyDown(int virtualKey, bool repeated = false);
     // The message's wParam; always 0.
     int OnMouseWheel(WPARAM wParam);
     bool EnsureWorkDirectory();
