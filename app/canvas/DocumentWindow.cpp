@@ -23,9 +23,6 @@ namespace {
 constexpr int kToolRectTransform = 18;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
-// A press this soon after an activation that came from outside the tool windows is ignored; an
-// activation from a tool window is dated this much earlier so its click goes through.
-constexpr DWORD kActivationDelay = 200;
 
 bool IsLeadByte(uint8_t c)
 {
@@ -207,9 +204,11 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
         }
         return;
     }
-    const DWORD now = AppGetTickCount();
+    // Only a click on this canvas that brings the document forward arms the press guard; one coming
+    // from a tool window does not, so a click back from the brush or colour window paints.
     const bool fromToolWindow = main && main->IsToolWindow(reinterpret_cast<HWND>(other));
-    activationTime = fromToolWindow ? now - kActivationDelay : now;
+    activationTime = AppGetTickCount();
+    clickActivated = IsClickOnItsWay() && !fromToolWindow ? 1 : 0;
     if (!main)
         return;
     main->EnableToolButton(kCommandSave, modified || neverSaved);

@@ -313,7 +313,10 @@ public:
     KRString workDirectory;           // the folder of the layers' swap files, made on first need
 
     // Pointer operation.
-    uint32_t activationTime = 0; // tick of the last activation; presses within 200 ms are ignored
+    uint32_t activationTime = 0; // tick of the last activation by a click; presses within 200 ms are ignored
+    uint8_t clickActivated = 0;  // the last activation came from a click on this canvas (not from a tool window)
+    uint32_t mouseActivateTick = 0; // tick of the last press announced to this window (WM_MOUSEACTIVATE)
+    uint8_t mouseActivatePending = 0; // that press has not reached a button handler yet
     int32_t toolMode = -1;       // tool of the operation in progress; -1 idle
     int32_t inputSource = 0;
     uint8_t pressDoubleClick = 0;
@@ -530,12 +533,17 @@ public:
     LRESULT OnRButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnRButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnMButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // Notes a press on its way, so that the activation it causes is known to come from a click.
+    LRESULT OnMouseActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     // The sample of a mouse message: key flags from wParam, the client position from lParam.
     void MouseToTabletStatus(TabletStatus& sample, WPARAM keys, LPARAM position);
     // The canvas pixel under a client point (integer arithmetic, truncated toward zero).
     VMPoint WindowPointToCanvas(const VMPoint& point) const;
-    // True once 200 ms have passed since the activation, which swallows the activating click.
+    // False within 200 ms of an activation that a click on this canvas caused, which swallows that
+    // click; every other press passes.
     bool PressGuardPassed() const;
+    // Whether a press announced to this window is still on its way (it causes any activation now).
+    bool IsClickOnItsWay() const;
     bool SnapToGrid(VMPoint& out, const VMPoint& in);
     bool SnapToGridDbl(double out[2], const double in[2]);
     void UpdateCursorShape();

@@ -68,10 +68,15 @@ void DocumentWindow::MouseToTabletStatus(TabletStatus& sample, WPARAM keys, LPAR
     sample.alt = (GetKeyState(VK_MENU) & 0x8000) ? 1 : 0;
 }
 
-// Both readings are unsigned 32-bit tick counts, which wrap after 49 days; taking the absolute
-// difference means a wrap between activation and press lets the press through rather than blocking.
+// Only the click that brings the document forward from another document or program is swallowed:
+// an activation that no click caused (a new or opened document, the keyboard, a dialog closing, the
+// frame taking the focus back) guards nothing, so a press right after it is never lost. Both
+// readings are unsigned 32-bit tick counts, which wrap after 49 days; taking the absolute difference
+// means a wrap between activation and press lets the press through rather than blocking.
 bool DocumentWindow::PressGuardPassed() const
 {
+    if (!clickActivated)
+        return true;
     const DWORD now = AppGetTickCount();
     const DWORD difference = now >= activationTime ? now - activationTime : activationTime - now;
     return difference >= kPressGuard;
@@ -121,8 +126,23 @@ bool DocumentWindow::OnTablet(int event, const TabletStatus& screenSample)
     }
 }
 
+// The system announces every press in a child window before it activates anything for it, and
+// delivers the button message right after that activation.
+LRESULT DocumentWindow::OnMouseActivate(HWND, WPARAM, LPARAM)
+{
+    mouseActivateTick = AppGetTickCount();
+    mouseActivatePending = 1;
+    return 1;
+}
+
+bool DocumentWindow::IsClickOnItsWay() const
+{
+    return mouseActivatePending && AppGetTickCount() - mouseActivateTick < kPressGuard;
+}
+
 LRESULT DocumentWindow::OnLButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer || toolMode != -1 || !PressGuardPassed())
         return 0;
     TabletStatus sample;
@@ -133,6 +153,7 @@ LRESULT DocumentWindow::OnLButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 
 LRESULT DocumentWindow::OnMButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer || toolMode != -1 || !PressGuardPassed())
         return 0;
     TabletStatus sample;
@@ -161,6 +182,7 @@ LRESULT DocumentWindow::OnMButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam)
 // operation the system turned into mouse clicks, or goes to the tools that take double clicks.
 LRESULT DocumentWindow::OnLButtonDblClk(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer)
         return 0;
     if (transformState != 0) {
@@ -185,6 +207,7 @@ LRESULT DocumentWindow::OnLButtonDblClk(HWND, WPARAM wParam, LPARAM lParam)
 // composite colour under the pointer into the active colour.
 LRESULT DocumentWindow::OnRButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer)
         return 0;
     TabletStatus sample;

@@ -117,38 +117,57 @@ TEST_F(DocumentInputTest, InitFromSampleCopiesAllButTheWindowPoint)
     EXPECT_EQ(sample.windowPosition.y, 0);
 }
 
-TEST_F(DocumentInputTest, PressesWithinTwoHundredMillisecondsOfActivationStartNothing)
+// Only a click that brings the document forward arms the 200 ms guard, and not one coming from a
+// tool window. An activation that no click caused (a new document, the keyboard, a dialog closing)
+// armed it too, so a stroke pressed as the new document appeared was lost.
+TEST_F(DocumentInputTest, OnlyTheClickThatActivatesTheDocumentIsIgnored)
 {
     Make();
     const HWND toolWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(0x4242));
     main.toolWindows.Add(toolWindow);
     struct Row {
         const char* name;
+        bool byClick; // the system announced a press (WM_MOUSEACTIVATE) before the activation
         int64_t other;
         DWORD after;
         bool starts;
     };
     const Row rows[] = {
-        {"from another document, 150 ms", 0, 150, false},
-        {"from another document, 200 ms", 0, 200, true},
-        {"from a tool window, 150 ms", reinterpret_cast<intptr_t>(toolWindow), 150, true},
-        {"from a tool window, at once", reinterpret_cast<intptr_t>(toolWindow), 0, true},
+        {"the activating click itself", true, 0, 0, false},
+        {"a click 150 ms after a click activation", true, 0, 150, false},
+        {"a click 200 ms after a click activation", true, 0, 200, true},
+        {"the click from a tool window", true, reinterpret_cast<intptr_t>(toolWindow), 0, true},
+        {"a click right after an activation without one", false, 0, 0, true},
+        {"a click 150 ms after an activation without one", false, 0, 150, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         tick = 500000;
+        if (row.byClick)
+            document.OnMouseActivate(nullptr, 0, 0);
         document.OnActivateDocument(true, row.other, false);
         tick += row.after;
+        // Every press in the window is announced first, also once it is active.
+        document.OnMouseActivate(nullptr, 0, 0);
         document.OnLButtonDown(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode != -1, row.starts);
         document.OnLButtonUp(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode, -1);
         // The middle button takes the hand tool under the same guard.
+        document.OnMouseActivate(nullptr, 0, 0);
         document.OnMButtonDown(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode, row.starts ? 20 : -1);
         document.OnMButtonUp(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode, -1);
     }
+    // An announced press that never came does not make a later activation a click's.
+    tick = 600000;
+    document.OnMouseActivate(nullptr, 0, 0);
+    tick += 300;
+    document.OnActivateDocument(true, 0, false);
+    document.OnLButtonDown(nullptr, 0, At(20, 20));
+    EXPECT_NE(document.toolMode, -1);
+    document.OnLButtonUp(nullptr, 0, At(20, 20));
 }
 
 TEST_F(DocumentInputTest, PenPressHasNoGuardAndIsRefusedOutsideTheClientOrDuringAnOperation)
