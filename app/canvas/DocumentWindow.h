@@ -469,6 +469,7 @@ public:
     int32_t brushCursorDiameter = 0;
     int32_t brushCursorShow = 0;
     uint8_t brushCursorDrawn = 0;
+    uint8_t pointerLeaveTracked = 0; // the system reports the pointer leaving the window (TrackMouseEvent)
 
     // Text caret.
     VMPoint caretPosition;
@@ -535,6 +536,8 @@ public:
     LRESULT OnMButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     // Notes a press on its way, so that the activation it causes is known to come from a click.
     LRESULT OnMouseActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // The pointer left the window: the brush cursor is taken off the canvas.
+    LRESULT OnMouseLeave(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     // The sample of a mouse message: key flags from wParam, the client position from lParam.
     void MouseToTabletStatus(TabletStatus& sample, WPARAM keys, LPARAM position);
     // The canvas pixel under a client point (integer arithmetic, truncated toward zero).
@@ -548,8 +551,12 @@ public:
     bool SnapToGridDbl(double out[2], const double in[2]);
     void UpdateCursorShape();
     void SetBrushCursorSize(int diameter);
-    // point null: the pointer's current position.
+    // point null: the pointer's current position. A point outside the client area takes the circle
+    // off the window.
     void MoveBrushCursor(const VMPoint* point);
+    // Gives a circle that exists the size of the next dab at the current zoom, keeping its show
+    // level, and moves it to the point (null: the pointer).
+    void FitBrushCursor(const VMPoint* point);
     void DrawBrushCursor(bool invalidate, bool force, VMRect* rect);
     // The tool dispatch's four steps; source 1 mouse, 2 pen; tool -1 the option bar's.
     void ToolDown(const TabletStatus& sample, int source, int tool, bool doubleClick);
@@ -563,6 +570,8 @@ public:
     KRString GetExLayerStatusText(const TabletStatus& sample);
     // The brush size in canvas pixels from the brush settings, 0 when there is none.
     int GetBrushSize();
+    // The circle's diameter at the current zoom for that size.
+    int GetBrushCursorSize();
     bool IsCurrentExLayer();
 
     // Rubber bands (DocumentWindowBands.cpp), drawn so that drawing them again erases them.
@@ -669,7 +678,7 @@ public:
     bool StartSelectionMove();
     int EndToolStep(TabletStatus& sample);
     void TrackShapeBand(int mode, TabletStatus& sample, bool erase);
-    void EndToolOperation(int result);
+    void EndToolOperation(int result, const VMPoint& pointer);
     // A move of a brush or effect stroke: queued for the worker, or drawn here when there is none.
     void QueueStrokeSample(const TabletStatus& sample);
     // Draws the queued samples from strokeReadIndex up to end, growing grow when given.

@@ -527,6 +527,8 @@ void DocumentWindow::SetZoom(int index)
         DrawBrushCursor();
     zoomIndex = index;
     zoom = kZoomSteps[index];
+    // The circle takes the new zoom's size before the view and its overlays are drawn again.
+    FitBrushCursor(nullptr);
     UpdateScrollBars();
     Invalidate(nullptr);
     if (GetMainWindow() && IsActiveDocument())

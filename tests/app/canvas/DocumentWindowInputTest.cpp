@@ -430,6 +430,72 @@ TEST_F(DocumentInputTest, BrushCursorCoversItsBoxAndDrawingItTwiceRestoresTheFra
     EXPECT_EQ(FrameBytes(document), before);
 }
 
+// The circle stayed on the canvas where the pointer left the window, and after a stroke released
+// outside it; taking it off leaves the frame exactly as it was.
+TEST_F(DocumentInputTest, TheBrushCursorLeavesNothingWhenThePointerGoes)
+{
+    Make(40, 30, 64, 48);
+    View(100, 0, 0);
+    FillFramePattern(document);
+    const std::vector<uint8_t> before = FrameBytes(document);
+    tipWindow.brushSize = 9;
+    modeToolBar.currentTool = 0;
+    ASSERT_TRUE(document.UpdateBrushCursor(-1));
+    document.OnMouseMove(nullptr, 0, At(20, 20));
+    ASSERT_EQ(document.brushCursorDrawn, 1);
+    EXPECT_NE(FrameBytes(document), before);
+    document.OnMouseLeave(nullptr, 0, 0);
+    EXPECT_EQ(FrameBytes(document), before);
+
+    // Back in, then out over an edge: no part of the circle stays at the edge.
+    document.OnMouseMove(nullptr, 0, At(2, 20));
+    EXPECT_NE(FrameBytes(document), before);
+    document.OnMouseMove(nullptr, 0, At(-2, 20));
+    EXPECT_EQ(FrameBytes(document), before);
+
+    // A stroke released outside the window shows the circle again, off the window.
+    document.OnMouseMove(nullptr, 0, At(20, 20));
+    document.OnLButtonDown(nullptr, MK_LBUTTON, At(20, 20));
+    ASSERT_EQ(document.toolMode, 0);
+    document.OnMouseMove(nullptr, MK_LBUTTON, At(3, 20));
+    document.OnLButtonUp(nullptr, 0, At(-3, 20));
+    ASSERT_EQ(document.toolMode, -1);
+    EXPECT_EQ(document.brushCursorShow, 1);
+    const std::vector<uint8_t> released = FrameBytes(document);
+    document.OnMouseLeave(nullptr, 0, 0);
+    EXPECT_EQ(FrameBytes(document), released);
+}
+
+// The circle is the size of the next dab at the current zoom: zooming out no longer brings back the
+// old zoom's circle, and a brush changed in the brush window shows at its size on the next update.
+TEST_F(DocumentInputTest, TheBrushCursorFollowsTheZoomAndTheBrush)
+{
+    Make(40, 30, 120, 100);
+    FillFramePattern(document);
+    tipWindow.brushSize = 16;
+    modeToolBar.currentTool = 0;
+    ASSERT_TRUE(document.UpdateBrushCursor(-1));
+    EXPECT_EQ(document.brushCursorDiameter, 16);
+    document.SetZoom(2); // 50 %
+    EXPECT_EQ(document.brushCursorDiameter, 8);
+    document.SetZoom(0); // 10 %: (10 * 16 + 99) / 100
+    EXPECT_EQ(document.brushCursorDiameter, 2);
+    tipWindow.brushSize = 40;
+    document.SetZoom(4);
+    EXPECT_EQ(document.brushCursorDiameter, 40);
+    tipWindow.brushSize = 25;
+    ASSERT_TRUE(document.UpdateBrushCursor(-1));
+    EXPECT_EQ(document.brushCursorDiameter, 25);
+    EXPECT_EQ(document.brushCursorShow, 1);
+    // Hidden during an operation, a new size keeps it hidden.
+    document.brushCursorShow = 0;
+    tipWindow.brushSize = 12;
+    document.OnMouseMove(nullptr, 0, At(30, 30));
+    EXPECT_EQ(document.brushCursorDiameter, 12);
+    EXPECT_EQ(document.brushCursorShow, 0);
+    EXPECT_EQ(document.brushCursorDrawn, 0);
+}
+
 TEST_F(DocumentInputTest, BrushCursorIsOnlyForTheBrushShapeAndEffectTools)
 {
     Make(40, 30, 64, 48);
