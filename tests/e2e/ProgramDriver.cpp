@@ -352,4 +352,77 @@ bool ProgramDriverTest::AnswerOpenDialog(const std::string& path)
     return WaitForGone("the open dialog closes", dialog);
 }
 
+// Pointer input.
+
+namespace {
+
+// SendInput's absolute coordinates map the primary screen onto 0 to 65535.
+LONG AbsoluteCoordinate(LONG pixel, int screenLength)
+{
+    return static_cast<LONG>((static_cast<int64_t>(pixel) * 65536 + screenLength / 2) / screenLength);
+}
+
+void SendMouse(DWORD flags, POINT screen)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = AbsoluteCoordinate(screen.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = AbsoluteCoordinate(screen.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof(input));
+}
+
+POINT ToScreen(HWND window, POINT clientPoint)
+{
+    ClientToScreen(window, &clientPoint);
+    return clientPoint;
+}
+
+} // namespace
+
+bool ProgramDriverTest::PointerReaches(HWND window, POINT clientPoint)
+{
+    const POINT screen = ToScreen(window, clientPoint);
+    HWND hit = WindowFromPoint(screen);
+    if (hit != window) {
+        ADD_FAILURE() << "the point (" << screen.x << ", " << screen.y << ") shows " << Narrow(ClassOf(hit)) << " \""
+                      << Narrow(WindowText(hit)) << "\", not " << Narrow(WindowText(window));
+        return false;
+    }
+    return true;
+}
+
+bool ProgramDriverTest::MovePointer(HWND window, POINT clientPoint)
+{
+    if (!PointerReaches(window, clientPoint))
+        return false;
+    SendMouse(0, ToScreen(window, clientPoint));
+    return true;
+}
+
+bool ProgramDriverTest::DragThrough(HWND window, const std::vector<POINT>& clientPoints, DWORD stepDelay)
+{
+    if (clientPoints.empty() || !MovePointer(window, clientPoints.front()))
+        return false;
+    Sleep(stepDelay);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, ToScreen(window, clientPoints.front()));
+    Sleep(stepDelay);
+    for (size_t i = 1; i < clientPoints.size(); i++) {
+        SendMouse(0, ToScreen(window, clientPoints[i]));
+        Sleep(stepDelay);
+    }
+    SendMouse(MOUSEEVENTF_LEFTUP, ToScreen(window, clientPoints.back()));
+    Sleep(stepDelay);
+    return true;
+}
+
+bool ProgramDriverTest::ClickControl(HWND control)
+{
+    RECT rect = {};
+    if (!control || !GetClientRect(control, &rect))
+        return false;
+    const POINT middle = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    return DragThrough(control, {middle});
+}
+
 } // namespace e2e

@@ -108,6 +108,18 @@ protected:
 
     std::string File(const char* name) const { return temp.File(name); }
 
+    // Pointer input, sent through SendInput as a mouse produces it. Each is refused (false, with a
+    // failure) when the point is not the given window's own, another window lying over it.
+    // The window under a client point of the window must be the window itself.
+    bool PointerReaches(HWND window, POINT clientPoint);
+    // Moves the pointer to the client point.
+    bool MovePointer(HWND window, POINT clientPoint);
+    // A left-button press at the first client point, moves through the others, the release at the last;
+    // stepDelay ms after every event.
+    bool DragThrough(HWND window, const std::vector<POINT>& clientPoints, DWORD stepDelay = 15);
+    // A left click at the middle of a control, as on a button.
+    bool ClickControl(HWND control);
+
     TempFolder temp;
     std::wstring folder;
     std::wstring exe;
