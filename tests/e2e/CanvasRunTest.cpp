@@ -15,12 +15,23 @@ constexpr int kEraserSlotButton = 1035; // the third slot button, "eraser 1"
 
 class CanvasRunTest : public ProgramDriverTest {
 protected:
-    // The active document's window.
-    HWND DocumentWindow()
+    // Starts the program and makes a new document; its window, null when a step failed.
+    HWND StartWithNewDocument()
     {
+        if (!StartProgram() || !NewDocument())
+            return nullptr;
         DWORD_PTR active = 0;
         SendMessageTimeoutW(client, WM_MDIGETACTIVE, 0, 0, SMTO_ABORTIFHUNG, 1000, &active);
         return reinterpret_cast<HWND>(active);
+    }
+
+    // Saves the document, ends the program and reads back the one layer it saved.
+    bool SaveAndReadBack(SavedPicture& picture)
+    {
+        if (!SaveAs() || !Exit() || !ReadSavedPicture(savedPath, picture))
+            return false;
+        EXPECT_EQ(picture.layers.size(), 1u);
+        return picture.layers.size() == 1;
     }
 
     // The client point of a canvas pixel at 100 %: a canvas smaller than the window lies in its middle.
@@ -52,17 +63,11 @@ protected:
 // A stroke pressed as soon as the new document's window is there is drawn and saved.
 TEST_F(CanvasRunTest, AStrokeRightAfterNewDocumentIsKept)
 {
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocument());
-    HWND document = DocumentWindow();
+    HWND document = StartWithNewDocument();
     ASSERT_TRUE(document);
     ASSERT_TRUE(StrokeAcross(document, 8, 24, 56, 24));
-    ASSERT_TRUE(SaveAs());
-    ASSERT_TRUE(Exit());
-
     SavedPicture picture;
-    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
-    ASSERT_EQ(picture.layers.size(), 1u);
+    ASSERT_TRUE(SaveAndReadBack(picture));
     for (int x : {12, 24, 36, 48})
         EXPECT_GE(Alpha(picture, x, 24), 0xF0u) << "x " << x;
     EXPECT_EQ(Alpha(picture, 32, 4), 0u);
@@ -72,9 +77,7 @@ TEST_F(CanvasRunTest, AStrokeRightAfterNewDocumentIsKept)
 // takes a gap out of that stroke where it crosses it and paints nothing itself.
 TEST_F(CanvasRunTest, TheEraserSlotCutsAGapIntoAStroke)
 {
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(NewDocument());
-    HWND document = DocumentWindow();
+    HWND document = StartWithNewDocument();
     ASSERT_TRUE(document);
     ASSERT_TRUE(StrokeAcross(document, 4, 24, 60, 24));
 
@@ -90,12 +93,8 @@ TEST_F(CanvasRunTest, TheEraserSlotCutsAGapIntoAStroke)
         return SendMessageW(eraser, BM_GETCHECK, 0, 0) == BST_CHECKED;
     }));
     ASSERT_TRUE(StrokeAcross(document, 32, 2, 32, 46));
-    ASSERT_TRUE(SaveAs());
-    ASSERT_TRUE(Exit());
-
     SavedPicture picture;
-    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
-    ASSERT_EQ(picture.layers.size(), 1u);
+    ASSERT_TRUE(SaveAndReadBack(picture));
     for (int x : {8, 16, 48, 56})
         EXPECT_GE(Alpha(picture, x, 24), 0xF0u) << "x " << x;
     for (int y : {4, 24, 44})
