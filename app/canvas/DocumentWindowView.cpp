@@ -159,9 +159,9 @@ KRPixel64 BoxFilter(const PresentPass& pass, const Cover& rows, const Cover& col
     for (int i = 0; i < columns.count; i++)
         columnTotal += static_cast<uint32_t>(columns.parts[i]);
     const uint32_t area = rowTotal * columnTotal;
-    uint32_t sum[4] = {0, 0, 0, 0};
     if (area == 0)
         return KRPixel64{0, 0, 0, 0};
+    uint32_t sum[4] = {0, 0, 0, 0};
     uint32_t covered = 0;
     uint32_t given = 0;
     for (int j = 0; j < rows.count; j++) {
