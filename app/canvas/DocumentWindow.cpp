@@ -23,9 +23,6 @@ namespace {
 constexpr int kToolRectTransform = 18;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
-// A press this soon after an activation that came from outside the tool windows is ignored; an
-// activation from a tool window is dated this much earlier so its click goes through.
-constexpr DWORD kActivationDelay = 200;
 
 bool IsLeadByte(uint8_t c)
 {
@@ -210,9 +207,11 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
         }
         return;
     }
-    const DWORD now = AppGetTickCount();
+    // Only a click on this canvas that brings the document forward arms the press guard; one coming
+    // from a tool window does not, so a click back from the brush or colour window paints.
     const bool fromToolWindow = main && main->IsToolWindow(reinterpret_cast<HWND>(other));
-    activationTime = fromToolWindow ? now - kActivationDelay : now;
+    activationTime = AppGetTickCount();
+    clickActivated = IsClickOnItsWay() && !fromToolWindow ? 1 : 0;
     if (!main)
         return;
     main->EnableToolButton(kCommandSave, modified || neverSaved);
@@ -247,14 +246,15 @@ void DocumentWindow::OnActivateDocument(bool activeNow, int64_t other, bool from
     }
 }
 
-LRESULT DocumentWindow::OnKeyDown(HWND, WPARAM wParam, LPARAM)
+// Bit 30 of the key message says the key was already down: the keyboard's own repeat.
+LRESULT DocumentWindow::OnKeyDown(HWND, WPARAM wParam, LPARAM lParam)
 {
-    return OnKeyDown(static_cast<int>(wParam));
+    return OnKeyDown(static_cast<int>(wParam), (lParam & (LPARAM(1) << 30)) != 0);
 }
 
 // Arrow keys start a keyboard move of the selection or of the selected paths through the rectangle
 // transform; Enter and Escape end an open transform. 0 handled, 1 lets the default procedure run.
-int DocumentWindow::OnKeyDown(int key)
+int DocumentWindow::OnKeyDown(int key, bool repeated)
 {
     const bool arrow = key >= VK_LEFT && key <= VK_DOWN;
     ModeToolBar* modes = GetMainWindow() ? GetMainWindow()->modeToolBar : nullptr;
@@ -292,7 +292,10 @@ int DocumentWindow::OnKeyDown(int key)
         return 0;
     }
     if (arrow) {
-        if (!keyMoveActive)
+        // Every press moves once, however soon after the last one it comes. A held key's own repeats
+        // are left to the timer, which moves on from half a second after the last press while an
+        // arrow stays down, at its own pace.
+        if (!repeated || !keyMoveActive)
             MoveTransformByKeys(false);
         return 0;
     }

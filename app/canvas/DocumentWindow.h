@@ -115,8 +115,8 @@ public:
     // Codes: 0 recomposite all, 1 undo levels changed, 2 drop the oldest undo entry, 3 swap layers out
     // at the level given.
     void OnMainWindowNotify(int code, int level);
-    // Virtual key: 0 handled, 1 pass on.
-    int OnKeyDown(int virtualKey);
+    // Virtual key, and whether the key was already down (the keyboard's repeat): 0 handled, 1 pass on.
+    int OnKeyDown(int virtualKey, bool repeated = false);
     // The message's wParam; always 0.
     int OnMouseWheel(WPARAM wParam);
     bool EnsureWorkDirectory();
@@ -315,7 +315,10 @@ public:
     KRWin32LeftoverRecord workDirectoryRecord; // held while the folder exists, for a start-up after a kill
 
     // Pointer operation.
-    uint32_t activationTime = 0; // tick of the last activation; presses within 200 ms are ignored
+    uint32_t activationTime = 0; // tick of the last activation by a click; presses within 200 ms are ignored
+    uint8_t clickActivated = 0;  // the last activation came from a click on this canvas (not from a tool window)
+    uint32_t mouseActivateTick = 0; // tick of the last press announced to this window (WM_MOUSEACTIVATE)
+    uint8_t mouseActivatePending = 0; // that press has not reached a button handler yet
     int32_t toolMode = -1;       // tool of the operation in progress; -1 idle
     int32_t inputSource = 0;
     uint8_t pressDoubleClick = 0;
@@ -468,6 +471,7 @@ public:
     int32_t brushCursorDiameter = 0;
     int32_t brushCursorShow = 0;
     uint8_t brushCursorDrawn = 0;
+    uint8_t pointerLeaveTracked = 0; // the system reports the pointer leaving the window (TrackMouseEvent)
 
     // Text caret.
     VMPoint caretPosition;
@@ -532,18 +536,29 @@ public:
     LRESULT OnRButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnRButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnMButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // Notes a press on its way, so that the activation it causes is known to come from a click.
+    LRESULT OnMouseActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    // The pointer left the window: the brush cursor is taken off the canvas.
+    LRESULT OnMouseLeave(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
     // The sample of a mouse message: key flags from wParam, the client position from lParam.
     void MouseToTabletStatus(TabletStatus& sample, WPARAM keys, LPARAM position);
     // The canvas pixel under a client point (integer arithmetic, truncated toward zero).
     VMPoint WindowPointToCanvas(const VMPoint& point) const;
-    // True once 200 ms have passed since the activation, which swallows the activating click.
+    // False within 200 ms of an activation that a click on this canvas caused, which swallows that
+    // click; every other press passes.
     bool PressGuardPassed() const;
+    // Whether a press announced to this window is still on its way (it causes any activation now).
+    bool IsClickOnItsWay() const;
     bool SnapToGrid(VMPoint& out, const VMPoint& in);
     bool SnapToGridDbl(double out[2], const double in[2]);
     void UpdateCursorShape();
     void SetBrushCursorSize(int diameter);
-    // point null: the pointer's current position.
+    // point null: the pointer's current position. A point outside the client area takes the circle
+    // off the window.
     void MoveBrushCursor(const VMPoint* point);
+    // Gives a circle that exists the size of the next dab at the current zoom, keeping its show
+    // level, and moves it to the point (null: the pointer).
+    void FitBrushCursor(const VMPoint* point);
     void DrawBrushCursor(bool invalidate, bool force, VMRect* rect);
     // The tool dispatch's four steps; source 1 mouse, 2 pen; tool -1 the option bar's.
     void ToolDown(const TabletStatus& sample, int source, int tool, bool doubleClick);
@@ -557,6 +572,8 @@ public:
     KRString GetExLayerStatusText(const TabletStatus& sample);
     // The brush size in canvas pixels from the brush settings, 0 when there is none.
     int GetBrushSize();
+    // The circle's diameter at the current zoom for that size.
+    int GetBrushCursorSize();
     bool IsCurrentExLayer();
 
     // Rubber bands (DocumentWindowBands.cpp), drawn so that drawing them again erases them.
@@ -663,7 +680,7 @@ public:
     bool StartSelectionMove();
     int EndToolStep(TabletStatus& sample);
     void TrackShapeBand(int mode, TabletStatus& sample, bool erase);
-    void EndToolOperation(int result);
+    void EndToolOperation(int result, const VMPoint& pointer);
     // A move of a brush or effect stroke: queued for the worker, or drawn here when there is none.
     void QueueStrokeSample(const TabletStatus& sample);
     // Draws the queued samples from strokeReadIndex up to end, growing grow when given.

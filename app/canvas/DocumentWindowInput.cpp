@@ -68,10 +68,15 @@ void DocumentWindow::MouseToTabletStatus(TabletStatus& sample, WPARAM keys, LPAR
     sample.alt = (GetKeyState(VK_MENU) & 0x8000) ? 1 : 0;
 }
 
-// Both readings are unsigned 32-bit tick counts, which wrap after 49 days; taking the absolute
-// difference means a wrap between activation and press lets the press through rather than blocking.
+// Only the click that brings the document forward from another document or program is swallowed:
+// an activation that no click caused (a new or opened document, the keyboard, a dialog closing, the
+// frame taking the focus back) guards nothing, so a press right after it is never lost. Both
+// readings are unsigned 32-bit tick counts, which wrap after 49 days; taking the absolute difference
+// means a wrap between activation and press lets the press through rather than blocking.
 bool DocumentWindow::PressGuardPassed() const
 {
+    if (!clickActivated)
+        return true;
     const DWORD now = AppGetTickCount();
     const DWORD difference = now >= activationTime ? now - activationTime : activationTime - now;
     return difference >= kPressGuard;
@@ -121,8 +126,23 @@ bool DocumentWindow::OnTablet(int event, const TabletStatus& screenSample)
     }
 }
 
+// The system announces every press in a child window before it activates anything for it, and
+// delivers the button message right after that activation.
+LRESULT DocumentWindow::OnMouseActivate(HWND, WPARAM, LPARAM)
+{
+    mouseActivateTick = AppGetTickCount();
+    mouseActivatePending = 1;
+    return 1;
+}
+
+bool DocumentWindow::IsClickOnItsWay() const
+{
+    return mouseActivatePending && AppGetTickCount() - mouseActivateTick < kPressGuard;
+}
+
 LRESULT DocumentWindow::OnLButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer || toolMode != -1 || !PressGuardPassed())
         return 0;
     TabletStatus sample;
@@ -133,6 +153,7 @@ LRESULT DocumentWindow::OnLButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 
 LRESULT DocumentWindow::OnMButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer || toolMode != -1 || !PressGuardPassed())
         return 0;
     TabletStatus sample;
@@ -161,6 +182,7 @@ LRESULT DocumentWindow::OnMButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam)
 // operation the system turned into mouse clicks, or goes to the tools that take double clicks.
 LRESULT DocumentWindow::OnLButtonDblClk(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer)
         return 0;
     if (transformState != 0) {
@@ -185,6 +207,7 @@ LRESULT DocumentWindow::OnLButtonDblClk(HWND, WPARAM wParam, LPARAM lParam)
 // composite colour under the pointer into the active colour.
 LRESULT DocumentWindow::OnRButtonDown(HWND, WPARAM wParam, LPARAM lParam)
 {
+    mouseActivatePending = 0;
     if (!strokeBuffer)
         return 0;
     TabletStatus sample;
@@ -238,23 +261,13 @@ LRESULT DocumentWindow::OnMouseMove(HWND, WPARAM wParam, LPARAM lParam)
     if (inputSource == kSourceMouse)
         ToolMove(sample);
     UpdateCursorShape();
-    if (brushCursorDiameter > 0) {
-        const int wanted = (zoom * GetBrushSize() + 99) / 100;
-        if (wanted == brushCursorDiameter) {
-            MoveBrushCursor(&sample.windowPosition);
-        } else {
-            brushCursorShow--;
-            DrawBrushCursor(true, false, nullptr);
-            brushCursorDiameter = 0;
-            brushCursorShow = 0;
-            SetBrushCursorSize(wanted);
-            MoveBrushCursor(&sample.windowPosition);
-            if (brushCursorDiameter > 0) {
-                brushCursorShow++;
-                DrawBrushCursor(true, false, nullptr);
-            }
-        }
+    // Without word of the pointer leaving, the circle would stay where it was last drawn.
+    if (!pointerLeaveTracked && GetHandle()) {
+        TRACKMOUSEEVENT track = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, GetHandle(), 0};
+        if (TrackMouseEvent(&track))
+            pointerLeaveTracked = 1;
     }
+    FitBrushCursor(&sample.windowPosition);
     MainWindow* main = GetMainWindow();
     if (!main)
         return 0;
@@ -347,8 +360,10 @@ bool DocumentWindow::UpdateBrushCursor(int tool)
     }
     if (IsCurrentExLayer() || tool < 0 || tool > 11)
         return false;
-    if (brushCursorDiameter >= 1)
+    if (brushCursorDiameter >= 1) {
+        FitBrushCursor(nullptr);
         return true;
+    }
     SetBrushCursorSize(0);
     MoveBrushCursor(nullptr);
     if (brushCursorDiameter > 0) {
@@ -356,6 +371,38 @@ bool DocumentWindow::UpdateBrushCursor(int tool)
         DrawBrushCursor(true, false, nullptr);
     }
     return true;
+}
+
+LRESULT DocumentWindow::OnMouseLeave(HWND, WPARAM, LPARAM)
+{
+    pointerLeaveTracked = 0;
+    const VMPoint outside(-1, -1);
+    MoveBrushCursor(&outside);
+    return 0;
+}
+
+// The size changes when the brush, its kind or picture, or the zoom changed since the circle was
+// drawn; the show level stays, so a circle hidden during an operation stays hidden.
+void DocumentWindow::FitBrushCursor(const VMPoint* point)
+{
+    if (brushCursorDiameter <= 0)
+        return;
+    const int wanted = GetBrushCursorSize();
+    if (wanted != brushCursorDiameter) {
+        const int show = brushCursorShow;
+        if (brushCursorDrawn)
+            DrawBrushCursor(true, true, nullptr);
+        SetBrushCursorSize(wanted);
+        brushCursorShow = show;
+    }
+    MoveBrushCursor(point);
+}
+
+// In window pixels, rounded up; without a brush size the default brush's 16.
+int DocumentWindow::GetBrushCursorSize()
+{
+    const int diameter = (zoom * GetBrushSize() + 99) / 100;
+    return diameter > 0 ? diameter : 16;
 }
 
 // The brush cursor's diameter in canvas pixels as the brush window gives it; 0 without one.
@@ -369,9 +416,7 @@ int DocumentWindow::GetBrushSize()
 void DocumentWindow::SetBrushCursorSize(int diameter)
 {
     if (diameter <= 0)
-        diameter = (zoom * GetBrushSize() + 99) / 100;
-    if (diameter <= 0)
-        diameter = 16; // no brush window: the default brush's size
+        diameter = GetBrushCursorSize();
     brushCursorDiameter = diameter;
     brushCursorCentre = VMPoint(-diameter, -diameter);
     brushCursorShow = 0;
@@ -384,15 +429,21 @@ void DocumentWindow::MoveBrushCursor(const VMPoint* point)
     VMRect rect;
     if (brushCursorDrawn)
         DrawBrushCursor(false, true, &rect);
+    VMPoint centre;
     if (point) {
-        brushCursorCentre = *point;
+        centre = *point;
     } else {
         POINT cursor = {0, 0};
         GetCursorPos(&cursor);
         if (GetHandle())
             ScreenToClient(GetHandle(), &cursor);
-        brushCursorCentre = VMPoint(cursor.x, cursor.y);
+        centre = VMPoint(cursor.x, cursor.y);
     }
+    // Outside the client area (the pointer over another window, or dragged out during an operation)
+    // the circle waits off the window: a part of it left at the edge would stay there.
+    if (centre.x < 0 || centre.y < 0 || centre.x >= viewWidth || centre.y >= viewHeight)
+        centre = VMPoint(-brushCursorDiameter, -brushCursorDiameter);
+    brushCursorCentre = centre;
     DrawBrushCursor(false, false, &rect);
     if (rect.IsSet() && rect.GetWidth() > 0) {
         const RECT area = {rect.left, rect.top, rect.right, rect.bottom};

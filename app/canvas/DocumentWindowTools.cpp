@@ -710,12 +710,13 @@ void DocumentWindow::ToolUp(const TabletStatus& released)
         EndPathPointDrag();
         UpdateEditOverlays(false, -1);
     }
-    EndToolOperation(result);
+    EndToolOperation(result, released.windowPosition);
 }
 
 // The common end of a release or cancel: the pointer is let go and the document is idle again; a
-// positive result is shown (none after a cancel).
-void DocumentWindow::EndToolOperation(int result)
+// positive result is shown (none after a cancel). The brush cursor comes back where the operation
+// ended, which is off the window when the pointer was let go outside it.
+void DocumentWindow::EndToolOperation(int result, const VMPoint& pointer)
 {
     if (GetHandle() && GetCapture() == GetHandle())
         ReleaseCapture();
@@ -723,6 +724,7 @@ void DocumentWindow::EndToolOperation(int result)
     inputSource = 0;
     if (brushCursorHidden) {
         brushCursorHidden = 0;
+        MoveBrushCursor(&pointer);
         brushCursorShow++;
         DrawBrushCursor();
     }
@@ -811,7 +813,7 @@ void DocumentWindow::ToolCancel(const TabletStatus& cancelled)
     default: // 12, 14, 17, 29, 31: nothing to undo
         break;
     }
-    EndToolOperation(0);
+    EndToolOperation(0, cancelled.windowPosition);
 }
 
 bool DocumentWindow::GridSnapOption() const

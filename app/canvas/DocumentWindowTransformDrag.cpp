@@ -250,8 +250,8 @@ void DocumentWindow::DragRectangleCorner(int k, const TabletStatus& sample, bool
     transformCorners[next * 2 + 1] = start[next * 2 + 1] + o2y;
 }
 
-// The key press moves once; the 100 ms timer calls again with repeat and moves only after the key has
-// been held 500 ms, so that a tap moves one pixel.
+// Each key press moves once; the 100 ms timer calls again with repeat and moves only while a key has
+// been held 500 ms since the last press, so that a tap moves one pixel and a held key runs on.
 void DocumentWindow::MoveTransformByKeys(bool repeat)
 {
     if (repeat) {

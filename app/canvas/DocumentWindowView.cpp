@@ -147,17 +147,34 @@ bool SelectedAt(const PresentPass& pass, int wx, int wy)
 
 // The box filter below 100 %: each covered source pixel rounded to 8 bits, fully transparent ones
 // left out, weighted by its overlap; colour sums are not weighted by alpha. Result on the 16-bit scale.
+// The weights are 1024ths of the covered area, each cut from the running total of the overlaps so
+// that together they are exactly 1024: rounding each one down on its own lost up to a tenth, and an
+// even white area came out grey.
 KRPixel64 BoxFilter(const PresentPass& pass, const Cover& rows, const Cover& columns)
 {
+    uint32_t rowTotal = 0;
+    uint32_t columnTotal = 0;
+    for (int j = 0; j < rows.count; j++)
+        rowTotal += static_cast<uint32_t>(rows.parts[j]);
+    for (int i = 0; i < columns.count; i++)
+        columnTotal += static_cast<uint32_t>(columns.parts[i]);
+    const uint32_t area = rowTotal * columnTotal;
+    if (area == 0)
+        return KRPixel64{0, 0, 0, 0};
     uint32_t sum[4] = {0, 0, 0, 0};
+    uint32_t covered = 0;
+    uint32_t given = 0;
     for (int j = 0; j < rows.count; j++) {
         const KRPixel64* row = pass.composite + static_cast<ptrdiff_t>(rows.first + j) * pass.width;
         for (int i = 0; i < columns.count; i++) {
+            covered += static_cast<uint32_t>(rows.parts[j] * columns.parts[i]);
+            const uint32_t upTo = covered * 1024 / area;
+            const uint32_t w = upTo - given;
+            given = upTo;
             const KRPixel64& p = row[columns.first + i];
             const uint32_t a = KRPixel64To8(p.a);
             if (a == 0)
                 continue;
-            const uint32_t w = static_cast<uint32_t>(rows.parts[j] * columns.parts[i] * 1024 / 10000);
             sum[0] += w * KRPixel64To8(p.r);
             sum[1] += w * KRPixel64To8(p.g);
             sum[2] += w * KRPixel64To8(p.b);
@@ -510,6 +527,8 @@ void DocumentWindow::SetZoom(int index)
         DrawBrushCursor();
     zoomIndex = index;
     zoom = kZoomSteps[index];
+    // The circle takes the new zoom's size before the view and its overlays are drawn again.
+    FitBrushCursor(nullptr);
     UpdateScrollBars();
     Invalidate(nullptr);
     if (GetMainWindow() && IsActiveDocument())

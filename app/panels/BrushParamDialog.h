@@ -91,6 +91,8 @@ public:
     int GetBrushSize() override;
 
     void SetBrush(const BrushObject* brush) override;
+    int GetCurrentSlot() override { return currentSlot; }
+    bool GetPressureChecks(bool& size, bool& density) override;
     void SaveBrushSlot();
     void LoadBrushSlot();
     // What the slot commands do: saves the current slot and loads another.
@@ -164,6 +166,8 @@ private:
     MainWindow* mainWindow = nullptr;
 };
 
+// The scale of a brush's sizes in its tip: a pattern's picture side / 100, else 1.
+double BrushSizeFactor(const BrushObject& brush);
 // Tip parameters for a brush: its sizes scaled for a pattern picture, spacing and densities.
 void ApplyBrushTipRule(BrushTip& tip, const BrushObject& brush);
 // Builds the tip's mask (and tile texture) for a brush; false when the mask cannot be allocated.

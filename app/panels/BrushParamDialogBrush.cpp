@@ -63,15 +63,18 @@ bool ReadRecords(KRFile& file, int32_t version, BrushObject* records, int count,
 
 // A pattern's sizes are percent of its picture's larger side; without a bitmap the pattern draws a
 // 16-pixel disc, so its sizes shrink by the same 16 / 100.
+double BrushSizeFactor(const BrushObject& brush)
+{
+    if (brush.kind != kBrushPattern)
+        return 1.0;
+    if (!BitmapOf(brush.picture))
+        return kPatternSizeWithoutPicture / 100.0;
+    return brush.GetPictureSide() / 100.0;
+}
+
 void ApplyBrushTipRule(BrushTip& tip, const BrushObject& brush)
 {
-    double factor = 1.0;
-    if (brush.kind == kBrushPattern) {
-        if (!BitmapOf(brush.picture))
-            factor = kPatternSizeWithoutPicture / 100.0;
-        else
-            factor = brush.GetPictureSide() / 100.0;
-    }
+    const double factor = BrushSizeFactor(brush);
     tip.minSize = float(brush.minSize * factor);
     tip.size = float(brush.size * factor);
     tip.sizeJitter = float(brush.sizeJitter * double(tip.size) / 100.0);
@@ -174,16 +177,25 @@ BrushTip* BrushParamDialog::GetEdgeTip()
     return &edgeTip;
 }
 
-// The cursor shows a pattern at its picture's scale; a pattern without a bitmap keeps the size as it is.
+// The size the next dab has, by the tip rule: a pattern at its picture's scale, and one without a
+// bitmap as the 16-pixel disc it stamps.
 int BrushParamDialog::GetBrushSize()
 {
     BrushObject panel;
     FillFromPanel(panel);
-    double size = panel.size;
-    const BrushObject& pattern = kindRecords[kBrushPattern];
-    if (currentKind == kBrushPattern && BitmapOf(pattern.picture))
-        size = size * pattern.GetPictureSide() / 100.0;
-    return int(std::ceil(size));
+    panel.kind = currentKind;
+    if (currentKind == kBrushPattern)
+        panel.SetPicture(kindRecords[kBrushPattern].picture);
+    return int(std::ceil(double(float(panel.size * BrushSizeFactor(panel)))));
+}
+
+bool BrushParamDialog::GetPressureChecks(bool& size, bool& density)
+{
+    if (!ready)
+        return false;
+    size = pressureSizeBox->GetCheck();
+    density = pressureDensityBox->GetCheck();
+    return true;
 }
 
 // Pictures that drop off the end are compressed: they may not be drawn with again for a long time.

@@ -26,19 +26,19 @@ public:
     virtual void UpdateTitle() = 0;
     // The four property controls loaded from the current layer or sub-layer.
     void UpdatePropertyControls();
-    // The list operations; a model without a window (LayerDialogWindow draws the rows) has no row
-    // to redraw or select.
-    virtual void RedrawLayerRows(int) {}
+    // The list operations, which the window (LayerDialogWindow) answers with its rows.
+    // Redraws the rows of the layer and its shown sub-layers; all rows for a layer below 0.
+    virtual void RedrawLayerRows(int layer) = 0;
     // Whether the list shows the sub-layer rows of the layer.
     virtual bool ShowsSubLayers(int layer) { return GetRowOfSubLayer(layer, 0) >= 0; }
-    virtual void SelectSubLayerRow(int, int) {}
+    virtual void SelectSubLayerRow(int layer, int subLayer) = 0;
     // The list refresh after a change that may keep the rows: relayout and redraw them when their
     // count still holds, else rebuild.
-    virtual void RefreshList() {}
+    virtual void RefreshList() = 0;
     // Selects the layer's row (its current sub-layer's when shown) without redrawing it, and the title.
-    virtual void SelectRowOfLayer(int) {}
+    virtual void SelectRowOfLayer(int layer) = 0;
     // Makes the layer's row the only selected one and scrolls it into view.
-    virtual void SelectLayer(int) {}
+    virtual void SelectLayer(int layer) = 0;
 
     // Rows: the layer and sub-layer (-1 for a layer row) a row shows; false without a document or
     // beyond the rows.

@@ -381,6 +381,16 @@ LRESULT KRWin32Window::OnMouseMove(HWND, WPARAM, LPARAM)
     return 1;
 }
 
+LRESULT KRWin32Window::OnMouseActivate(HWND, WPARAM, LPARAM)
+{
+    return 1;
+}
+
+LRESULT KRWin32Window::OnMouseLeave(HWND, WPARAM, LPARAM)
+{
+    return 1;
+}
+
 LRESULT KRWin32Window::OnLButtonDown(HWND, WPARAM, LPARAM)
 {
     return 1;
@@ -703,6 +713,12 @@ LRESULT KRWin32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_MOUSEWHEEL:
         result = OnMouseWheel(hwnd, wParam, lParam);
+        break;
+    case WM_MOUSEACTIVATE:
+        result = OnMouseActivate(hwnd, wParam, lParam);
+        break;
+    case WM_MOUSELEAVE:
+        result = OnMouseLeave(hwnd, wParam, lParam);
         break;
     case WM_ENTERMENULOOP:
         result = OnEnterMenuLoop(hwnd, wParam, lParam);

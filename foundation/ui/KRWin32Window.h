@@ -111,6 +111,11 @@ public:
     virtual LRESULT OnMButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnMButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    // A press in the window about to be delivered (WM_MOUSEACTIVATE); the default procedure answers
+    // whether it activates.
+    virtual LRESULT OnMouseActivate(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    // The pointer left the client area after TrackMouseEvent asked to hear of it (WM_MOUSELEAVE).
+    virtual LRESULT OnMouseLeave(HWND hwnd, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam);

@@ -62,7 +62,22 @@ public:
     void UpdateProtectOpacityCheck() override { calls.push_back("UpdateProtectOpacityCheck"); }
     void RebuildList() override { calls.push_back("RebuildList"); }
     void UpdateTitle() override { calls.push_back("UpdateTitle"); }
+    // The row operations, as (name, layer, sub-layer or -1).
+    void RedrawLayerRows(int layer) override { rowCalls.push_back({"RedrawLayerRows", layer, -1}); }
+    void SelectSubLayerRow(int layer, int subLayer) override
+    {
+        rowCalls.push_back({"SelectSubLayerRow", layer, subLayer});
+    }
+    void RefreshList() override { rowCalls.push_back({"RefreshList", -1, -1}); }
+    void SelectRowOfLayer(int layer) override { rowCalls.push_back({"SelectRowOfLayer", layer, -1}); }
+    void SelectLayer(int layer) override { rowCalls.push_back({"SelectLayer", layer, -1}); }
+    struct RowCall {
+        std::string name;
+        int layer;
+        int subLayer;
+    };
     std::vector<std::string> calls;
+    std::vector<RowCall> rowCalls;
 };
 
 class FakePreviewWindow : public PreviewWindow {
@@ -82,7 +97,9 @@ public:
     std::vector<std::pair<int, bool>> toolChanges;
 };
 
-// Hands out its `current` brush and notes the size of every brush a tip is built for.
+// Hands out its `current` brush with no tip, notes the size of every brush a tip is built for and
+// answers the slot, the pressure check boxes (hasChecks false: a window without controls) and the
+// cursor size it is given.
 class FakeBrushWindow : public BrushWindow {
 public:
     BrushTip* GetCurrentBrush(BrushObject* target) override
@@ -91,19 +108,43 @@ public:
             *target = current;
         return nullptr;
     }
+    BrushTip* GetCurrentBrushOfKind(BrushObject* target, int) override { return GetCurrentBrush(target); }
     BrushTip* MakeBrushTip(const BrushObject& brush) override
     {
         tipSizes.push_back(brush.size);
         return nullptr;
     }
+    BrushTip* GetEdgeTip() override { return nullptr; }
+    int GetBrushSize() override { return brushSize; }
+    void SetBrush(const BrushObject* brush) override
+    {
+        if (brush)
+            current = *brush;
+    }
+    int GetCurrentSlot() override { return slot; }
+    bool GetPressureChecks(bool& size, bool& density) override
+    {
+        if (!hasChecks)
+            return false;
+        size = sizeCheck;
+        density = densityCheck;
+        return true;
+    }
     BrushObject current;
     std::vector<float> tipSizes;
+    int brushSize = 0;
+    int slot = 0;
+    bool hasChecks = false;
+    bool sizeCheck = false;
+    bool densityCheck = false;
 };
 
 class FakeColorWindow : public ColorWindow {
 public:
     void DrawSwatch(int index) override { swatches.push_back(index); }
+    void UpdateControls() override { controlUpdates++; }
     std::vector<int> swatches;
+    int controlUpdates = 0;
 };
 
 // One message box the code under test asked for.

@@ -61,20 +61,6 @@ protected:
         return BringToFront(window);
     }
 
-    // The control's centre, once it is the window under it.
-    bool ClickControl(HWND control)
-    {
-        RECT r = {};
-        GetClientRect(control, &r);
-        POINT centre = {r.right / 2, r.bottom / 2};
-        POINT screen = centre;
-        ClientToScreen(control, &screen);
-        if (!WaitFor("the control is uncovered", [&] { return WindowFromPoint(screen) == control; }))
-            return false;
-        ClickPointer(control, centre);
-        return true;
-    }
-
     HWND WaitForWindow(const char* what, const wchar_t* title)
     {
         HWND window = nullptr;

@@ -742,4 +742,46 @@ bool ProgramDriverTest::AnswerBox(HWND box, const wchar_t* label)
 }
 
 
+bool ProgramDriverTest::PointerReaches(HWND window, POINT clientPoint)
+{
+    const POINT screen = ToScreen(window, clientPoint);
+    HWND hit = WindowFromPoint(screen);
+    if (hit != window) {
+        ADD_FAILURE() << "the point (" << screen.x << ", " << screen.y << ") shows " << Narrow(ClassOf(hit)) << " \""
+                      << Narrow(WindowText(hit)) << "\", not " << Narrow(WindowText(window));
+        return false;
+    }
+    return true;
+}
+
+bool ProgramDriverTest::DragThrough(HWND window, const std::vector<POINT>& clientPoints, DWORD stepDelay)
+{
+    if (clientPoints.empty() || !PointerReaches(window, clientPoints.front()))
+        return false;
+    SendPointer(ToScreen(window, clientPoints.front()), 0);
+    Sleep(stepDelay);
+    SendPointer(ToScreen(window, clientPoints.front()), MOUSEEVENTF_LEFTDOWN);
+    Sleep(stepDelay);
+    for (size_t i = 1; i < clientPoints.size(); i++) {
+        SendPointer(ToScreen(window, clientPoints[i]), 0);
+        Sleep(stepDelay);
+    }
+    SendPointer(ToScreen(window, clientPoints.back()), MOUSEEVENTF_LEFTUP);
+    Sleep(stepDelay);
+    return true;
+}
+
+bool ProgramDriverTest::ClickControl(HWND control)
+{
+    RECT rect = {};
+    if (!control || !GetClientRect(control, &rect))
+        return false;
+    const POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    const POINT screen = ToScreen(control, centre);
+    if (!WaitFor("the control is uncovered", [&] { return WindowFromPoint(screen) == control; }))
+        return false;
+    ClickPointer(control, centre);
+    return true;
+}
+
 } // namespace e2e

@@ -130,6 +130,14 @@ protected:
     HWND WaitForBox(const char* what, const wchar_t* caption);
     // Clicks the box's button with the label and waits for the box to go.
     bool AnswerBox(HWND box, const wchar_t* label);
+    // Pointer input checked against what lies on the screen: each is refused (false, with a failure)
+    // when the point is not the given window's own, another window lying over it.
+    bool PointerReaches(HWND window, POINT clientPoint);
+    // A left-button press at the first client point, moves through the others, the release at the last;
+    // stepDelay ms after every event.
+    bool DragThrough(HWND window, const std::vector<POINT>& clientPoints, DWORD stepDelay = 15);
+    // A left click at the middle of a control, as on a button, once no other window covers it.
+    bool ClickControl(HWND control);
 
     TempFolder temp;
     std::wstring folder;

@@ -117,38 +117,57 @@ TEST_F(DocumentInputTest, InitFromSampleCopiesAllButTheWindowPoint)
     EXPECT_EQ(sample.windowPosition.y, 0);
 }
 
-TEST_F(DocumentInputTest, PressesWithinTwoHundredMillisecondsOfActivationStartNothing)
+// Only a click that brings the document forward arms the 200 ms guard, and not one coming from a
+// tool window. An activation that no click caused (a new document, the keyboard, a dialog closing)
+// armed it too, so a stroke pressed as the new document appeared was lost.
+TEST_F(DocumentInputTest, OnlyTheClickThatActivatesTheDocumentIsIgnored)
 {
     Make();
     const HWND toolWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(0x4242));
     main.toolWindows.Add(toolWindow);
     struct Row {
         const char* name;
+        bool byClick; // the system announced a press (WM_MOUSEACTIVATE) before the activation
         int64_t other;
         DWORD after;
         bool starts;
     };
     const Row rows[] = {
-        {"from another document, 150 ms", 0, 150, false},
-        {"from another document, 200 ms", 0, 200, true},
-        {"from a tool window, 150 ms", reinterpret_cast<intptr_t>(toolWindow), 150, true},
-        {"from a tool window, at once", reinterpret_cast<intptr_t>(toolWindow), 0, true},
+        {"the activating click itself", true, 0, 0, false},
+        {"a click 150 ms after a click activation", true, 0, 150, false},
+        {"a click 200 ms after a click activation", true, 0, 200, true},
+        {"the click from a tool window", true, reinterpret_cast<intptr_t>(toolWindow), 0, true},
+        {"a click right after an activation without one", false, 0, 0, true},
+        {"a click 150 ms after an activation without one", false, 0, 150, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         tick = 500000;
+        if (row.byClick)
+            document.OnMouseActivate(nullptr, 0, 0);
         document.OnActivateDocument(true, row.other, false);
         tick += row.after;
+        // Every press in the window is announced first, also once it is active.
+        document.OnMouseActivate(nullptr, 0, 0);
         document.OnLButtonDown(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode != -1, row.starts);
         document.OnLButtonUp(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode, -1);
         // The middle button takes the hand tool under the same guard.
+        document.OnMouseActivate(nullptr, 0, 0);
         document.OnMButtonDown(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode, row.starts ? 20 : -1);
         document.OnMButtonUp(nullptr, 0, At(20, 20));
         EXPECT_EQ(document.toolMode, -1);
     }
+    // An announced press that never came does not make a later activation a click's.
+    tick = 600000;
+    document.OnMouseActivate(nullptr, 0, 0);
+    tick += 300;
+    document.OnActivateDocument(true, 0, false);
+    document.OnLButtonDown(nullptr, 0, At(20, 20));
+    EXPECT_NE(document.toolMode, -1);
+    document.OnLButtonUp(nullptr, 0, At(20, 20));
 }
 
 // The pointer's free status text was made and dropped: a note an extension layer left in the status
@@ -420,6 +439,72 @@ TEST_F(DocumentInputTest, BrushCursorCoversItsBoxAndDrawingItTwiceRestoresTheFra
     document.brushCursorShow = 0;
     document.DrawBrushCursor(false, false, nullptr);
     EXPECT_EQ(FrameBytes(document), before);
+}
+
+// The circle stayed on the canvas where the pointer left the window, and after a stroke released
+// outside it; taking it off leaves the frame exactly as it was.
+TEST_F(DocumentInputTest, TheBrushCursorLeavesNothingWhenThePointerGoes)
+{
+    Make(40, 30, 64, 48);
+    View(100, 0, 0);
+    FillFramePattern(document);
+    const std::vector<uint8_t> before = FrameBytes(document);
+    tipWindow.brushSize = 9;
+    modeToolBar.currentTool = 0;
+    ASSERT_TRUE(document.UpdateBrushCursor(-1));
+    document.OnMouseMove(nullptr, 0, At(20, 20));
+    ASSERT_EQ(document.brushCursorDrawn, 1);
+    EXPECT_NE(FrameBytes(document), before);
+    document.OnMouseLeave(nullptr, 0, 0);
+    EXPECT_EQ(FrameBytes(document), before);
+
+    // Back in, then out over an edge: no part of the circle stays at the edge.
+    document.OnMouseMove(nullptr, 0, At(2, 20));
+    EXPECT_NE(FrameBytes(document), before);
+    document.OnMouseMove(nullptr, 0, At(-2, 20));
+    EXPECT_EQ(FrameBytes(document), before);
+
+    // A stroke released outside the window shows the circle again, off the window.
+    document.OnMouseMove(nullptr, 0, At(20, 20));
+    document.OnLButtonDown(nullptr, MK_LBUTTON, At(20, 20));
+    ASSERT_EQ(document.toolMode, 0);
+    document.OnMouseMove(nullptr, MK_LBUTTON, At(3, 20));
+    document.OnLButtonUp(nullptr, 0, At(-3, 20));
+    ASSERT_EQ(document.toolMode, -1);
+    EXPECT_EQ(document.brushCursorShow, 1);
+    const std::vector<uint8_t> released = FrameBytes(document);
+    document.OnMouseLeave(nullptr, 0, 0);
+    EXPECT_EQ(FrameBytes(document), released);
+}
+
+// The circle is the size of the next dab at the current zoom: zooming out no longer brings back the
+// old zoom's circle, and a brush changed in the brush window shows at its size on the next update.
+TEST_F(DocumentInputTest, TheBrushCursorFollowsTheZoomAndTheBrush)
+{
+    Make(40, 30, 120, 100);
+    FillFramePattern(document);
+    tipWindow.brushSize = 16;
+    modeToolBar.currentTool = 0;
+    ASSERT_TRUE(document.UpdateBrushCursor(-1));
+    EXPECT_EQ(document.brushCursorDiameter, 16);
+    document.SetZoom(2); // 50 %
+    EXPECT_EQ(document.brushCursorDiameter, 8);
+    document.SetZoom(0); // 10 %: (10 * 16 + 99) / 100
+    EXPECT_EQ(document.brushCursorDiameter, 2);
+    tipWindow.brushSize = 40;
+    document.SetZoom(4);
+    EXPECT_EQ(document.brushCursorDiameter, 40);
+    tipWindow.brushSize = 25;
+    ASSERT_TRUE(document.UpdateBrushCursor(-1));
+    EXPECT_EQ(document.brushCursorDiameter, 25);
+    EXPECT_EQ(document.brushCursorShow, 1);
+    // Hidden during an operation, a new size keeps it hidden.
+    document.brushCursorShow = 0;
+    tipWindow.brushSize = 12;
+    document.OnMouseMove(nullptr, 0, At(30, 30));
+    EXPECT_EQ(document.brushCursorDiameter, 12);
+    EXPECT_EQ(document.brushCursorShow, 0);
+    EXPECT_EQ(document.brushCursorDrawn, 0);
 }
 
 TEST_F(DocumentInputTest, BrushCursorIsOnlyForTheBrushShapeAndEffectTools)

@@ -88,19 +88,24 @@ TEST_F(DocumentWindowTest, TitleStarsWhileModifiedAndAnEmptyPathKeepsTheTitle)
     EXPECT_STREQ(document.GetWindowTitleText().GetData(), "新規1*");
 }
 
-TEST_F(DocumentWindowTest, ActivationTimeIsEarlierAfterAToolWindow)
+TEST_F(DocumentWindowTest, OnlyAnActivatingClickFromOutsideTheToolWindowsArmsThePressGuard)
 {
     HWND toolWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
     HWND otherDocument = reinterpret_cast<HWND>(static_cast<intptr_t>(0x5678));
     main.toolWindows.Add(toolWindow);
     struct Row {
+        bool byClick;
         HWND other;
-        DWORD expected;
-    } rows[] = {{toolWindow, 100000 - 200}, {otherDocument, 100000}, {nullptr, 100000}};
+        bool guarded;
+    } rows[] = {{true, toolWindow, false}, {true, otherDocument, true}, {true, nullptr, true},
+                {false, otherDocument, false}, {false, nullptr, false}};
     for (const Row& row : rows) {
         DocumentWindow document;
+        if (row.byClick)
+            document.OnMouseActivate(nullptr, 0, 0);
         document.OnActivateDocument(true, reinterpret_cast<int64_t>(row.other), false);
-        EXPECT_EQ(document.activationTime, row.expected);
+        EXPECT_EQ(document.activationTime, 100000u);
+        EXPECT_EQ(document.clickActivated != 0, row.guarded);
     }
 }
 

@@ -259,6 +259,55 @@ TEST_F(TransformDragTest, ArrowKeysMoveOnceThenRepeatFromHalfASecond)
     ExpectCorners({{12, 12, 93, 12, 93, 92, 12, 92}});
 }
 
+// Taps within half a second of the last accepted one were lost: the held-keys flag waited for the
+// timer. Every press of Right moves once; a held key's own repeats leave the moving to the timer,
+// which runs on from half a second after the press until the key is let go.
+TEST_F(TransformDragTest, EveryArrowPressMovesOnceAndAHeldKeyRepeatsOnTheTimer)
+{
+    Open(VMRect(10, 10, 91, 91));
+    constexpr LPARAM kRepeatBit = LPARAM(1) << 30;
+    DWORD nextTimer = tick + 100;
+    // Runs the 100 ms timer up to the clock.
+    auto advance = [&](DWORD ms) {
+        const DWORD end = tick + ms;
+        while (nextTimer <= end) {
+            tick = nextTimer;
+            document.OnTimerTick();
+            nextTimer += 100;
+        }
+        tick = end;
+    };
+    for (int i = 0; i < 10; i++) {
+        heldKeys = {VK_RIGHT};
+        EXPECT_EQ(document.OnKeyDown(nullptr, VK_RIGHT, 1), 0);
+        advance(20);
+        heldKeys.clear();
+        advance(30);
+    }
+    advance(1000);
+    EXPECT_DOUBLE_EQ(document.transformCorners[0], 20);
+    EXPECT_DOUBLE_EQ(document.transformCorners[1], 10);
+
+    // Held for 1.2 s with the keyboard repeating every 33 ms: the press, then one move per timer tick
+    // from 500 ms on.
+    heldKeys = {VK_RIGHT};
+    document.OnKeyDown(nullptr, VK_RIGHT, 1);
+    const DWORD pressed = tick;
+    int timerMoves = 0;
+    for (DWORD t = 33; t <= 1200; t += 33) {
+        const DWORD before = nextTimer;
+        advance(33);
+        for (DWORD fired = before; fired < nextTimer; fired += 100)
+            timerMoves += fired - pressed >= 500 ? 1 : 0;
+        document.OnKeyDown(nullptr, VK_RIGHT, 1 | kRepeatBit);
+    }
+    heldKeys.clear();
+    advance(500);
+    EXPECT_GE(timerMoves, 6);
+    EXPECT_DOUBLE_EQ(document.transformCorners[0], 20 + 1 + timerMoves);
+    EXPECT_EQ(document.keyMoveActive, 0);
+}
+
 TEST_F(TransformDragTest, ShiftArrowsOnAOnePixelWideTransformOnlyGrow)
 {
     Open(VMRect(40, 10, 41, 30));

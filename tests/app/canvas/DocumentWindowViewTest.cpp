@@ -135,6 +135,32 @@ TEST_F(DocumentViewTest, DownscaleAveragesColourWithoutWeightingByAlpha)
     EXPECT_EQ(Frame(document, ox + 1, oy), kWhite);
 }
 
+// The reduced views rounded each source pixel's weight down, so the weights made 1000 of 1024 and
+// white showed as #F8F8F8 at 10 %. An even area keeps its colour at 10, 25 and 50 %, opaque or half
+// transparent over the checker, as at 100 %.
+TEST_F(DocumentViewTest, ReducedViewsShowAnEvenAreaInItsOwnColour)
+{
+    for (uint32_t colour : {kWhite, 0x80FFFFFFu, 0x80336699u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        DocumentWindow document;
+        Make(document, 80, 80, 200, 200);
+        PushLayer(document, VMRect(0, 0, 80, 80), colour);
+        document.RecompositeAll();
+        const uint32_t full = FrameOfCanvas(document, 0, 0);
+        if (colour == kWhite)
+            EXPECT_EQ(full, kWhite);
+        for (int index : {0, 1, 2}) {
+            SCOPED_TRACE(kZoomSteps[index]);
+            document.SetZoom(index);
+            const int ox = document.canvasWindowRect.left;
+            const int oy = document.canvasWindowRect.top;
+            // The diagonal lies on light checker cells at every zoom.
+            for (int i = 0; i < 4; i++)
+                EXPECT_EQ(Frame(document, ox + i, oy + i), full) << "window pixel " << i;
+        }
+    }
+}
+
 TEST_F(DocumentViewTest, ThreeHundredPercentShowsBlocksWithAOnePixelGridAtTheCellCorner)
 {
     DocumentWindow document;

@@ -7,8 +7,7 @@
 #include "app/canvas/TabletStatus.h"
 #include "app/document/BrushTip.h"
 
-// A brush settings window that hands out a real tip, with a settable brush slot and pressure check
-// boxes (hasChecks false: a window without controls).
+// A brush settings window that hands out a real tip.
 class TipBrushWindow : public FakeBrushWindow {
 public:
     BrushTip* GetCurrentBrush(BrushObject* target) override
@@ -21,20 +20,7 @@ public:
         FakeBrushWindow::MakeBrushTip(brush);
         return tip;
     }
-    int GetCurrentSlot() override { return slot; }
-    bool GetPressureChecks(bool& size, bool& density) override
-    {
-        if (!hasChecks)
-            return false;
-        size = sizeCheck;
-        density = densityCheck;
-        return true;
-    }
     BrushTip* tip = nullptr;
-    int slot = 0;
-    bool hasChecks = false;
-    bool sizeCheck = false;
-    bool densityCheck = false;
 };
 
 // A pointer sample at a canvas position; the window point follows the canvas point at 100 %.

@@ -292,8 +292,8 @@ TEST_F(BrushParamDialogTest, RecentPatternsKeepTheEightLastPictures)
     EXPECT_EQ(dialog.recentPatterns[4], pictures[4]->picture);
 }
 
-// A pattern of size 100 whose picture has no bitmap stamps a 16-pixel disc while the cursor keeps
-// the size of 100; the kind buttons switch kinds, none selected being round.
+// A pattern of size 100 whose picture has no bitmap stamps a 16-pixel disc, and the cursor shows
+// those 16 pixels (it showed 100); the kind buttons switch kinds, none selected being round.
 TEST_F(BrushParamDialogTest, KindButtonsSwitchThePanelAndAPatternWithoutBitmapDrawsASmallDisc)
 {
     DialogPtr dialog = OpenDialog();
@@ -306,7 +306,7 @@ TEST_F(BrushParamDialogTest, KindButtonsSwitchThePanelAndAPatternWithoutBitmapDr
     ASSERT_EQ(dialog->currentKind, kBrushPattern);
     EXPECT_EQ(dialog->lastPatternKind, kBrushPattern);
     EXPECT_DOUBLE_EQ(dialog->sizeSlider->GetCurrentValue(), 100.0);
-    EXPECT_EQ(dialog->GetBrushSize(), 100);
+    EXPECT_EQ(dialog->GetBrushSize(), 16);
     BrushObject brush;
     BrushTip* tip = dialog->GetCurrentBrush(&brush);
     ASSERT_EQ(tip, &dialog->currentTip);
@@ -318,10 +318,15 @@ TEST_F(BrushParamDialogTest, KindButtonsSwitchThePanelAndAPatternWithoutBitmapDr
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, BrushParamDialog::kRotateId)) ||
                 !IsWindowVisible(dialog->GetHandle()));
 
-    // With a picture the cursor follows the picture's scale, rounded up.
+    // With a picture the cursor follows the picture's scale, rounded up, as the tip does.
     PictureRef picture(Picture(33, 10, 4));
     dialog->kindRecords[kBrushPattern].SetPicture(picture.picture);
     EXPECT_EQ(dialog->GetBrushSize(), 33);
+    TypeInto(box, 1056, L"50");
+    EXPECT_EQ(dialog->GetBrushSize(), 17);
+    ASSERT_EQ(dialog->GetCurrentBrush(&brush), &dialog->currentTip);
+    EXPECT_EQ(dialog->GetBrushSize(), int(std::ceil(dialog->currentTip.size)));
+    TypeInto(box, 1056, L"100");
 
     // Clicking the selected pattern button again unselects it: the panel turns round.
     SendMessageW(box, WM_COMMAND, MAKEWPARAM(1199, BN_CLICKED), LPARAM(GetDlgItem(box, 1199)));

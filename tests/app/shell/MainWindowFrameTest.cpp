@@ -549,6 +549,11 @@ public:
     void UpdateProtectOpacityCheck() override {}
     void RebuildList() override { rows = GetRowCount(); }
     void UpdateTitle() override {}
+    void RedrawLayerRows(int) override {}
+    void SelectSubLayerRow(int, int) override {}
+    void RefreshList() override {}
+    void SelectRowOfLayer(int) override {}
+    void SelectLayer(int) override {}
     int rows = -1;
 };
 
