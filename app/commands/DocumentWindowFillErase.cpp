@@ -71,6 +71,7 @@ int DocumentWindow::FillSelection(int method)
             main->NextRandom();
         strokeSeed = main->randomState;
     }
+    BeginStrokeRandom();
     BrushWindow* brushes = main ? main->brushParamWindow : nullptr;
     strokeTip = brushes ? brushes->GetCurrentBrushOfKind(&strokeBrush, (method & 2) ? kBrushKindTile : kBrushKindNormal)
                         : nullptr;

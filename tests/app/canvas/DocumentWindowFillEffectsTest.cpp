@@ -96,12 +96,17 @@ TEST_F(AreaToolTest, TheSheetsStartWithTheirOwnDefaults)
         EXPECT_EQ(o.effectStrength[j], strengths[j]) << j;
 }
 
-// Fill, gradation and effect strokes, each drawn live, undone and redone: the redo's bytes equal the
-// live ones.
+// Freehand, fill, gradation and effect strokes, each drawn live, undone and redone: the redo's bytes
+// equal the live ones. The soft tip jitters in size and angle, so a replay that did not repeat the
+// live draws from the stroke's generator would place and turn its dabs differently.
 TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
 {
     Paint(VMRect(0, 0, 20, kSide), kRed);
     Paint(VMRect(30, 30, 40, 40), 0x80204080);
+    tip.smooth = 1;
+    ASSERT_TRUE(tip.CreateRoundMask(5, 2));
+    tip.sizeJitter = 3.0f;
+    tip.angleJitter = 60;
     struct Row {
         const char* name;
         int tool;
@@ -112,6 +117,7 @@ TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
         bool merged;
     };
     const Row rows[] = {
+        {"freehand", 0, 0, false, 0, false, false},
         {"fill", 12, 0, false, 0, false, false},        {"fill, blur 1", 12, 1, false, 0, false, false},
         {"fill, blur 3, every similar pixel", 12, 3, true, 0, false, false},
         {"gradation, linear", 13, 0, false, 0, false, false}, {"gradation, radial", 13, 0, false, 1, false, false},
