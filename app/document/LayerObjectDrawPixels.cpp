@@ -344,3 +344,15 @@ void LayerObjectDraw::GetBounds(VMRect& rect, bool fromTileRects, bool inclusive
             AddBounds(rect, r);
     }
 }
+
+void LayerObjectDraw::AddStoredBounds(VMRect& rect)
+{
+    if (!SwapIn(false))
+        return;
+    for (int i = 0; i < tiles.GetCount(); i++) {
+        VMRect r;
+        tiles[i]->GetStoredBounds(r);
+        if (r.IsSet())
+            AddBounds(rect, r);
+    }
+}
