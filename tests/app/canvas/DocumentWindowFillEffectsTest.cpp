@@ -152,6 +152,74 @@ TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
     }
 }
 
+// Effect strokes that cross the edge of a layer's only tile: the redo, and the same stroke drawn again
+// after the undo, find the layer cut into other tiles than the live stroke did (the undo writes back a
+// rectangle of its own), yet must give the live bytes. The source beside a tile was once composited by
+// other arithmetic than the source inside one, so smudges replayed 1 to 3 units apart.
+TEST_F(AreaToolTest, EffectStrokesAcrossATilesEdgeReplayTheirLiveBytes)
+{
+    auto* edged = new LayerObjectDraw(&document, "edged", kSide, kSide);
+    edged->GetBlock(VMRect(18, 16, 40, 44));
+    for (int y = 16; y < 44; y++)
+        for (int x = 18; x < 40; x++) {
+            const KRPixel64 p{uint16_t(x * 1500), uint16_t(y * 1100), uint16_t((x ^ y) * 700), uint16_t(0x4000 + y * 600)};
+            edged->CopyFromBuffer(&p, VMRect(x, y, x + 1, y + 1), VMRect(x, y, x + 1, y + 1));
+        }
+    edged->AddRef();
+    document.layers.InsertAt(0, edged);
+    document.currentLayer = 0;
+    document.RecompositeAll();
+    tip.smooth = 1;
+    ASSERT_TRUE(tip.CreateRoundMask(7, 3));
+    tip.size = 7.0f;
+    tip.interval = 0.2f;
+    struct Row {
+        const char* name;
+        int tool;
+        bool merged;
+        bool selected;
+    };
+    const Row rows[] = {
+        {"smudge", 9, false, false},     {"smudge, merged", 9, true, false}, {"smudge in a selection", 9, false, true},
+        {"blur", 8, false, false},       {"blur in a selection", 8, false, true}, {"dodge, merged", 10, true, false},
+    };
+    auto pixels = [&]() {
+        std::vector<KRPixel64> out(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        edged->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        return out;
+    };
+    auto stroke = [&](int tool) {
+        document.ToolDown(PointerAt(8.5f, 20.5f), kMouse, tool, false);
+        for (int i = 1; i < 16; i++)
+            document.ToolMove(PointerAt(8.5f + 3 * i, 20.5f + 1.5f * i));
+        document.ToolUp(PointerAt(56.5f, 44.5f));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        modeToolBar.options.effectUseMerged[row.tool - 8] = row.merged;
+        if (row.selected) {
+            for (int y = 0; y < kSide; y++)
+                for (int x = 0; x < kSide; x++)
+                    document.selectionMask[y * kSide + x] = uint8_t(x < 10 ? 0 : x < 50 ? 255 : 128);
+            document.RecountSelection(true);
+        } else {
+            document.ClearSelectionMask(false);
+        }
+        const std::vector<KRPixel64> before = pixels();
+        stroke(row.tool);
+        const std::vector<KRPixel64> live = pixels();
+        ASSERT_FALSE(Same(live, before));
+        document.Undo();
+        ASSERT_TRUE(Same(pixels(), before));
+        document.Redo(false);
+        EXPECT_TRUE(Same(pixels(), live)) << "redone";
+        document.Undo();
+        stroke(row.tool);
+        EXPECT_TRUE(Same(pixels(), live)) << "drawn again";
+        document.Undo();
+    }
+}
+
 TEST_F(AreaToolTest, AFillStaysInsideTheSelectionAndRecordsNothingFromOutsideIt)
 {
     modeToolBar.options.areaAntialias[2] = 0;
