@@ -400,6 +400,8 @@ public:
     uint8_t selectNonContiguous = 0;
     uint8_t selectAllLayers = 0;
     int32_t selectTolerance = 0;
+    // Whether the rectangle's corners were grid points: a redo replays the snapped release as it is.
+    uint8_t selectGridSnap = 0;
     VMRect workMaskExtent;
 
     // Line tool.

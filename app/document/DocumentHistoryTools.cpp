@@ -239,6 +239,7 @@ bool SelectDocumentHistoryProc::Execute(void*, int)
     int result = 0;
     if (toolMode == 15) {
         d.selectFeather = feather;
+        d.selectGridSnap = gridSnap;
         result = d.SelectRectangle(releaseSample, true);
     } else if (toolMode == 16) {
         d.selectFeather = feather;

@@ -248,6 +248,29 @@ TEST_F(SelectionToolsTest, AnEmptiedSelectionKeepsNoBoundsThroughTheNextToolAndI
     expectEmpty("after the subtraction's redo");
 }
 
+// A rectangle redone after the grid option or the grid itself changed selects what it selected live:
+// the redo once read the tool bar's option again, which moved the corners and the pointer's pixel.
+TEST_F(SelectionToolsTest, ARectangleRedoKeepsTheGridItWasDrawnWith)
+{
+    main.gridVisible = 1;
+    main.gridWidth = 8;
+    main.gridHeight = 8;
+    for (int grid = 0; grid < 2; grid++) {
+        SCOPED_TRACE(grid ? "drawn on the grid" : "drawn without it");
+        document.history.Clear();
+        document.ClearSelectionMask(false);
+        modeToolBar.options.snapToGrid = uint8_t(grid);
+        ASSERT_EQ(Rectangle(3, 5, Sample(21, 13)), 0);
+        const Mask live = Selection();
+        modeToolBar.options.snapToGrid = uint8_t(1 - grid);
+        main.gridWidth = 5;
+        document.Undo();
+        document.Redo(false);
+        EXPECT_EQ(Selection(), live);
+        main.gridWidth = 8;
+    }
+}
+
 TEST_F(SelectionToolsTest, LassoAroundASquareSelectsItsOutline)
 {
     auto* points = Points({{5, 5}, {15, 5}, {15, 15}, {5, 15}});
