@@ -220,6 +220,31 @@ TEST_F(AreaToolTest, EffectStrokesAcrossATilesEdgeReplayTheirLiveBytes)
     }
 }
 
+// An effect stroke on the merged image, redone while another layer is current: the stroke so far must
+// still be laid over its own layer in the source, as it was live, not over the current one.
+TEST_F(AreaToolTest, AMergedEffectRedoneUnderAnotherCurrentLayerReadsItsOwnLayer)
+{
+    Paint(VMRect(0, 0, 30, kSide), kRed);
+    PushLayer(document, VMRect(40, 0, kSide, kSide), 0x80204080);
+    document.currentLayer = 1;
+    document.RecompositeAll();
+    modeToolBar.options.effectUseMerged[1] = 1;
+    auto pixels = [&]() {
+        std::vector<KRPixel64> out(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        layer->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        return out;
+    };
+    document.ToolDown(PointerAt(10.5f, 20.5f), kMouse, 9, false);
+    for (int i = 1; i < 12; i++)
+        document.ToolMove(PointerAt(10.5f + 4 * i, 20.5f + i));
+    document.ToolUp(PointerAt(58.5f, 32.5f));
+    const std::vector<KRPixel64> live = pixels();
+    document.currentLayer = 0;
+    document.Undo();
+    document.Redo(false);
+    EXPECT_TRUE(Same(pixels(), live));
+}
+
 TEST_F(AreaToolTest, AFillStaysInsideTheSelectionAndRecordsNothingFromOutsideIt)
 {
     modeToolBar.options.areaAntialias[2] = 0;
