@@ -4,6 +4,7 @@
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
 #include "ToolTestSupport.h"
+#include "TransformTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryPixels.h"
 #include "app/document/LayerObjectDraw.h"
@@ -243,6 +244,32 @@ TEST_F(AreaToolTest, AMergedEffectRedoneUnderAnotherCurrentLayerReadsItsOwnLayer
     document.Undo();
     document.Redo(false);
     EXPECT_TRUE(Same(pixels(), live));
+}
+
+// A flood fill under protected opacity colours the transparent pixels it reaches and leaves them
+// transparent; a quarter turn of the layer, committed and undone, must give that colour back.
+TEST_F(AreaToolTest, UndoingATurnAfterAProtectedFillGivesBackTheColourUnderAlphaZero)
+{
+    ASSERT_TRUE(ShowTransformDocument(main, document, kSide));
+    layer->ClearRect(VMRect(0, 0, kSide, kSide), 0x00000000);
+    layer->ClearRect(VMRect(24, 20, 40, 30), kRed);
+    ASSERT_EQ(document.SetLayerProtectOpacity(-1, 1, false), 0);
+    modeToolBar.options.tolerance[1] = 0;
+    Draw(12, PointerAt(5.5f, 5.5f), PointerAt(5.5f, 5.5f));
+    auto pixels = [&]() {
+        std::vector<KRPixel64> out(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        layer->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        return out;
+    };
+    const std::vector<KRPixel64> filled = pixels();
+    ASSERT_EQ(filled[5 * kSide + 5].a, 0);
+    ASSERT_NE(filled[5 * kSide + 5].b, 0) << "the fill coloured the transparent pixel";
+    ASSERT_TRUE(document.BeginTransform());
+    document.RotateTransform90(true);
+    ASSERT_TRUE(document.CommitTransform());
+    document.Undo();
+    EXPECT_TRUE(Same(pixels(), filled));
+    main.activeDocument = nullptr;
 }
 
 TEST_F(AreaToolTest, AFillStaysInsideTheSelectionAndRecordsNothingFromOutsideIt)

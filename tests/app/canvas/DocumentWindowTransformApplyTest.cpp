@@ -332,6 +332,23 @@ TEST_F(TransformApplyTest, UndoAndCancelGiveBackTheColourUnderAlphaZeroTheLiftCl
     }
 }
 
+// Everything selected, moved and turned by a resampling transform, then erased: the turned edges keep
+// colour under alpha 0 beyond the visible pixels, and undoing the erase must bring that back too.
+TEST_F(TransformApplyTest, ErasingATurnedLayerUndoesToTheTurnedPixels)
+{
+    LayerObjectDraw* layer = Pattern(VMRect(10, 10, 30, 24));
+    Select(VMRect(0, 0, kSide, kSide));
+    Open();
+    document.RotateTransform(30);
+    Move(3, 2);
+    ASSERT_TRUE(document.CommitTransform());
+    const std::vector<KRPixel64> turned = Pixels(layer);
+    ASSERT_EQ(document.selectedCount, 0);
+    ASSERT_EQ(document.EraseSelection(-1, -1, true, false), 0);
+    document.Undo();
+    EXPECT_TRUE(Equal(Pixels(layer), turned));
+}
+
 TEST_F(TransformApplyTest, APasteCommittedUnmovedIsMerged)
 {
     LayerObjectDraw* layer = Pattern(VMRect(0, 0, 2, 2));
