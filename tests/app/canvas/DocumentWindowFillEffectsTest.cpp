@@ -163,7 +163,8 @@ TEST_F(AreaToolTest, EffectStrokesAcrossATilesEdgeReplayTheirLiveBytes)
     edged->GetBlock(VMRect(18, 16, 40, 44));
     for (int y = 16; y < 44; y++)
         for (int x = 18; x < 40; x++) {
-            const KRPixel64 p{uint16_t(x * 1500), uint16_t(y * 1100), uint16_t((x ^ y) * 700), uint16_t(0x4000 + y * 600)};
+            const KRPixel64 p{uint16_t(x * 1500), uint16_t(y * 1100), uint16_t((x ^ y) * 700),
+                              uint16_t(0x4000 + y * 600)};
             edged->CopyFromBuffer(&p, VMRect(x, y, x + 1, y + 1), VMRect(x, y, x + 1, y + 1));
         }
     edged->AddRef();

@@ -128,8 +128,8 @@ std::string SetUpBrush(const uint32_t* v, HistoryWorld& w)
     w.colours->colors[0] = colour(v[10]);
     w.colours->colors[1] = colour(v[11]);
     w.colours->activeIndex = int(v[12] & 1);
-    return Format("brush kind %d size %.1f min %.1f jitter %d/%d density %d/%d interval %d switches %u blur %d angle %d "
-                  "scale %d slot %d colours %08X %08X active %d",
+    return Format("brush kind %d size %.1f min %.1f jitter %d/%d density %d/%d interval %d switches %u blur %d "
+                  "angle %d scale %d slot %d colours %08X %08X active %d",
                   b.kind, b.size, b.minSize, b.sizeJitter, b.angleJitter, b.minDensity, b.density, b.interval,
                   v[6] & 31, b.blur, b.angle, b.textureScale, w.brushes->slot, w.colours->colors[0],
                   w.colours->colors[1], w.colours->activeIndex);
@@ -207,7 +207,8 @@ std::string WorkTransform(DocumentWindow& d, HistoryWorld& w, int tool, const ui
     return what;
 }
 
-const char* const kNames[] = {"sky", "描画レイヤー7", "", "ground", "テキストレイヤー2", "a very long layer name"};
+const char* const kNames[] = {"sky",    "描画レイヤー7",          "",
+                              "ground", "テキストレイヤー2", "a very long layer name"};
 
 } // namespace
 

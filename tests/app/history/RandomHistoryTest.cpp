@@ -91,9 +91,13 @@ protected:
         world.modes = &modeToolBar;
         world.colours = &colorWindow;
         world.brushes = &brushes;
-        world.pictures.push_back(new KRBitmapObject(GreyBitmap(16, 16, [](int x, int y) { return (x * 37 + y * 11) & 0xFF; })));
-        world.pictures.push_back(new KRBitmapObject(GreyBitmap(24, 9, [](int x, int y) { return x > y ? 255 : x * 9; })));
-        world.pictures.push_back(new KRBitmapObject(GreyBitmap(5, 31, [](int x, int y) { return (x + y) % 3 ? 40 : 250; })));
+        // Brush pictures of odd sizes and shapes for the pattern and tile brushes.
+        auto stripes = [](int x, int y) { return (x * 37 + y * 11) & 255; };
+        auto wedge = [](int x, int y) { return x > y ? 255 : x * 9; };
+        auto dots = [](int x, int y) { return (x + y) % 3 ? 40 : 250; };
+        world.pictures.push_back(new KRBitmapObject(GreyBitmap(16, 16, stripes)));
+        world.pictures.push_back(new KRBitmapObject(GreyBitmap(24, 9, wedge)));
+        world.pictures.push_back(new KRBitmapObject(GreyBitmap(5, 31, dots)));
         for (KRBitmapObject* picture : world.pictures)
             picture->AddRef();
     }
