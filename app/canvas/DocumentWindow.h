@@ -405,6 +405,8 @@ public:
     uint8_t selectNonContiguous = 0;
     uint8_t selectAllLayers = 0;
     int32_t selectTolerance = 0;
+    // Whether the rectangle's corners were grid points: a redo replays the snapped release as it is.
+    uint8_t selectGridSnap = 0;
     VMRect workMaskExtent;
 
     // Line tool.
@@ -902,6 +904,10 @@ public:
     virtual int DuplicateLayer(int index);
     int SelectionToLayer(int index);
     int TileSelection(int index);
+    // The redo of a merge: the same layers leave the stack and the very object the merge made takes
+    // their place, so that the merge's undo hands back the layers this removes (DocumentWindowMerge.cpp).
+    int RedoMergeLayerDown(int index, int64_t upper, LayerObject* merged);
+    int RedoMergeLayers(bool visibleOnly, int64_t group, LayerObject* merged);
     // Two path layers, or a set of path layers, merged with their paths kept.
     virtual int MergePathLayerDown(int index, int upper);
     virtual int MergePathLayers(bool visibleOnly, int group, int bottom, int count);
@@ -1178,6 +1184,9 @@ public:
                         class KeptClipboardBlock* kept);
 
 private:
+    // The merges' one body: made, when given, is the result of the merge's first run, put back as it is.
+    int MergeDown(int index, int64_t upperIndex, bool fromHistory, LayerObject* made);
+    int MergeSet(bool visibleOnly, int64_t groupNumber, bool fromHistory, LayerObject* made);
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.
     KRHistoryData* BeginSelectionCommand(int command, int64_t a, int64_t b, int64_t c, bool fromHistory);

@@ -104,6 +104,8 @@ void DocumentWindow::RecountSelectionArea(const VMRect& area)
     selectionBounds = count > 0 ? bounds : VMRect();
 }
 
+// Within the bounds, unless a change already took the count to 0: a selection with nothing selected
+// has no bounds, whatever rectangle the bytes it lost once covered.
 void DocumentWindow::RecountSelection(bool wholeCanvas)
 {
     if (!selectionMask)
@@ -113,6 +115,8 @@ void DocumentWindow::RecountSelection(bool wholeCanvas)
     else if (selectedCount > 0)
         RecountSelectionArea(VMRect(selectionBounds.left, selectionBounds.top, selectionBounds.right + 1,
                                     selectionBounds.bottom + 1));
+    else
+        selectionBounds = VMRect();
 }
 
 void DocumentWindow::ClearSelectionMask(bool showSize)

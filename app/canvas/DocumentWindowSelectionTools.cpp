@@ -63,6 +63,7 @@ KRHistoryData* BeginToolEntry(DocumentWindow& d, int tool, const TabletStatus& r
     record->subLayer = subLayer;
     record->feather = d.fillBlur;
     record->antialias = tool == kToolRectangle ? 0 : d.fillAntialias;
+    record->gridSnap = tool == kToolRectangle ? d.selectGridSnap : 0;
     if (tool == kToolSameColor) {
         record->nonContiguous = d.fillNonContiguous;
         record->allLayers = d.fillUseMerged;
@@ -563,9 +564,14 @@ int DocumentWindow::SelectRectangle(const TabletStatus& sample, bool fromHistory
     if (fromHistory)
         RestoreToolOptions(*this);
     TabletStatus release = sample;
-    // With the grid option the corners are grid lines, so the release moves to its grid point.
+    // With the grid option the corners are grid lines, so the release moves to its grid point. A redo
+    // gets the release as the live run snapped it, and the option the live run had, whatever the tool
+    // bar and the grid show by then.
+    if (!fromHistory)
+        selectGridSnap = GridSnapOption() ? 1 : 0;
+    const bool grid = selectGridSnap != 0;
     VMPoint snapped;
-    if (GridSnapOption() && SnapToGrid(snapped, release.position)) {
+    if (grid && !fromHistory && SnapToGrid(snapped, release.position)) {
         release.position = snapped;
         release.x = snapped.x + 0.5f;
         release.y = snapped.y + 0.5f;
@@ -587,7 +593,7 @@ int DocumentWindow::SelectRectangle(const TabletStatus& sample, bool fromHistory
         bottom = std::max(ay, py);
     }
     // Without the grid the pixel under the pointer belongs to the rectangle.
-    if (!GridSnapOption()) {
+    if (!grid) {
         right++;
         bottom++;
     }

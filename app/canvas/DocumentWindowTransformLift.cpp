@@ -232,9 +232,15 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         }
         return false;
     };
+    // A source cleared whole loses its colour under alpha 0 too, beyond the rectangle lifted: its record
+    // keeps everything the source holds, so that undo and cancel give every pixel back.
+    const bool erasedByMask = !transformHasPaths && kind != kTransformVisibleLayers && selection;
     for (int p = 0; p < sources.GetCount(); p++) {
+        VMRect saveRect = rect;
+        if (!erasedByMask && sources[p].object->HasPixels())
+            static_cast<LayerObjectDraw*>(sources[p].object)->AddStoredBounds(saveRect);
         SetImageDocumentHistoryProc* record =
-            SetImageDocumentHistoryProc::Create(this, rect, sources[p].layer, sources[p].subLayer, pathFlag);
+            SetImageDocumentHistoryProc::Create(this, saveRect, sources[p].layer, sources[p].subLayer, pathFlag);
         if (!record)
             return fail(0);
         entry->undoSteps.InsertAt(0, record);
@@ -289,7 +295,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         if (!object->HasPixels())
             continue;
         auto* draw = static_cast<LayerObjectDraw*>(object);
-        if (!transformHasPaths && kind != kTransformVisibleLayers && selection)
+        if (erasedByMask)
             draw->EraseByMask(selectionMask, width, height, transformBounds);
         else
             draw->ClearAll();

@@ -306,6 +306,9 @@ int DocumentWindow::CompositeParts(const VMRect* parts, int count, bool markCurr
     if (count <= 0 || !composite || !selectionMask || layers.GetCount() == 0)
         return 0;
     const bool stroke = markCurrent && strokeRect.IsSet() && strokeBlocks.Follows(strokeRect);
+    // The marked layer is the one a running tool draws on: a stroke replayed from the history keeps
+    // its own layer, which need not be the current one any more.
+    const int markedLayer = toolMode != -1 && strokeLayer >= 0 ? strokeLayer : currentLayer;
     for (int k = 0; k < count; k++) {
         const VMRect& r = parts[k];
         if (stroke)
@@ -326,7 +329,7 @@ int DocumentWindow::CompositeParts(const VMRect* parts, int count, bool markCurr
         if (memory > 0)
             return memory;
         LayerObject* layer = layers[i];
-        const bool marked = markCurrent && i == currentLayer;
+        const bool marked = markCurrent && i == markedLayer;
         int flags = marked ? 1 | currentFlags : 0;
         const bool clipped = planeOpen && layer->maskWithBelow;
         const bool base = i > 0 && layers[i - 1]->maskWithBelow;

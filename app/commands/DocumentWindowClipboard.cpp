@@ -259,8 +259,13 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
 
     KRHistoryData* entry = nullptr;
     if (!fromHistory) {
+        // A cut without a selection clears the layer whole, colour under alpha 0 included: the record
+        // keeps all of it, not only the copied rectangle.
+        VMRect saveRect = rect;
+        if (draw && !masked)
+            draw->AddStoredBounds(saveRect);
         SetImageDocumentHistoryProc* saved =
-            SetImageDocumentHistoryProc::Create(this, rect, layer, subLayer, target->IsPathLayer(true));
+            SetImageDocumentHistoryProc::Create(this, saveRect, layer, subLayer, target->IsPathLayer(true));
         if (!saved)
             return 2;
         entry = new KRHistoryData();

@@ -71,6 +71,7 @@ int DocumentWindow::FillSelection(int method)
             main->NextRandom();
         strokeSeed = main->randomState;
     }
+    BeginStrokeRandom();
     BrushWindow* brushes = main ? main->brushParamWindow : nullptr;
     strokeTip = brushes ? brushes->GetCurrentBrushOfKind(&strokeBrush, (method & 2) ? kBrushKindTile : kBrushKindNormal)
                         : nullptr;
@@ -126,10 +127,16 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
     if (rect.left >= rect.right || rect.top >= rect.bottom)
         return -1;
 
+    auto* pixels = static_cast<LayerObjectDraw*>(target);
     KRHistoryData* entry = nullptr;
     if (!fromHistory) {
+        // Without a selection the layer is cleared whole: the record keeps every pixel that held
+        // anything, colour under alpha 0 included, not only the visible ones.
+        VMRect saveRect = rect;
+        if (!selection)
+            pixels->AddStoredBounds(saveRect);
         SetImageDocumentHistoryProc* saved =
-            SetImageDocumentHistoryProc::Create(this, rect, layer, subLayer, target->IsPathLayer(false));
+            SetImageDocumentHistoryProc::Create(this, saveRect, layer, subLayer, target->IsPathLayer(false));
         if (!saved)
             return 2;
         entry = new KRHistoryData(saved, new CommandDocumentHistoryProc(this, kCommandErase, layer, subLayer, 1));
@@ -147,7 +154,6 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
                     new RestoreCommandDocumentHistoryProc(this, kCommandPathLayerRasterised, layer, 1, 0));
         }
     }
-    auto* pixels = static_cast<LayerObjectDraw*>(target);
     if (selection)
         pixels->EraseByMask(selectionMask, width, height, rect);
     else

@@ -1,6 +1,8 @@
 // Merging a layer into the one below it, and merging the visible, all or one group's layers into one.
 // Both replace the merged layers by one new raster layer holding their composite over transparency;
-// the undo records keep the merged layers themselves, and redo computes the merge again.
+// the undo records keep the merged layers themselves and the redo record the layer the merge made, so
+// that undo and redo always trade the very same objects: a merge computed again on redo would leave
+// the undo of a later merge holding a layer the stack no longer has.
 #include "app/canvas/DocumentWindow.h"
 
 #include "app/document/DocumentHistoryCommands.h"
@@ -59,6 +61,16 @@ int DocumentWindow::MergePathLayers(bool, int, int, int)
 // memory check's message.
 int DocumentWindow::MergeLayerDown(int index, int64_t upperIndex, bool fromHistory)
 {
+    return MergeDown(index, upperIndex, fromHistory, nullptr);
+}
+
+int DocumentWindow::RedoMergeLayerDown(int index, int64_t upper, LayerObject* merged)
+{
+    return MergeDown(index, upper, true, merged);
+}
+
+int DocumentWindow::MergeDown(int index, int64_t upperIndex, bool fromHistory, LayerObject* made)
+{
     if (toolMode != -1 || !composite)
         return -1;
     const int upper = upperIndex < 0 ? currentLayer : static_cast<int>(upperIndex);
@@ -70,21 +82,27 @@ int DocumentWindow::MergeLayerDown(int index, int64_t upperIndex, bool fromHisto
     if (upperLayer->IsPathLayer(false) && lowerLayer->IsPathLayer(false))
         return MergePathLayerDown(index, upper);
 
-    const VMRect canvas(0, 0, width, height);
-    const int pair[2] = {upper, index};
-    const int composited = CompositeRect(canvas, false, false, false, 2, pair, 0, true, false);
-    if (composited > 0)
-        return composited;
-    KRString name = lowerLayer->GetName();
-    if (IsDefaultLayerName(name) && !IsDefaultLayerName(upperLayer->GetName()))
-        name = upperLayer->GetName();
-    LayerObjectDraw* merged = MakeMergedLayer(*this, name);
-    if (!merged)
-        return 2;
-    merged->blendMode = lowerLayer->blendMode;
-    merged->maskWithBelow = lowerLayer->maskWithBelow;
-    merged->protectOpacity = lowerLayer->protectOpacity;
-    merged->group = lowerLayer->GetGroup();
+    LayerObject* merged = made;
+    if (merged) {
+        merged->AddRef();
+    } else {
+        const VMRect canvas(0, 0, width, height);
+        const int pair[2] = {upper, index};
+        const int composited = CompositeRect(canvas, false, false, false, 2, pair, 0, true, false);
+        if (composited > 0)
+            return composited;
+        KRString name = lowerLayer->GetName();
+        if (IsDefaultLayerName(name) && !IsDefaultLayerName(upperLayer->GetName()))
+            name = upperLayer->GetName();
+        LayerObjectDraw* result = MakeMergedLayer(*this, name);
+        if (!result)
+            return 2;
+        result->blendMode = lowerLayer->blendMode;
+        result->maskWithBelow = lowerLayer->maskWithBelow;
+        result->protectOpacity = lowerLayer->protectOpacity;
+        result->group = lowerLayer->GetGroup();
+        merged = result;
+    }
 
     KRHistoryData* entry = nullptr;
     if (!fromHistory && !historyOff) {
@@ -94,7 +112,9 @@ int DocumentWindow::MergeLayerDown(int index, int64_t upperIndex, bool fromHisto
         // Once both are back the result sits below them, where this record deletes it.
         entry->undoSteps.Add(
             new RestoreCommandDocumentHistoryProc(this, kCommandMergeDown, -1, ~int64_t(currentLayer), index + 1));
-        entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandMergeDown, -1, index, upper));
+        auto* redo = new CommandDocumentHistoryProc(this, kCommandMergeDown, -1, index, upper);
+        redo->HoldMergedLayer(merged);
+        entry->redoSteps.Add(redo);
     }
     layers.Remove(index);
     lowerLayer->Release();
@@ -122,6 +142,16 @@ int DocumentWindow::MergeLayerDown(int index, int64_t upperIndex, bool fromHisto
 // memory, the memory check's message, or the path-layer merge's result.
 int DocumentWindow::MergeLayers(bool visibleOnly, int64_t groupNumber, bool fromHistory)
 {
+    return MergeSet(visibleOnly, groupNumber, fromHistory, nullptr);
+}
+
+int DocumentWindow::RedoMergeLayers(bool visibleOnly, int64_t group, LayerObject* merged)
+{
+    return MergeSet(visibleOnly, group, true, merged);
+}
+
+int DocumentWindow::MergeSet(bool visibleOnly, int64_t groupNumber, bool fromHistory, LayerObject* made)
+{
     if (toolMode != -1 || !composite)
         return -1;
     const int group = static_cast<int>(groupNumber);
@@ -144,25 +174,32 @@ int DocumentWindow::MergeLayers(bool visibleOnly, int64_t groupNumber, bool from
         return MergePathLayers(visibleOnly, group, bottom, count);
     BeginLayerCommand();
 
-    // Composited afresh rather than taken from the screen's composite, which may be out of date or
-    // hold the canvas colour.
     const VMRect canvas(0, 0, width, height);
-    const int composited = CompositeRect(canvas, false, false, false, 0, nullptr, group > 0 ? group : 0, true, false);
-    if (composited > 0)
-        return composited;
-    KRString name = layers[bottom]->GetName();
-    if (IsDefaultLayerName(name)) {
-        for (int k = 0; k < count - 1; k++) {
-            if (!IsDefaultLayerName(layers[merged[k]]->GetName())) {
-                name = layers[merged[k]]->GetName();
-                break;
+    LayerObject* result = made;
+    if (result) {
+        result->AddRef();
+    } else {
+        // Composited afresh rather than taken from the screen's composite, which may be out of date or
+        // hold the canvas colour.
+        const int composited =
+            CompositeRect(canvas, false, false, false, 0, nullptr, group > 0 ? group : 0, true, false);
+        if (composited > 0)
+            return composited;
+        KRString name = layers[bottom]->GetName();
+        if (IsDefaultLayerName(name)) {
+            for (int k = 0; k < count - 1; k++) {
+                if (!IsDefaultLayerName(layers[merged[k]]->GetName())) {
+                    name = layers[merged[k]]->GetName();
+                    break;
+                }
             }
         }
+        LayerObjectDraw* fresh = MakeMergedLayer(*this, name);
+        if (!fresh)
+            return 2;
+        fresh->group = layers[bottom]->GetGroup();
+        result = fresh;
     }
-    LayerObjectDraw* result = MakeMergedLayer(*this, name);
-    if (!result)
-        return 2;
-    result->group = layers[bottom]->GetGroup();
 
     KRHistoryData* entry = nullptr;
     if (!fromHistory && !historyOff) {
@@ -171,7 +208,9 @@ int DocumentWindow::MergeLayers(bool visibleOnly, int64_t groupNumber, bool from
             entry->undoSteps.Add(RestoreMerged(this, kCommandMergeLayers, merged[k], layers[merged[k]]));
         entry->undoSteps.Add(
             new RestoreCommandDocumentHistoryProc(this, kCommandMergeLayers, -1, ~int64_t(currentLayer), bottom + 1));
-        entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandMergeLayers, -1, visibleOnly ? 1 : 0, group));
+        auto* redo = new CommandDocumentHistoryProc(this, kCommandMergeLayers, -1, visibleOnly ? 1 : 0, group);
+        redo->HoldMergedLayer(result);
+        entry->redoSteps.Add(redo);
     }
     for (int k = count - 1; k >= 0; k--) {
         LayerObject* layer = layers[merged[k]];

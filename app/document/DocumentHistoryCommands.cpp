@@ -119,6 +119,16 @@ void CommandHistoryRecord::ReleaseHeld()
 CommandDocumentHistoryProc::~CommandDocumentHistoryProc()
 {
     ReleaseHeld();
+    HoldMergedLayer(nullptr);
+}
+
+void CommandDocumentHistoryProc::HoldMergedLayer(LayerObject* layer)
+{
+    if (layer)
+        layer->AddRef();
+    if (mergedLayer)
+        mergedLayer->Release();
+    mergedLayer = layer;
 }
 
 int64_t* CommandDocumentHistoryProc::HeldLayerArgument()
@@ -171,10 +181,20 @@ bool CommandDocumentHistoryProc::Execute(void*, int)
     case 32819: r = d.BlurSelection(I(a), true); break;
     case 32832: r = d.CutOrCopy(I(a), I(b), true, true); break;
     case 32835: d.SelectLayer(I(a), 0, 0, 0); break;
-    case 32855: r = a < 0 ? d.MergeLayerDown(I(b), c, true) : d.MergeSubLayerDown(I(a), I(b), c, true); break;
+    case 32855:
+        if (a >= 0)
+            r = d.MergeSubLayerDown(I(a), I(b), c, true);
+        else
+            r = mergedLayer ? d.RedoMergeLayerDown(I(b), c, mergedLayer) : d.MergeLayerDown(I(b), c, true);
+        break;
     case 32858: r = d.SetLayerVisible(I(a), I(b), true); break;
     case 32864: r = d.SetOtherLayersVisible(I(a), values, b != 0, true); break;
-    case 32867: r = a < 0 ? d.MergeLayers(b != 0, c, true) : d.MergeSubLayers(I(a), b != 0, c, true); break;
+    case 32867:
+        if (a >= 0)
+            r = d.MergeSubLayers(I(a), b != 0, c, true);
+        else
+            r = mergedLayer ? d.RedoMergeLayers(b != 0, c, mergedLayer) : d.MergeLayers(b != 0, c, true);
+        break;
     case 32872:
         if (b < 0)
             r = d.InsertLayer(I(a), AsLayer(c), true, true);

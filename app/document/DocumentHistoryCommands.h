@@ -50,7 +50,12 @@ public:
     int64_t* HeldLayerArgument() override;
     bool OwnsHeldObject() override;
 
+    // The layer a merge made (one reference): its redo puts this object back instead of merging anew,
+    // so that the merge's undo, which keeps the merged layers, gives back exactly what the redo took.
+    void HoldMergedLayer(LayerObject* layer);
+
     KRArray<int> values; // e.g. the visibility of every layer
+    LayerObject* mergedLayer = nullptr;
 };
 
 // Runs the inverse of a document command (undo), with the from-history flag.

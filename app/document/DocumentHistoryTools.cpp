@@ -108,7 +108,10 @@ bool DrawBrushDocumentHistoryProc::Execute(void* context, int)
     d.strokePos[1] = pressSample.y;
     d.strokeCarry = 0.0;
     d.strokeRect = VMRect();
+    // The stroke's own generator starts again from the seed, as the press started it: the shapes draw
+    // their jitter from it without a replay of their own to restart it.
     d.strokeSeed = seed;
+    d.BeginStrokeRandom();
     if (main)
         main->randomState = seed;
     // A redraw takes the brush and the colours that are current now and keeps them for later redos.
@@ -236,6 +239,7 @@ bool SelectDocumentHistoryProc::Execute(void*, int)
     int result = 0;
     if (toolMode == 15) {
         d.selectFeather = feather;
+        d.selectGridSnap = gridSnap;
         result = d.SelectRectangle(releaseSample, true);
     } else if (toolMode == 16) {
         d.selectFeather = feather;

@@ -80,6 +80,7 @@ public:
     uint8_t nonContiguous = 0;
     uint8_t allLayers = 0;
     int32_t tolerance = 0;
+    uint8_t gridSnap = 0; // the rectangle's corners were snapped to the grid
 };
 
 // The transform tool's pivot of a layer or sub-layer.

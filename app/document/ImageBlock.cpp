@@ -15,6 +15,11 @@ namespace {
 constexpr uint32_t kThumbnailWhite = 0xFFFFFFFF;
 constexpr uint32_t kThumbnailGrey = 0xFFC0C0C0;
 
+bool IsZero(const KRPixel64& p)
+{
+    return (p.r | p.g | p.b | p.a) == 0;
+}
+
 } // namespace
 
 ImageBlock::ImageBlock(const VMRect& area) : ImageBlock(area, true) {}
@@ -253,6 +258,34 @@ void ImageBlock::GetContentBounds(VMRect& bounds, bool inclusive)
     bounds.top += rect.top;
     bounds.right += rect.left - (inclusive ? 1 : 0);
     bounds.bottom += rect.top - (inclusive ? 1 : 0);
+}
+
+// A pixel counts by its eight bytes, so a colour kept under alpha 0 counts as much as a visible one.
+void ImageBlock::GetStoredBounds(VMRect& bounds) const
+{
+    bounds = VMRect();
+    if (!pixels)
+        return;
+    const int w = GetWidth();
+    int left = w, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < GetHeight(); y++) {
+        const KRPixel64* row = PixelAt(0, y);
+        int first = 0;
+        while (first < w && IsZero(row[first]))
+            first++;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (IsZero(row[last]))
+            last--;
+        left = first < left ? first : left;
+        right = last > right ? last : right;
+        if (top < 0)
+            top = y;
+        bottom = y;
+    }
+    if (top >= 0)
+        bounds = VMRect(rect.left + left, rect.top + top, rect.left + right + 1, rect.top + bottom + 1);
 }
 
 // The square from point - radius to point + radius, both ends included.

@@ -50,6 +50,9 @@ public:
     // The pixel at a canvas point, or null outside the tile.
     virtual KRPixel64* GetPixelPointer(const VMPoint& point);
     virtual void GetContentBounds(VMRect& bounds, bool inclusive);
+    // The canvas bounds (right and bottom exclusive) of the pixels holding anything, colour under alpha
+    // 0 included; unset when every pixel is zero.
+    void GetStoredBounds(VMRect& bounds) const;
     virtual bool HasOpaqueNear(const VMPoint& point, int radius, int threshold);
     virtual void RenderThumbnail(KRBitmap* thumbnail, const VMRect& imageArea, int layerWidth, int layerHeight,
                                  const VMRect& area);

@@ -34,6 +34,9 @@ public:
     bool WriteBody(KRFile* stream) override;
     bool WriteToSaver(HdiImageSaver* saver) override;
     void GetBounds(VMRect& rect, bool fromTileRects, bool inclusive) override;
+    // Joins into rect (right and bottom exclusive) the bounds of every pixel the tiles hold anything
+    // in, colour under alpha 0 included: what clearing the layer whole takes away.
+    void AddStoredBounds(VMRect& rect);
     bool CanSetBlendMode() override;
     bool CanSetOpacity() override;
     bool CanMaskWithBelow() override;

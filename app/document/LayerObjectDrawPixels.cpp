@@ -223,16 +223,17 @@ void LayerObjectDraw::Composite(KRPixel64* dst, int w, int h, const VMRect& clip
         if (covered)
             return;
     }
+    // Over transparent black an erasing overlay or one that keeps the alpha leaves nothing.
     if (!overlay || !markUntiled || overlayErases || keepAlpha)
         return;
-    // Where the tiles were composited the mark is already 0 and the overlay adds nothing: only the parts
-    // between them are walked. The mark ends 0 from the area's top-left corner to the plane's right and
-    // bottom edges, as it always has.
-    const VMRect markBounds(area.left, area.top, area.right - 1, area.bottom - 1);
+    // Where no tile lies the layer is transparent black, and the overlay goes through the very road a
+    // tile of zero pixels would take, selection and all: the bytes must not depend on how the layer is
+    // cut into tiles (an effect reads them, and undo leaves other tiles than the live stroke found).
+    // The mark ends 0 from the area's top-left corner to the plane's right and bottom edges, as it
+    // always has.
     const auto layOverlay = [&](const VMRect& part) {
-        KRPixel64Composite(dst, w, h, part.left, part.top, overlay, w, h, part.left, part.top, blendMode, true,
-                           nullptr, false, mask, markBounds, part.GetWidth(), part.GetHeight(), layerOpacity, mask,
-                           static_cast<uint8_t>(flags & 0xFF), maskFlags, nullptr);
+        KRPixel64CompositeTransparent(dst, w, h, part.left, part.top, part.GetWidth(), part.GetHeight(), blendMode,
+                                      overlay, false, limitMask, limitRect, layerOpacity, mask, tileFlags, maskFlags);
     };
     if (flags & kCompositeOnlyOverlay)
         layOverlay(area);
@@ -341,6 +342,18 @@ void LayerObjectDraw::GetBounds(VMRect& rect, bool fromTileRects, bool inclusive
             tiles[i]->GetContentBounds(r, inclusive);
         }
         if (r.left <= r.right && r.top <= r.bottom)
+            AddBounds(rect, r);
+    }
+}
+
+void LayerObjectDraw::AddStoredBounds(VMRect& rect)
+{
+    if (!SwapIn(false))
+        return;
+    for (int i = 0; i < tiles.GetCount(); i++) {
+        VMRect r;
+        tiles[i]->GetStoredBounds(r);
+        if (r.IsSet())
             AddBounds(rect, r);
     }
 }

@@ -40,8 +40,13 @@ struct CompositeJob {
     const uint8_t* scalePlane; // record plane 2 scaling the source alpha, or null
 };
 
+// A source that is transparent black everywhere: the part of a layer where no tile lies. It has no
+// memory of its own; every row of it reads as the zero chunk.
+struct TransparentSource {};
+const KRPixel64 kTransparentChunk[kChunk] = {};
+
 // Where the pixels of one source row come from: a KRPixel64 row as it is, an ARGB32 row through an exact
-// conversion into the caller's scratch chunk.
+// conversion into the caller's scratch chunk, a transparent source as the zero chunk (count <= kChunk).
 inline const KRPixel64* SourcePixels(const KRPixel64* row, int, KRPixel64*)
 {
     return row;
@@ -52,6 +57,23 @@ inline const KRPixel64* SourcePixels(const uint32_t* row, int count, KRPixel64* 
     for (int j = 0; j < count; j++)
         scratch[j] = KRPixel64FromColor(row[j]);
     return scratch;
+}
+
+inline const KRPixel64* SourcePixels(const TransparentSource*, int, KRPixel64*)
+{
+    return kTransparentChunk;
+}
+
+// A source pointer moved on by count pixels; a transparent source stays where it is.
+template <class Source>
+inline const Source* Advance(const Source* row, ptrdiff_t count)
+{
+    return row + count;
+}
+
+inline const TransparentSource* Advance(const TransparentSource* row, ptrdiff_t)
+{
+    return row;
 }
 
 // Everything before the blend, for the paths with an overlay or a record: mask coverage, the overlay laid over
@@ -140,7 +162,7 @@ void CompositeRowGeneral(const CompositeJob& job, KRPixel64* dst, const Source* 
     KRPixel64 work[kChunk];
     for (int j = 0; j < job.transfer.width; j += kChunk) {
         int n = job.transfer.width - j < kChunk ? job.transfer.width - j : kChunk;
-        PrepareWorking(job, SourcePixels(src + j, n, scratch), n, mx0 + j, my, work);
+        PrepareWorking(job, SourcePixels(Advance(src, j), n, scratch), n, mx0 + j, my, work);
         job.span(dst + j, work, n, job.spanArgs);
     }
 }
@@ -156,7 +178,7 @@ void CompositeRowOverlay(const CompositeJob& job, KRPixel64* dst, const Source* 
     const KRPixel64* overlay = job.overlay + static_cast<ptrdiff_t>(my) * job.maskWidth + mx0;
     for (int j = 0; j < job.transfer.width; j += kChunk) {
         const int n = job.transfer.width - j < kChunk ? job.transfer.width - j : kChunk;
-        const KRPixel64* from = SourcePixels(src + j, n, work);
+        const KRPixel64* from = SourcePixels(Advance(src, j), n, work);
         if (from != work)
             std::memcpy(work, from, sizeof(KRPixel64) * static_cast<size_t>(n));
         job.overlaySpan(work, overlay + j, n, job.overlayArgs);
@@ -194,7 +216,7 @@ void CompositeRowDirect(const CompositeJob& job, KRPixel64* dst, const Source* s
             int n = end - j < kChunk ? end - j : kChunk;
             if (maskRow)
                 args.mask = maskRow + j;
-            job.span(dst + j, SourcePixels(src + j, n, scratch), n, args);
+            job.span(dst + j, SourcePixels(Advance(src, j), n, scratch), n, args);
         }
     }
 }
@@ -269,7 +291,7 @@ void Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, 
 
     for (int i = 0; i < t.height; i++) {
         KRPixel64* dstRow = dst + static_cast<ptrdiff_t>(t.dstY + i) * dstWidth + t.dstX;
-        const Source* srcRow = src + static_cast<ptrdiff_t>(t.srcY + i) * srcWidth + t.srcX;
+        const Source* srcRow = Advance(src, static_cast<ptrdiff_t>(t.srcY + i) * srcWidth + t.srcX);
         if (general) {
             CompositeRowGeneral(job, dstRow, srcRow, job.maskX, job.maskY + i);
             continue;
@@ -295,6 +317,16 @@ void KRPixel64Composite(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, i
 {
     Composite(dst, dstWidth, dstHeight, dstX, dstY, src, srcWidth, srcHeight, srcX, srcY, mode, maskInDestination,
               overlay, overlayErases, mask, maskBounds, width, height, opacity, record, flags, flags2, placement);
+}
+
+void KRPixel64CompositeTransparent(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, int width,
+                                   int height, int mode, const KRPixel64* overlay, bool overlayErases,
+                                   const uint8_t* mask, const VMRect& maskBounds, int opacity, uint8_t* record,
+                                   uint8_t flags, uint8_t flags2)
+{
+    static const TransparentSource source;
+    Composite(dst, dstWidth, dstHeight, dstX, dstY, &source, dstWidth, dstHeight, dstX, dstY, mode, true, overlay,
+              overlayErases, mask, maskBounds, width, height, opacity, record, flags, flags2, nullptr);
 }
 
 void KRPixel64CompositeARGB32(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, const uint32_t* src,

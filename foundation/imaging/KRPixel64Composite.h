@@ -39,3 +39,11 @@ void KRPixel64CompositeARGB32(KRPixel64* dst, int dstWidth, int dstHeight, int d
                               const KRPixel64* overlay, bool overlayErases, const uint8_t* mask,
                               const VMRect& maskBounds, int width, int height, int opacity, uint8_t* record,
                               uint8_t flags, uint8_t flags2, const VMPointSize* placement);
+
+// The same for a source that is transparent black everywhere, such as the part of a layer that has no pixels:
+// the result is exactly that of a source of zero pixels, so a layer composites alike however it is cut into
+// tiles. The mask, overlay and record are in destination coordinates with the destination's size.
+void KRPixel64CompositeTransparent(KRPixel64* dst, int dstWidth, int dstHeight, int dstX, int dstY, int width,
+                                   int height, int mode, const KRPixel64* overlay, bool overlayErases,
+                                   const uint8_t* mask, const VMRect& maskBounds, int opacity, uint8_t* record,
+                                   uint8_t flags, uint8_t flags2);

@@ -4,6 +4,7 @@
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
 #include "ToolTestSupport.h"
+#include "TransformTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryPixels.h"
 #include "app/document/LayerObjectDraw.h"
@@ -96,12 +97,17 @@ TEST_F(AreaToolTest, TheSheetsStartWithTheirOwnDefaults)
         EXPECT_EQ(o.effectStrength[j], strengths[j]) << j;
 }
 
-// Fill, gradation and effect strokes, each drawn live, undone and redone: the redo's bytes equal the
-// live ones.
+// Freehand, fill, gradation and effect strokes, each drawn live, undone and redone: the redo's bytes
+// equal the live ones. The soft tip jitters in size and angle, so a replay that did not repeat the
+// live draws from the stroke's generator would place and turn its dabs differently.
 TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
 {
     Paint(VMRect(0, 0, 20, kSide), kRed);
     Paint(VMRect(30, 30, 40, 40), 0x80204080);
+    tip.smooth = 1;
+    ASSERT_TRUE(tip.CreateRoundMask(5, 2));
+    tip.sizeJitter = 3.0f;
+    tip.angleJitter = 60;
     struct Row {
         const char* name;
         int tool;
@@ -112,6 +118,7 @@ TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
         bool merged;
     };
     const Row rows[] = {
+        {"freehand", 0, 0, false, 0, false, false},
         {"fill", 12, 0, false, 0, false, false},        {"fill, blur 1", 12, 1, false, 0, false, false},
         {"fill, blur 3, every similar pixel", 12, 3, true, 0, false, false},
         {"gradation, linear", 13, 0, false, 0, false, false}, {"gradation, radial", 13, 0, false, 1, false, false},
@@ -144,6 +151,126 @@ TEST_F(AreaToolTest, FillGradationAndEffectsRedoTheBytesTheyDrewLive)
         EXPECT_TRUE(Same(LayerPixels(), live));
         document.Undo();
     }
+}
+
+// Effect strokes that cross the edge of a layer's only tile: the redo, and the same stroke drawn again
+// after the undo, find the layer cut into other tiles than the live stroke did (the undo writes back a
+// rectangle of its own), yet must give the live bytes. The source beside a tile was once composited by
+// other arithmetic than the source inside one, so smudges replayed 1 to 3 units apart.
+TEST_F(AreaToolTest, EffectStrokesAcrossATilesEdgeReplayTheirLiveBytes)
+{
+    auto* edged = new LayerObjectDraw(&document, "edged", kSide, kSide);
+    edged->GetBlock(VMRect(18, 16, 40, 44));
+    for (int y = 16; y < 44; y++)
+        for (int x = 18; x < 40; x++) {
+            const KRPixel64 p{uint16_t(x * 1500), uint16_t(y * 1100), uint16_t((x ^ y) * 700),
+                              uint16_t(0x4000 + y * 600)};
+            edged->CopyFromBuffer(&p, VMRect(x, y, x + 1, y + 1), VMRect(x, y, x + 1, y + 1));
+        }
+    edged->AddRef();
+    document.layers.InsertAt(0, edged);
+    document.currentLayer = 0;
+    document.RecompositeAll();
+    tip.smooth = 1;
+    ASSERT_TRUE(tip.CreateRoundMask(7, 3));
+    tip.size = 7.0f;
+    tip.interval = 0.2f;
+    struct Row {
+        const char* name;
+        int tool;
+        bool merged;
+        bool selected;
+    };
+    const Row rows[] = {
+        {"smudge", 9, false, false},     {"smudge, merged", 9, true, false}, {"smudge in a selection", 9, false, true},
+        {"blur", 8, false, false},       {"blur in a selection", 8, false, true}, {"dodge, merged", 10, true, false},
+    };
+    auto pixels = [&]() {
+        std::vector<KRPixel64> out(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        edged->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        return out;
+    };
+    auto stroke = [&](int tool) {
+        document.ToolDown(PointerAt(8.5f, 20.5f), kMouse, tool, false);
+        for (int i = 1; i < 16; i++)
+            document.ToolMove(PointerAt(8.5f + 3 * i, 20.5f + 1.5f * i));
+        document.ToolUp(PointerAt(56.5f, 44.5f));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        modeToolBar.options.effectUseMerged[row.tool - 8] = row.merged;
+        if (row.selected) {
+            for (int y = 0; y < kSide; y++)
+                for (int x = 0; x < kSide; x++)
+                    document.selectionMask[y * kSide + x] = uint8_t(x < 10 ? 0 : x < 50 ? 255 : 128);
+            document.RecountSelection(true);
+        } else {
+            document.ClearSelectionMask(false);
+        }
+        const std::vector<KRPixel64> before = pixels();
+        stroke(row.tool);
+        const std::vector<KRPixel64> live = pixels();
+        ASSERT_FALSE(Same(live, before));
+        document.Undo();
+        ASSERT_TRUE(Same(pixels(), before));
+        document.Redo(false);
+        EXPECT_TRUE(Same(pixels(), live)) << "redone";
+        document.Undo();
+        stroke(row.tool);
+        EXPECT_TRUE(Same(pixels(), live)) << "drawn again";
+        document.Undo();
+    }
+}
+
+// An effect stroke on the merged image, redone while another layer is current: the stroke so far must
+// still be laid over its own layer in the source, as it was live, not over the current one.
+TEST_F(AreaToolTest, AMergedEffectRedoneUnderAnotherCurrentLayerReadsItsOwnLayer)
+{
+    Paint(VMRect(0, 0, 30, kSide), kRed);
+    PushLayer(document, VMRect(40, 0, kSide, kSide), 0x80204080);
+    document.currentLayer = 1;
+    document.RecompositeAll();
+    modeToolBar.options.effectUseMerged[1] = 1;
+    auto pixels = [&]() {
+        std::vector<KRPixel64> out(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        layer->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        return out;
+    };
+    document.ToolDown(PointerAt(10.5f, 20.5f), kMouse, 9, false);
+    for (int i = 1; i < 12; i++)
+        document.ToolMove(PointerAt(10.5f + 4 * i, 20.5f + i));
+    document.ToolUp(PointerAt(58.5f, 32.5f));
+    const std::vector<KRPixel64> live = pixels();
+    document.currentLayer = 0;
+    document.Undo();
+    document.Redo(false);
+    EXPECT_TRUE(Same(pixels(), live));
+}
+
+// A flood fill under protected opacity colours the transparent pixels it reaches and leaves them
+// transparent; a quarter turn of the layer, committed and undone, must give that colour back.
+TEST_F(AreaToolTest, UndoingATurnAfterAProtectedFillGivesBackTheColourUnderAlphaZero)
+{
+    ASSERT_TRUE(ShowTransformDocument(main, document, kSide));
+    layer->ClearRect(VMRect(0, 0, kSide, kSide), 0x00000000);
+    layer->ClearRect(VMRect(24, 20, 40, 30), kRed);
+    ASSERT_EQ(document.SetLayerProtectOpacity(-1, 1, false), 0);
+    modeToolBar.options.tolerance[1] = 0;
+    Draw(12, PointerAt(5.5f, 5.5f), PointerAt(5.5f, 5.5f));
+    auto pixels = [&]() {
+        std::vector<KRPixel64> out(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        layer->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        return out;
+    };
+    const std::vector<KRPixel64> filled = pixels();
+    ASSERT_EQ(filled[5 * kSide + 5].a, 0);
+    ASSERT_NE(filled[5 * kSide + 5].b, 0) << "the fill coloured the transparent pixel";
+    ASSERT_TRUE(document.BeginTransform());
+    document.RotateTransform90(true);
+    ASSERT_TRUE(document.CommitTransform());
+    document.Undo();
+    EXPECT_TRUE(Same(pixels(), filled));
+    main.activeDocument = nullptr;
 }
 
 TEST_F(AreaToolTest, AFillStaysInsideTheSelectionAndRecordsNothingFromOutsideIt)

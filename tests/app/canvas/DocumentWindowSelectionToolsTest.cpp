@@ -209,6 +209,68 @@ TEST_F(SelectionToolsTest, UndoAndRedoOfEachTool)
     }
 }
 
+// A selection that a subtraction empties has empty bounds, and keeps them through the next tool and
+// its undo: the bounds of the rectangle that was taken away once stayed, so the next selection grew
+// from them and its undo gave them back.
+TEST_F(SelectionToolsTest, AnEmptiedSelectionKeepsNoBoundsThroughTheNextToolAndItsUndo)
+{
+    PaintLayer([](int x, int) { return x < 20 ? Grey(0x8000, 0xFF00) : Grey(0x2000, 0xFF00); });
+    document.currentLayer = 0;
+    modeToolBar.options.snapToGrid = 0;
+    const auto expectEmpty = [this](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(document.selectedCount, 0);
+        EXPECT_FALSE(document.selectionBounds.IsSet());
+        EXPECT_EQ(Selection(), Mask(kWidth * kHeight, 0));
+    };
+    ASSERT_EQ(Rectangle(4, 4, Sample(12, 10, true)), 0);
+    ASSERT_EQ(Rectangle(2, 2, Sample(14, 12, false, true)), 0);
+    expectEmpty("after the subtraction");
+    ASSERT_EQ(document.SelectSameColor(0, -1, Sample(30, 5, true), false), 0);
+    const Mask sameColour = Selection();
+    const VMRect bounds = document.selectionBounds;
+    EXPECT_EQ(bounds.left, 20);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, kWidth - 1);
+    EXPECT_EQ(bounds.bottom, kHeight - 1);
+    document.Undo();
+    expectEmpty("after the undo");
+    document.Redo(false);
+    EXPECT_EQ(Selection(), sameColour);
+    EXPECT_EQ(document.selectionBounds.left, bounds.left);
+    EXPECT_EQ(document.selectionBounds.top, bounds.top);
+    EXPECT_EQ(document.selectionBounds.right, bounds.right);
+    EXPECT_EQ(document.selectionBounds.bottom, bounds.bottom);
+    document.Undo();
+    document.Undo();
+    ASSERT_GT(document.selectedCount, 0);
+    document.Redo(false);
+    expectEmpty("after the subtraction's redo");
+}
+
+// A rectangle redone after the grid option or the grid itself changed selects what it selected live:
+// the redo once read the tool bar's option again, which moved the corners and the pointer's pixel.
+TEST_F(SelectionToolsTest, ARectangleRedoKeepsTheGridItWasDrawnWith)
+{
+    main.gridVisible = 1;
+    main.gridWidth = 8;
+    main.gridHeight = 8;
+    for (int grid = 0; grid < 2; grid++) {
+        SCOPED_TRACE(grid ? "drawn on the grid" : "drawn without it");
+        document.history.Clear();
+        document.ClearSelectionMask(false);
+        modeToolBar.options.snapToGrid = uint8_t(grid);
+        ASSERT_EQ(Rectangle(3, 5, Sample(21, 13)), 0);
+        const Mask live = Selection();
+        modeToolBar.options.snapToGrid = uint8_t(1 - grid);
+        main.gridWidth = 5;
+        document.Undo();
+        document.Redo(false);
+        EXPECT_EQ(Selection(), live);
+        main.gridWidth = 8;
+    }
+}
+
 TEST_F(SelectionToolsTest, LassoAroundASquareSelectsItsOutline)
 {
     auto* points = Points({{5, 5}, {15, 5}, {15, 15}, {5, 15}});

@@ -272,7 +272,9 @@ TEST_F(ShapeToolTest, RenderFillTakesThePathFillsColourFromTheWorkPlaneBehindThe
 }
 
 // Every shape is drawn live, undone and redone: the redo runs the same drawing from its record, so
-// its bytes must equal the live ones, and undo must give back the layer as it was.
+// its bytes must equal the live ones, and undo must give back the layer as it was. The tip jitters in
+// size (which moves the dabs along the outline) and in angle (which turns the textured dabs): the redo
+// once went on from where the live drawing had left the stroke's generator.
 TEST_F(ShapeToolTest, EveryShapeRedoesTheBytesItDrewLiveAndUndoesToTheLayerBefore)
 {
     KRBitmap bitmap;
@@ -331,6 +333,8 @@ TEST_F(ShapeToolTest, EveryShapeRedoesTheBytesItDrewLiveAndUndoesToTheLayerBefor
         options.ApplyTo(modeToolBar.options, row.tool);
         ASSERT_TRUE(tip.CreateRoundMask(row.tipSize, -1));
         tip.size = float(row.tipSize);
+        tip.sizeJitter = 0.6f * float(row.tipSize);
+        tip.angleJitter = 45;
         tip.texture = row.tile ? &bitmap : nullptr;
         edgeWindow.current.kind = row.tile ? kBrushTile : kBrushCircle;
         const int historyBefore = Active();

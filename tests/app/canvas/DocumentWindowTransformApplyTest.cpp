@@ -301,6 +301,54 @@ TEST_F(TransformApplyTest, EscapeAfterAMoveRestoresLayerSelectionAndFlagsPushing
     EXPECT_EQ(Selection(), selection);
 }
 
+// A layer whose one tile keeps a colour under alpha 0 all around a visible square: the lift clears the
+// whole layer, so a committed transform's undo and a cancel must give back that colour too. Only the
+// rectangle of visible pixels was once saved, and the rest came back transparent black.
+TEST_F(TransformApplyTest, UndoAndCancelGiveBackTheColourUnderAlphaZeroTheLiftCleared)
+{
+    for (int commit = 0; commit < 2; commit++) {
+        SCOPED_TRACE(commit ? "turned and committed, then undone" : "moved and cancelled");
+        LayerObjectDraw* layer = PushLayer(document, VMRect(0, 0, kSide, kSide), 0x00306090);
+        layer->ClearRect(VMRect(20, 24, 30, 30), 0xFF804020);
+        document.currentLayer = 0;
+        const std::vector<KRPixel64> before = Pixels(layer);
+        const int entries = document.history.GetCount();
+        Open();
+        if (commit) {
+            document.RotateTransform90(true);
+            ASSERT_TRUE(document.CommitTransform());
+            ASSERT_EQ(document.history.GetCount(), entries + 1);
+            const std::vector<KRPixel64> after = Pixels(layer);
+            document.Undo();
+            EXPECT_TRUE(Equal(Pixels(layer), before));
+            document.Redo(false);
+            EXPECT_TRUE(Equal(Pixels(layer), after));
+        } else {
+            Move(3, 2);
+            document.CancelTransform(false);
+            EXPECT_EQ(document.history.GetCount(), entries);
+            EXPECT_TRUE(Equal(Pixels(layer), before));
+        }
+    }
+}
+
+// Everything selected, moved and turned by a resampling transform, then erased: the turned edges keep
+// colour under alpha 0 beyond the visible pixels, and undoing the erase must bring that back too.
+TEST_F(TransformApplyTest, ErasingATurnedLayerUndoesToTheTurnedPixels)
+{
+    LayerObjectDraw* layer = Pattern(VMRect(10, 10, 30, 24));
+    Select(VMRect(0, 0, kSide, kSide));
+    Open();
+    document.RotateTransform(30);
+    Move(3, 2);
+    ASSERT_TRUE(document.CommitTransform());
+    const std::vector<KRPixel64> turned = Pixels(layer);
+    ASSERT_EQ(document.selectedCount, 0);
+    ASSERT_EQ(document.EraseSelection(-1, -1, true, false), 0);
+    document.Undo();
+    EXPECT_TRUE(Equal(Pixels(layer), turned));
+}
+
 TEST_F(TransformApplyTest, APasteCommittedUnmovedIsMerged)
 {
     LayerObjectDraw* layer = Pattern(VMRect(0, 0, 2, 2));

@@ -397,6 +397,24 @@ TEST_F(ClipboardWriterTest, CutWithoutSelectionClearsTheLayerAndUndoBringsItBack
     EXPECT_EQ(layer->GetPixel(7, 4)->a, 0);
 }
 
+// The cut clears the layer whole: the colour under alpha 0 outside the copied rectangle comes back
+// with the undo as well.
+TEST_F(ClipboardWriterTest, CutWithoutSelectionUndoesTheColourUnderAlphaZeroToo)
+{
+    LayerObjectDraw* layer = Painted(VMRect(0, 0, 20, 10), VMRect(0, 0, 20, 10), 0x00405060);
+    layer->ClearRect(VMRect(2, 2, 7, 5), 0xFF00FF00);
+    auto pixels = [&]() {
+        std::vector<uint64_t> out(size_t(kWidth) * kHeight, 0);
+        layer->CopyPixels(reinterpret_cast<KRPixel64*>(out.data()), VMRect(0, 0, kWidth, kHeight),
+                          VMRect(0, 0, kWidth, kHeight));
+        return out;
+    };
+    const std::vector<uint64_t> before = pixels();
+    ASSERT_EQ(document.CutOrCopy(0, -1, true, false), 0);
+    document.Undo();
+    EXPECT_EQ(pixels(), before);
+}
+
 TEST_F(ClipboardWriterTest, CuttingLiveTextRasterisesItAndUndoBringsTheTextBack)
 {
     auto* text = new LayerObjectText(&document, "t", kWidth, kHeight);

@@ -188,6 +188,27 @@ TEST_F(FillEraseTest, EraseWithoutSelectionClearsTheLayerAndUndoBringsItBack)
     EXPECT_EQ(At(layer, 1, 1), Show(KRPixel64{0, 0, 0, 0}));
 }
 
+// Without a selection the whole layer is cleared, the colour kept under alpha 0 beside the visible
+// pixels included: undo must give that back too, not only the rectangle of visible pixels.
+TEST_F(FillEraseTest, EraseWithoutSelectionUndoesTheColourUnderAlphaZeroToo)
+{
+    LayerObjectDraw* layer = PushLayer(document, VMRect(0, 0, kSide, kSide), 0x00123456);
+    layer->ClearRect(VMRect(3, 2, 5, 4), kRed);
+    document.currentLayer = 0;
+    auto pixels = [&]() {
+        std::vector<KRPixel64> out(kSide * kSide, KRPixel64{0, 0, 0, 0});
+        layer->CopyPixels(out.data(), VMRect(0, 0, kSide, kSide), VMRect(0, 0, kSide, kSide));
+        std::vector<std::string> shown;
+        for (const KRPixel64& p : out)
+            shown.push_back(Show(p));
+        return shown;
+    };
+    const std::vector<std::string> before = pixels();
+    ASSERT_EQ(document.EraseSelection(-1, -1, true, false), 0);
+    document.Undo();
+    EXPECT_EQ(pixels(), before);
+}
+
 TEST_F(FillEraseTest, EraseOfNothingAddsNoEntry)
 {
     PushLayer(document, VMRect(), 0);

@@ -33,6 +33,16 @@ protected:
         document.layers.InsertAt(0, layer);
         return layer;
     }
+    // Every layer's pixels as ARGB, top layer first.
+    std::vector<uint32_t> Pixels()
+    {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < document.layers.GetCount(); i++)
+            for (int y = 0; y < kHeight; y++)
+                for (int x = 0; x < kWidth; x++)
+                    out.push_back(Argb(document.layers[i], x, y));
+        return out;
+    }
     static void ExpectNear(uint32_t actual, uint32_t expected)
     {
         for (int shift = 0; shift < 32; shift += 8)
@@ -160,6 +170,43 @@ TEST_F(MergeTest, VisibleAndGroupSets)
     EXPECT_EQ(NameAt(3), "a");
     EXPECT_EQ(Argb(document.layers[3], 0, 0), 0xFF0000FFu);
     EXPECT_EQ(Argb(document.layers[3], 3, 3), 0xFFFF0000u);
+}
+
+// A merge, a change of the merged layer, a second merge taking that layer in; undone and redone as a
+// chain, then the second merge undone once more: the merged layer must come back as the change left
+// it. Redo once made a new merged layer, while the second merge's undo kept the first one, which by
+// then held the pixels from before the change.
+TEST_F(MergeTest, UndoingAMergeAfterAnUndoAndRedoChainGivesBackTheLayersRedoMerged)
+{
+    for (int down = 0; down < 2; down++) {
+        SCOPED_TRACE(down ? "merge down" : "merge visible");
+        document.ClearDocument();
+        ASSERT_TRUE(GiveImage(document, kWidth, kHeight));
+        document.history.Clear();
+        Push("bottom", VMRect(0, 0, 4, 4), 0xFF0000FF)->visible = down;
+        Push("middle", VMRect(10, 0, 14, 4), 0xFF00FF00);
+        Push("top", VMRect(20, 0, 24, 4), 0xFFFF0000);
+        document.currentLayer = 0;
+        auto merge = [&]() {
+            return down ? document.MergeLayerDown(1, 0, false) : document.MergeLayers(true, 0, false);
+        };
+        ASSERT_EQ(merge(), 0);
+        ASSERT_EQ(document.EraseSelection(-1, -1, true, false), 0);
+        if (!down)
+            ASSERT_EQ(document.SetLayerVisible(1, 1, false), 0);
+        const std::vector<uint32_t> beforeSecond = Pixels();
+        ASSERT_EQ(merge(), 0);
+        const std::vector<uint32_t> afterSecond = Pixels();
+        const int entries = document.history.GetCount();
+        for (int i = 0; i < entries; i++)
+            document.Undo();
+        for (int i = 0; i < entries; i++)
+            document.Redo(false);
+        EXPECT_EQ(Pixels(), afterSecond);
+        document.Undo();
+        ASSERT_EQ(document.layers.GetCount(), 2);
+        EXPECT_EQ(Pixels(), beforeSecond);
+    }
 }
 
 TEST_F(MergeTest, PathLayersKeepTheirPathsThroughThePathLayerMerge)

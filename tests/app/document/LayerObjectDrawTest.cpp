@@ -8,6 +8,7 @@
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRBlendMode.h"
 
 namespace {
 
@@ -488,6 +489,89 @@ TEST_F(LayerObjectDrawTest, OverlayFillsEveryGapBetweenTiles)
                 EXPECT_EQ(planes[y * w + x], cleared ? 0 : 7);
             }
         }
+    }
+}
+
+// The same pixels held in one small tile or in a canvas-sized tile of transparent black around it
+// composite to the same bytes, overlay, selection, opacity and blend mode included: where no tile lies
+// the layer is transparent black, not a different road. The overlay over untiled parts once skipped the
+// selection and blended through other arithmetic, so a stroke's source depended on the tiling.
+TEST_F(LayerObjectDrawTest, CompositeGivesTheSameBytesWhateverTheTiling)
+{
+    constexpr int w = 23, h = 17;
+    const VMRect content(4, 3, 15, 11);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto randomPixel = [&]() {
+        const uint32_t kind = next() % 4;
+        const uint16_t a = kind == 0 ? 0 : kind == 1 ? 0xFF00 : uint16_t(next() % 0xFF01);
+        return KRPixel64{uint16_t(next() % 0xFF01), uint16_t(next() % 0xFF01), uint16_t(next() % 0xFF01), a};
+    };
+    std::vector<KRPixel64> pixels(w * h, KRPixel64{0, 0, 0, 0});
+    for (int y = content.top; y < content.bottom; y++)
+        for (int x = content.left; x < content.right; x++)
+            pixels[y * w + x] = randomPixel();
+    LayerObjectDraw small(&document, "small", w, h);
+    LayerObjectDraw whole(&document, "whole", w, h);
+    ASSERT_TRUE(small.CopyFromBuffer(pixels.data(), VMRect(0, 0, w, h), content));
+    ASSERT_TRUE(whole.CopyFromBuffer(pixels.data(), VMRect(0, 0, w, h), VMRect(0, 0, w, h)));
+    std::vector<KRPixel64> overlay(w * h), background(w * h);
+    for (KRPixel64& p : overlay)
+        p = randomPixel();
+    for (KRPixel64& p : background)
+        p = randomPixel();
+    std::vector<uint8_t> selection(w * h);
+    for (uint8_t& m : selection)
+        m = uint8_t(next() % 3 == 0 ? 0 : next() % 3 == 0 ? 255 : next() & 0xFF);
+    const VMRect selectionBounds(2, 1, w - 3, h - 2); // inclusive
+
+    struct Row {
+        const char* name;
+        int flags;
+        bool withOverlay;
+        bool erases;
+        bool selected;
+        bool protect;
+        int opacity;
+        int mode;
+    };
+    const Row rows[] = {
+        {"no overlay", 1, false, false, false, false, 100, kKRBlendNormal},
+        {"overlay", 1, true, false, false, false, 100, kKRBlendNormal},
+        {"overlay at 60 %", 1, true, false, false, false, 60, kKRBlendNormal},
+        {"overlay in a selection", 1, true, false, true, false, 100, kKRBlendNormal},
+        {"overlay in a selection, multiply at 70 %", 1, true, false, true, false, 70, kKRBlendMultiply},
+        {"overlay recording alpha, screen", 3, true, false, false, false, 100, kKRBlendScreen},
+        {"overlay at full opacity in a selection", 0x20001, true, false, true, false, 40, kKRBlendNormal},
+        {"only the overlay", 0x10001, true, false, true, false, 80, kKRBlendNormal},
+        {"erasing overlay", 1, true, true, true, false, 100, kKRBlendNormal},
+        {"protected", 1, true, false, true, true, 100, kKRBlendNormal},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<KRPixel64> results[2];
+        std::vector<uint8_t> clipPlanes[2];
+        LayerObjectDraw* layers[2] = {&small, &whole};
+        for (int k = 0; k < 2; k++) {
+            LayerObjectDraw& layer = *layers[k];
+            layer.opacity = row.opacity;
+            layer.blendMode = row.mode;
+            layer.protectOpacity = row.protect;
+            results[k] = background;
+            std::vector<uint8_t> planes(2 * w * h, 0);
+            layer.Composite(results[k].data(), w, h, VMRect(1, 1, w - 1, h - 1), planes.data(), row.flags, 0,
+                            row.withOverlay ? overlay.data() : nullptr, row.erases,
+                            row.selected ? selection.data() : nullptr, selectionBounds, row.protect);
+            clipPlanes[k].assign(planes.begin() + w * h, planes.end());
+        }
+        int differing = 0;
+        for (int i = 0; i < w * h; i++)
+            differing += SamePixel(results[0][i], results[1][i]) ? 0 : 1;
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(clipPlanes[0], clipPlanes[1]);
     }
 }
 

@@ -601,6 +601,53 @@ TEST(KRPixel64Composite, ARGB32SourceMatchesConvertedSource)
     });
 }
 
+// A transparent source gives exactly what a source of zero pixels gives, on every road (overlay, erasing
+// overlay, mask, record planes, modes, rows wider than a chunk): a layer composites alike whether a part of
+// it has a tile of transparent pixels or none.
+TEST(KRPixel64Composite, TransparentSourceMatchesASourceOfZeroPixels)
+{
+    ForEachKernelSet([] {
+        Random rng(91);
+        for (int round = 0; round < 300; round++) {
+            Composite c = RandomComposite(rng, rng.Range(0, 13));
+            c.hasPlacement = false;
+            c.maskInDst = true;
+            if (round % 8 == 0) {
+                c.dstWidth = rng.Range(257, 600);
+                c.dst = rng.Pixels(size_t(c.dstWidth) * c.dstHeight);
+                c.width = -1;
+            }
+            c.srcWidth = c.dstWidth;
+            c.srcHeight = c.dstHeight;
+            c.srcX = c.dstX;
+            c.srcY = c.dstY;
+            c.src.assign(size_t(c.dstWidth) * c.dstHeight, KRPixel64{0, 0, 0, 0});
+            const size_t planeSize = size_t(c.dstWidth) * c.dstHeight;
+            if (!c.mask.empty()) {
+                c.mask = rng.Bytes(planeSize);
+                c.bounds = VMRect(1, 0, c.dstWidth - 2, c.dstHeight - 1);
+            }
+            if (round % 4 != 0 || !c.overlay.empty())
+                c.overlay = rng.Pixels(planeSize);
+            if (!c.record.empty())
+                c.record = rng.Bytes(planeSize * 2);
+            if (c.width < 0) {
+                c.width = c.dstWidth - c.dstX;
+                c.height = c.dstHeight - c.dstY;
+            }
+            Composite zero = c;
+            zero.Run();
+            KRPixel64CompositeTransparent(c.dst.data(), c.dstWidth, c.dstHeight, c.dstX, c.dstY, c.width, c.height,
+                                          c.mode, c.overlay.empty() ? nullptr : c.overlay.data(), c.erases,
+                                          c.mask.empty() ? nullptr : c.mask.data(), c.bounds, c.opacity,
+                                          c.record.empty() ? nullptr : c.record.data(), c.flags, c.flags2);
+            size_t at = 0;
+            ASSERT_TRUE(SamePixels(c.dst, zero.dst, &at)) << "round " << round << " pixel " << at;
+            ASSERT_EQ(c.record, zero.record) << "round " << round;
+        }
+    });
+}
+
 // One source pixel onto one destination pixel, whole buffers of 1 x 1.
 KRPixel64 CompositeOne(KRPixel64 dst, KRPixel64 src, int mode, int opacity = 100, uint8_t flags = 0)
 {

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/ImageBlock.h"
+#include "app/document/LayerObjectDraw.h"
+#include "foundation/imaging/KRPixel64.h"
+
+// Everything of a document that undo and redo must give back, taken as values: per layer its kind,
+// identity, name, flags, blend mode, opacity, group, pivot and its pixels (colour under alpha 0
+// included) as hashes of canvas blocks; the selection mask as block hashes with its count and bounds;
+// the canvas colour. Hashes keep a snapshot small enough to keep one per history entry, and the blocks
+// that differ still tell where two snapshots part.
+struct LayerSnapshot {
+    uint32_t tag = 0;
+    int32_t id = 0;
+    std::string name;
+    int32_t flags = 0;
+    int32_t blend = 0;
+    int32_t opacity = 0;
+    int32_t group = 0;
+    uint8_t vectorLive = 0;
+    uint8_t pivotSet = 0;
+    float pivotX = 0.0f;
+    float pivotY = 0.0f;
+    int32_t subLayers = 0;
+    std::vector<uint64_t> blocks;
+};
+
+struct DocumentSnapshot {
+    std::vector<LayerSnapshot> layers;
+    std::vector<uint64_t> selectionBlocks;
+    int32_t selectedCount = 0;
+    VMRect selectionBounds;
+    uint32_t canvasColor = 0;
+};
+
+// The side of the square blocks a snapshot hashes.
+constexpr int kSnapshotBlock = 32;
+
+inline uint64_t SnapshotMix(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    hash *= 0xFF51AFD7ED558CCDull;
+    return hash ^ (hash >> 33);
+}
+
+// Block hashes of a canvas-sized plane of elements of type T, row-major blocks.
+template <class T>
+std::vector<uint64_t> SnapshotBlocks(const T* plane, int width, int height)
+{
+    const int across = (width + kSnapshotBlock - 1) / kSnapshotBlock;
+    const int down = (height + kSnapshotBlock - 1) / kSnapshotBlock;
+    std::vector<uint64_t> blocks(static_cast<size_t>(across) * down, 0x5EEDull);
+    for (int y = 0; y < height; y++) {
+        const T* row = plane + static_cast<size_t>(y) * width;
+        for (int bx = 0; bx < across; bx++) {
+            uint64_t& hash = blocks[static_cast<size_t>(y / kSnapshotBlock) * across + bx];
+            const int end = std::min(width, (bx + 1) * kSnapshotBlock);
+            for (int x = bx * kSnapshotBlock; x < end; x++) {
+                uint64_t value = 0;
+                std::memcpy(&value, row + x, sizeof(T));
+                hash = SnapshotMix(hash, value);
+            }
+        }
+    }
+    return blocks;
+}
+
+// scratch is a canvas-sized plane the caller keeps between snapshots.
+inline DocumentSnapshot TakeSnapshot(DocumentWindow& document, std::vector<KRPixel64>& scratch)
+{
+    DocumentSnapshot s;
+    const int w = document.width;
+    const int h = document.height;
+    scratch.resize(static_cast<size_t>(w) * h);
+    for (int i = 0; i < document.layers.GetCount(); i++) {
+        LayerObject* layer = document.layers[i];
+        LayerSnapshot l;
+        l.tag = layer->GetTypeTag();
+        l.id = layer->uniqueId;
+        const KRString name = layer->GetName();
+        l.name = name.GetData() ? name.GetData() : "";
+        l.flags = layer->GetFlagsWord();
+        l.blend = layer->blendMode;
+        l.opacity = layer->opacity;
+        l.group = layer->GetGroup();
+        l.vectorLive = layer->IsVector(false) ? 1 : 0;
+        l.subLayers = layer->GetSubLayerCount();
+        if (auto* draw = dynamic_cast<LayerObjectDraw*>(layer)) {
+            l.pivotSet = draw->pivotSet;
+            l.pivotX = draw->pivotX;
+            l.pivotY = draw->pivotY;
+            std::fill(scratch.begin(), scratch.end(), KRPixel64{0, 0, 0, 0});
+            draw->CopyPixels(scratch.data(), VMRect(0, 0, w, h), VMRect(0, 0, w, h));
+            l.blocks = SnapshotBlocks(scratch.data(), w, h);
+        }
+        s.layers.push_back(l);
+    }
+    if (document.selectionMask)
+        s.selectionBlocks = SnapshotBlocks(document.selectionMask, w, h);
+    s.selectedCount = document.selectedCount;
+    s.selectionBounds = document.selectionBounds;
+    s.canvasColor = document.canvasColor;
+    return s;
+}
+
+inline std::string SnapshotRect(const VMRect& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// The canvas rectangle of the blocks whose hashes differ, as text.
+inline std::string SnapshotBlockDifference(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, int width)
+{
+    const int across = (width + kSnapshotBlock - 1) / kSnapshotBlock;
+    VMRect r;
+    int count = 0;
+    for (size_t k = 0; k < a.size() && k < b.size(); k++) {
+        if (a[k] == b[k])
+            continue;
+        const int x = int(k % across) * kSnapshotBlock;
+        const int y = int(k / across) * kSnapshotBlock;
+        const VMRect block(x, y, x + kSnapshotBlock, y + kSnapshotBlock);
+        r = count++ ? RectUnion(r, block) : block;
+    }
+    if (a.size() != b.size())
+        return "a different number of blocks";
+    return count ? std::to_string(count) + " blocks of " + std::to_string(kSnapshotBlock) + " px within " +
+                       SnapshotRect(r)
+                 : std::string();
+}
+
+// "" when the snapshots are equal, else what differs first (expected a, found b).
+inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSnapshot& b, int width)
+{
+    if (a.layers.size() != b.layers.size())
+        return "layer count " + std::to_string(a.layers.size()) + ", found " + std::to_string(b.layers.size());
+    for (size_t i = 0; i < a.layers.size(); i++) {
+        const LayerSnapshot& x = a.layers[i];
+        const LayerSnapshot& y = b.layers[i];
+        const std::string at = "layer " + std::to_string(i) + ": ";
+        if (x.tag != y.tag)
+            return at + "kind";
+        if (x.id != y.id)
+            return at + "layer object " + std::to_string(x.id) + ", found " + std::to_string(y.id);
+        if (x.name != y.name)
+            return at + "name";
+        if (x.flags != y.flags)
+            return at + "flags " + std::to_string(x.flags) + ", found " + std::to_string(y.flags);
+        if (x.blend != y.blend)
+            return at + "blend mode " + std::to_string(x.blend) + ", found " + std::to_string(y.blend);
+        if (x.opacity != y.opacity)
+            return at + "opacity " + std::to_string(x.opacity) + ", found " + std::to_string(y.opacity);
+        if (x.group != y.group)
+            return at + "group " + std::to_string(x.group) + ", found " + std::to_string(y.group);
+        if (x.vectorLive != y.vectorLive)
+            return at + "drawn from its vector form " + std::to_string(x.vectorLive) + ", found " +
+                   std::to_string(y.vectorLive);
+        if (x.subLayers != y.subLayers)
+            return at + "sub-layer count";
+        if (x.pivotSet != y.pivotSet || x.pivotX != y.pivotX || x.pivotY != y.pivotY)
+            return at + "pivot";
+        const std::string pixels = SnapshotBlockDifference(x.blocks, y.blocks, width);
+        if (!pixels.empty())
+            return at + "pixels differ in " + pixels;
+    }
+    if (a.selectedCount != b.selectedCount)
+        return "selected count " + std::to_string(a.selectedCount) + ", found " + std::to_string(b.selectedCount);
+    const VMRect& p = a.selectionBounds;
+    const VMRect& q = b.selectionBounds;
+    const bool pSet = p.IsSet(), qSet = q.IsSet();
+    if (pSet != qSet || (pSet && (p.left != q.left || p.top != q.top || p.right != q.right || p.bottom != q.bottom)))
+        return "selection bounds " + (pSet ? SnapshotRect(p) : std::string("none")) + ", found " +
+               (qSet ? SnapshotRect(q) : std::string("none"));
+    const std::string mask = SnapshotBlockDifference(a.selectionBlocks, b.selectionBlocks, width);
+    if (!mask.empty())
+        return "selection mask differs in " + mask;
+    if (a.canvasColor != b.canvasColor)
+        return "canvas colour";
+    return std::string();
+}

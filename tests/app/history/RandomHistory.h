@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AppTestFixture.h"
+#include "app/document/BrushObject.h"
+#include "app/document/BrushTip.h"
+#include "foundation/imaging/KRBitmapObject.h"
+
+class DocumentWindow;
+
+// The operations a random history run draws: each is what a tool, a menu command or the layer
+// window does to the document, through the document's own operations as they call them.
+enum class StepKind {
+    kStroke,         // freehand or eraser
+    kEffect,         // blur, smudge, dodge, burn
+    kShape,          // line and the six shapes
+    kFloodFill,
+    kGradation,
+    kRectangleSelect,
+    kLassoSelect,
+    kSameColourSelect,
+    kSelectCommand,  // select all, deselect, invert, blur, shrink, expand, by opacity
+    kAddLayer,       // raster or text layer
+    kDeleteLayer,
+    kDuplicateLayer,
+    kMoveLayer,
+    kMergeDown,
+    kMergeSet,       // visible, all or the current layer's group
+    kLayerProperty,  // opacity, blend mode, visibility, mask, protect, lock, name, group, others' visibility
+    kSelectLayer,
+    kSelectionLayer, // selection to layer, tile the selection
+    kFillErase,      // fill the selection, erase it, canvas colour
+    kTransform,      // open, drag and turn, then commit or cancel
+    kSelectionMove,  // the sixth move of a selection tool pressed on the selection
+    kCutCopy,        // the selected pixels or the whole layer
+    kPaste,          // then commit or cancel the pasted image
+    kRasterizeText,
+    kUndo,
+    kRedo,
+    kUndoRedo,       // some undos, then some of them redone
+};
+
+// One operation with the random values it draws its choices from; interpreted against the document
+// as it is when the step runs, so that any subsequence of a run is a run too.
+struct HistoryStep {
+    StepKind kind = StepKind::kUndo;
+    uint32_t v[24] = {};
+};
+
+// The seeded sequence of count steps.
+std::vector<HistoryStep> MakeHistorySteps(uint64_t seed, int count);
+
+// A brush settings window that builds tips from its current brush with the same rules as the real
+// window, so that every kind, jitter and switch of a brush reaches the strokes and their replays.
+class RuleBrushWindow : public BrushWindow {
+public:
+    BrushTip* GetCurrentBrush(BrushObject* target) override;
+    BrushTip* GetCurrentBrushOfKind(BrushObject* target, int kind) override;
+    BrushTip* MakeBrushTip(const BrushObject& brush) override;
+    BrushTip* GetEdgeTip() override;
+    int GetBrushSize() override;
+    int GetCurrentSlot() override { return slot; }
+    bool GetPressureChecks(bool& size, bool& density) override;
+    // The edge tip is built again at its next request, as in a newly started program.
+    void ForgetEdgeTip() { edgeTipBuilt = false; }
+
+    BrushObject current;
+    int slot = 0;
+    bool sizeCheck = true;
+    bool densityCheck = true;
+
+private:
+    BrushTip currentTip{100};
+    BrushTip spareTip{100};
+    BrushTip edgeTip{2};
+    bool edgeTipBuilt = false;
+};
+
+// What a step needs of the test's main window besides the document.
+struct HistoryWorld {
+    FakeMainWindow* main = nullptr;
+    FakeModeToolBar* modes = nullptr;
+    FakeColorWindow* colours = nullptr;
+    RuleBrushWindow* brushes = nullptr;
+    std::vector<KRBitmapObject*> pictures; // brush pictures, held by the test
+};
+
+// Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
+std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
+
+// Whether a step may fold its change into the newest entry instead of adding one (the layer window's
+// property changes within five seconds).
+bool HistoryStepMayMerge(const HistoryStep& step);

@@ -1,0 +1,386 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../ClipboardOwnerWindow.h"
+#include "../canvas/TransformTestSupport.h"
+#include "../document/BrushTestSupport.h"
+#include "AppTestFixture.h"
+#include "DocumentSnapshot.h"
+#include "RandomHistory.h"
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/LayerObjectDraw.h"
+
+// Random sequences of document operations, each followed now and then by undos and redos: every undo
+// and redo must give the document back byte for byte as it was recorded at that point of the
+// history, an operation must add an entry for whatever it changed, and a new entry leaves nothing
+// to redo. ORVIK2_HISTORY="<seeds>x<steps>" sets the size of the run (20x100 unless set) and
+// ORVIK2_HISTORY_SEED its first seed (1). A failure names the seed and the shortest sequence found
+// that still fails.
+namespace {
+
+constexpr int kSide = 256;
+
+// Where a failing run stopped: the index of the step and what did not hold; step -1 when all held.
+struct RunResult {
+    int step = -1;
+    std::string what;
+    std::vector<std::string> log;
+    int checks = 0;
+};
+
+// The history as the run knows it: every entry it saw made, oldest first, done and undone, the
+// document after each (state[k] after entries 0 .. k - 1; unknown where one step made several) and
+// the number done.
+struct HistoryModel {
+    std::vector<KRHistoryData*> entries;
+    std::vector<std::optional<DocumentSnapshot>> states;
+    int done = 0;
+};
+
+std::vector<KRHistoryData*> HistoryOldestFirst(DocumentWindow& d)
+{
+    std::vector<KRHistoryData*> list;
+    for (int i = d.history.GetCount() - 1; i >= 0; i--)
+        list.push_back(d.history.GetEntry(i));
+    return list;
+}
+
+// The selection's count and bounds as its bytes give them: an empty selection has no bounds.
+std::string CheckSelectionBookkeeping(DocumentWindow& d)
+{
+    if (!d.selectionMask)
+        return std::string();
+    int count = 0;
+    VMRect bounds;
+    for (int y = 0; y < d.height; y++) {
+        for (int x = 0; x < d.width; x++) {
+            if (!d.selectionMask[size_t(y) * d.width + x])
+                continue;
+            const VMRect one(x, y, x, y);
+            bounds = count++ ? VMRect(std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x),
+                                      std::max(bounds.bottom, y))
+                             : one;
+        }
+    }
+    const VMRect& b = d.selectionBounds;
+    if (count != d.selectedCount)
+        return "the selected count is " + std::to_string(d.selectedCount) + " for " + std::to_string(count) +
+               " selected bytes";
+    if (count == 0 && b.IsSet())
+        return "an empty selection keeps the bounds " + SnapshotRect(b);
+    if (count > 0 && (b.left != bounds.left || b.top != bounds.top || b.right != bounds.right ||
+                      b.bottom != bounds.bottom))
+        return "the selection bounds are " + SnapshotRect(b) + " for bytes within " + SnapshotRect(bounds);
+    return std::string();
+}
+
+class RandomHistoryTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        main.AdoptHandle(clipboardOwner.handle);
+        main.clipboardFormat = RegisterClipboardFormatA("orvik2 clipboard data");
+        main.brushParamWindow = &brushes;
+        world.main = &main;
+        world.modes = &modeToolBar;
+        world.colours = &colorWindow;
+        world.brushes = &brushes;
+        // Brush pictures of odd sizes and shapes for the pattern and tile brushes.
+        auto stripes = [](int x, int y) { return (x * 37 + y * 11) & 255; };
+        auto wedge = [](int x, int y) { return x > y ? 255 : x * 9; };
+        auto dots = [](int x, int y) { return (x + y) % 3 ? 40 : 250; };
+        world.pictures.push_back(new KRBitmapObject(GreyBitmap(16, 16, stripes)));
+        world.pictures.push_back(new KRBitmapObject(GreyBitmap(24, 9, wedge)));
+        world.pictures.push_back(new KRBitmapObject(GreyBitmap(5, 31, dots)));
+        for (KRBitmapObject* picture : world.pictures)
+            picture->AddRef();
+    }
+    void TearDown() override
+    {
+        brushes.current = BrushObject();
+        for (KRBitmapObject* picture : world.pictures)
+            picture->Release();
+        world.pictures.clear();
+        main.AdoptHandle(nullptr);
+        AppTest::TearDown();
+    }
+
+    // A fresh windowless document of two raster layers, the lower one holding a colour under alpha 0
+    // around its visible part, shown at 100 % and active.
+    DocumentWindow* NewDocument()
+    {
+        auto* d = new DocumentWindow();
+        if (!GiveImage(*d, kSide, kSide) || !ShowTransformDocument(main, *d, kSide)) {
+            delete d;
+            return nullptr;
+        }
+        LayerObjectDraw* lower = PushLayer(*d, VMRect(0, 0, kSide, kSide * 3 / 4), 0x00406080);
+        lower->ClearRect(VMRect(20, 30, 150, 120), 0xFFC03020);
+        lower->ClearRect(VMRect(60, 60, 200, 170), 0x80208040);
+        lower->SetName("ground");
+        LayerObjectDraw* upper = PushLayer(*d, VMRect(90, 100, 230, 240), 0xFF2050E0);
+        upper->ClearRect(VMRect(120, 130, 160, 170), 0x00FFFFFF);
+        upper->SetName("描画レイヤー1");
+        d->currentLayer = 0;
+        d->RecompositeAll();
+        return d;
+    }
+
+    // The world as a run starts it, so that every run of the same steps does the same.
+    void ResetWorld()
+    {
+        main.randomState = 0x12345678;
+        tick = 100000;
+        modeToolBar.options = ToolOptions();
+        modeToolBar.currentTool = 0;
+        modeToolBar.toolChanges.clear();
+        colorWindow.colors[0] = 0xFF000000;
+        colorWindow.colors[1] = 0xFFFFFFFF;
+        colorWindow.activeIndex = 0;
+        brushes.current = BrushObject();
+        brushes.slot = 0;
+        brushes.ForgetEdgeTip();
+        layerDialog.calls.clear();
+        preview.calls.clear();
+        main.statusSizes.clear();
+        main.statusZooms.clear();
+        messageBoxes.clear();
+        PutClipboardThrough(clipboardOwner.handle, 0, {});
+    }
+
+    // Takes in what a step did to the history: the entries it added or dropped, and the document
+    // after it. "" when that is what a step may do.
+    std::string Reconcile(HistoryModel& m, DocumentWindow& d, bool mayMerge)
+    {
+        const DocumentSnapshot now = TakeSnapshot(d, scratch);
+        const std::vector<KRHistoryData*> list = HistoryOldestFirst(d);
+        const int done = d.history.GetCount() - d.history.position;
+        // Entries leave at the old end by the limit and at the new end by a push or a removal.
+        size_t first = 0;
+        if (!list.empty()) {
+            while (first < m.entries.size() && m.entries[first] != list[0])
+                first++;
+            if (first == m.entries.size() && !m.entries.empty()) {
+                // Nothing known is left: the model starts again from here.
+                m.entries = list;
+                m.states.assign(list.size() + 1, std::nullopt);
+                m.states[size_t(done)] = now;
+                m.done = done;
+                return std::string();
+            }
+        } else {
+            first = m.entries.size();
+        }
+        size_t kept = 0;
+        while (first + kept < m.entries.size() && kept < list.size() && m.entries[first + kept] == list[kept])
+            kept++;
+        const int doneBefore = m.done - int(first);
+        std::vector<KRHistoryData*> entries(list.begin(), list.end());
+        std::vector<std::optional<DocumentSnapshot>> states(m.states.begin() + long(first),
+                                                            m.states.begin() + long(first + kept + 1));
+        const size_t added = list.size() - kept;
+        states.resize(list.size() + 1);
+        m.entries = entries;
+        if (added > 0) {
+            m.states = states;
+            m.states.back() = now;
+            m.done = done;
+            if (d.history.position != 0)
+                return "a new entry left " + std::to_string(d.history.position) + " entries to redo";
+            if (int(kept) < doneBefore)
+                return "a new entry took " + std::to_string(doneBefore - int(kept)) + " done entries with it";
+            return std::string();
+        }
+        m.states = states;
+        m.done = done;
+        std::optional<DocumentSnapshot>& expected = m.states[size_t(done)];
+        if (done == doneBefore) {
+            if (!expected)
+                return std::string();
+            const std::string difference = CompareSnapshots(*expected, now, d.width);
+            if (difference.empty())
+                return std::string();
+            // A property change folded into the newest entry: that entry now leads here.
+            if (mayMerge && done > 0 && d.history.position == 0) {
+                expected = now;
+                return std::string();
+            }
+            return "changed without an undo entry: " + difference;
+        }
+        if (mayMerge && done == doneBefore - 1 && expected) {
+            // The change went back to where the newest entry started, which took the entry away.
+            const std::string difference = CompareSnapshots(*expected, now, d.width);
+            return difference.empty() ? std::string() : "the merged change came back to " + difference;
+        }
+        return "the history lost " + std::to_string(doneBefore - done) + " done entries without a new one";
+    }
+
+    // One undo or redo, then the document compared with what the model recorded there.
+    std::string Step(HistoryModel& m, DocumentWindow& d, bool undo, RunResult& result)
+    {
+        const int count = d.history.GetCount();
+        const int position = d.history.position;
+        if (undo)
+            d.Undo();
+        else
+            d.Redo(false);
+        if (d.history.GetCount() != count)
+            return std::string(undo ? "undo" : "redo") + " changed the number of entries";
+        if (d.history.position != position + (undo ? 1 : -1))
+            return std::string(undo ? "undo" : "redo") + " did not step";
+        m.done += undo ? -1 : 1;
+        const std::optional<DocumentSnapshot>& expected = m.states[size_t(m.done)];
+        result.checks++;
+        if (!expected)
+            return std::string();
+        const std::string difference = CompareSnapshots(*expected, TakeSnapshot(d, scratch), d.width);
+        return difference.empty() ? std::string()
+                                  : std::string(undo ? "undo" : "redo") + " gave another document: " + difference;
+    }
+
+    RunResult Run(const std::vector<HistoryStep>& steps, bool keepLog)
+    {
+        RunResult result;
+        ResetWorld();
+        DocumentWindow* d = NewDocument();
+        if (!d) {
+            result.step = 0;
+            result.what = "no document";
+            return result;
+        }
+        HistoryModel model;
+        model.states.push_back(TakeSnapshot(*d, scratch));
+        auto fail = [&](int index, const std::string& what) {
+            result.step = index;
+            result.what = what;
+        };
+        for (int i = 0; i < int(steps.size()) && result.step < 0; i++) {
+            const HistoryStep& step = steps[size_t(i)];
+            const bool mayMerge = HistoryStepMayMerge(step);
+            // Five seconds and more end a property change's merging; a second lets it merge.
+            tick += mayMerge && (step.v[23] & 1) ? 1000 : 6000;
+            std::string what;
+            if (step.kind == StepKind::kUndo || step.kind == StepKind::kRedo || step.kind == StepKind::kUndoRedo) {
+                const int undos = step.kind == StepKind::kRedo ? 0 : 1 + int(step.v[0] % 4);
+                const int redos = step.kind == StepKind::kUndo ? 0
+                                  : step.kind == StepKind::kRedo ? 1 + int(step.v[0] % 4)
+                                                                 : 1 + int(step.v[1] % uint32_t(undos));
+                int undone = 0, redone = 0;
+                for (int k = 0; k < undos && what.empty() && model.done > 0; k++, undone++)
+                    what = Step(model, *d, true, result);
+                for (int k = 0; k < redos && what.empty() && model.done < int(model.entries.size()); k++, redone++)
+                    what = Step(model, *d, false, result);
+                if (keepLog)
+                    result.log.push_back("undo x" + std::to_string(undone) + ", redo x" + std::to_string(redone));
+            } else {
+                const std::string did = RunHistoryStep(step, *d, world);
+                if (keepLog)
+                    result.log.push_back(did);
+                what = Reconcile(model, *d, mayMerge);
+            }
+            if (what.empty() && (d->toolMode != -1 || d->transformState != 0))
+                what = "the step left a tool operation or a transform open";
+            if (what.empty())
+                what = CheckSelectionBookkeeping(*d);
+            if (!what.empty())
+                fail(i, what);
+        }
+        d->ClearDocument();
+        main.activeDocument = nullptr;
+        delete d;
+        return result;
+    }
+
+    // The failing steps cut down while they still fail (any failure counts), within a budget of runs.
+    std::vector<HistoryStep> Shrink(std::vector<HistoryStep> steps, int failedAt)
+    {
+        steps.resize(size_t(failedAt) + 1);
+        const ULONGLONG start = GetTickCount64();
+        int runs = 0;
+        auto fails = [&](const std::vector<HistoryStep>& candidate) {
+            runs++;
+            const RunResult r = Run(candidate, false);
+            return r.step >= 0 ? r.step : -1;
+        };
+        size_t parts = 2;
+        while (steps.size() >= 2 && runs < 400 && GetTickCount64() - start < 180000) {
+            const size_t chunk = (steps.size() + parts - 1) / parts;
+            bool removed = false;
+            for (size_t from = 0; from < steps.size(); from += chunk) {
+                std::vector<HistoryStep> candidate(steps.begin(), steps.begin() + long(from));
+                candidate.insert(candidate.end(), steps.begin() + long(std::min(steps.size(), from + chunk)),
+                                 steps.end());
+                const int at = fails(candidate);
+                if (at >= 0) {
+                    candidate.resize(size_t(at) + 1);
+                    steps = candidate;
+                    parts = std::max<size_t>(parts - 1, 2);
+                    removed = true;
+                    break;
+                }
+            }
+            if (!removed) {
+                if (parts >= steps.size())
+                    break;
+                parts = std::min(parts * 2, steps.size());
+            }
+        }
+        return steps;
+    }
+
+    ClipboardOwnerWindow clipboardOwner;
+    RuleBrushWindow brushes;
+    HistoryWorld world;
+    std::vector<KRPixel64> scratch;
+};
+
+// "<seeds>x<steps>" from the environment, or the CI slice.
+void RunSize(int& seeds, int& steps, uint64_t& firstSeed)
+{
+    seeds = 20;
+    steps = 100;
+    firstSeed = 1;
+    if (const char* size = std::getenv("ORVIK2_HISTORY")) {
+        int s = 0, n = 0;
+        if (std::sscanf(size, "%dx%d", &s, &n) == 2 && s > 0 && n > 0) {
+            seeds = s;
+            steps = n;
+        }
+    }
+    if (const char* seed = std::getenv("ORVIK2_HISTORY_SEED"))
+        firstSeed = std::strtoull(seed, nullptr, 10);
+}
+
+} // namespace
+
+TEST_F(RandomHistoryTest, EveryUndoAndRedoGivesBackTheDocumentItRecorded)
+{
+    int seeds = 0, count = 0;
+    uint64_t firstSeed = 1;
+    RunSize(seeds, count, firstSeed);
+    int checks = 0;
+    for (uint64_t seed = firstSeed; seed < firstSeed + uint64_t(seeds); seed++) {
+        const std::vector<HistoryStep> steps = MakeHistorySteps(seed, count);
+        const RunResult run = Run(steps, false);
+        checks += run.checks;
+        if (run.step < 0)
+            continue;
+        const std::vector<HistoryStep> shortest = Shrink(steps, run.step);
+        const RunResult again = Run(shortest, true);
+        std::string report = "seed " + std::to_string(seed) + " failed at step " + std::to_string(run.step) + ": " +
+                             run.what + "\nshortest failing sequence (" + std::to_string(shortest.size()) +
+                             " steps), failing with: " + again.what + "\n";
+        for (size_t i = 0; i < again.log.size(); i++)
+            report += "  " + std::to_string(i) + ": " + again.log[i] + "\n";
+        ADD_FAILURE() << report;
+        return;
+    }
+    std::printf("random history: %d seeds x %d steps from seed %llu, %d undo and redo checks\n", seeds, count,
+                static_cast<unsigned long long>(firstSeed), checks);
+}
