@@ -46,10 +46,13 @@ bool SkipRest(KRInflate& reader)
     }
 }
 
+// Record i of a table of count records starting at table in a block; null outside the table.
 template <class T>
-T* At(uint8_t* base, uint32_t offset)
+const T* TableRecord(const uint8_t* block, uint32_t table, int32_t count, int i)
 {
-    return reinterpret_cast<T*>(base + offset);
+    if (!block || i < 0 || i >= count)
+        return nullptr;
+    return reinterpret_cast<const T*>(block + table + static_cast<uint32_t>(i) * sizeof(T));
 }
 
 } // namespace
@@ -221,80 +224,71 @@ int KRModelObject::FindObjectByType(int type, int start)
 
 const KRModelMaterial* KRModelObject::GetMaterial(int i) const
 {
-    return i >= 0 && i < materialCount ? At<KRModelMaterial>(description, materialTable + i * sizeof(KRModelMaterial))
-                                       : nullptr;
+    return TableRecord<KRModelMaterial>(description, materialTable, materialCount, i);
 }
 
 const KRModelMesh* KRModelObject::GetMesh(int i) const
 {
-    return i >= 0 && i < meshCount ? At<KRModelMesh>(description, meshTable + i * sizeof(KRModelMesh)) : nullptr;
+    return TableRecord<KRModelMesh>(description, meshTable, meshCount, i);
 }
 
 const KRModelPart* KRModelObject::GetPart(int mesh, int part) const
 {
     const KRModelMesh* record = GetMesh(mesh);
-    if (!record || part < 0 || part >= record->partCount)
-        return nullptr;
-    return At<KRModelPart>(description, record->partOffset + part * sizeof(KRModelPart));
+    return record ? TableRecord<KRModelPart>(description, record->partOffset, record->partCount, part) : nullptr;
 }
 
 const KRModelBone* KRModelObject::GetBone(int i) const
 {
-    return i >= 0 && i < boneCount ? At<KRModelBone>(description, boneTable + i * sizeof(KRModelBone)) : nullptr;
+    return TableRecord<KRModelBone>(description, boneTable, boneCount, i);
 }
 
 const KRModelPalette* KRModelObject::GetPalette(int i) const
 {
-    return i >= 0 && i < paletteCount ? At<KRModelPalette>(description, paletteTable + i * sizeof(KRModelPalette))
-                                      : nullptr;
+    return TableRecord<KRModelPalette>(description, paletteTable, paletteCount, i);
 }
 
 const KRModelAnimation* KRModelObject::GetAnimation(int i) const
 {
-    return i >= 0 && i < animationCount
-               ? At<KRModelAnimation>(description, animationTable + i * sizeof(KRModelAnimation))
-               : nullptr;
+    return TableRecord<KRModelAnimation>(description, animationTable, animationCount, i);
 }
 
 const KRModelBoneTrack* KRModelObject::GetBoneTrack(int animation, int track) const
 {
     const KRModelAnimation* record = GetAnimation(animation);
-    if (!record || track < 0 || track >= record->boneTrackCount)
-        return nullptr;
-    return At<KRModelBoneTrack>(description, record->boneTrackOffset + track * sizeof(KRModelBoneTrack));
+    return record ? TableRecord<KRModelBoneTrack>(description, record->boneTrackOffset, record->boneTrackCount, track)
+                  : nullptr;
 }
 
 const KRModelKeyTrack* KRModelObject::GetVisibilityTrack(int animation, int track) const
 {
     const KRModelAnimation* record = GetAnimation(animation);
-    if (!record || track < 0 || track >= record->visibilityTrackCount)
-        return nullptr;
-    return At<KRModelKeyTrack>(description, record->visibilityTrackOffset + track * sizeof(KRModelKeyTrack));
+    return record ? TableRecord<KRModelKeyTrack>(description, record->visibilityTrackOffset,
+                                                 record->visibilityTrackCount, track)
+                  : nullptr;
 }
 
 const KRModelKeyTrack* KRModelObject::GetChannelTrack(int animation, int track) const
 {
     const KRModelAnimation* record = GetAnimation(animation);
-    if (!record || track < 0 || track >= record->channelTrackCount)
-        return nullptr;
-    return At<KRModelKeyTrack>(description, record->channelTrackOffset + track * sizeof(KRModelKeyTrack));
+    return record ? TableRecord<KRModelKeyTrack>(description, record->channelTrackOffset, record->channelTrackCount,
+                                                 track)
+                  : nullptr;
 }
 
 const KRModelSceneObject* KRModelObject::GetSceneObject(int i) const
 {
-    return i >= 0 && i < objectCount
-               ? At<KRModelSceneObject>(description, objectTable + i * sizeof(KRModelSceneObject))
-               : nullptr;
+    return TableRecord<KRModelSceneObject>(description, objectTable, objectCount, i);
 }
 
 const KRModelGeometry* KRModelObject::GetGeometry(int i) const
 {
-    return i >= 0 && i < geometryCount ? At<KRModelGeometry>(geometry, i * sizeof(KRModelGeometry)) : nullptr;
+    return TableRecord<KRModelGeometry>(geometry, 0, geometryCount, i);
 }
 
 const KRModelEmbeddedFile* KRModelObject::GetEmbeddedFile(int i) const
 {
-    return i >= 0 && i < fileCount ? At<KRModelEmbeddedFile>(files, i * sizeof(KRModelEmbeddedFile)) : nullptr;
+    return TableRecord<KRModelEmbeddedFile>(files, 0, fileCount, i);
 }
 
 const char* KRModelObject::GetText(uint32_t nameOffset) const

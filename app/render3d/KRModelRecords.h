@@ -221,7 +221,8 @@ struct KRModelGeometry {
     uint32_t morphEntryOffset; // inside the morph block; 0 without entries
 };
 
-// The morph records of one vertex: the base, then the targets, each led by an i32 channel index.
+// The morph records of one vertex: the base, then the targets, each led by an i32 channel index. An
+// entry without records leaves its vertex as it is.
 struct KRModelMorphEntry {
     int32_t recordCount;
     uint32_t recordOffset;

@@ -397,4 +397,25 @@ TEST_F(KrmLoadTest, IndexesThatMeanNoneStillLoad)
     EXPECT_EQ(model.GetPart(0, 1)->material, 99);
 }
 
+// Parts may share triangles, but a file whose parts read one index list over and over, far beyond
+// any sharing, would make the load (and every later build and draw) that much slower: 110 parts over
+// all 65536 triangles of one geometry are refused, 16 of them load.
+TEST_F(KrmLoadTest, PartsReadingTheIndexListOverAndOverAreRefused)
+{
+    krm::Model description;
+    krm::Geometry geometry;
+    geometry.vertexCount = 3;
+    for (int i = 0; i < 3; i++)
+        geometry.vertices += krm::VertexBytes(krm::Vertex(), 0, 24);
+    for (int t = 0; t < 65536; t++)
+        geometry.indices.insert(geometry.indices.end(), {0, 1, 2});
+    description.geometries = {geometry};
+    for (int parts : {16, 110}) {
+        SCOPED_TRACE(testing::Message() << parts << " parts");
+        description.meshes = {{"Many", 1, std::vector<krm::Part>(size_t(parts), krm::Part{0, 3, 0, 65536, 0, -1})}};
+        KRModelObject model;
+        EXPECT_EQ(LoadModel(model, description, false), parts == 16);
+    }
+}
+
 } // namespace
