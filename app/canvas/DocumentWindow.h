@@ -26,7 +26,7 @@ class ExLayerProcess;
 class FileImageLoader;
 class ImageAccess;
 class ImageBlock;
-struct CameraProjection;
+struct KRRenderCamera;
 struct KRVector4Dbl;
 class ImageBuffer;
 class ImageProcess;
@@ -623,9 +623,9 @@ public:
                           void* dataAfter);
     // Moves the homogeneous points to canvas coordinates; false when the segment lies behind the
     // camera or, with clip, outside the view volume.
-    bool ProjectSegment3D(const CameraProjection& camera, KRVector4Dbl& p, KRVector4Dbl& q, bool clip);
+    bool ProjectSegment3D(const KRRenderCamera& camera, KRVector4Dbl& p, KRVector4Dbl& q, bool clip);
     // Option 0 draws the visible part of the segment in the colour, 1 inverts it.
-    void DrawSegment3D(const CameraProjection& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
+    void DrawSegment3D(const KRRenderCamera& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
                        uint32_t colour, int option);
 
     // The selection mask (DocumentWindowSelection.cpp). Combine modes: 0 replace, 1 add, 2 subtract.

@@ -6,8 +6,8 @@
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObject.h"
-#include "app/render3d/CameraProjection.h"
 #include "app/render3d/ExLayerProcess.h"
+#include "app/render3d/KRRenderCamera.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/imaging/KRWin32DIB.h"
@@ -237,9 +237,9 @@ int DocumentWindow::RecordExLayerEdit(LayerObject* layer, int64_t kindBefore, in
 
 // A point behind the near plane has no picture; the segment is cut where it crosses the plane, so a
 // segment running from in front of the camera to behind it still shows its visible part.
-bool DocumentWindow::ProjectSegment3D(const CameraProjection& camera, KRVector4Dbl& p, KRVector4Dbl& q, bool clip)
+bool DocumentWindow::ProjectSegment3D(const KRRenderCamera& camera, KRVector4Dbl& p, KRVector4Dbl& q, bool clip)
 {
-    const double n = camera.nearW;
+    const double n = camera.nearPlane;
     if (p.w < n && q.w < n)
         return false;
     if (p.w < n || q.w < n) {
@@ -256,8 +256,8 @@ bool DocumentWindow::ProjectSegment3D(const CameraProjection& camera, KRVector4D
         if (v->w == 0.0)
             return false;
         v->w = 1.0 / v->w;
-        v->x = v->x * v->w + camera.offsetX;
-        v->y = v->y * v->w + camera.offsetY;
+        v->x = v->x * v->w + camera.viewOffsetX;
+        v->y = v->y * v->w + camera.viewOffsetY;
         v->z = v->z * v->w;
     }
     if (clip && !KRClipLineToVolume(&p, &q))
@@ -269,7 +269,7 @@ bool DocumentWindow::ProjectSegment3D(const CameraProjection& camera, KRVector4D
     return true;
 }
 
-void DocumentWindow::DrawSegment3D(const CameraProjection& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
+void DocumentWindow::DrawSegment3D(const KRRenderCamera& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
                                    uint32_t colour, int option)
 {
     KRWin32DIB* frame = GetFrameBuffer();

@@ -10,7 +10,7 @@
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObjectDraw.h"
-#include "app/render3d/CameraProjection.h"
+#include "app/render3d/KRRenderCamera.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/imaging/KRWin32DIB.h"
@@ -397,8 +397,9 @@ TEST_F(ExLayerTest, HandedOverDataIsFreedExactlyOnceOnEveryPath)
 TEST_F(ExLayerTest, SegmentsAreCutAtTheNearPlaneDividedAndMappedToTheCanvas)
 {
     // The canvas is 8 x 8: x maps as x * 4 + 4, y as y * -4 + 4.
-    CameraProjection camera;
-    camera.nearW = 1.0;
+    KRRenderCamera camera;
+    camera.Init();
+    camera.nearPlane = 1.0;
     struct Row {
         const char* name;
         KRVector4Dbl p, q;
@@ -436,14 +437,16 @@ TEST_F(ExLayerTest, SegmentsAreCutAtTheNearPlaneDividedAndMappedToTheCanvas)
     EXPECT_DOUBLE_EQ(q.w, 0.5);
 
     // A near value of 0 lets a point sit on the camera itself, where it has no picture: no division by 0.
-    CameraProjection atEye;
+    KRRenderCamera atEye;
+    atEye.Init();
+    atEye.nearPlane = 0.0;
     p = {1.0, 1.0, 0.5, 0.0};
     q = {0.0, 0.0, 0.5, 1.0};
     EXPECT_FALSE(document.ProjectSegment3D(atEye, p, q, false));
 
     // The camera's offset shifts the picture in view units: 0.5 is two canvas pixels here.
-    camera.offsetX = 0.5;
-    camera.offsetY = -0.25;
+    camera.viewOffsetX = 0.5;
+    camera.viewOffsetY = -0.25;
     p = {0.0, 0.0, 0.5, 1.0};
     q = {0.0, 0.0, 0.5, 1.0};
     ASSERT_TRUE(document.ProjectSegment3D(camera, p, q, false));
@@ -457,8 +460,9 @@ TEST_F(ExLayerTest, DrawnSegmentLandsOnTheZoomedCanvasAndAnInvertedOneErasesItse
     document.SetZoom(7); // 400 %: the 8 x 8 canvas is 32 x 32
     FillFramePattern(document);
     const std::vector<uint8_t> before = FrameBytes(document);
-    CameraProjection camera;
-    camera.nearW = 0.1;
+    // The near plane of a camera as it starts: 0.1.
+    KRRenderCamera camera;
+    camera.Init();
     // Canvas (4, 4) to (6, 4): window origin + (16, 16) to origin + (24, 16), both ends drawn.
     const KRVector4Dbl p{0.0, 0.0, 0.5, 1.0}, q{0.5, 0.0, 0.5, 1.0};
     document.DrawSegment3D(camera, p, q, 0xFFFF0000, 0);
