@@ -62,6 +62,11 @@ public:
     BrushTip* MakeBrushTip(const BrushObject& brush) override;
     BrushTip* GetEdgeTip() override;
     int GetBrushSize() override;
+    void SetBrush(const BrushObject* brush) override
+    {
+        if (brush)
+            current = *brush;
+    }
     int GetCurrentSlot() override { return slot; }
     bool GetPressureChecks(bool& size, bool& density) override;
     // The edge tip is built again at its next request, as in a newly started program.
