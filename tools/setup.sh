@@ -2,7 +2,10 @@
 # Installs what building and running orvik2 needs on a Debian machine, only what is missing.
 set -euo pipefail
 
-packages=(cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth googletest locales)
+# python3-pil and imagemagick decode the BMP files the plug-in writer tests make (Pillow reads no
+# 4-4-4-4 bit fields); pngquant is what the colour-reduction benchmark measures against.
+packages=(cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth googletest locales
+          python3-pil imagemagick pngquant)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -113,7 +113,7 @@ bool WriteIndexedBmp(KRBitmap* bitmap, KRFile* file, int bitCount)
     if (bitCount == 8) {
         static const uint8_t zeros[4] = {};
         for (int32_t y = height - 1; y >= 0; y--) {
-            if (!file->Write(bitmap->ReadIndexRow(y), width) || !file->Write(zeros, int32_t(stride - width)))
+            if (!file->Write(bitmap->ReadIndexRow(y), width) || (stride > width && !file->Write(zeros, int32_t(stride - width))))
                 return false;
         }
         return true;
