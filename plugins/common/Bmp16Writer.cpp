@@ -104,18 +104,21 @@ bool WriteDiffused16(KRBitmap* bitmap, KRFile* file, int threshold)
         uint16_t* out = output.get() + int64_t(y) * even;
         const int dir = (y & 1) ? -1 : 1;
         int32_t x = dir > 0 ? 0 : width - 1;
+        int before[4] = {0, 0, 0, 0};
         for (int32_t n = 0; n < width; n++, x += dir) {
             const uint32_t c = p[x];
             int adjusted[4];
-            KRDiffuseAdjust(c, above, current, x, dir, n == 0, n == width - 1, adjusted);
+            KRDiffuseAdjust(c, above + int64_t(x) * 4, dir, n == 0, n == width - 1, before, adjusted);
             const int rep[4] = {Representative<bits>(adjusted[0]), Representative<greenBits>(adjusted[1]),
                                 Representative<bits>(adjusted[2]),
                                 bits == 4 ? (adjusted[3] & 0xF0) | adjusted[3] >> 4 : (adjusted[3] & 0xF8) | adjusted[3] >> 5};
             out[x] = Pack<Layout>(rep[0], rep[1], rep[2], rep[3], threshold);
             int16_t* err = current + int64_t(x) * 4;
             for (int ch = 0; ch < 3; ch++)
-                err[ch] = int16_t((Accumulated ? adjusted[ch] : int((c >> (8 * ch)) & 0xFF)) - rep[ch]);
-            err[3] = int16_t(int(c >> 24) - rep[3]);
+                before[ch] = (Accumulated ? adjusted[ch] : int((c >> (8 * ch)) & 0xFF)) - rep[ch];
+            before[3] = int(c >> 24) - rep[3];
+            for (int ch = 0; ch < 4; ch++)
+                err[ch] = int16_t(before[ch]);
         }
     }
     for (int32_t y = height - 1; y >= 0; y--)

@@ -139,10 +139,11 @@ bool RemapDiffused(const uint32_t* pixels, int32_t width, int32_t height, uint8_
         uint8_t* o = out + int64_t(y) * stride;
         const int dir = (y & 1) ? -1 : 1;
         int32_t x = dir > 0 ? 0 : width - 1;
+        int before[4] = {0, 0, 0, 0};
         for (int32_t n = 0; n < width; n++, x += dir) {
             const uint32_t v = KRReadReductionPixel<Treatment>(row[x]);
             int adjusted[4];
-            KRDiffuseAdjust(v, above, current, x, dir, n == 0, n == width - 1, adjusted);
+            KRDiffuseAdjust(v, above + int64_t(x) * 4, dir, n == 0, n == width - 1, before, adjusted);
             const uint32_t packed = uint32_t(adjusted[0]) | uint32_t(adjusted[1]) << 8 | uint32_t(adjusted[2]) << 16 |
                                     uint32_t(adjusted[3]) << 24;
             const int i = find(packed);
@@ -152,8 +153,10 @@ bool RemapDiffused(const uint32_t* pixels, int32_t width, int32_t height, uint8_
             const uint32_t e = find.Color(i);
             int16_t* err = current + int64_t(x) * 4;
             for (int ch = 0; ch < 3; ch++)
-                err[ch] = int16_t((Accumulated ? adjusted[ch] : Channel(v, ch)) - Channel(e, ch));
-            err[3] = int16_t(Channel(v, 3) - Channel(e, 3));
+                before[ch] = (Accumulated ? adjusted[ch] : Channel(v, ch)) - Channel(e, ch);
+            before[3] = Channel(v, 3) - Channel(e, 3);
+            for (int ch = 0; ch < 4; ch++)
+                err[ch] = int16_t(before[ch]);
         }
     }
     return true;

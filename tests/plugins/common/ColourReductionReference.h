@@ -138,17 +138,11 @@ inline void BuildLookup(Palette& p)
 
 inline int FindNearest(const Palette& p, int b, int g, int r, int a)
 {
-    std::vector<int> candidates;
-    if (p.hasGrid) {
-        int cell = Cell(b, g, r, a);
-        for (uint32_t k = 0; k < p.gridCounts[cell]; k++)
-            candidates.push_back(p.gridIndices[cell * 256 + k]);
-    } else {
-        for (size_t i = 0; i < p.entries.size(); i++)
-            candidates.push_back(int(i));
-    }
+    const int cell = Cell(b, g, r, a);
+    const int n = p.hasGrid ? int(p.gridCounts[cell]) : int(p.entries.size());
     int best = -1, bestD = 0, bestDA = 0, bestSum = 0;
-    for (int i : candidates) {
+    for (int k = 0; k < n; k++) {
+        const int i = p.hasGrid ? p.gridIndices[cell * 256 + k] : k;
         const Entry& e = p.entries[i];
         int dA = std::abs(a - e.c[3]);
         int d = (b - e.c[0]) * (b - e.c[0]) + (g - e.c[1]) * (g - e.c[1]) + (r - e.c[2]) * (r - e.c[2]);
