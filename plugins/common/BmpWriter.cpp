@@ -67,6 +67,25 @@ bool IsDirect(KRBitmap* bitmap)
            bitmap->GetHeight() > 0;
 }
 
+// What the writer accepts: an indexed bitmap at 4 or 8 bits with a palette the depth holds, a
+// 32-bit one at 16 (dither 0 to 3), 24 or 32 bits, never past 4 GB.
+bool IsWritable(KRBitmap* bitmap, uint32_t request)
+{
+    if (!bitmap || bitmap->GetFormat() >= 0 || bitmap->GetWidth() < 1 || bitmap->GetHeight() < 1)
+        return false;
+    const int bitCount = int(request & 0xFFFF);
+    if (bitmap->IsPaletted()) {
+        if ((bitCount != 4 && bitCount != 8) || bitmap->GetPaletteCount() > (1 << bitCount))
+            return false;
+    } else if (bitCount != 16 && bitCount != 24 && bitCount != 32) {
+        return false;
+    } else if (bitCount == 16 && ((request >> 24) & 0xF) > 3) {
+        return false;
+    }
+    const int64_t headers = 14 + 40 + 12 + 4 * int64_t(bitmap->IsPaletted() ? bitmap->GetPaletteCount() : 0);
+    return headers + KRBitmapDibRowSize(bitCount, bitmap->GetWidth()) * bitmap->GetHeight() <= int64_t(UINT32_MAX);
+}
+
 bool WriteBmp32(KRBitmap* bitmap, KRFile* file)
 {
     const int32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
@@ -131,13 +150,11 @@ bool WriteIndexedBmp(KRBitmap* bitmap, KRFile* file, int bitCount)
 
 bool WriteBmp(KRBitmap* bitmap, KRFile* file, uint32_t request)
 {
-    if (!bitmap || !file || bitmap->GetFormat() >= 0)
+    if (!file || !IsWritable(bitmap, request))
         return false;
     const int bitCount = int(request & 0xFFFF);
     if (bitmap->IsPaletted())
         return WriteIndexedBmp(bitmap, file, bitCount);
-    if (!IsDirect(bitmap))
-        return false;
     switch (bitCount) {
     case 16: return KRWriteBmp16File(bitmap, file, request);
     case 24: return WriteBmp24(bitmap, file);
@@ -146,8 +163,12 @@ bool WriteBmp(KRBitmap* bitmap, KRFile* file, uint32_t request)
     }
 }
 
+// A request the writer refuses leaves the path alone, so an existing file is never truncated for
+// nothing; a file whose writing fails part-way is no BMP and is removed again.
 bool SaveBmpFile(KRBitmap* bitmap, const char* path, uint32_t request)
 {
+    if (!path || !IsWritable(bitmap, request))
+        return false;
     KRWin32File* file = KRWin32OpenFile(path, KRFileModeWrite);
     if (!file)
         return false;
@@ -155,6 +176,8 @@ bool SaveBmpFile(KRBitmap* bitmap, const char* path, uint32_t request)
     if (ok)
         ok = file->Close(false);
     delete file;
+    if (!ok)
+        DeleteFileA(path);
     return ok;
 }
 

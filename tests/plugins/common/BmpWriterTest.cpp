@@ -358,7 +358,25 @@ TEST(SaveBmpFile, WritesAFileTheBitmapReaderDecodesToTheSamePixels)
         }
     }
     EXPECT_FALSE(SaveBmpFile(bitmap.get(), folder.File("missing\\picture.bmp").c_str(), KRBmpRequest(24)));
+}
+
+// A refused request used to truncate the file at the path before the writer refused it.
+TEST(SaveBmpFile, ARefusedRequestLeavesAnExistingFileAlone)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.File("kept.bmp");
+    auto bitmap = MakeBitmap(MakeImage(2, 2, {Grey(1), Grey(2), Grey(3), Grey(4)}));
+    ASSERT_TRUE(SaveBmpFile(bitmap.get(), path.c_str(), KRBmpRequest(24)));
+    for (uint32_t request : {KRBmpRequest(8), KRBmpRequest(4), KRBmpRequest(16, 7, 5), KRBmpRequest(0)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << request);
+        EXPECT_FALSE(SaveBmpFile(bitmap.get(), path.c_str(), request));
+        std::unique_ptr<KRBitmap> loaded(KRBitmap::Load(KRWin32OpenFile(path.c_str(), KRFileModeShareRead)));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->ReadPixels()[3] & 0xFFFFFF, 0x040404u);
+    }
     EXPECT_FALSE(SaveBmpFile(bitmap.get(), folder.File("refused.bmp").c_str(), KRBmpRequest(8)));
+    EXPECT_EQ(folder.List("refused.bmp").size(), 0u);
 }
 
 } // namespace
