@@ -149,7 +149,8 @@ CaseResult RunCase(const Picture& p, int colours, int dither)
     t0 = BenchSeconds();
     reference::Palette palette;
     reference::Indexed plain;
-    const bool built = reference::BuildPalette(palette, p.image, -colours) && reference::Remap(palette, p.image, dither, &plain);
+    const bool built =
+        reference::BuildPalette(palette, p.image, -colours) && reference::Remap(palette, p.image, dither, &plain);
     r.plain = BenchSeconds() - t0;
     if (!fast || !built)
         return r;
@@ -157,7 +158,8 @@ CaseResult RunCase(const Picture& p, int colours, int dither)
     std::vector<uint32_t> fastPalette(pal, pal + fast->GetPaletteCount());
     r.equal = fastPalette == plain.palette;
     for (int y = 0; y < p.image.height && r.equal; y++)
-        r.equal = std::memcmp(fast->ReadIndexRow(y), plain.indices.data() + size_t(y) * p.image.width, size_t(p.image.width)) == 0;
+        r.equal = std::memcmp(fast->ReadIndexRow(y), plain.indices.data() + size_t(y) * p.image.width,
+                              size_t(p.image.width)) == 0;
     r.psnr = Psnr(p.image, fastPalette, fast->ReadIndexRow(0), fast->GetIndexStride());
     return r;
 }
@@ -194,8 +196,8 @@ int OneRound()
         for (int colours : kColours)
             for (int dither : kDithers) {
                 const CaseResult r = RunCase(p, colours, dither);
-                std::printf("RESULT %s %d %d %.4f %.4f %d %.3f\n", p.name, colours, dither, r.ours, r.plain, r.equal ? 1 : 0,
-                            r.psnr);
+                std::printf("RESULT %s %d %d %.4f %.4f %d %.3f\n", p.name, colours, dither, r.ours, r.plain,
+                            r.equal ? 1 : 0, r.psnr);
                 std::fflush(stdout);
             }
     return 0;

@@ -111,7 +111,8 @@ bool WriteDiffused16(KRBitmap* bitmap, KRFile* file, int threshold)
             KRDiffuseAdjust(c, above + int64_t(x) * 4, dir, n == 0, n == width - 1, before, adjusted);
             const int rep[4] = {Representative<bits>(adjusted[0]), Representative<greenBits>(adjusted[1]),
                                 Representative<bits>(adjusted[2]),
-                                bits == 4 ? (adjusted[3] & 0xF0) | adjusted[3] >> 4 : (adjusted[3] & 0xF8) | adjusted[3] >> 5};
+                                bits == 4 ? (adjusted[3] & 0xF0) | adjusted[3] >> 4
+                                          : (adjusted[3] & 0xF8) | adjusted[3] >> 5};
             out[x] = Pack<Layout>(rep[0], rep[1], rep[2], rep[3], threshold);
             int16_t* err = current + int64_t(x) * 4;
             for (int ch = 0; ch < 3; ch++)

@@ -61,12 +61,6 @@ bool KRWriteBmpHeaders(KRFile* file, int32_t width, int32_t height, int bitCount
 
 namespace {
 
-bool IsDirect(KRBitmap* bitmap)
-{
-    return bitmap && !bitmap->IsPaletted() && bitmap->GetFormat() < 0 && bitmap->GetWidth() > 0 &&
-           bitmap->GetHeight() > 0;
-}
-
 // What the writer accepts: an indexed bitmap at 4 or 8 bits with a palette the depth holds, a
 // 32-bit one at 16 (dither 0 to 3), 24 or 32 bits, never past 4 GB.
 bool IsWritable(KRBitmap* bitmap, uint32_t request)
@@ -132,7 +126,8 @@ bool WriteIndexedBmp(KRBitmap* bitmap, KRFile* file, int bitCount)
     if (bitCount == 8) {
         static const uint8_t zeros[4] = {};
         for (int32_t y = height - 1; y >= 0; y--) {
-            if (!file->Write(bitmap->ReadIndexRow(y), width) || (stride > width && !file->Write(zeros, int32_t(stride - width))))
+            if (!file->Write(bitmap->ReadIndexRow(y), width) ||
+                (stride > width && !file->Write(zeros, int32_t(stride - width))))
                 return false;
         }
         return true;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kSide = 8;      // levels per channel of the grid
+constexpr int kSide = 8; // levels per channel of the grid
 constexpr int kPrefixSide = 9;
 
 inline int PrefixAt(int a, int r, int g, int b)
@@ -105,8 +105,10 @@ void KRPaletteSearch::Build(const KRArray<KRColorPalette>& entries)
                 for (int b = 0; b < kSide; b++)
                     prefix[PrefixAt(a + 1, r + 1, g + 1, b + 1)] = own[a * 512 + r * 64 + g * 8 + b];
     for (int axis = 0; axis < 4; axis++) {
-        const int step = axis == 0 ? 1 : axis == 1 ? kPrefixSide : axis == 2 ? kPrefixSide * kPrefixSide
-                                                                             : kPrefixSide * kPrefixSide * kPrefixSide;
+        const int step = axis == 0   ? 1
+                         : axis == 1 ? kPrefixSide
+                         : axis == 2 ? kPrefixSide * kPrefixSide
+                                     : kPrefixSide * kPrefixSide * kPrefixSide;
         for (int i = 0; i < kPrefixSide * kPrefixSide * kPrefixSide * kPrefixSide; i++) {
             const int coordinate = (i / step) % kPrefixSide;
             if (coordinate > 0)

@@ -68,7 +68,8 @@ inline int KRNearestColor(const uint32_t* colors, int n, int blue, int green, in
         const uint32_t c = colors[i];
         const int db = int(c & 0xFF) - blue, dg = int((c >> 8) & 0xFF) - green, dr = int((c >> 16) & 0xFF) - red;
         const int da = int(c >> 24) - alpha;
-        const uint32_t ab = uint32_t(db < 0 ? -db : db), ag = uint32_t(dg < 0 ? -dg : dg), ar = uint32_t(dr < 0 ? -dr : dr);
+        const uint32_t ab = uint32_t(db < 0 ? -db : db), ag = uint32_t(dg < 0 ? -dg : dg),
+                       ar = uint32_t(dr < 0 ? -dr : dr);
         const uint32_t aa = uint32_t(da < 0 ? -da : da);
         const uint32_t d = ab * ab + ag * ag + ar * ar + (Kind != 0 ? aa * aa : 0u);
         const uint64_t key = (Kind < 0 ? uint64_t(aa) << 40 : 0) | uint64_t(d) << 12 | (ab + ag + ar + aa);

@@ -129,7 +129,10 @@ int ChooseCut(const uint8_t* lo, const uint8_t* hi, const uint32_t (*hist)[256],
 // halves and the averages.
 class BoxBuilder {
 public:
-    BoxBuilder(const uint32_t* pixels, int32_t width, int32_t height) : pixels(pixels), pixelCount(int64_t(width) * height) {}
+    BoxBuilder(const uint32_t* pixels, int32_t width, int32_t height)
+        : pixels(pixels), pixelCount(int64_t(width) * height)
+    {
+    }
 
     bool Allocate();
     template <int Treatment>
@@ -155,14 +158,14 @@ private:
 
     const uint32_t* pixels;
     int64_t pixelCount;
-    std::unique_ptr<uint32_t[]> finestCount;   // pixels per finest key
-    std::unique_ptr<int32_t[]> colorOfKey;     // quantised colour of each finest key present
+    std::unique_ptr<uint32_t[]> finestCount; // pixels per finest key
+    std::unique_ptr<int32_t[]> colorOfKey;   // quantised colour of each finest key present
     std::unique_ptr<int32_t[]> coarseIndex;
     std::unique_ptr<LevelColor[]> colors;
     int32_t colorCount = 0;
-    std::unique_ptr<int32_t[]> order;          // colour indices, each box's a stretch of it
+    std::unique_ptr<int32_t[]> order; // colour indices, each box's a stretch of it
     std::unique_ptr<uint16_t[]> boxOfColor;
-    std::unique_ptr<uint16_t[]> boxOfKey;      // box of each finest key present
+    std::unique_ptr<uint16_t[]> boxOfKey; // box of each finest key present
     std::unique_ptr<ColorBox[]> boxes;
     int boxCount = 0;
     int list[kMaxBoxes] = {};
@@ -269,7 +272,8 @@ void BoxBuilder::SplitAt(ColorBox& box, int ch, int leftEnd)
 bool BoxBuilder::Split(ColorBox& box, int64_t divisor)
 {
     int leftEnd = 0;
-    const int ch = ChooseCut(box.lo, box.hi, box.hist, box.aside, box.count, uint32_t(box.count / divisor), true, &leftEnd);
+    const int ch =
+        ChooseCut(box.lo, box.hi, box.hist, box.aside, box.count, uint32_t(box.count / divisor), true, &leftEnd);
     if (ch < 0)
         return false;
     SplitAt(box, ch, leftEnd);
@@ -588,9 +592,8 @@ bool KRReducedPalette::BuildPalette(KRBitmap* bitmap, int32_t countSpec, int alp
     bool done = false, ok = true;
     if (pixels) {
         const int64_t n = int64_t(width) * height;
-        done = KRWithAlphaTreatment(alphaTreatment, [&](auto t) {
-            return CollectExactColors<decltype(t)::value>(pixels, n, count, entries);
-        });
+        done = KRWithAlphaTreatment(
+            alphaTreatment, [&](auto t) { return CollectExactColors<decltype(t)::value>(pixels, n, count, entries); });
         if (!done) {
             entries.RemoveAll();
             ok = BuildFromBoxes(bitmap, count, depth, alphaTreatment);

@@ -14,13 +14,16 @@ struct KRColorPalette {
     uint8_t green = 0;
     uint8_t red = 0;
     uint8_t alpha = 0;
-    uint32_t pixelCount = 0;  // only when the image keeps its own colours
-    int32_t nearest = -1;     // nearest other entry while entries are dropped; -1 not yet known
+    uint32_t pixelCount = 0; // only when the image keeps its own colours
+    int32_t nearest = -1;    // nearest other entry while entries are dropped; -1 not yet known
     int32_t nearestDistance = 0;
     int32_t greyDistance = 0; // squared distance from (127, 127, 127, 127)
 
     // The colour as the 32-bit value 0xAARRGGBB, which is how entries are told apart.
-    uint32_t GetColor() const { return uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16 | uint32_t(alpha) << 24; }
+    uint32_t GetColor() const
+    {
+        return uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16 | uint32_t(alpha) << 24;
+    }
     void SetColor(uint32_t c)
     {
         blue = uint8_t(c);

@@ -259,8 +259,8 @@ KRBitmap* KRReduceColors(KRBitmap* bitmap, int, int32_t countSpec, int ditherTyp
     bool built;
     if (stepwise) {
         // Targets past 256 all mean the first palette; capping keeps 2^spec and -spec in range.
-        const int32_t target = countSpec < 0 ? int32_t(std::min<int64_t>(-int64_t(countSpec), 256))
-                                             : 1 << std::min(countSpec, 8);
+        const int32_t target =
+            countSpec < 0 ? int32_t(std::min<int64_t>(-int64_t(countSpec), 256)) : 1 << std::min(countSpec, 8);
         built = palette->BuildPaletteStepwise(bitmap, target);
     } else {
         built = palette->BuildPalette(bitmap, countSpec);
@@ -283,7 +283,8 @@ KRBitmap* KRReduceColors(KRBitmap* bitmap, int alphaTreatment, int32_t countSpec
 KRBitmap* KRReduceColors(KRBitmap* bitmap, int32_t countSpec)
 {
     auto* palette = new KRReducedPalette();
-    KRBitmap* result = palette->BuildPalette(bitmap, countSpec) ? palette->RemapToPalette(bitmap, kKRDitherNone) : nullptr;
+    KRBitmap* result =
+        palette->BuildPalette(bitmap, countSpec) ? palette->RemapToPalette(bitmap, kKRDitherNone) : nullptr;
     palette->Delete();
     return result;
 }

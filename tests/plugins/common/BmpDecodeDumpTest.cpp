@@ -28,7 +28,9 @@ reference::Image Picture(int alphaKind)
         for (int x = 0; x < width; x++) {
             uint32_t c = x < width / 2 ? uint32_t(x * 255 / width) << 16 | uint32_t(y * 255 / height) << 8 | 0x40u
                                        : random.Next() & 0xFFFFFFu;
-            const uint32_t a = alphaKind == 0 ? 255 : alphaKind == 1 ? (random.Below(3) ? 255 : 0) : random.Next() & 0xFF;
+            const uint32_t a = alphaKind == 0   ? 255
+                               : alphaKind == 1 ? (random.Below(3) ? 255 : 0)
+                                                : random.Next() & 0xFF;
             pixels.push_back(a << 24 | c);
         }
     }
@@ -48,8 +50,8 @@ struct Manifest {
         std::snprintf(head, sizeof head,
                       "%s{\"name\": \"%s\", \"decoder\": \"%s\", \"bits\": [%d, %d, %d], \"alpha\": %s, \"width\": %d, "
                       "\"height\": %d, \"pixels\": [",
-                      first ? "" : ",\n", name.c_str(), decoder, bits[0], bits[1], bits[2], withAlpha ? "true" : "false",
-                      width, height);
+                      first ? "" : ",\n", name.c_str(), decoder, bits[0], bits[1], bits[2],
+                      withAlpha ? "true" : "false", width, height);
         text += head;
         for (size_t i = 0; i < pixels.size(); i++) {
             text += i ? ", [" : "[";

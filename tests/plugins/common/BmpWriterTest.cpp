@@ -111,13 +111,14 @@ TEST(BmpWriter, RowsArePaddedWithZerosToFourBytesAndStoredFromTheBottom)
 {
     struct Case {
         int bits, width, stride;
-    } cases[] = {{24, 3, 12}, {24, 4, 12}, {16, 1, 4}, {16, 3, 8}, {32, 3, 12}, {8, 5, 8}, {8, 4, 4}, {4, 1, 4},
-                 {4, 9, 8}};
+    } cases[] = {{24, 3, 12}, {24, 4, 12}, {16, 1, 4}, {16, 3, 8}, {32, 3, 12},
+                 {8, 5, 8},   {8, 4, 4},   {4, 1, 4},  {4, 9, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits, width " << c.width);
         std::vector<uint32_t> pixels;
         for (int i = 0; i < c.width * 3; i++)
-            pixels.push_back(0xFF000000u | uint32_t(i % 4 * 60) << 16 | uint32_t(i / c.width * 80) << 8 | uint32_t(i % 2 * 100));
+            pixels.push_back(0xFF000000u | uint32_t(i % 4 * 60) << 16 | uint32_t(i / c.width * 80) << 8 |
+                             uint32_t(i % 2 * 100));
         auto bitmap = MakeBitmap(MakeImage(c.width, 3, pixels));
         std::unique_ptr<KRBitmap> indexed;
         if (c.bits <= 8) {
@@ -144,9 +145,12 @@ TEST(BmpWriter, RowsArePaddedWithZerosToFourBytesAndStoredFromTheBottom)
             EXPECT_EQ(uint32_t(bmp.bytes[at] | bmp.bytes[at + 1] << 8 | bmp.bytes[at + 2] << 16), p & 0xFFFFFF);
             break;
         }
-        case 16: EXPECT_EQ(bmp.Value16(x, 0), reference::Pack16(6, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, 255, 127)); break;
+        case 16:
+            EXPECT_EQ(bmp.Value16(x, 0), reference::Pack16(6, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, 255, 127));
+            break;
         default: {
-            const int index = c.bits == 8 ? bmp.bytes[top + size_t(x)] : (bmp.bytes[top + size_t(x) / 2] >> (x % 2 ? 0 : 4)) & 15;
+            const int index =
+                c.bits == 8 ? bmp.bytes[top + size_t(x)] : (bmp.bytes[top + size_t(x) / 2] >> (x % 2 ? 0 : 4)) & 15;
             EXPECT_EQ(bmp.U32(54 + 4 * size_t(index)), p);
         }
         }
@@ -160,9 +164,9 @@ TEST(BmpWriter, SixteenBitLayoutsPackTheirTopBits)
         uint32_t pixel;
         uint16_t expected;
     } cases[] = {
-        {6, 0, 0xFFFFFFFF, 0xFFFF},  {6, 0, 0x00000000, 0x8000},   {6, 0, 0xFF0000F8, 0x801F},
-        {8, 0, 0x7FFFFFFF, 0x7FFF},  {8, 0, 0x80FFFFFF, 0xFFFF},   {8, 200, 0xC8000000, 0x0000},
-        {8, 200, 0xC9000000, 0x8000}, {7, 0, 0xFFFF8040, 0xFC08},  {9, 0, 0x8FF0A050, 0x8FA5},
+        {6, 0, 0xFFFFFFFF, 0xFFFF},   {6, 0, 0x00000000, 0x8000}, {6, 0, 0xFF0000F8, 0x801F},
+        {8, 0, 0x7FFFFFFF, 0x7FFF},   {8, 0, 0x80FFFFFF, 0xFFFF}, {8, 200, 0xC8000000, 0x0000},
+        {8, 200, 0xC9000000, 0x8000}, {7, 0, 0xFFFF8040, 0xFC08}, {9, 0, 0x8FF0A050, 0x8FA5},
         {3, 0, 0x00FFFFFF, 0xFFFF}, // an unknown layout is 5-5-5
     };
     for (const Case& c : cases) {
@@ -184,9 +188,11 @@ TEST(BmpWriter, SixteenBitRowsEqualThePlainEncodingForEveryLayoutAndDither)
         for (int layout = 6; layout <= 9; layout++) {
             for (int dither = 0; dither < 4; dither++) {
                 const int threshold = picture % 2 ? 90 : 0;
-                SCOPED_TRACE(testing::Message() << "picture " << picture << " layout " << layout << " dither " << dither);
+                SCOPED_TRACE(testing::Message()
+                             << "picture " << picture << " layout " << layout << " dither " << dither);
                 const Bmp bmp = Write(bitmap.get(), KRBmpRequest(16, layout, dither, threshold));
-                const std::vector<uint16_t> expected = reference::Encode16(image, layout, dither, threshold ? threshold : 127);
+                const std::vector<uint16_t> expected =
+                    reference::Encode16(image, layout, dither, threshold ? threshold : 127);
                 std::vector<uint16_t> got;
                 for (int y = 0; y < image.height; y++)
                     for (int x = 0; x < image.width; x++)
@@ -318,7 +324,8 @@ TEST(BmpWriter, RefusesWhatItCannotWriteAndFailsOnAShortWrite)
     for (const Target& t : targets) {
         const Bmp whole = Write(t.bitmap, t.request);
         for (int64_t budget : {int64_t(0), int64_t(20), int64_t(54), int64_t(70), int64_t(whole.bytes.size()) - 1}) {
-            SCOPED_TRACE(testing::Message() << "request " << std::hex << t.request << std::dec << ", budget " << budget);
+            SCOPED_TRACE(testing::Message()
+                         << "request " << std::hex << t.request << std::dec << ", budget " << budget);
             ShortFile file(budget);
             EXPECT_FALSE(WriteBmp(t.bitmap, &file, t.request));
         }

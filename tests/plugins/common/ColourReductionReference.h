@@ -23,7 +23,10 @@ struct Entry {
     int nearest = -1;
     int nearestDistance = 0;
     int greyDistance = 0;
-    uint32_t Color() const { return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24; }
+    uint32_t Color() const
+    {
+        return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
+    }
 };
 
 struct Palette {

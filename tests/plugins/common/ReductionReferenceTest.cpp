@@ -34,7 +34,8 @@ reference::Image MakePicture(TestRandom& random, Kind kind, int width, int heigh
             }
             case Kind::ClearOrOpaque: p = random.Below(3) ? pool[random.Below(poolSize)] : r & 0x00FFFFFFu; break;
             default: {
-                const uint32_t red = uint32_t(x * 255 / std::max(width - 1, 1)), green = uint32_t(y * 255 / std::max(height - 1, 1));
+                const uint32_t red = uint32_t(x * 255 / std::max(width - 1, 1)),
+                               green = uint32_t(y * 255 / std::max(height - 1, 1));
                 const uint32_t blue = (red + green) / 2 + (r & 7);
                 p = 0xFF000000u | std::min(red + (r >> 8 & 3), 255u) << 16 | green << 8 | std::min(blue, 255u);
                 break;
@@ -61,7 +62,8 @@ void ExpectSamePalette(const KRReducedPalette& fast, const reference::Palette& p
         const uint8_t* list = nullptr;
         const int n = search.GetCellCandidates(cell, &list);
         const uint8_t* expected = plain.gridIndices.data() + cell * 256;
-        ASSERT_EQ(std::vector<uint8_t>(list, list + n), std::vector<uint8_t>(expected, expected + plain.gridCounts[cell]))
+        ASSERT_EQ(std::vector<uint8_t>(list, list + n),
+                  std::vector<uint8_t>(expected, expected + plain.gridCounts[cell]))
             << "cell " << cell;
     }
 }
