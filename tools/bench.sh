@@ -2,10 +2,18 @@
 # Builds everything and runs each benchmark program under Wine; each prints its own figures.
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
-"$ROOT_DIR/tools/setup.sh"
+# pngquant: the colour reduction's outside reference.
+"$ROOT_DIR/tools/setup.sh" pngquant
 source "$ROOT_DIR/tools/build.sh"
 source "$ROOT_DIR/tools/wine-session.sh"
 orvik2_session_start
+# The colour reduction alternates its rounds with pngquant's on the same pictures.
+if [ "${1:-}" = colour_reduction ]; then
+    echo "== bench_colour_reduction"
+    /usr/bin/python3 "$ROOT_DIR/bench/colour_reduction_pngquant.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_colour_reduction.exe" "${2:-3}"
+    exit $?
+fi
 for b in "$BUILD_DIR"/bench/bench_*.exe; do
     [ -e "$b" ] || continue
     [ $# -gt 0 ] && [[ "$(basename "$b")" != *"$1"* ]] && continue

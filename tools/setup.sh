@@ -4,8 +4,10 @@ set -euo pipefail
 
 # fonts-ipafont-gothic: a Japanese font family with Latin letters, which the Wine prefix puts in place
 # of the Japanese user-interface faces (tools/wine-prefix.sh). xinput: tools/run.sh looks for a tablet.
+# python3-pil and imagemagick decode the BMP files the plug-in writer tests make (Pillow reads no
+# 4-4-4-4 bit fields). Packages named as arguments come too (tools/bench.sh asks for its references).
 packages=(cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth googletest locales
-          fonts-ipafont-gothic xinput)
+          fonts-ipafont-gothic xinput python3-pil imagemagick "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
