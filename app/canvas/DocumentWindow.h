@@ -173,8 +173,9 @@ public:
     // back the one on the object it replaces.
     bool SwapLayerObject(LayerObject* object, int layer);
     // The pending edits committed before the history replays anything: transform, text, path
-    // overlays, extension-layer editing.
-    void CommitEditsBeforeHistory();
+    // overlays, extension-layer editing. False when the transform could not be applied (its message
+    // shown): it stays open and nothing may be replayed.
+    bool CommitEditsBeforeHistory();
     // The canvas colour of command 33090: the top byte cleared when clearTop, else set to 0xFF.
     void SetCanvasColorFromHistory(uint32_t colour, bool clearTop);
     // Sets the modified flag with the title's "*" and the save button.
@@ -295,7 +296,9 @@ public:
     bool IsPathLayerActive(bool evenIfRasterised);
     int GetPathEditMode(int tool);
     bool HasSelectedPathPoints();
-    void CommitPendingEdits();
+    // The command prologue. False when the floating transform could not be applied (its message
+    // shown): it stays open, and the command that asked must not run.
+    bool CommitPendingEdits();
     virtual bool CommitTransform();
     void CancelTransform(bool keepTool);
     void MoveTransformByKeys(bool repeat);
@@ -1161,7 +1164,7 @@ public:
 private:
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.
-    KRHistoryData* BeginSelectionCommand(int command, int64_t a, int64_t b, int64_t c, bool fromHistory);
+    bool BeginSelectionCommand(KRHistoryData*& entry, int command, int64_t a, int64_t b, int64_t c, bool fromHistory);
     void EndSelectionCommand(KRHistoryData* entry, const VMRect& redraw);
     void RecountSelectionArea(const VMRect& area);
     // The client size the buffers were built at.

@@ -170,9 +170,8 @@ bool DocumentWindow::CancelLastExLayerEdit(LayerObject* layer)
 // keeps it alive through a refused insertion and is given up at the end either way.
 int DocumentWindow::AddExLayer(ExLayerProcess* process)
 {
-    if (toolMode != -1)
+    if (toolMode != -1 || !CommitPendingEdits())
         return -1;
-    CommitPendingEdits();
     LayerObject* layer = process ? process->CreateLayer(this) : nullptr;
     if (!layer)
         return 2;

@@ -274,12 +274,8 @@ int DocumentWindow::UpdatePathLayer(int layer)
 // takes each layer's own record; every other sink takes pixels, sub-layers and the path records.
 bool DocumentWindow::SaveImage(ImageAccess* sink, int level, bool keepAlpha, int alphaThreshold, int layer)
 {
-    if (toolMode != -1)
+    if (toolMode != -1 || !CommitPendingEdits())
         return false;
-    CommitTransform();
-    CommitTextEdit(false);
-    HideEditOverlays(true);
-    EndExLayerEdit(true);
     if (!sink || !sink->CanWrite() || width <= 0 || height <= 0 || layer >= layers.GetCount() || !composite)
         return false;
     auto* hdi = dynamic_cast<HdiImageSaver*>(sink);

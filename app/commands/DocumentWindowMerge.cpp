@@ -64,7 +64,8 @@ int DocumentWindow::MergeLayerDown(int index, int64_t upperIndex, bool fromHisto
     const int upper = upperIndex < 0 ? currentLayer : static_cast<int>(upperIndex);
     if (upper < 0 || index != upper + 1 || index >= layers.GetCount())
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     LayerObject* upperLayer = layers[upper];
     LayerObject* lowerLayer = layers[index];
     if (upperLayer->IsPathLayer(false) && lowerLayer->IsPathLayer(false))
@@ -142,7 +143,8 @@ int DocumentWindow::MergeLayers(bool visibleOnly, int64_t groupNumber, bool from
     const int bottom = merged[count - 1];
     if (allPaths && !historyOff)
         return MergePathLayers(visibleOnly, group, bottom, count);
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
 
     // Composited afresh rather than taken from the screen's composite, which may be out of date or
     // hold the canvas colour.

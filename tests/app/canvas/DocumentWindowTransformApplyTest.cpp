@@ -480,6 +480,32 @@ TEST_F(TransformApplyTest, ACommitFailingHalfwayStaysOpenAndStillCancelsOrCommit
     modeToolBar.options.transformDisplayLayers = 0;
 }
 
+// Commands wait for a transform whose commit was refused for memory: running on, a new layer took
+// the index that Escape then restored the lifted pixels into, and closing the window let them go.
+// The user sees the memory message once.
+TEST_F(TransformApplyTest, CommandsDoNotRunOverATransformWhoseCommitWasRefused)
+{
+    LayerObjectDraw* layer = Pattern(VMRect(4, 4, 14, 14));
+    const std::vector<KRPixel64> before = Pixels(layer);
+    Open();
+    Move(3, 2);
+    messageBoxes.clear();
+    LimitHeapTo(0);
+    EXPECT_FALSE(document.CommitPendingEdits());
+    EXPECT_EQ(document.AddDrawLayer(), -1);
+    EXPECT_EQ(document.AddTextLayer(-1), -1);
+    EXPECT_EQ(document.RenameLayer(0, KRString("renamed"), false), -1);
+    EXPECT_FALSE(document.CanClose());
+    LimitHeapTo(int64_t(1) << 30);
+    EXPECT_EQ(messageBoxes.size(), 1u);
+    EXPECT_EQ(document.layers.GetCount(), 1);
+    EXPECT_STREQ(document.layers[0]->GetName().GetData(), "layer");
+    EXPECT_EQ(document.history.GetCount(), 0);
+    EXPECT_EQ(document.transformState, 1);
+    document.CancelTransform(false);
+    EXPECT_TRUE(Equal(Pixels(layer), before));
+}
+
 // A text's quad moves with the transform: undo and redo run command 116 both ways.
 TEST_F(TransformApplyTest, ATextQuadCommitUndoesAndRedoesItsCorners)
 {
