@@ -504,7 +504,6 @@ public:
     VMRect layerProcessBounds;
 
     // History and layers.
-    uint8_t historyOff = 0;
     DocumentHistory history;
     uint32_t lastPushTime = 0;
     int32_t nextLayerId = 1; // each new layer takes it and increments it; names its swap file
@@ -925,7 +924,9 @@ public:
     // The loader's form of the ImageAccess overload (app/commands/DocumentWindowInsertLayers.cpp).
     virtual int InsertLayersFromFile(int layer, int subLayer, const char* path, FileImageLoader* loader,
                                      KRHistoryData* entry, bool select);
-    // The document is built for a batch or a process: it never reaches the recent lists.
+    // The document is built in the background, for a batch, a process, a texture or a layer import,
+    // and never shown: its edits make no undo entries, refresh no window and never reach the recent
+    // lists.
     uint8_t offscreen = 0;
 
     // Sub-layers of path layers: the editing primitives with their undo records, the recomposition of

@@ -182,7 +182,7 @@ int DocumentWindow::AddExLayer(ExLayerProcess* process)
         layer->Release();
         return result;
     }
-    if (!historyOff) {
+    if (!offscreen) {
         const int command = process->GetCommandId();
         auto* undo = new RestoreCommandDocumentHistoryProc(this, command, index, index, 0);
         auto* redo = new CommandDocumentHistoryProc(this, command, index, 0, index);
@@ -209,7 +209,7 @@ int DocumentWindow::RecordExLayerEdit(LayerObject* layer, int64_t kindBefore, in
         }
     }
     const int index = layer ? layers.Find(layer) : -1;
-    if (index < 0 || historyOff) {
+    if (index < 0 || offscreen) {
         FreePixelMemory(dataBefore);
         FreePixelMemory(dataAfter);
         return index < 0 ? -1 : 0;

@@ -63,7 +63,7 @@ void DocumentWindow::PushHistory(KRHistoryData* entry, bool marksModified)
 {
     if (!entry)
         return;
-    if (historyOff || (entry->undoSteps.GetCount() == 0 && entry->redoSteps.GetCount() == 0)) {
+    if (offscreen || (entry->undoSteps.GetCount() == 0 && entry->redoSteps.GetCount() == 0)) {
         delete entry;
         return;
     }
@@ -275,7 +275,7 @@ void DocumentWindow::SetCanvasColorFromHistory(uint32_t colour, bool clearTop)
     if (!CommitEditsBeforeHistory())
         return;
     canvasColor = clearTop ? colour & 0x00FFFFFFu : colour | 0xFF000000u;
-    if (historyOff)
+    if (offscreen)
         return;
     UpdateCanvas(nullptr, false, false);
 }

@@ -233,7 +233,7 @@ bool DocumentWindow::InitImage(int w, int h, uint32_t colour, bool transparent, 
     if (CompositeRect(VMRect(0, 0, width, height), false, false, false, 0, nullptr, 0, true, true) > 0)
         return false;
     neverSaved = 1;
-    if (GetMainWindow())
+    if (GetMainWindow() && !offscreen)
         GetMainWindow()->EnableToolButton(kCommandSave, true);
     return true;
 }

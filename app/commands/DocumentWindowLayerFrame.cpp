@@ -174,7 +174,7 @@ int DocumentWindow::InsertLayer(int index, LayerObject* layer, bool refresh, boo
         return 2;
     layer->AddRef();
     currentLayer = index;
-    if (refresh && !historyOff) {
+    if (refresh && !offscreen) {
         FullLayerWindowRefresh();
         UpdateCanvas(nullptr, false, false);
         RefreshPreview();

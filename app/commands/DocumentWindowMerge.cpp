@@ -88,7 +88,7 @@ int DocumentWindow::MergeLayerDown(int index, int64_t upperIndex, bool fromHisto
     merged->group = lowerLayer->GetGroup();
 
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         entry->undoSteps.Add(RestoreMerged(this, kCommandMergeDown, upper, upperLayer));
         entry->undoSteps.Add(RestoreMerged(this, kCommandMergeDown, index, lowerLayer));
@@ -107,7 +107,7 @@ int DocumentWindow::MergeLayerDown(int index, int64_t upperIndex, bool fromHisto
         delete entry;
         return inserted;
     }
-    if (!historyOff) {
+    if (!offscreen) {
         FullLayerWindowRefresh();
         UpdateCanvas(nullptr, false, false);
         RefreshPreview();
@@ -141,7 +141,7 @@ int DocumentWindow::MergeLayers(bool visibleOnly, int64_t groupNumber, bool from
     if (count <= 1)
         return -1;
     const int bottom = merged[count - 1];
-    if (allPaths && !historyOff)
+    if (allPaths && !offscreen)
         return MergePathLayers(visibleOnly, group, bottom, count);
     if (!BeginLayerCommand())
         return -1;
@@ -167,7 +167,7 @@ int DocumentWindow::MergeLayers(bool visibleOnly, int64_t groupNumber, bool from
     result->group = layers[bottom]->GetGroup();
 
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         for (int k = 0; k < count; k++)
             entry->undoSteps.Add(RestoreMerged(this, kCommandMergeLayers, merged[k], layers[merged[k]]));
@@ -186,7 +186,7 @@ int DocumentWindow::MergeLayers(bool visibleOnly, int64_t groupNumber, bool from
         delete entry;
         return inserted;
     }
-    if (!historyOff) {
+    if (!offscreen) {
         FullLayerWindowRefresh();
         if (CompositeRect(canvas, false, false, false, 0, nullptr, 0, true, true) == 0)
             PresentRect(nullptr, &canvas, true, true, true, false, true);

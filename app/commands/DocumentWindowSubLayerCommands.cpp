@@ -369,7 +369,7 @@ int DocumentWindow::MergeSubLayerDown(int layer, int lower, int64_t upperIndex, 
     upperObject->AddRef();
     lowerObject->AddRef();
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandMergeSubLayerDown, layer, lower, upper));
         auto* restoreUpper = new RestoreCommandDocumentHistoryProc(this, kCommandMergeSubLayerDown, layer, upper, 0);
@@ -467,7 +467,7 @@ int DocumentWindow::MergeSubLayers(int layer, bool visibleOnly, int64_t groupVal
         removed.Add(sub);
     }
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         entry->redoSteps.Add(
             new CommandDocumentHistoryProc(this, kCommandMergeSubLayers, layer, visibleOnly ? 1 : 0, group));
