@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestFixture.h"
+#include "FrameCommandProcess.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
 #include "app/document/LayerObjectPath.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // A command whose category and result the test sets; it notes every run in the shared log.
-class ProbeCommand : public CommandClass<ProbeCommand, PendingCommandProcess, 0> {
+class ProbeCommand : public CommandClass<ProbeCommand, FrameCommandProcess, 0> {
 public:
     ProbeCommand(int id, int category, int result, std::vector<std::string>* log)
         : CommandClass(id), category(category), result(result), log(log)
