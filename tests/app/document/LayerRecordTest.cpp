@@ -6,11 +6,11 @@
 
 #include "DocumentTestSupport.h"
 #include "RecordBytes.h"
-#include "RefusedArrayRequests.h"
 #include "app/document/HdiImageSaver.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "foundation/core/KRMemoryFile.h"
+#include "tests/support/ArrayRequests.h"
 
 namespace {
 

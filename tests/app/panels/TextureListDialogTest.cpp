@@ -95,17 +95,6 @@ protected:
         return document;
     }
 
-    // The formats a test added, taken out again.
-    void DropFormats()
-    {
-        for (int i = 0; i < main.loaders.GetCount(); i++)
-            delete main.loaders[i];
-        for (int i = 0; i < main.savers.GetCount(); i++)
-            delete main.savers[i];
-        main.loaders.RemoveAll();
-        main.savers.RemoveAll();
-    }
-
     void TearDown() override
     {
         main.activeDocument = nullptr;
@@ -275,7 +264,7 @@ TEST_F(TextureListDialogTest, RegistersAFileWithItsLayersMerged)
     EXPECT_EQ(boxes[0].text, "登録可能な画像サイズは512×512です。");
     EXPECT_EQ(askedName.count, 0);
     EXPECT_EQ(window->GetEntryCount(0), 1);
-    DropFormats();
+    main.DropFormats();
 }
 
 // The file read for a texture is a document of its own that nobody sees: merging its three layers
@@ -321,7 +310,7 @@ TEST_F(TextureListDialogTest, AFileOfLayersLeavesTheActiveDocumentAndThePanelsAl
     EXPECT_EQ(ToolBarMessages().size(), messages);
     preview.document = nullptr;
     main.activeDocument = nullptr;
-    DropFormats();
+    main.DropFormats();
 }
 
 TEST(TextureNameTest, OffersTheFileTitle)

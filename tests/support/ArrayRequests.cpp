@@ -1,4 +1,4 @@
-#include "RefusedArrayRequests.h"
+#include "tests/support/ArrayRequests.h"
 
 #include <windows.h>
 
@@ -8,12 +8,16 @@
 
 namespace {
 
+std::atomic<size_t> largest{0};
 std::atomic<DWORD> armedThread{0};
 std::atomic<int> left{0};
 std::atomic<int> refused{0};
 
 void* Request(size_t n, bool mayRefuse)
 {
+    size_t seen = largest.load();
+    while (n > seen && !largest.compare_exchange_weak(seen, n)) {
+    }
     if (mayRefuse && armedThread.load() == GetCurrentThreadId()) {
         if (left.load() <= 0) {
             refused++;
@@ -25,6 +29,16 @@ void* Request(size_t n, bool mayRefuse)
 }
 
 } // namespace
+
+size_t LargestArrayRequest()
+{
+    return largest.load();
+}
+
+void ResetLargestArrayRequest()
+{
+    largest = 0;
+}
 
 void RefuseArrayRequestsAfter(int granted)
 {
@@ -43,7 +57,6 @@ int RefusedArrayRequestCount()
     return refused.load();
 }
 
-// The throwing form is never refused: only code that checks its results uses the nothrow one.
 void* operator new[](size_t n)
 {
     void* p = Request(n, false);
