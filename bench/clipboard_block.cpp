@@ -133,7 +133,7 @@ int main()
         DocumentWindow document;
         if (!GiveBenchImage(document, kSide, "clipboard_block"))
             return 1;
-        document.historyOff = 1;
+        document.offscreen = 1;
         uint64_t state = 0x9E3779B97F4A7C15ull;
         auto* layer = new LayerObjectDraw(&document, "layer", kSide, kSide);
         layer->GetBlock(VMRect(0, 0, kSide, kSide));

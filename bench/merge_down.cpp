@@ -78,7 +78,7 @@ int main()
         DocumentWindow document;
         if (!GiveBenchImage(document, kSide, "merge_down"))
             return 1;
-        document.historyOff = 1;
+        document.offscreen = 1;
         const int modes[kLayers] = {1, 0, 4, 0, 2, 0, 5, 0};
         std::vector<LayerObjectDraw*> stack;
         for (int i = 0; i < kLayers; i++) {

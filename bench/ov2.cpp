@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document/ImageTransfer.h"
+#include "tests/app/document/ImageTransfer.h"
 #include "app/document/Ov2Image.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"

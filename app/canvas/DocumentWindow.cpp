@@ -103,7 +103,8 @@ bool DocumentWindow::PreClose()
 // True lets the window close. Pending edits are committed first so that the save question sees them.
 bool DocumentWindow::CanClose()
 {
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return false;
     if (!modified || (GetMainWindow() && GetMainWindow()->ConfirmSave(this))) {
         if (GetMainWindow())
             GetMainWindow()->RecordDocumentMaximized(IsMaximized());

@@ -174,8 +174,9 @@ public:
     // back the one on the object it replaces.
     bool SwapLayerObject(LayerObject* object, int layer);
     // The pending edits committed before the history replays anything: transform, text, path
-    // overlays, extension-layer editing.
-    void CommitEditsBeforeHistory();
+    // overlays, extension-layer editing. False when the transform could not be applied (its message
+    // shown): it stays open and nothing may be replayed.
+    bool CommitEditsBeforeHistory();
     // The canvas colour of command 33090: the top byte cleared when clearTop, else set to 0xFF.
     void SetCanvasColorFromHistory(uint32_t colour, bool clearTop);
     // Sets the modified flag with the title's "*" and the save button.
@@ -296,7 +297,9 @@ public:
     bool IsPathLayerActive(bool evenIfRasterised);
     int GetPathEditMode(int tool);
     bool HasSelectedPathPoints();
-    void CommitPendingEdits();
+    // The command prologue. False when the floating transform could not be applied (its message
+    // shown): it stays open, and the command that asked must not run.
+    bool CommitPendingEdits();
     virtual bool CommitTransform();
     void CancelTransform(bool keepTool);
     void MoveTransformByKeys(bool repeat);
@@ -509,7 +512,6 @@ public:
     VMRect layerProcessBounds;
 
     // History and layers.
-    uint8_t historyOff = 0;
     DocumentHistory history;
     uint32_t lastPushTime = 0;
     int32_t nextLayerId = 1; // each new layer takes it and increments it; names its swap file
@@ -947,7 +949,9 @@ public:
     // The loader's form of the ImageAccess overload (app/commands/DocumentWindowInsertLayers.cpp).
     virtual int InsertLayersFromFile(int layer, int subLayer, const char* path, FileImageLoader* loader,
                                      KRHistoryData* entry, bool select);
-    // The document is built for a batch or a process: it never reaches the recent lists.
+    // The document is built in the background, for a batch, a process, a texture or a layer import,
+    // and never shown: its edits make no undo entries, refresh no window and never reach the recent
+    // lists.
     uint8_t offscreen = 0;
 
     // Sub-layers of path layers: the editing primitives with their undo records, the recomposition of
@@ -1189,7 +1193,7 @@ private:
     int MergeSet(bool visibleOnly, int64_t groupNumber, bool fromHistory, LayerObject* made);
     // The selection commands' common steps: the entry with the redo record (null from history), and
     // the present, edit-state and push that end them.
-    KRHistoryData* BeginSelectionCommand(int command, int64_t a, int64_t b, int64_t c, bool fromHistory);
+    bool BeginSelectionCommand(KRHistoryData*& entry, int command, int64_t a, int64_t b, int64_t c, bool fromHistory);
     void EndSelectionCommand(KRHistoryData* entry, const VMRect& redraw);
     void RecountSelectionArea(const VMRect& area);
     // The client size the buffers were built at.

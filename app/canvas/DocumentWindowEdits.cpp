@@ -55,12 +55,16 @@ ModeToolBar* ToolBar()
 // Every document command starts here, so that no command sees a half-finished edit: the transform is
 // applied before the text (which may sit on the floating pixels' layer), both before the overlays go
 // (they draw the paths the transform moved), and the extension layer lets go of its tool window last.
-void DocumentWindow::CommitPendingEdits()
+// A transform refused for memory stays open with its lift: a command running on would change the
+// layers under it, which Escape then restores into the wrong place.
+bool DocumentWindow::CommitPendingEdits()
 {
-    CommitTransform();
+    if (!CommitTransform())
+        return false;
     CommitTextEdit();
     HideEditOverlays(true);
     EndExLayerEdit(true);
+    return true;
 }
 
 // Switching the tool-bar page re-selects that page's tool through the tool bar, which calls this

@@ -170,9 +170,8 @@ bool DocumentWindow::CancelLastExLayerEdit(LayerObject* layer)
 // keeps it alive through a refused insertion and is given up at the end either way.
 int DocumentWindow::AddExLayer(ExLayerProcess* process)
 {
-    if (toolMode != -1)
+    if (toolMode != -1 || !CommitPendingEdits())
         return -1;
-    CommitPendingEdits();
     LayerObject* layer = process ? process->CreateLayer(this) : nullptr;
     if (!layer)
         return 2;
@@ -183,7 +182,7 @@ int DocumentWindow::AddExLayer(ExLayerProcess* process)
         layer->Release();
         return result;
     }
-    if (!historyOff) {
+    if (!offscreen) {
         const int command = process->GetCommandId();
         auto* undo = new RestoreCommandDocumentHistoryProc(this, command, index, index, 0);
         auto* redo = new CommandDocumentHistoryProc(this, command, index, 0, index);
@@ -210,7 +209,7 @@ int DocumentWindow::RecordExLayerEdit(LayerObject* layer, int64_t kindBefore, in
         }
     }
     const int index = layer ? layers.Find(layer) : -1;
-    if (index < 0 || historyOff) {
+    if (index < 0 || offscreen) {
         FreePixelMemory(dataBefore);
         FreePixelMemory(dataAfter);
         return index < 0 ? -1 : 0;

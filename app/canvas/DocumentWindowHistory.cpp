@@ -63,7 +63,7 @@ void DocumentWindow::PushHistory(KRHistoryData* entry, bool marksModified)
 {
     if (!entry)
         return;
-    if (historyOff || (entry->undoSteps.GetCount() == 0 && entry->redoSteps.GetCount() == 0)) {
+    if (offscreen || (entry->undoSteps.GetCount() == 0 && entry->redoSteps.GetCount() == 0)) {
         delete entry;
         return;
     }
@@ -114,12 +114,14 @@ void DocumentWindow::RemoveHistory(KRHistoryData* entry)
     UpdateUndoState();
 }
 
-void DocumentWindow::CommitEditsBeforeHistory()
+bool DocumentWindow::CommitEditsBeforeHistory()
 {
-    CommitTransform();
+    if (!CommitTransform())
+        return false;
     CommitTextEdit();
     HideEditOverlays(false);
     EndExLayerEdit(false);
+    return true;
 }
 
 bool DocumentWindow::PresentReplay(DocumentHistoryContext& context, bool preview)
@@ -165,9 +167,8 @@ void DocumentWindow::Redo(bool redraw)
 // counts as modified when the entry touched its content, since it matches no saved state.
 void DocumentWindow::StepHistory(int kind)
 {
-    if (toolMode != -1)
+    if (toolMode != -1 || !CommitEditsBeforeHistory())
         return;
-    CommitEditsBeforeHistory();
     const bool undo = kind == 0;
     if (undo ? history.position >= history.GetCount() : history.position <= 0 || (kind == 2 && !history.CanRedraw())) {
         UpdateUndoState();
@@ -271,9 +272,10 @@ bool DocumentWindow::SwapLayerObject(LayerObject* object, int layer)
 
 void DocumentWindow::SetCanvasColorFromHistory(uint32_t colour, bool clearTop)
 {
-    CommitEditsBeforeHistory();
+    if (!CommitEditsBeforeHistory())
+        return;
     canvasColor = clearTop ? colour & 0x00FFFFFFu : colour | 0xFF000000u;
-    if (historyOff)
+    if (offscreen)
         return;
     UpdateCanvas(nullptr, false, false);
 }

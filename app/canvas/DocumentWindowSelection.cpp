@@ -326,14 +326,19 @@ void DocumentWindow::DrawSelectionOutline()
     PresentRect(nullptr, &area, true, true, false, false, true);
 }
 
-KRHistoryData* DocumentWindow::BeginSelectionCommand(int command, int64_t a, int64_t b, int64_t c, bool fromHistory)
+// False when the pending edits could not be committed: the command does not run. A replay gets no
+// entry of its own.
+bool DocumentWindow::BeginSelectionCommand(KRHistoryData*& entry, int command, int64_t a, int64_t b, int64_t c,
+                                           bool fromHistory)
 {
-    CommitPendingEdits();
+    entry = nullptr;
+    if (!CommitPendingEdits())
+        return false;
     if (fromHistory)
-        return nullptr;
-    auto* entry = new KRHistoryData();
+        return true;
+    entry = new KRHistoryData();
     entry->redoSteps.Add(new CommandDocumentHistoryProc(this, command, a, b, c));
-    return entry;
+    return true;
 }
 
 // A selection change never marks the document modified: the selection is not saved in any file.
@@ -351,7 +356,9 @@ int DocumentWindow::SelectAll(bool fromHistory)
         return -1;
     if (!selectionMask)
         return 0;
-    KRHistoryData* entry = BeginSelectionCommand(kCommandSelectAll, 0, 0, 0, fromHistory);
+    KRHistoryData* entry = nullptr;
+    if (!BeginSelectionCommand(entry, kCommandSelectAll, 0, 0, 0, fromHistory))
+        return -1;
     const VMRect all(0, 0, width, height);
     const int error = FillWorkRect(&all, 0, 0, entry);
     if (error) {
@@ -368,7 +375,9 @@ int DocumentWindow::InvertSelection(bool fromHistory)
         return -1;
     if (!selectionMask || selectedCount <= 0)
         return 0;
-    KRHistoryData* entry = BeginSelectionCommand(kCommandInvertSelection, 0, 0, 0, fromHistory);
+    KRHistoryData* entry = nullptr;
+    if (!BeginSelectionCommand(entry, kCommandInvertSelection, 0, 0, 0, fromHistory))
+        return -1;
     const int error = RecordSelection(entry, true);
     if (error) {
         delete entry;
@@ -385,7 +394,9 @@ int DocumentWindow::BlurSelection(int amount, bool fromHistory)
         return -1;
     if (!selectionMask)
         return 0;
-    KRHistoryData* entry = BeginSelectionCommand(kCommandBlurSelection, amount, 0, 0, fromHistory);
+    KRHistoryData* entry = nullptr;
+    if (!BeginSelectionCommand(entry, kCommandBlurSelection, amount, 0, 0, fromHistory))
+        return -1;
     int error = 0;
     if (selectedCount > 0) {
         const VMRect& b = selectionBounds;
@@ -417,7 +428,9 @@ int DocumentWindow::Deselect(bool fromHistory)
         return -1;
     if (!selectionMask || selectedCount <= 0)
         return 0;
-    KRHistoryData* entry = BeginSelectionCommand(kCommandDeselect, 0, 0, 0, fromHistory);
+    KRHistoryData* entry = nullptr;
+    if (!BeginSelectionCommand(entry, kCommandDeselect, 0, 0, 0, fromHistory))
+        return -1;
     const int error = RecordSelection(entry, true);
     if (error) {
         delete entry;
@@ -436,7 +449,9 @@ int DocumentWindow::ShrinkSelection(int amount, bool fromHistory)
         return -1;
     if (!selectionMask)
         return 0;
-    KRHistoryData* entry = BeginSelectionCommand(kCommandShrinkSelection, amount, 0, 0, fromHistory);
+    KRHistoryData* entry = nullptr;
+    if (!BeginSelectionCommand(entry, kCommandShrinkSelection, amount, 0, 0, fromHistory))
+        return -1;
     const int error = RecordSelection(entry, true);
     if (error) {
         delete entry;
@@ -457,7 +472,9 @@ int DocumentWindow::ExpandSelection(int amount, bool fromHistory)
         return -1;
     if (!selectionMask)
         return 0;
-    KRHistoryData* entry = BeginSelectionCommand(kCommandExpandSelection, amount, 0, 0, fromHistory);
+    KRHistoryData* entry = nullptr;
+    if (!BeginSelectionCommand(entry, kCommandExpandSelection, amount, 0, 0, fromHistory))
+        return -1;
     const int error = RecordSelection(entry, true);
     if (error) {
         delete entry;
@@ -500,7 +517,9 @@ int DocumentWindow::SelectByLayerOpacity(int index, int subLayer, int combine, b
     rect = ClipToCanvas(rect, width, height);
     if (rect.GetWidth() <= 0 || rect.GetHeight() <= 0)
         return Deselect(fromHistory);
-    KRHistoryData* entry = BeginSelectionCommand(kCommandSelectByOpacity, index, subLayer, combine, fromHistory);
+    KRHistoryData* entry = nullptr;
+    if (!BeginSelectionCommand(entry, kCommandSelectByOpacity, index, subLayer, combine, fromHistory))
+        return -1;
     VMRect redraw = OutlineOf(rect);
     if (selectedCount > 0)
         redraw.Union(OutlineOf(selectionBounds));

@@ -13,7 +13,6 @@
 #include "app/document/ImageBlock.h"
 #include "app/document/ImageBuffer.h"
 #include "app/document/LayerObjectDraw.h"
-#include "app/shell/AppSeams.h"
 #include "foundation/value/KROutline.h"
 
 namespace {
@@ -465,8 +464,8 @@ int FloodRows(Search& s, const Rule ruleIn, int startX, int startY)
     auto pixelOf = [](const SearchSource::Span& span, int x) {
         return span.pixels ? span.pixels + (x - span.left) : nullptr;
     };
-    const int capacity = std::min<int64_t>(AppFloodSeedRingCapacity(s.width),
-                                           int64_t(ImageBuffer::GetWorkPlaneBytes(s.width, s.height) / 8));
+    const int capacity = int(std::min<int64_t>(int64_t(s.width) * 2,
+                                               int64_t(ImageBuffer::GetWorkPlaneBytes(s.width, s.height) / 8)));
     SeedQueue queue(reinterpret_cast<int32_t*>(d.workPlane), capacity);
     if (!queue.Push(startX, startY))
         return kOutOfMemory;
@@ -501,9 +500,9 @@ int FloodRows(Search& s, const Rule ruleIn, int startX, int startY)
             const int end = span.right;
             int nx = right + 1;
             for (; nx < end; nx++) {
-                // Whole words of pixels already known similar need neither a test nor an extent
-                // check: they were marked inside the extent.
-                if (nx + 8 <= end && Word(row + nx) == kKnownWord) {
+                // Whole words of pixels already known similar need no test. Only a word inside the
+                // extent was written by this search; beyond it lie bytes of earlier work.
+                if (nx + 8 <= end && nx + 8 <= extent.right && Word(row + nx) == kKnownWord) {
                     SetWord(row + nx, kFullWord);
                     if (p)
                         p += 8;

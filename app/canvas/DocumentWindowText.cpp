@@ -727,9 +727,8 @@ void DocumentWindow::ApplyTextStyle()
 
 int DocumentWindow::AddTextLayer(int index)
 {
-    if (toolMode != -1)
+    if (toolMode != -1 || !CommitPendingEdits())
         return -1;
-    CommitPendingEdits();
     const int at = index < 0 ? currentLayer : index;
     const int previous = currentLayer;
     const KRString name = MakeUniqueLayerName("テキストレイヤー");
@@ -766,7 +765,8 @@ int DocumentWindow::RasterizeTextLayer(int layer, int subLayer)
     LayerObject* target = ResolveTextTarget(layer, subLayer, false, result);
     if (!target)
         return result;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     auto* entry = new KRHistoryData();
     entry->undoSteps.Add(new CommandDocumentHistoryProc(this, kCommandRasterise, layer, subLayer, 0));
     entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandRasterise, layer, subLayer, 1));
@@ -792,7 +792,8 @@ int DocumentWindow::RevertToTextLayer(int layer, int subLayer, bool fromHistory)
         text->SetRasterised(false);
         return UpdateTextLayer(layer, subLayer);
     }
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     VMRect bounds;
     text->GetBounds(bounds, true, false);
     SetImageDocumentHistoryProc* pixels = SetImageDocumentHistoryProc::Create(this, bounds, layer, subLayer, false);
@@ -816,7 +817,8 @@ int DocumentWindow::RevertTextTransform(int layer, int subLayer, bool fromHistor
     LayerObjectText* text = AsText(target);
     KRHistoryData* entry = nullptr;
     if (!fromHistory) {
-        CommitPendingEdits();
+        if (!CommitPendingEdits())
+            return -1;
         entry = new KRHistoryData();
         auto* undo = new RestoreCommandDocumentHistoryProc(this, kCommandResetQuad, layer, subLayer,
                                                            AsArgument(new TransformRegion(text->text.quad)));
@@ -839,7 +841,8 @@ int DocumentWindow::RevertTextPosition(int layer, int subLayer, bool fromHistory
     LayerObjectText* text = AsText(target);
     KRHistoryData* entry = nullptr;
     if (!fromHistory) {
-        CommitPendingEdits();
+        if (!CommitPendingEdits())
+            return -1;
         auto* styles = new KRArray<KRWin32ImeStatus>();
         if (!styles->Copy(*text->text.GetStyles())) {
             delete styles;

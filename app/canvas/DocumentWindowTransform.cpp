@@ -512,12 +512,16 @@ bool DocumentWindow::IsTransformChanged()
 }
 
 // The paste hands its pixels over; they never were in a layer, so the commit renders them even
-// when no corner moves.
+// when no corner moves. A transform still open whose commit is refused keeps its lift, and the
+// pasted pixels go.
 bool DocumentWindow::OpenPastedTransform(ImageBlock* image, bool subLayer)
 {
     if (!image)
         return false;
-    CommitPendingEdits();
+    if (!CommitPendingEdits()) {
+        delete image;
+        return false;
+    }
     MainWindow* main = GetMainWindow();
     if (main && main->modeToolBar)
         main->modeToolBar->SetToolMode(18, true, this);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -566,20 +567,28 @@ bool DocumentWindow::TransformLayerImage(VMRect& areaOut, int layer, int subLaye
     return true;
 }
 
-// Undoes and drops the records a failed commit added after the marks (its undo records went to the
-// front, its redo records to the end), so that the lift's records stay and a cancel still restores
-// what was cut out. Each record runs on its own: the object whose merge was refused for memory has a
-// record that cannot run either (it would need the same tile), and it must not keep the objects merged
-// before it from being restored.
-static void DropCommitRecords(DocumentWindow& d, int undoAdded, int redoMark)
+// Undoes and drops the undo records a failed commit added, wherever they sit (pixel records go to the
+// front, path records to the end), in the order an undo would run them, and its redo records after the
+// mark; the lift's records (those in kept) stay, so that a cancel still restores what was cut out.
+// Each record runs on its own: the object whose merge was refused for memory has a record that cannot
+// run either (it would need the same tile), and it must not keep the objects merged before it from
+// being restored.
+static void DropCommitRecords(DocumentWindow& d, const KRArray<KRHistoryProc*>& kept, int redoMark)
 {
     KRHistoryData* entry = d.transformEntry;
     if (!entry)
         return;
-    for (int i = 0; i < undoAdded && entry->undoSteps.GetCount() > 0; i++) {
+    const KRHistoryProc* const* first = kept.GetData();
+    const KRHistoryProc* const* last = first + kept.GetCount();
+    for (int i = 0; i < entry->undoSteps.GetCount();) {
+        KRHistoryProc* record = entry->undoSteps[i];
+        if (std::find(first, last, record) != last) {
+            i++;
+            continue;
+        }
         KRHistoryData single;
-        single.undoSteps.Add(entry->undoSteps[0]);
-        entry->undoSteps.RemoveAt(0, 1);
+        single.undoSteps.Add(record);
+        entry->undoSteps.RemoveAt(i, 1);
         d.UndoHistoryData(&single);
     }
     while (entry->redoSteps.GetCount() > redoMark) {
@@ -605,12 +614,17 @@ bool DocumentWindow::CommitTransform()
     if (something) {
         if (!transformEntry)
             transformEntry = new KRHistoryData();
-        const int undoMark = transformEntry->undoSteps.GetCount();
+        // The lift's own undo records, told apart from the commit's should it fail.
+        KRArray<KRHistoryProc*> kept;
+        if (!kept.Copy(transformEntry->undoSteps)) {
+            ShowWorkMemory();
+            return false;
+        }
         const int redoMark = transformEntry->redoSteps.GetCount();
         transformCommitting = 1;
         const bool applied = ApplyTransform(true);
         if (!applied) {
-            DropCommitRecords(*this, transformEntry->undoSteps.GetCount() - undoMark, redoMark);
+            DropCommitRecords(*this, kept, redoMark);
             transformCommitting = 0;
             // The stroke buffer holds what the failed render left; the preview draws it again.
             if (floatingImage)

@@ -42,8 +42,8 @@ int DocumentWindow::SetPivot(int layer, int subLayer, bool set, float x, float y
     if (set && draw->pivotSet && std::fabs(draw->pivotX - x) <= kPivotTolerance &&
         std::fabs(draw->pivotY - y) <= kPivotTolerance)
         return -1;
-    if (commitFirst)
-        CommitPendingEdits();
+    if (commitFirst && !CommitPendingEdits())
+        return -1;
     if (!fromHistory) {
         auto* undo = new SetPivotDocumentHistoryProc(this);
         undo->layer = layer;

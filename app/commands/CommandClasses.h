@@ -16,17 +16,6 @@ public:
     bool ExecuteBatch(DocumentWindow* document) override { return this->ExecuteBatchCommon(document); }
 };
 
-// Stand-in: the menu command classes below get their names and operations with the issues of the
-// layer, filter and path commands; until then a command has no name and hands every id to the
-// frame's own handling, and each class derives from CommandProcess directly once its own operations
-// are in place.
-class PendingCommandProcess : public CommandProcess {
-public:
-    using CommandProcess::CommandProcess;
-    KRString GetName() override { return KRString(); }
-    int Execute(DocumentWindow*) override { return kCommandPassToFrame; }
-};
-
 // The file menu (app/shell/FileProcess.cpp): new, open, save, save as, open from and save to the
 // clipboard, close, the environment settings and exit (which the frame carries out).
 class FileProcess : public CommandClass<FileProcess, CommandProcess, kCategoryFile> {
@@ -98,11 +87,6 @@ public:
     // Resetting a running transform's pivot or region must not commit the transform first.
     bool IsCommitRequired() override;
     int Execute(DocumentWindow* document) override;
-};
-
-class FilterCommandProcess : public CommandClass<FilterCommandProcess, PendingCommandProcess, kCategoryFilter> {
-public:
-    using CommandClass::CommandClass;
 };
 
 // The path menu and the path-layer context menus (77 ids, app/commands/PathCommandProcess.cpp): each id

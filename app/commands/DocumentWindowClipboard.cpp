@@ -210,7 +210,8 @@ int DocumentWindow::CutOrCopy(int layer, int subLayer, bool cut, bool fromHistor
     LayerObject* target = ResolveCutTarget(*this, layer, subLayer);
     if (!target || !target->HasPixels())
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     // A commit may have changed the stack; the target is looked up again the same way.
     layer = askedLayer;
     subLayer = askedSubLayer;
@@ -307,7 +308,8 @@ int DocumentWindow::CutOrCopySubLayer(bool cut)
     int subLayer = -1;
     if (!ResolveSubLayer(*this, layer, subLayer))
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     layer = -1;
     subLayer = -1;
     LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);

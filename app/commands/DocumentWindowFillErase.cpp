@@ -45,7 +45,8 @@ int DocumentWindow::FillSelection(int method)
     const int subLayer = layer ? layer->GetCurrentSubLayer() : -2;
     if (!layer || subLayer < -1 || subLayer >= layer->GetSubLayerCount())
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
 
     pressSample = CanvasSample(*this, 0, 0);
     toolRelease = CanvasSample(*this, width - 1, height - 1);
@@ -113,7 +114,8 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
     LayerObject* target = subLayer >= 0 ? owner->GetSubLayer(subLayer) : owner;
     if (!target || !target->HasPixels())
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
 
     VMRect rect;
     target->GetBounds(rect, false, false);
@@ -177,7 +179,8 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
 
 int DocumentWindow::SetCanvasColor(uint32_t color, bool transparent, bool fromHistory)
 {
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     const uint32_t colour = transparent ? color & 0x00FFFFFFu : color | 0xFF000000u;
     if (!fromHistory && !offscreen) {
         // Both directions are the same command: the colour and whether the canvas is transparent.

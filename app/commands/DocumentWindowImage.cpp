@@ -233,7 +233,7 @@ bool DocumentWindow::InitImage(int w, int h, uint32_t colour, bool transparent, 
     if (CompositeRect(VMRect(0, 0, width, height), false, false, false, 0, nullptr, 0, true, true) > 0)
         return false;
     neverSaved = 1;
-    if (GetMainWindow())
+    if (GetMainWindow() && !offscreen)
         GetMainWindow()->EnableToolButton(kCommandSave, true);
     return true;
 }
@@ -274,12 +274,8 @@ int DocumentWindow::UpdatePathLayer(int layer)
 // takes each layer's own record; every other sink takes pixels, sub-layers and the path records.
 bool DocumentWindow::SaveImage(ImageAccess* sink, int level, bool keepAlpha, int alphaThreshold, int layer)
 {
-    if (toolMode != -1)
+    if (toolMode != -1 || !CommitPendingEdits())
         return false;
-    CommitTransform();
-    CommitTextEdit(false);
-    HideEditOverlays(true);
-    EndExLayerEdit(true);
     if (!sink || !sink->CanWrite() || width <= 0 || height <= 0 || layer >= layers.GetCount() || !composite)
         return false;
     auto* hdi = dynamic_cast<HdiImageSaver*>(sink);

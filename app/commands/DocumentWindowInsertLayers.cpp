@@ -94,7 +94,8 @@ int DocumentWindow::InsertLayersFromFile(int index, int subLayer, const char* pa
         if (subLayer < 0 || !parent || !parent->HasSubLayers(false) || subLayer >= parent->GetSubLayerCount())
             return -1;
     }
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
 
     int32_t sourceWidth = 0, sourceHeight = 0, count = 0, brushCount = 0;
     uint32_t colour = 0;

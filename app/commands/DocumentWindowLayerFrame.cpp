@@ -85,14 +85,12 @@ int DocumentWindow::GetFreeLayerGroup()
     return group;
 }
 
-// Refusal and prologue of every layer command: while a tool's pointer operation is in progress the
-// command must leave everything as it was, the pending edits included.
+// Refusal and prologue of every layer command: while a tool's pointer operation is in progress, or
+// when a pending transform cannot be applied, the command must leave everything as it was, the
+// pending edits included.
 bool DocumentWindow::BeginLayerCommand()
 {
-    if (toolMode != -1)
-        return false;
-    CommitPendingEdits();
-    return true;
+    return toolMode == -1 && CommitPendingEdits();
 }
 
 void DocumentWindow::FullLayerWindowRefresh()
@@ -176,7 +174,7 @@ int DocumentWindow::InsertLayer(int index, LayerObject* layer, bool refresh, boo
         return 2;
     layer->AddRef();
     currentLayer = index;
-    if (refresh && !historyOff) {
+    if (refresh && !offscreen) {
         FullLayerWindowRefresh();
         UpdateCanvas(nullptr, false, false);
         RefreshPreview();

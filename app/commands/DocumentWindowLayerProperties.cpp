@@ -91,7 +91,8 @@ int DocumentWindow::MoveLayer(int to, int from, bool fromHistory)
     const int count = layers.GetCount();
     if (to == from || to < 0 || from < 0 || to >= count || from >= count)
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     LayerObject* layer = layers[from];
     layers.Remove(from);
     layers.InsertAt(to, layer); // fits the room the removal left
@@ -118,7 +119,8 @@ int DocumentWindow::RenameLayer(int index, const KRString& name, bool fromHistor
     const size_t length = strnlen(text, kMaxLayerNameBytes + 1);
     if (index < 0 || length > kMaxLayerNameBytes)
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     LayerObject* layer = layers[index];
     if (!fromHistory) {
         const KRString oldName = layer->GetName();
@@ -164,7 +166,8 @@ int DocumentWindow::ChangeLayerProperty(int command, int index, int value, bool 
         return -1;
     if (next == old)
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     if (!fromHistory && !MergePropertyChange(command, index, -1, next))
         PushHistory(NewCommandEntry(this, command, index, old, 0, index, next, 0), true);
     property->set(*layer, next);
@@ -222,7 +225,8 @@ int DocumentWindow::SetOtherLayersVisible(int index, const KRArray<int>& recorde
     index = ResolveLayerIndex(index);
     if (index < 0)
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     KRArray<int> changed;
     const KRArray<int>* list = &recorded;
     if (!fromHistory) {
@@ -289,7 +293,8 @@ int DocumentWindow::SetLayerGroup(int index, int subLayer, int group, bool fromH
     }
     if (!reference || !reference->HasPixels())
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     const int targetGroup = target->GetGroup();
     const int referenceGroup = reference->GetGroup();
     int second = -1;

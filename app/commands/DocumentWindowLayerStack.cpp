@@ -77,7 +77,8 @@ int DocumentWindow::DeleteLayer(int index, bool fromHistory, int newCurrent, boo
     index = ResolveLayerIndex(index);
     if (index < 0 || layers.GetCount() <= 1)
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     // The array's reference moves to this command until the undo record has taken its own.
     LayerObject* removed = layers[index];
     layers.Remove(index);
@@ -112,7 +113,8 @@ int DocumentWindow::DuplicateLayer(int index)
     index = ResolveLayerIndex(index);
     if (index < 0)
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     const int previous = currentLayer;
     LayerObject* copy = layers[index]->Clone(true, true, true, 0, 0);
     if (!copy)
@@ -144,7 +146,8 @@ int DocumentWindow::SelectionToLayer(int index)
     index = ResolveLayerIndex(index);
     if (index < 0)
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     const VMRect area(selectionBounds.left, selectionBounds.top, selectionBounds.right + 1, selectionBounds.bottom + 1);
     auto* layer = new LayerObjectDraw(this, MakeUniqueLayerName(kDrawLayerBase).GetData(), width, height);
     layer->AddRef();
@@ -191,7 +194,8 @@ int DocumentWindow::TileSelection(int index)
     index = ResolveLayerIndex(index);
     if (index < 0 || !layers[index] || !layers[index]->HasPixels())
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     LayerObject* old = layers[index];
     LayerObject* copy = old->Clone(false, false, false, 0, 0);
     if (!copy)

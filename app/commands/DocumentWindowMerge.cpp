@@ -76,7 +76,8 @@ int DocumentWindow::MergeDown(int index, int64_t upperIndex, bool fromHistory, L
     const int upper = upperIndex < 0 ? currentLayer : static_cast<int>(upperIndex);
     if (upper < 0 || index != upper + 1 || index >= layers.GetCount())
         return -1;
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
     LayerObject* upperLayer = layers[upper];
     LayerObject* lowerLayer = layers[index];
     if (upperLayer->IsPathLayer(false) && lowerLayer->IsPathLayer(false))
@@ -105,7 +106,7 @@ int DocumentWindow::MergeDown(int index, int64_t upperIndex, bool fromHistory, L
     }
 
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         entry->undoSteps.Add(RestoreMerged(this, kCommandMergeDown, upper, upperLayer));
         entry->undoSteps.Add(RestoreMerged(this, kCommandMergeDown, index, lowerLayer));
@@ -126,7 +127,7 @@ int DocumentWindow::MergeDown(int index, int64_t upperIndex, bool fromHistory, L
         delete entry;
         return inserted;
     }
-    if (!historyOff) {
+    if (!offscreen) {
         FullLayerWindowRefresh();
         UpdateCanvas(nullptr, false, false);
         RefreshPreview();
@@ -170,9 +171,10 @@ int DocumentWindow::MergeSet(bool visibleOnly, int64_t groupNumber, bool fromHis
     if (count <= 1)
         return -1;
     const int bottom = merged[count - 1];
-    if (allPaths && !historyOff)
+    if (allPaths && !offscreen)
         return MergePathLayers(visibleOnly, group, bottom, count);
-    BeginLayerCommand();
+    if (!BeginLayerCommand())
+        return -1;
 
     const VMRect canvas(0, 0, width, height);
     LayerObject* result = made;
@@ -202,7 +204,7 @@ int DocumentWindow::MergeSet(bool visibleOnly, int64_t groupNumber, bool fromHis
     }
 
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         for (int k = 0; k < count; k++)
             entry->undoSteps.Add(RestoreMerged(this, kCommandMergeLayers, merged[k], layers[merged[k]]));
@@ -223,7 +225,7 @@ int DocumentWindow::MergeSet(bool visibleOnly, int64_t groupNumber, bool fromHis
         delete entry;
         return inserted;
     }
-    if (!historyOff) {
+    if (!offscreen) {
         FullLayerWindowRefresh();
         if (CompositeRect(canvas, false, false, false, 0, nullptr, 0, true, true) == 0)
             PresentRect(nullptr, &canvas, true, true, true, false, true);

@@ -246,7 +246,8 @@ int DocumentWindow::PasteKeptBitmap(int layer, int subLayer, const VMRect& rect,
     if (w > ClipboardBlock::kMaxSide || h > ClipboardBlock::kMaxSide)
         return 9;
 
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     if (ModeToolBar* bar = ModeBar()) {
         if (bar->editMode == 0)
             bar->drawingModeTool = kRectangleTransformTool;
@@ -303,7 +304,11 @@ int DocumentWindow::PasteKeptBitmap(int layer, int subLayer, const VMRect& rect,
     ClearSelectionMask(false);
     if (outline.IsSet())
         PresentRect(nullptr, &outline, true, true, false, false, true);
-    OpenPastedTransform(image, subLayer >= 0);
+    if (!OpenPastedTransform(image, subLayer >= 0)) {
+        UndoHistoryData(entry);
+        delete entry;
+        return -1;
+    }
     delete transformEntry;
     transformEntry = entry;
 

@@ -145,7 +145,8 @@ static int AddSubLayerObject(DocumentWindow& d, int layer, int subLayer, bool te
         subLayer = std::max(before, 0);
     else if (subLayer >= parent->GetSubLayerCount())
         return -1;
-    d.CommitPendingEdits();
+    if (!d.CommitPendingEdits())
+        return -1;
     LayerObjectDraw* object = nullptr;
     if (text) {
         auto* layerText = new LayerObjectText(&d, d.MakeUniqueLayerName("テキストレイヤー").GetData(), d.width, d.height);
@@ -201,7 +202,8 @@ int DocumentWindow::DeleteSubLayer(int layer, int subLayer, bool fromHistory)
     LayerObject* parent = IdleSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     KRHistoryData* entry = fromHistory ? nullptr : new KRHistoryData();
     const int current = parent->GetCurrentSubLayer();
     const int count = parent->GetSubLayerCount();
@@ -225,7 +227,8 @@ int DocumentWindow::DuplicateSubLayer(int layer, int subLayer)
     LayerObject* parent = IdleSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     const int before = parent->GetCurrentSubLayer();
     LayerObject* copy = parent->GetSubLayer(subLayer)->Clone(true, true, true, 0, 0);
     if (!copy)
@@ -241,7 +244,8 @@ int DocumentWindow::SelectionToSubLayer(int layer, int subLayer)
     LayerObject* parent = ResolveSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     const int before = parent->GetCurrentSubLayer();
     auto* object = new LayerObjectDraw(this, MakeUniqueLayerName("描画レイヤー").GetData(), width, height);
     const VMRect area(selectionBounds.left, selectionBounds.top, selectionBounds.right + 1, selectionBounds.bottom + 1);
@@ -273,7 +277,8 @@ int DocumentWindow::TileSelectionInSubLayer(int layer, int subLayer)
     if (area.left < 0 || area.top < 0 || area.right > width || area.bottom > height || area.left >= area.right ||
         area.top >= area.bottom)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     auto* copy = dynamic_cast<LayerObjectDraw*>(old->Clone(false, false, false, 0, 0));
     if (!copy)
         return 2;
@@ -339,7 +344,8 @@ int DocumentWindow::MergeSubLayerDown(int layer, int lower, int64_t upperIndex, 
     LayerObject* lowerObject = parent->GetSubLayer(lower);
     if (!upperObject || !lowerObject)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     const int pair[2] = {upper, lower};
     const VMRect canvas(0, 0, width, height);
     int result = UpdatePathLayerRect(layer, &canvas, false, false, false, true, 2, pair, 0);
@@ -363,7 +369,7 @@ int DocumentWindow::MergeSubLayerDown(int layer, int lower, int64_t upperIndex, 
     upperObject->AddRef();
     lowerObject->AddRef();
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandMergeSubLayerDown, layer, lower, upper));
         auto* restoreUpper = new RestoreCommandDocumentHistoryProc(this, kCommandMergeSubLayerDown, layer, upper, 0);
@@ -427,7 +433,8 @@ int DocumentWindow::MergeSubLayers(int layer, bool visibleOnly, int64_t groupVal
     if (n < 2)
         return -1;
     const int highest = matches[n - 1];
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     bounds = bounds.IsSet() ? RectIntersection(bounds, VMRect(0, 0, width, height)) : bounds;
     const bool hasArea = bounds.left < bounds.right && bounds.top < bounds.bottom;
     if (hasArea) {
@@ -460,7 +467,7 @@ int DocumentWindow::MergeSubLayers(int layer, bool visibleOnly, int64_t groupVal
         removed.Add(sub);
     }
     KRHistoryData* entry = nullptr;
-    if (!fromHistory && !historyOff) {
+    if (!fromHistory && !offscreen) {
         entry = new KRHistoryData();
         entry->redoSteps.Add(
             new CommandDocumentHistoryProc(this, kCommandMergeSubLayers, layer, visibleOnly ? 1 : 0, group));
@@ -520,7 +527,8 @@ int DocumentWindow::MoveSubLayer(int layer, int subLayer, int command)
     }
     if (target < 0)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     // A drag names the dropped row: the current sub-layer moves there.
     const bool drag = command == kCommandMoveToRow;
     const int from = drag ? target : subLayer;
@@ -555,7 +563,8 @@ int DocumentWindow::RenameSubLayer(int layer, int subLayer, const KRString& name
     const int length = static_cast<int>(strnlen(name.GetData(), kMaxNameBytes + 1));
     if (length > kMaxNameBytes)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     if (!fromHistory) {
         CommandDocumentHistoryProc* undo = CreateRenameSubLayerRecord(layer, subLayer);
         if (!undo)
@@ -610,7 +619,8 @@ static int SetSubLayerProperty(DocumentWindow& d, int command, int layer, int su
     }
     if (resolved == old)
         return -1;
-    d.CommitPendingEdits();
+    if (!d.CommitPendingEdits())
+        return -1;
     if (!fromHistory && !d.MergePropertyChange(command, layer, subLayer, resolved)) {
         d.PushHistory(new KRHistoryData(new CommandDocumentHistoryProc(&d, command, layer, subLayer, old),
                                         new CommandDocumentHistoryProc(&d, command, layer, subLayer, resolved)),
@@ -666,7 +676,8 @@ int DocumentWindow::SetSubLayerProtectOpacity(int layer, int subLayer, int on, b
 // with nothing recorded.
 static int SetSubLayersVisible(DocumentWindow& d, int layer, const KRArray<int>& paths, bool show)
 {
-    d.CommitPendingEdits();
+    if (!d.CommitPendingEdits())
+        return -1;
     const int command = show ? kCommandShow : kCommandHide;
     PathCommandHistoryProc* redo = MakePathCommand(&d, command, layer, paths, show, 0);
     PathCommandHistoryProc* undo = MakePathCommand(&d, command, layer, paths, !show, 0);
@@ -729,7 +740,8 @@ int DocumentWindow::MakeLayerFromPath()
     LayerObject* old = layers[currentLayer];
     if (!old || sub < 0 || sub >= old->GetSubLayerCount() || old->GetSubLayer(sub) != path)
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     path->AddRef();
     auto* entry = new KRHistoryData();
     int result = AddPathLayer(currentLayer, entry);
@@ -786,7 +798,8 @@ int DocumentWindow::DiscardSubLayers(int layer, bool fromHistory)
     auto* pathLayer = dynamic_cast<LayerObjectDraw*>(layers[layer]);
     if (!pathLayer || !pathLayer->HasSubLayers(true) || !pathLayer->HasPixels())
         return -1;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return -1;
     const KRString name = pathLayer->GetName();
     auto* raster = new LayerObjectDraw(pathLayer->owner, name.GetData() ? name.GetData() : "", pathLayer->width,
                                        pathLayer->height);

@@ -214,9 +214,8 @@ int DocumentWindow::SelectSubLayer(int layer, int subLayer, bool updateOverlays,
     auto* pathLayer = dynamic_cast<LayerObjectPath*>(object);
     LayerObject* path = holdPath && pathLayer && subLayer >= 0 ? pathLayer->GetPathAt(subLayer, false) : nullptr;
     if (!noCommit) {
-        if (toolMode != -1)
+        if (toolMode != -1 || !CommitPendingEdits())
             return -1;
-        CommitPendingEdits();
     }
     if (updateOverlays)
         HideEditOverlays(false);

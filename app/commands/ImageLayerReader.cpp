@@ -199,7 +199,8 @@ int ImageLayerReader::ReadSubLayer(int32_t layer, int32_t s, LayerObjectPath& pa
         PluginPathFillRecord fill = {};
         if (!source->GetPathFill(layer, s, &fill) || !PathFillFromRecord(fill, *path, brushes, brushCount))
             return fail(sourceError);
-        path->Rebuild(0.0, true);
+        if (!path->Rebuild(0.0, true))
+            return fail(kImageMessageNoMemory);
     }
     if (pathLayer.InsertSubLayer(s, sub) < 0)
         return fail(kImageMessageNoMemory);

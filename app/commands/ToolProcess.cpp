@@ -129,8 +129,8 @@ void ToggleCurrentPathOnly(MainWindow& main, DocumentWindow* document)
     }
     if (!document)
         return;
-    main.CommitDocumentEdits(document);
-    document->ChangeTool(-1);
+    if (main.CommitDocumentEdits(document))
+        document->ChangeTool(-1);
 }
 
 } // namespace

@@ -313,7 +313,8 @@ bool ExLayerDocumentHistoryProc::Execute(void*, int)
     if (!document || document->toolMode != -1)
         return true;
     DocumentWindow& d = *document;
-    d.CommitEditsBeforeHistory();
+    if (!d.CommitEditsBeforeHistory())
+        return false;
     const int index = layer < 0 ? d.currentLayer : layer;
     if (index < 0 || index >= d.layers.GetCount())
         return true;

@@ -95,11 +95,10 @@ bool LayerObjectDraw::ReadBody(DocumentWindow*, KRFile* stream, uint32_t typeTag
                 return false;
         }
         auto* tile = new ImageBlock(rect);
-        if (!tile->HasPixels() || !tile->ReadPixels(stream)) {
+        if (!tile->HasPixels() || !tile->ReadPixels(stream) || tiles.Add(tile) < 0) {
             delete tile;
             return false;
         }
-        tiles.Add(tile);
     }
     if ((typeTag >> 24) >= uint32_t('1')) {
         const uint8_t set = stream->ReadByte(0);

@@ -4,6 +4,7 @@
 
 #include "app/document/BrushObject.h"
 #include "app/document/BrushPressObject.h"
+#include "app/shell/MainHeap.h"
 #include "foundation/core/KRFile.h"
 
 namespace {
@@ -340,4 +341,14 @@ PathCPCommandHist& PathCPCommandHist::operator=(const PathCPCommandHist& other)
 void PathCPCommandHist::SetObject(KRObject* value)
 {
     Replace(object, value);
+}
+
+void* PathPolyline::Alloc(int bytes)
+{
+    return bytes < 0 ? nullptr : AllocPixelMemoryUncleared(static_cast<size_t>(bytes));
+}
+
+void PathPolyline::Free(void* p)
+{
+    FreePixelMemory(p);
 }

@@ -66,6 +66,22 @@ constexpr uint8_t kPathTaperRangeMax = 2;
 // The taper factor of one side at u (0 at the tip): shape and range codes as PathCP keeps them.
 double PathTaperFactor(uint8_t shape, uint8_t range, double u);
 
+// The flattened points of one segment. They come from the pixel heap: a few huge curves in a file
+// meet the memory budget as pixels do rather than exhaust the process.
+class PathPolyline : public KRArray<KRVector2> {
+public:
+    PathPolyline() = default;
+    PathPolyline(const PathPolyline& other) : KRArray<KRVector2>() { Copy(other); }
+    ~PathPolyline() override { Release(); }
+    PathPolyline& operator=(const PathPolyline& other)
+    {
+        Copy(other);
+        return *this;
+    }
+    void* Alloc(int bytes) override;
+    void Free(void* p) override;
+};
+
 // An element of a path's control-point array: the point and the cached geometry of the segment that
 // starts at it.
 class PathCPData {
@@ -79,7 +95,7 @@ public:
     void CopyStyle(const PathCPData& source, bool reversed);
 
     PathCP point;
-    KRArray<KRVector2> polyline;  // canvas coordinates, from this point to the next
+    PathPolyline polyline;        // canvas coordinates, from this point to the next
     VMRect bounds{0, 0, -1, -1};
     uint8_t dirty = 0;
     uint8_t selected = 0;

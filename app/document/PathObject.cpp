@@ -14,6 +14,14 @@ namespace {
 constexpr float kCoordinateLimit = 500000.0f;
 constexpr double kMinCurveLength = 1e-6;
 constexpr float kMinEdge = 1e-4f;
+// The most steps one curved segment is cut into, on the canvas and on screen: between clamped points
+// a curve may be millions of pixels long, and a step of more than a pixel then does no harm.
+constexpr int kMaxCurveSteps = 1000000;
+
+int CurveSteps(double length)
+{
+    return length < 3.0 ? 3 : length > kMaxCurveSteps ? kMaxCurveSteps : int(length);
+}
 
 float Clamp(float v)
 {
@@ -237,11 +245,14 @@ void PathObject::UpdateBounds(VMRect& rect)
     }
 }
 
-void PathObject::Rebuild(double scale, bool force)
+// A segment whose geometry could not be stored is left empty and dirty, so a later rebuild tries it
+// again; the rest of the path is still brought up to date.
+bool PathObject::Rebuild(double scale, bool force)
 {
     const int n = points.GetCount();
     if (n == 0)
-        return;
+        return true;
+    bool ok = true;
     enum { kLeave, kAll, kNeeded } mode = kNeeded;
     if (scale == 0.0)
         mode = kLeave;
@@ -277,7 +288,10 @@ void PathObject::Rebuild(double scale, bool force)
         if (points[j].dirty)
             ClampPoint(points[j].point);
         previousTreated = points[j].dirty != 0;
-        RebuildSegment(i, j, polyline, screen, scale);
+        if (!RebuildSegment(i, j, polyline, screen, scale)) {
+            data.dirty = 1;
+            ok = false;
+        }
         anyPolyline = anyPolyline || polyline;
     }
     if (anyPolyline) {
@@ -286,9 +300,11 @@ void PathObject::Rebuild(double scale, bool force)
             length += points[i].length;
     }
     lastScale = scale;
+    return ok;
 }
 
-void PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double scale)
+// False when the polyline or the screen points could not be stored; both are then left empty.
+bool PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double scale)
 {
     PathCPData& data = points[i];
     const PathCP& a = data.point;
@@ -296,30 +312,48 @@ void PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double
     if (polyline) {
         data.polyline.RemoveAll();
         data.length = 0.0;
+        data.bounds = VMRect(0, 0, -1, -1);
     }
-    if (screen)
+    if (screen) {
         data.screenPoints.RemoveAll();
+        data.screenBounds = VMRect(0, 0, -1, -1);
+    }
+    auto fail = [&]() {
+        if (polyline) {
+            data.polyline.RemoveAll();
+            data.length = 0.0;
+        }
+        if (screen)
+            data.screenPoints.RemoveAll();
+        return false;
+    };
     if (a.straight) {
         if (polyline) {
-            data.polyline.Add(KRVector2{a.x, a.y});
-            data.polyline.Add(KRVector2{b.x, b.y});
+            if (!data.polyline.SetSize(2))
+                return fail();
+            data.polyline[0] = KRVector2{a.x, a.y};
+            data.polyline[1] = KRVector2{b.x, b.y};
             data.length = EdgeLength(data.polyline[0], data.polyline[1]);
         }
         if (screen) {
-            data.screenPoints.Add(VMPoint(int32_t(a.x * scale), int32_t(a.y * scale)));
-            data.screenPoints.Add(VMPoint(int32_t(b.x * scale), int32_t(b.y * scale)));
+            if (data.screenPoints.Add(VMPoint(int32_t(a.x * scale), int32_t(a.y * scale))) < 0 ||
+                data.screenPoints.Add(VMPoint(int32_t(b.x * scale), int32_t(b.y * scale))) < 0)
+                return fail();
         }
     } else {
         const KRVector2Dbl q[4] = {{a.x, a.y}, {a.outX, a.outY}, {b.inX, b.inY}, {b.x, b.y}};
         double curveLength = CurveLength(q);
         if (curveLength > kMinCurveLength) {
             if (polyline) {
-                const int steps = curveLength < 3.0 ? 3 : int(curveLength);
-                data.polyline.Add(KRVector2{a.x, a.y});
+                const int steps = CurveSteps(curveLength);
+                if (!data.polyline.SetSize(steps + 1))
+                    return fail();
+                KRVector2* line = data.polyline.GetData();
+                line[0] = KRVector2{a.x, a.y};
                 for (int k = 1; k <= steps; k++) {
                     const KRVector2Dbl p = Bezier(q, double(k) / steps);
-                    data.polyline.Add(KRVector2{float(p.x), float(p.y)});
-                    data.length += EdgeLength(data.polyline[k - 1], data.polyline[k]);
+                    line[k] = KRVector2{float(p.x), float(p.y)};
+                    data.length += EdgeLength(line[k - 1], line[k]);
                 }
             }
             if (screen) {
@@ -328,18 +362,14 @@ void PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double
                     s[k] = KRVector2Dbl{q[k].x * scale, q[k].y * scale};
                 if (scale > 1.0)
                     curveLength = CurveLength(s) / scale;
-                int m = int(curveLength);
-                double step;
-                if (m < 3) {
-                    m = 3;
-                    step = 1.0 / 3.0;
-                } else {
-                    step = 1.0 / m;
-                }
+                const int m = CurveSteps(curveLength);
+                const double step = 1.0 / m;
                 VMPoint last(int32_t(s[0].x), int32_t(s[0].y));
                 VMPoint beforeLast = last;
                 bool haveBefore = false;
-                data.screenPoints.Add(last);
+                // Room for every point at once: growing step by step would copy the cache over and over.
+                if (!data.screenPoints.SetCount(-(m + 1)) || data.screenPoints.Add(last) < 0)
+                    return fail();
                 for (int k = 1; k <= m; k++) {
                     const KRVector2Dbl p = Bezier(s, k * step);
                     const VMPoint pt(int32_t(p.x), int32_t(p.y));
@@ -349,7 +379,7 @@ void PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double
                     if (haveBefore && std::abs(pt.x - beforeLast.x) == 1 && std::abs(pt.y - beforeLast.y) == 1 &&
                         (pt.x == last.x || pt.y == last.y) && data.screenPoints.count > 1)
                         data.screenPoints.RemoveAt(data.screenPoints.count - 1);
-                    data.screenPoints.Add(pt);
+                    data.screenPoints.Add(pt); // within the room made above
                     beforeLast = last;
                     last = pt;
                     haveBefore = true;
@@ -361,6 +391,7 @@ void PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double
         data.bounds.SetBoundsFloat(data.polyline.GetCount(), data.polyline.GetData());
     if (screen)
         data.screenBounds.SetBounds(data.screenPoints.count, data.screenPoints.GetData(), false);
+    return true;
 }
 
 bool PathObject::MeasureSegment(int i, float px, float py, double& distance, double& t, float* nearX, float* nearY)

@@ -57,8 +57,9 @@ public:
     virtual PathBrushObject* GetBrush();
     virtual void SetBrush(PathBrushObject* brush);
     virtual void UpdateBounds(VMRect& rect);
-    // scale: display zoom as a factor; 0 for no display.
-    virtual void Rebuild(double scale, bool force);
+    // scale: display zoom as a factor; 0 for no display. False when the geometry of a segment could
+    // not be stored (out of memory); that segment is left empty.
+    virtual bool Rebuild(double scale, bool force);
     virtual void ResetPoints();
     virtual int SelectAllPoints(bool select);
     virtual void RecountSelected();
@@ -91,7 +92,7 @@ public:
 private:
     // Distance from p to segment i and the parameter there; false when the segment cannot be measured.
     bool MeasureSegment(int i, float px, float py, double& distance, double& t, float* nearX, float* nearY);
-    void RebuildSegment(int i, int j, bool polyline, bool screen, double scale);
+    bool RebuildSegment(int i, int j, bool polyline, bool screen, double scale);
 };
 
 // Highest fill area and gradation type codes.

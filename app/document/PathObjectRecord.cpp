@@ -41,8 +41,7 @@ bool DrawPathObject(DocumentWindow*, PathObject* path)
 {
     if (!path)
         return false;
-    path->Rebuild(0.0, false);
-    return true;
+    return path->Rebuild(0.0, false);
 }
 
 bool PathObject::ReadBody(DocumentWindow* document, KRFile* stream, uint32_t typeTag, int documentVersion)
@@ -154,8 +153,7 @@ bool PathObject::ReadBodyWithBrushes(DocumentWindow* document, KRFile* stream, u
         if (type == kPathGradationOutline && documentVersion <= kLastVersionWithInvertedOutline)
             reverse = !reverse;
     }
-    Rebuild(0.0, true);
-    return true;
+    return Rebuild(0.0, true);
 }
 
 // A tile fill whose brush was never read (index 0 in its record) is written with index 0, so the

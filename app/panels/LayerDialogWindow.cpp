@@ -142,14 +142,9 @@ bool LayerDialogWindow::OnItemNotify(HWND, int itemId, int code, int64_t value1,
     if (itemId == kSubLayerCheckId) {
         subLayerOption = value1 ? 1 : 0;
         RebuildList();
-        if (document) {
-            // Edits in progress belong to the rows being hidden or shown; finish them first.
-            document->CommitTransform();
-            document->CommitTextEdit(false);
-            document->HideEditOverlays(true);
-            document->EndExLayerEdit(true);
+        // Edits in progress belong to the rows being hidden or shown; finish them first.
+        if (document && document->CommitPendingEdits())
             document->ChangeTool(-1);
-        }
         return true;
     }
     if (code != 0 || !document)

@@ -391,13 +391,8 @@ void ModeToolBar::SetTransformDisplayLayers(bool on)
 void ModeToolBar::RestartTool()
 {
     DocumentWindow* document = Main() ? Main()->GetActiveDocument() : nullptr;
-    if (!document)
-        return;
-    document->CommitTransform();
-    document->CommitTextEdit(false);
-    document->HideEditOverlays(true);
-    document->EndExLayerEdit(true);
-    document->ChangeTool(-1);
+    if (document && document->CommitPendingEdits())
+        document->ChangeTool(-1);
 }
 
 int ModeToolBar::TextFontIndexInForce() const

@@ -29,14 +29,6 @@ bool CanTakeLayer(DocumentWindow* document)
            document->currentLayer < document->layers.GetCount() && document->layers[document->currentLayer];
 }
 
-void CommitEdits(DocumentWindow* document)
-{
-    document->CommitTransform();
-    document->CommitTextEdit();
-    document->HideEditOverlays(true);
-    document->EndExLayerEdit(true);
-}
-
 // The current layer's pixels of the canvas rectangle composited over opaque white; null when the
 // bitmap cannot be made. The caller checks the size first, so nothing larger than the limit is made.
 KRBitmap* RenderOverWhite(DocumentWindow* document, const VMRect& area)
@@ -94,8 +86,7 @@ void TextureListDialog::RegisterFromSelection()
         ShowError(kNoSelection);
         return;
     }
-    CommitEdits(document);
-    if (!CanTakeLayer(document))
+    if (!document->CommitPendingEdits() || !CanTakeLayer(document))
         return;
     const VMRect& bounds = document->selectionBounds;
     const VMRect area(bounds.left, bounds.top, bounds.right + 1, bounds.bottom + 1);
@@ -152,7 +143,10 @@ void TextureListDialog::RegisterFromFile()
         ShowError(kFileFailed);
         return;
     }
-    CommitEdits(document);
+    if (!document->CommitPendingEdits()) {
+        delete document;
+        return;
+    }
     const int width = document->width;
     const int height = document->height;
     KRBitmap* colour = nullptr;

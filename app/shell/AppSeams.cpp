@@ -90,11 +90,6 @@ bool SystemBrowseForFolder(HWND owner, const char* initial, char* folder)
     return ok;
 }
 
-int FloodSeedRingCapacity(int canvasWidth)
-{
-    return canvasWidth * 2;
-}
-
 bool MainWindowSaveFileDialog(MainWindow* main, DocumentWindow* document, char* path, int& saver, const char* folder,
                               HWND owner)
 {
@@ -110,7 +105,6 @@ int (*AppShowMessageBox)(KRWin32Window*, bool, const char*, const char*, int, in
 int64_t (*AppGetPhysicalMemoryMB)() = SystemPhysicalMemoryMB;
 bool (*AppRunFileDialog)(OPENFILENAMEA*, bool) = SystemFileDialog;
 HINSTANCE (*AppShellExecute)(HWND, const char*, const char*, const char*, const char*, int) = SystemShellExecute;
-int (*AppFloodSeedRingCapacity)(int) = FloodSeedRingCapacity;
 SHORT (*AppGetKeyState)(int) = SystemKeyState;
 bool (*AppSaveFileDialog)(MainWindow*, DocumentWindow*, char*, int&, const char*, HWND) = MainWindowSaveFileDialog;
 bool (*AppRunFileCreateDialog)(MainWindow*) = FileCreateDialog::Run;

@@ -33,9 +33,6 @@ extern bool (*AppRunFileDialog)(OPENFILENAMEA* dialog, bool save);
 // that no test launches anything; the result is the system's.
 extern HINSTANCE (*AppShellExecute)(HWND owner, const char* verb, const char* file, const char* parameters,
                                     const char* directory, int show);
-// How many seeds the contiguous colour search keeps in its ring in the work plane before it goes on
-// in a growable queue: twice the canvas width. Tests shrink it to run the overflow path.
-extern int (*AppFloodSeedRingCapacity)(int canvasWidth);
 // The keyboard state read while a key is held (arrow keys and modifiers of the keyboard moves): the
 // system's GetKeyState; tests hold keys without a keyboard.
 extern SHORT (*AppGetKeyState)(int virtualKey);

@@ -105,9 +105,8 @@ int OpenClipboard(MainWindow& main)
 // 32-bit pixels, so the composite is built there and copied into the bitmap.
 int SaveClipboard(DocumentWindow* document)
 {
-    if (!document || document->toolMode != -1)
+    if (!document || document->toolMode != -1 || !document->CommitPendingEdits())
         return kCommandNothingDone;
-    document->CommitPendingEdits();
     const int width = document->width;
     const int height = document->height;
     if (width <= 0 || height <= 0)

@@ -336,8 +336,9 @@ public:
     int RunRecentCommand(int id);
     int GetMenuPosition(HMENU popup, int position, DocumentWindow* document);
     // The pending edits a command commits first (transform, text, edit overlays, extension-layer
-    // edit, in that order) and the tool taken up again afterwards.
-    virtual void CommitDocumentEdits(DocumentWindow* document);
+    // edit, in that order) and the tool taken up again afterwards. False when the transform's commit
+    // was refused (its message shown): the command must not run.
+    virtual bool CommitDocumentEdits(DocumentWindow* document);
     virtual void ResumeTool(DocumentWindow* document);
     // The kind of the clipboard's content: 0 nothing usable, 7 a bitmap, else the first word of a
     // block in the program's own format.

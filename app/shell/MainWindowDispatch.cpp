@@ -62,12 +62,9 @@ CommandProcess* MainWindow::ResolveFoldedCommand(DocumentWindow* document, int f
     return best;
 }
 
-void MainWindow::CommitDocumentEdits(DocumentWindow* document)
+bool MainWindow::CommitDocumentEdits(DocumentWindow* document)
 {
-    document->CommitTransform();
-    document->CommitTextEdit(false);
-    document->HideEditOverlays(true);
-    document->EndExLayerEdit(true);
+    return document->CommitPendingEdits();
 }
 
 void MainWindow::ResumeTool(DocumentWindow* document)
@@ -121,8 +118,10 @@ LRESULT MainWindow::OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
         // document's state until it ends.
         if (document->toolMode != -1)
             return 0;
-        if (!process || process->IsCommitRequired())
-            CommitDocumentEdits(document);
+        // A transform whose commit was refused (its message shown) stays open, and the command does
+        // not run over it.
+        if ((!process || process->IsCommitRequired()) && !CommitDocumentEdits(document))
+            return 0;
     }
 
     const int result = process ? process->Execute(document) : RunRecentCommand(id);

@@ -59,7 +59,9 @@ void MainWindow::MarkStored(DocumentWindow* document, const char* path)
     document->modified = 0;
     document->UpdateTitle();
     document->history.MarkSaved();
-    EnableToolButton(kCommandSave, document->modified || document->neverSaved);
+    // The button speaks for the document on screen, which an offscreen one never is.
+    if (!document->offscreen)
+        EnableToolButton(kCommandSave, document->modified || document->neverSaved);
 }
 
 KRString GetPathFileName(const char* path)

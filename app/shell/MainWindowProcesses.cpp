@@ -90,9 +90,8 @@ int RepeatFilterProcess::Execute(DocumentWindow* document)
 // error left by an earlier run; a refused prepare is "nothing done".
 int MainWindow::RunImageProcess(DocumentWindow* document, ImageProcess* process)
 {
-    if (!IsIdle(document))
+    if (!IsIdle(document) || !CommitDocumentEdits(document))
         return -1;
-    CommitDocumentEdits(document);
     if (!process)
         return -1;
     runningImageProcess = process;
@@ -153,9 +152,8 @@ int RunLayerDialog(MainWindow& main, DocumentWindow* document, LayerProcess* pro
 
 int MainWindow::RunLayerProcess(DocumentWindow* document, LayerProcess* process)
 {
-    if (!IsIdle(document))
+    if (!IsIdle(document) || !CommitDocumentEdits(document))
         return -1;
-    CommitDocumentEdits(document);
     if (!process)
         return -1;
     runningLayerProcess = process;
@@ -178,9 +176,8 @@ int MainWindow::RunLayerProcess(DocumentWindow* document, LayerProcess* process)
 
 int MainWindow::RunFilterProcess(DocumentWindow* document, FilterProcess* filter, bool fresh)
 {
-    if (!IsIdle(document))
+    if (!IsIdle(document) || !CommitDocumentEdits(document))
         return -1;
-    CommitDocumentEdits(document);
     int length = -1;
     const void* block = nullptr;
     if (!filter) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "foundation/core/KRHeap.h"
 
@@ -79,12 +78,6 @@ int CompareRanges(const char* a, int32_t aLength, const char* b, int32_t bLength
     return LengthResult(aLength, bLength, n);
 }
 
-[[noreturn]] void FailTooLong()
-{
-    // A length without a 32-bit capacity is an allocation that cannot succeed.
-    throw std::bad_alloc();
-}
-
 } // namespace
 
 int32_t KRStringBuffer::CapacityFor(int32_t n)
@@ -92,7 +85,7 @@ int32_t KRStringBuffer::CapacityFor(int32_t n)
     if (n < 0)
         n = 0;
     if (n > kMaxLength)
-        FailTooLong();
+        return -1;
     const int32_t m = (n + 17) & ~15;
     if (m >= 1024)
         return m;
@@ -147,11 +140,11 @@ void KRStringBuffer::ApplyTerminator()
     }
 }
 
-void KRStringBuffer::Assign(const char* text)
+bool KRStringBuffer::Assign(const char* text)
 {
     const size_t measured = text ? std::strlen(text) : 0;
     if (measured > static_cast<size_t>(kMaxLength))
-        FailTooLong();
+        return false;
     const int32_t n = static_cast<int32_t>(measured);
     const int32_t c = CapacityFor(n);
     // Allocate and copy before freeing: text may lie inside the old bytes.
@@ -165,9 +158,10 @@ void KRStringBuffer::Assign(const char* text)
     capacity = c;
     refcount = 1;
     ApplyTerminator();
+    return true;
 }
 
-void KRStringBuffer::Set(const void* source, int32_t n, int32_t c, KRHeap* newHeap)
+bool KRStringBuffer::Set(const void* source, int32_t n, int32_t c, KRHeap* newHeap)
 {
     if (n < 0)
         n = 0;
@@ -180,8 +174,10 @@ void KRStringBuffer::Set(const void* source, int32_t n, int32_t c, KRHeap* newHe
         capacity = -1;
         refcount = 1;
         unterminated = 1;
-        return;
+        return true;
     }
+    if (n > kMaxLength)
+        return false;
     // A capacity below the length would have the copy run past the block: use the rule instead.
     if (c == 0 || c < n)
         c = CapacityFor(n);
@@ -197,15 +193,18 @@ void KRStringBuffer::Set(const void* source, int32_t n, int32_t c, KRHeap* newHe
     capacity = c;
     refcount = 1;
     ApplyTerminator();
+    return true;
 }
 
 // Sizes the allocation for n bytes of text. The allocation never shrinks; a growth copies the whole
 // old allocation, so the text and whatever the caller parked behind it survive. Bytes between the
-// old length and n are undefined until written.
-void KRStringBuffer::Resize(int32_t n, int32_t c)
+// old length and n are undefined until written. A length past kMaxLength changes nothing.
+bool KRStringBuffer::Resize(int32_t n, int32_t c)
 {
     if (n < 0)
         n = 0;
+    if (n > kMaxLength)
+        return false;
     if (c == 0 || c < n)
         c = CapacityFor(n);
     if (!bytes || IsForeign()) {
@@ -223,13 +222,18 @@ void KRStringBuffer::Resize(int32_t n, int32_t c)
     length = n;
     refcount = 1;
     ApplyTerminator();
+    return true;
 }
 
 KRString::KRString(const char* text, KRHeap* heap)
 {
     if (text) {
-        buffer = new KRStringBuffer;
-        buffer->Assign(text);
+        auto* made = new KRStringBuffer;
+        if (!made->Assign(text)) {
+            made->Release();
+            return;
+        }
+        buffer = made;
         data = reinterpret_cast<char*>(buffer->bytes);
         length = buffer->length;
     } else if (heap) {
@@ -267,6 +271,8 @@ void KRString::Empty()
 
 KRString& KRString::Assign(const char* text, KRHeap* heap)
 {
+    if (text && std::strlen(text) > static_cast<size_t>(KRStringBuffer::kMaxLength))
+        return *this;
     // Build first: text may point into the buffer being replaced.
     KRString made(text, heap);
     return *this = static_cast<KRString&&>(made);
@@ -315,10 +321,12 @@ void KRString::ReplaceWithCopy(int32_t n, int32_t c)
         old->Release();
 }
 
-KRString& KRString::Resize(int32_t n, int32_t c, bool truncateOnly)
+bool KRString::Resize(int32_t n, int32_t c, bool truncateOnly)
 {
     if (n < 0)
         n = 0;
+    if (n > KRStringBuffer::kMaxLength)
+        return false;
     if (!buffer) {
         buffer = new KRStringBuffer;
         buffer->Resize(n, c);
@@ -329,11 +337,11 @@ KRString& KRString::Resize(int32_t n, int32_t c, bool truncateOnly)
             const int64_t available = buffer->length - (data - reinterpret_cast<char*>(buffer->bytes));
             if (n < available) {
                 length = n;
-                return *this;
+                return true;
             }
         }
         ReplaceWithCopy(n, c);
-        return *this;
+        return true;
     } else {
         // Private (or an empty record that only remembers its heap): the view moves to the start,
         // then the record grows in place.
@@ -345,7 +353,7 @@ KRString& KRString::Resize(int32_t n, int32_t c, bool truncateOnly)
     }
     data = reinterpret_cast<char*>(buffer->bytes);
     length = n;
-    return *this;
+    return true;
 }
 
 KRString& KRString::Unshare()
@@ -371,15 +379,17 @@ KRString& KRString::Terminate()
     return *this;
 }
 
-KRString& KRString::Append(const KRString& other)
+bool KRString::Append(const KRString& other)
 {
-    if (!data)
-        return Assign(other);
+    if (!data) {
+        Assign(other);
+        return true;
+    }
     const int32_t add = other.length;
     if (add <= 0 || !other.data)
-        return *this;
+        return true;
     if (add > KRStringBuffer::kMaxLength - length)
-        FailTooLong();
+        return false;
     const int32_t old = length;
     const int32_t n = old + add;
     // The common case: a private buffer viewed from its start with room for the new text.
@@ -389,7 +399,7 @@ KRString& KRString::Append(const KRString& other)
         length = n;
         buffer->length = n;
         buffer->ApplyTerminator();
-        return *this;
+        return true;
     }
     // Appending a view of our own buffer (the string itself, too): hold a share of it, so the
     // resize builds a new buffer and the source bytes stay readable until they are copied.
@@ -408,7 +418,7 @@ KRString& KRString::Append(const KRString& other)
     }
     Resize(n, capacity, false);
     std::memcpy(data + old, from, static_cast<size_t>(add));
-    return *this;
+    return true;
 }
 
 KRString& KRString::Remove(int32_t pos, int32_t count)
@@ -421,7 +431,8 @@ KRString& KRString::Remove(int32_t pos, int32_t count)
     const int32_t tail = length - pos - count;
     if (buffer->IsPrivate() && buffer->capacity >= KRStringBuffer::CapacityFor(n)) {
         std::memmove(data + pos, data + pos + count, static_cast<size_t>(tail));
-        return Resize(n, 0, true);
+        Resize(n, 0, true);
+        return *this;
     }
     auto* made = new KRStringBuffer;
     made->heap = buffer->heap;
@@ -509,10 +520,11 @@ KRString KRVector3ToString(double x, double y, double z)
 
 namespace {
 
+// Empty when the two together are longer than a string may be.
 KRString Concatenate(const char* a, int32_t aLength, const char* b, int32_t bLength)
 {
     if (aLength > KRStringBuffer::kMaxLength - bLength)
-        FailTooLong();
+        return KRString();
     KRString result;
     result.Resize(aLength + bLength);
     char* out = result.GetData();
@@ -534,7 +546,7 @@ KRString operator+(const KRString& a, const char* b)
 {
     const size_t n = b ? std::strlen(b) : 0;
     if (n > static_cast<size_t>(KRStringBuffer::kMaxLength))
-        FailTooLong();
+        return KRString();
     return Concatenate(a.GetData(), a.GetLength(), b, static_cast<int32_t>(n));
 }
 
@@ -573,7 +585,7 @@ KRString KRJoinMultiString(const KRArray<KRString, KRString>& items)
     for (int i = 0; i < count; i++)
         total += static_cast<int64_t>(items[i].GetLength()) + 1;
     if (total > KRStringBuffer::kMaxLength)
-        FailTooLong();
+        return KRString();
     KRString result;
     result.Resize(static_cast<int32_t>(total));
     char* out = result.GetData();

@@ -17,11 +17,12 @@ struct KRStringBuffer {
     uint8_t unterminated = 1;
     KRHeap* heap = nullptr; // null: new[] / delete[]
 
-    // The longest text whose capacity still fits a 32-bit size; longer requests fail as out of memory.
+    // The longest text whose capacity still fits a 32-bit size. An operation whose result would be
+    // longer fails and leaves its string as it was, as VMString's do.
     static constexpr int32_t kMaxLength = INT32_MAX - 17;
 
     // Capacity for a text of n bytes: (n + 17) rounded down to 16, that itself from 1024 on,
-    // else the next power of two from 16. Always at least n + 2.
+    // else the next power of two from 16. Always at least n + 2; -1 past kMaxLength.
     static int32_t CapacityFor(int32_t n);
 
     bool IsForeign() const { return capacity < 0; }
@@ -33,9 +34,10 @@ struct KRStringBuffer {
         if (--refcount <= 0)
             Destroy();
     }
-    void Assign(const char* text);
-    void Set(const void* data, int32_t length, int32_t capacity, KRHeap* heap);
-    void Resize(int32_t n, int32_t capacity);
+    // The three are false, with nothing changed, for a text past kMaxLength.
+    bool Assign(const char* text);
+    bool Set(const void* data, int32_t length, int32_t capacity, KRHeap* heap);
+    bool Resize(int32_t n, int32_t capacity);
     // Two zero bytes after the text when they fit, so a UTF-16 text is terminated too.
     void ApplyTerminator();
 
@@ -83,6 +85,7 @@ public:
     char operator[](int i) const { return data[i]; }
 
     void Empty();
+    // A text past kMaxLength leaves the string as it was (the constructor makes it empty).
     KRString& Assign(const char* text, KRHeap* heap = nullptr);
     KRString& Assign(const KRString& other)
     {
@@ -99,11 +102,13 @@ public:
     }
     // Takes ownership of a new[] block; capacity 0 means equal to the length.
     KRString& Attach(char* block, int32_t length, int32_t capacity);
-    // Sets the length to n keeping the content; capacity 0 applies the capacity rule.
-    KRString& Resize(int32_t n, int32_t capacity = 0, bool truncateOnly = false);
+    // Sets the length to n keeping the content; capacity 0 applies the capacity rule. False, with
+    // the string unchanged, past kMaxLength.
+    bool Resize(int32_t n, int32_t capacity = 0, bool truncateOnly = false);
     KRString& Unshare();
     KRString& Terminate();
-    KRString& Append(const KRString& other);
+    // False, with the string unchanged, when the result would pass kMaxLength.
+    bool Append(const KRString& other);
     KRString& Remove(int32_t pos, int32_t count);
 
     int Compare(const KRString& other) const;
@@ -122,6 +127,7 @@ protected:
     KRStringBuffer* buffer = nullptr;
 };
 
+// An empty string when the result would pass kMaxLength.
 KRString operator+(const KRString& a, const KRString& b);
 KRString operator+(const KRString& a, const char* b);
 
@@ -134,7 +140,8 @@ bool KREqualNoCase(KRString a, KRString b);
 const char* KRFindNoCase(const char* text, int32_t textLength, const char* pattern, int32_t patternLength);
 KRString KRFormatString(const char* format, ...);
 KRString KRVector3ToString(double x, double y, double z);
-// Every item followed by a zero byte, then one more zero byte (the file-dialog filter form).
+// Every item followed by a zero byte, then one more zero byte (the file-dialog filter form); empty
+// when that would pass kMaxLength.
 KRString KRJoinMultiString(const KRArray<KRString, KRString>& items);
 // Up to 8 hexadecimal digits; anything else gives 0.
 int KRHexToInt(KRString text);

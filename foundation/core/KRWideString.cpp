@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <new>
 
 namespace {
 
@@ -19,13 +18,13 @@ inline bool IsLowSurrogate(wchar_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Byte length of a text of units code units; a text without a 32-bit buffer is out of memory.
+// Byte length of a text of units code units; -1 for a text longer than a string may be.
 int32_t UnitBytes(int64_t units)
 {
     if (units < 0)
         units = 0;
     if (units * 2 > KRStringBuffer::kMaxLength)
-        throw std::bad_alloc();
+        return -1;
     return static_cast<int32_t>(units * 2);
 }
 
@@ -39,8 +38,11 @@ inline void CopyUnits(wchar_t* dst, const wchar_t* src, int32_t n)
 
 KRStringBuffer* KRWideString::NewRecord(int32_t units)
 {
+    const int32_t bytes = UnitBytes(units);
+    if (bytes < 0)
+        return nullptr;
     auto* record = new KRStringBuffer;
-    record->Resize(UnitBytes(units), 0);
+    record->Resize(bytes, 0);
     return record;
 }
 
@@ -59,7 +61,10 @@ KRWideString::KRWideString(const wchar_t* text)
         buffer = new KRStringBuffer; // a record without bytes
         return;
     }
-    const int32_t n = UnitBytes(static_cast<int64_t>(std::wcslen(text))) / 2;
+    const size_t measured = std::wcslen(text);
+    if (measured > static_cast<size_t>(KRStringBuffer::kMaxLength / 2))
+        return;
+    const auto n = static_cast<int32_t>(measured);
     buffer = NewRecord(n);
     data = reinterpret_cast<wchar_t*>(buffer->bytes);
     CopyUnits(data, text, n);
@@ -96,6 +101,8 @@ KRWideString::KRWideString(const char* text, int32_t length)
     if (units <= 0)
         return;
     wchar_t* out = GetBuffer(units);
+    if (!out)
+        return;
     const int converted = MultiByteToWideChar(kCodePage, MB_PRECOMPOSED, text, length, out, units);
     if (converted <= 0)
         Empty();
@@ -140,6 +147,8 @@ KRWideString& KRWideString::Assign(const wchar_t* text)
         Empty();
         return *this;
     }
+    if (std::wcslen(text) > static_cast<size_t>(KRStringBuffer::kMaxLength / 2))
+        return *this;
     // Copy first: text may lie inside the buffer being replaced.
     KRWideString made(text);
     return *this = static_cast<KRWideString&&>(made);
@@ -210,14 +219,14 @@ KRWideString KRWideString::Mid(int32_t pos, int32_t count) const
     if (count > length - pos)
         count = length - pos;
     KRWideString result;
-    CopyUnits(result.GetBuffer(count), data + pos, count);
+    CopyUnits(result.GetBuffer(count), data + pos, count); // count is within this string's length
     return result;
 }
 
-void KRWideString::Insert(int32_t pos, const KRWideString& other)
+bool KRWideString::Insert(int32_t pos, const KRWideString& other)
 {
     if (pos < 0)
-        return;
+        return true;
     // Inserting a string into itself: the held share keeps the source units in the old record
     // and sends the insertion down the path that builds a new one.
     KRWideString source;
@@ -226,9 +235,11 @@ void KRWideString::Insert(int32_t pos, const KRWideString& other)
     const int32_t length = GetLength();
     const int32_t add = other.GetLength();
     if (add == 0 && pos <= length)
-        return;
+        return true;
     const int64_t total = static_cast<int64_t>(add) + (pos > length ? pos : length);
     const int32_t totalBytes = UnitBytes(total);
+    if (totalBytes < 0)
+        return false;
     const int32_t n = static_cast<int32_t>(total);
     if (buffer && buffer->IsPrivate() && buffer->capacity >= KRStringBuffer::CapacityFor(totalBytes)) {
         GetBuffer(n);
@@ -237,7 +248,7 @@ void KRWideString::Insert(int32_t pos, const KRWideString& other)
         else
             std::wmemset(data + length, 0, static_cast<size_t>(pos - length));
         CopyUnits(data + pos, other.data, add);
-        return;
+        return true;
     }
     KRStringBuffer* record = NewRecord(n);
     auto* out = reinterpret_cast<wchar_t*>(record->bytes);
@@ -249,6 +260,7 @@ void KRWideString::Insert(int32_t pos, const KRWideString& other)
     if (pos < length)
         CopyUnits(out + pos + add, data + pos, length - pos);
     TakeRecord(record);
+    return true;
 }
 
 void KRWideString::Remove(int32_t pos, int32_t count)
@@ -277,6 +289,8 @@ wchar_t* KRWideString::GetBuffer(int32_t n, bool bytes)
     if (n < 0)
         n = 0;
     const int32_t size = bytes ? n : UnitBytes(n);
+    if (size < 0 || size > KRStringBuffer::kMaxLength)
+        return nullptr;
     if (!buffer) {
         buffer = new KRStringBuffer;
     } else if (buffer->refcount > 1 || buffer->IsForeign()) {

@@ -33,14 +33,18 @@ public:
     KRStringBuffer* GetBuffer() const { return buffer; }
     wchar_t operator[](int i) const { return data[i]; }
 
+    // Results longer than a string may be (KRStringBuffer::kMaxLength bytes) fail and leave the
+    // string as it was; the constructors then make an empty string.
     void Empty();
     KRWideString& Assign(const wchar_t* text);
     // Windows conventions: %s takes a wide string. Results over kMaxFormatBytes give "".
     KRWideString FormatV(const wchar_t* format, va_list args);
     KRWideString Mid(int32_t pos, int32_t count) const;
-    void Insert(int32_t pos, const KRWideString& other);
+    // False, with the string unchanged, when the result would be too long.
+    bool Insert(int32_t pos, const KRWideString& other);
     void Remove(int32_t pos, int32_t count);
     // A private buffer of n units (n bytes when the flag is set), content kept; writable pointer.
+    // Null, with the string unchanged, when n units are too long.
     wchar_t* GetBuffer(int32_t n, bool bytes = false);
     int CountCharacters(int32_t from, int32_t to) const;
     int AdvanceIndex(int32_t index, int32_t n) const;

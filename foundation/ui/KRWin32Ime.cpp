@@ -20,8 +20,9 @@ bool KeyHeld(int key)
 KRWideString WideFromUnits(const wchar_t* units, int count)
 {
     KRWideString result;
-    if (count > 0)
-        std::memcpy(result.GetBuffer(count), units, sizeof(wchar_t) * static_cast<size_t>(count));
+    wchar_t* out = count > 0 ? result.GetBuffer(count) : nullptr;
+    if (out)
+        std::memcpy(out, units, sizeof(wchar_t) * static_cast<size_t>(count));
     return result;
 }
 
@@ -456,8 +457,9 @@ LRESULT KRWin32Ime::OnComposition(LPARAM flags)
         if (units > 0) {
             KRWideString result;
             wchar_t* buffer = result.GetBuffer(units);
-            const LONG got = theImmApi.getCompositionString(context.Get(), GCS_RESULTSTR, buffer,
-                                                            static_cast<DWORD>(units * sizeof(wchar_t)));
+            const LONG got = buffer ? theImmApi.getCompositionString(context.Get(), GCS_RESULTSTR, buffer,
+                                                                     static_cast<DWORD>(units * sizeof(wchar_t)))
+                                    : 0;
             const int count = got > 0 ? static_cast<int>(got / sizeof(wchar_t)) : 0;
             if (count > 0) {
                 KRArray<KRWin32ImeStatus> kept;
@@ -473,8 +475,9 @@ LRESULT KRWin32Ime::OnComposition(LPARAM flags)
         int units = bytes > 0 ? static_cast<int>(bytes / sizeof(wchar_t)) : 0;
         if (units > 0) {
             wchar_t* buffer = composition.GetBuffer(units);
-            const LONG got = theImmApi.getCompositionString(context.Get(), GCS_COMPSTR, buffer,
-                                                            static_cast<DWORD>(units * sizeof(wchar_t)));
+            const LONG got = buffer ? theImmApi.getCompositionString(context.Get(), GCS_COMPSTR, buffer,
+                                                                     static_cast<DWORD>(units * sizeof(wchar_t)))
+                                    : 0;
             const int count = got > 0 ? static_cast<int>(got / sizeof(wchar_t)) : 0;
             if (count < units)
                 composition.GetBuffer(units = count);
@@ -608,7 +611,7 @@ KRWideString KRWin32ReadClipboardText(HANDLE memory)
     if (length > 0) {
         wchar_t* out = text.GetBuffer(static_cast<int32_t>(length));
         int kept = 0;
-        for (SIZE_T i = 0; i < length; i++) {
+        for (SIZE_T i = 0; out && i < length; i++) {
             if (source[i] != kLF)
                 out[kept++] = source[i];
         }

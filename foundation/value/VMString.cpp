@@ -128,7 +128,10 @@ void VMString::Assign(const char* text, int32_t reserved, KRHeap* heap)
     (void)reserved; // kept for callers; carries no meaning
     if (text) {
         KRStringBuffer* b = new KRStringBuffer;
-        b->Assign(text);
+        if (!b->Assign(text)) {
+            b->Release();
+            return;
+        }
         ReplaceBuffer(b, 0, b->length);
     } else if (heap) {
         KRStringBuffer* b = new KRStringBuffer;
@@ -163,6 +166,8 @@ void VMString::SetBuffer(const uint8_t* data, int32_t n, int32_t capacity, KRHea
     }
     if (n < 0)
         n = 0;
+    if (n > kMaxLength)
+        return;
     KRStringBuffer* b = new KRStringBuffer;
     b->Set(data, n, capacity, heap);
     ReplaceBuffer(b, 0, n);

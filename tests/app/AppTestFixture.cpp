@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/document/FileImageAccess.h"
 #include "app/document/ImageBuffer.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/shell/AppSeams.h"
@@ -105,6 +106,16 @@ void AppTest::TearDown()
     main.heap = nullptr;
     delete heap;
     heap = nullptr;
+}
+
+void FakeMainWindow::DropFormats()
+{
+    for (int i = 0; i < loaders.GetCount(); i++)
+        delete loaders[i];
+    for (int i = 0; i < savers.GetCount(); i++)
+        delete savers[i];
+    loaders.RemoveAll();
+    savers.RemoveAll();
 }
 
 void AppTest::LimitHeapTo(int64_t bytes)

@@ -40,6 +40,8 @@ public:
     void UpdateToolBarChecks() override { toolBarCheckUpdates++; }
     // A window of the test's own as the frame's handle (null: none again), such as a hidden clipboard owner.
     void AdoptHandle(HWND window) { handle = window; }
+    // Deletes the loaders and savers a test added and empties both lists.
+    void DropFormats();
 
     DocumentWindow* activeDocument = nullptr;
     bool reduceMemoryAnswer = false;

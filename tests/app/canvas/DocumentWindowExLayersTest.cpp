@@ -299,7 +299,7 @@ TEST_F(ExLayerTest, AddingALayerFailsCleanly)
     document.toolMode = -1;
     document.refuseInsert = false;
     process.createsNothing = false;
-    document.historyOff = 1;
+    document.offscreen = 1;
     EXPECT_EQ(document.AddExLayer(&process), 0);
     EXPECT_EQ(document.layers.GetCount(), 1);
     EXPECT_EQ(document.history.GetCount(), 0);
@@ -351,7 +351,7 @@ TEST_F(ExLayerTest, HandedOverDataIsFreedExactlyOnceOnEveryPath)
     struct Row {
         const char* name;
         LayerObject* layer;
-        bool historyOff;
+        bool offscreen;
         bool sameBlock;
         int result;
         int entries;
@@ -360,13 +360,13 @@ TEST_F(ExLayerTest, HandedOverDataIsFreedExactlyOnceOnEveryPath)
         {"recorded", layer, false, false, 0, 1},
         {"one block as both states", layer, false, true, 0, 1},
         {"a layer not in the document", &stranger, false, false, -1, 0},
-        {"history off", layer, true, false, 0, 0},
+        {"offscreen", layer, true, false, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         document.history.Clear();
         const int64_t used = heap->GetUsed();
-        document.historyOff = row.historyOff ? 1 : 0;
+        document.offscreen = row.offscreen ? 1 : 0;
         void* before = DataBlock(64, 0x33);
         void* after = row.sameBlock ? before : DataBlock(64, 0x44);
         EXPECT_EQ(document.RecordExLayerEdit(row.layer, 5, 0, nullptr, before, 5, 1, nullptr, after), row.result);
@@ -382,7 +382,7 @@ TEST_F(ExLayerTest, HandedOverDataIsFreedExactlyOnceOnEveryPath)
         document.history.Clear();
         EXPECT_EQ(heap->GetUsed(), used);
     }
-    document.historyOff = 0;
+    document.offscreen = 0;
 
     // The heap refusing the state copy: nothing is pushed and the blocks are still given back.
     const int64_t used = heap->GetUsed();

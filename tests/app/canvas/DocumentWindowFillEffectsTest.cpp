@@ -323,6 +323,29 @@ TEST_F(AreaToolTest, FillBlurGrowsTheAreaAndSoftensTheEdge)
     EXPECT_LT(edge[2], edge[1]);
 }
 
+// A red wall at column 12 on white: the fill from its left side paints the same pixels whatever an
+// earlier operation left in the work mask (leftover 1 bytes once let it through the wall).
+TEST_F(AreaToolTest, AFillBesideAWallIgnoresLeftoverWorkMaskBytes)
+{
+    modeToolBar.options.areaAntialias[2] = 0;
+    modeToolBar.options.nonAdjacent[1] = 0;
+    Paint(VMRect(12, 0, 13, kSide), kRed);
+    uint8_t* work = document.selectionMask + document.maskPlaneSize;
+    std::memset(work, 0, size_t(kSide) * kSide);
+    Draw(12, PointerAt(3.5f, 3.5f), PointerAt(3.5f, 3.5f));
+    const std::vector<KRPixel64> clean = LayerPixels();
+    EXPECT_EQ(At(11, 40).r, 0x20 << 8);
+    EXPECT_EQ(At(13, 40).r, 0xFF00);
+    document.Undo();
+    for (const uint8_t stale : {uint8_t(1), uint8_t(127), uint8_t(255)}) {
+        SCOPED_TRACE(stale);
+        std::memset(work, stale, size_t(kSide) * kSide);
+        Draw(12, PointerAt(3.5f, 3.5f), PointerAt(3.5f, 3.5f));
+        EXPECT_TRUE(Same(LayerPixels(), clean));
+        document.Undo();
+    }
+}
+
 TEST_F(AreaToolTest, TheEraserEndErasesWithTheFillButNotWithTheGradation)
 {
     TabletStatus pen = PointerAt(30.5f, 30.5f);

@@ -10,7 +10,6 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
-#include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
 
 namespace {
@@ -509,10 +508,34 @@ TEST_F(SelectionToolsTest, ClearingAndExtendingTheWorkMask)
     }
 }
 
+// The 4-connected region of the marked pixels around the start pixel.
+Mask ConnectedRegion(const Mask& marked, int sx, int sy)
+{
+    Mask region(kWidth * kHeight, 0);
+    std::vector<int> stack = {sy * kWidth + sx};
+    region[stack[0]] = 255;
+    while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % kWidth, y = at / kWidth;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= kWidth || n[1] >= kHeight)
+                continue;
+            const int k = n[1] * kWidth + n[0];
+            if (!region[k] && marked[k]) {
+                region[k] = 255;
+                stack.push_back(k);
+            }
+        }
+    }
+    return region;
+}
+
 // The searches against a plain reference on random layers of several tiles with gaps between them:
 // the marked pixels are the similar ones, the contiguous search's the 4-connected region of similar
-// pixels, and a ring cut to a few seeds (the overflow going on in the growable queue) changes
-// neither the mask nor the extent.
+// pixels. Each search starts over leftover bytes, so a byte the search trusts without having written
+// it shows.
 TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
 {
     std::mt19937 random(36);
@@ -545,8 +568,13 @@ TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
             return reference.IsSimilar(p, tolerance, true);
         return r.IsSimilar(pm(p), tolerance, false);
     };
-    int (*const savedRing)(int) = AppFloodSeedRingCapacity;
-    for (int trial = 0; trial < 12; trial++) {
+    for (int trial = 0; trial < 24; trial++) {
+        // Runs of bytes of earlier soft-selection work: faint, partly covered and set pixels.
+        for (int i = 0; i < kWidth * kHeight;) {
+            const uint8_t stale = uint8_t(random() % 3 == 0 ? 1 : random() % 2 ? 255 : 127);
+            for (int n = 4 + random() % 16; n > 0 && i < kWidth * kHeight; n--)
+                Work()[i++] = stale;
+        }
         const int sx = random() % kWidth, sy = random() % kHeight;
         const int tolerance = trial % 3 == 0 ? 0 : 3000;
         SCOPED_TRACE("start " + std::to_string(sx) + ", " + std::to_string(sy) + ", tolerance " +
@@ -555,42 +583,78 @@ TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
         Mask marked(kWidth * kHeight, 0);
         for (int i = 0; i < kWidth * kHeight; i++)
             marked[i] = similar(reference, plain[i], tolerance) ? 255 : 0;
-        Mask region(kWidth * kHeight, 0);
-        std::vector<int> stack = {sy * kWidth + sx};
-        region[stack[0]] = 255;
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % kWidth, y = at / kWidth;
-            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& n : next) {
-                if (n[0] < 0 || n[1] < 0 || n[0] >= kWidth || n[1] >= kHeight)
-                    continue;
-                const int k = n[1] * kWidth + n[0];
-                if (!region[k] && marked[k]) {
-                    region[k] = 255;
-                    stack.push_back(k);
-                }
-            }
+        const Mask region = ConnectedRegion(marked, sx, sy);
+        if (trial % 2 == 0) {
+            EXPECT_EQ(document.MarkSimilarColor(0, -1, Sample(sx, sy), nullptr, tolerance, false, false, 0, 3, nullptr),
+                      0);
+            EXPECT_EQ(Mask(Work(), Work() + kWidth * kHeight), marked);
         }
-        EXPECT_EQ(document.MarkSimilarColor(0, -1, Sample(sx, sy), nullptr, tolerance, false, false, 0, 3, nullptr),
-                  0);
-        EXPECT_EQ(Mask(Work(), Work() + kWidth * kHeight), marked);
+        EXPECT_EQ(document.FloodSimilarColor(0, -1, Sample(sx, sy), tolerance, false, false, 0, 3, nullptr), 0);
+        const VMRect e = document.workMaskExtent;
+        Mask inExtent(kWidth * kHeight, 0);
+        for (int y = e.top; y < e.bottom; y++)
+            for (int x = e.left; x < e.right; x++)
+                inExtent[y * kWidth + x] = Work()[y * kWidth + x];
+        EXPECT_EQ(inExtent, region);
+    }
+}
 
-        Mask masks[2];
-        std::vector<int> extents[2];
-        for (int ring = 0; ring < 2; ring++) {
-            AppFloodSeedRingCapacity = ring == 0 ? savedRing : [](int) { return 3; };
-            std::memset(Work(), 0, kWidth * kHeight);
-            EXPECT_EQ(document.FloodSimilarColor(0, -1, Sample(sx, sy), tolerance, false, false, 0, 3, nullptr), 0);
-            const VMRect& e = document.workMaskExtent;
-            extents[ring] = {e.left, e.top, e.right, e.bottom};
-            masks[ring] = Mask(Work(), Work() + kWidth * kHeight);
+// A wall of another colour at column 12, the same colour on both sides of it: the search from the
+// left stops at the wall whatever an earlier operation left in the work mask. The contiguous search
+// once took a word of leftover 1 bytes beyond its extent for pixels it had already found similar
+// and selected 810 pixels behind the wall.
+TEST_F(SelectionToolsTest, AWallHoldsOverLeftoverWorkMaskBytes)
+{
+    PaintLayer([](int x, int) { return x == 12 ? Grey(0x2000, 0xFF00) : Grey(0xC000, 0xFF00); });
+    document.fillTolerance = 0;
+    document.fillAntialias = 0;
+    document.fillBlur = 0;
+    document.fillUseMerged = 0;
+    for (int nonContiguous = 0; nonContiguous < 2; nonContiguous++) {
+        document.fillNonContiguous = nonContiguous;
+        document.ClearSelectionMask(false);
+        std::memset(Work(), 0, kWidth * kHeight);
+        ASSERT_EQ(document.SelectSameColor(0, -1, Sample(3, 3), false), 0);
+        const Mask clean = Selection();
+        EXPECT_EQ(document.selectedCount, nonContiguous ? (kWidth - 1) * kHeight : 12 * kHeight);
+        for (const uint8_t stale : {uint8_t(1), uint8_t(127), uint8_t(255)}) {
+            SCOPED_TRACE(std::string(nonContiguous ? "every similar pixel" : "connected region") + ", leftover " +
+                         std::to_string(stale));
+            document.ClearSelectionMask(false);
+            std::memset(Work(), stale, kWidth * kHeight);
+            ASSERT_EQ(document.SelectSameColor(0, -1, Sample(3, 3), false), 0);
+            EXPECT_EQ(Selection(), clean);
         }
-        AppFloodSeedRingCapacity = savedRing;
-        EXPECT_EQ(masks[0], region);
-        EXPECT_EQ(masks[1], masks[0]);
-        EXPECT_EQ(extents[1], extents[0]);
+    }
+}
+
+// More seeds are pending than the ring in the work plane holds (twice the width), so the search goes
+// on in its growable queue. Full rows alternate with rows of one-pixel teeth; from the start on a
+// corridor at column 0, walled off by column 1 except at rows 6, 12, 18 and 24, the search enters the
+// teeth at four rows within a few waves, and the teeth with the seeds they push back into full rows
+// pile up to about 2.4 times the width at once.
+TEST_F(SelectionToolsTest, ALargeFillOutgrowsTheSeedRing)
+{
+    auto inside = [](int x, int y) {
+        if (x == 0)
+            return true;
+        if (x == 1)
+            return y % 6 == 0 && y > 0;
+        return x % 2 == 0 || y % 2 == 0;
+    };
+    PaintLayer([&](int x, int y) { return inside(x, y) ? Grey(0x8000, 0xFF00) : Grey(0x2000, 0xFF00); });
+    Mask marked(kWidth * kHeight, 0);
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++)
+            marked[y * kWidth + x] = inside(x, y) ? 255 : 0;
+    const Mask region = ConnectedRegion(marked, 0, 15);
+    for (const uint8_t stale : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE("leftover " + std::to_string(stale));
+        std::memset(Work(), stale, kWidth * kHeight);
+        EXPECT_EQ(document.FloodSimilarColor(0, -1, Sample(0, 15), 0, false, false, 0, 3, nullptr), 0);
+        const VMRect& e = document.workMaskExtent;
+        EXPECT_EQ((std::vector<int>{e.left, e.top, e.right, e.bottom}), (std::vector<int>{0, 0, kWidth, kHeight}));
+        EXPECT_EQ(Mask(Work(), Work() + kWidth * kHeight), region);
     }
 }
 

@@ -417,81 +417,141 @@ TEST_F(TransformApplyTest, APreviewLeavesNothingOfTheBufferBehindInItsAreas)
     EXPECT_TRUE(Same(document.strokeBuffer[kSide * kSide - 1], junk)) << "outside both areas nothing is cleared";
 }
 
-// A commit that runs out of memory after the first of two grouped layers was merged used to drop the
-// lift's records with its own, so that Escape could no longer bring the cut-out pixels back. The pixel
-// heap is opened step by step, so the commit fails at each point on the way, the second layer included.
+// A commit that runs out of memory after the first of two layers was merged used to drop the lift's
+// records with its own, so that Escape could no longer bring the cut-out pixels back; with a path
+// layer among the visible layers the path records sat at the end of the list, and the rollback, which
+// took its records from the front, undid the lift. The pixel heap is opened step by step, so the
+// commit fails at each point on the way, the second layer included.
 TEST_F(TransformApplyTest, ACommitFailingHalfwayStaysOpenAndStillCancelsOrCommitsWhole)
 {
-    std::vector<KRPixel64> unfailed[2];
-    int64_t commitBytes = 0; // what the unfailed commit of both layers keeps from the pixel heap
-    // Pass 0 commits without failure; pass 1 fails and cancels, pass 2 fails and commits again.
-    for (int pass = 0; pass < 3; pass++) {
-        SCOPED_TRACE(pass == 0 ? "without failure" : pass == 1 ? "then Escape" : "then a second commit");
-        document.history.Clear();
-        LayerObjectDraw* lower = Pattern(VMRect(4, 4, 14, 14));
-        LayerObjectDraw* upper = Pattern(VMRect(30, 30, 40, 40));
-        lower->group = upper->group = 2;
-        const std::vector<KRPixel64> lowerBefore = Pixels(lower), upperBefore = Pixels(upper);
-        Open();
-        ASSERT_EQ(document.transformLayerGroup, 2);
-        Move(3, 2);
-        int failures = 0;
-        bool committed = false;
-        for (int step = 1; pass > 0 && step <= 16 && !committed; step++) {
-            SCOPED_TRACE(testing::Message() << "heap room " << step << " / 16");
-            messageBoxes.clear();
-            LimitHeapTo(commitBytes * step / 16);
-            committed = document.CommitTransform();
-            LimitHeapTo(int64_t(1) << 30);
-            if (committed)
-                break;
-            failures++;
-            EXPECT_EQ(messageBoxes.size(), 1u);
-            // Message 2 silences the ones after it; each attempt here should speak.
-            main.errorState = 0;
-            EXPECT_EQ(document.transformState, 1);
-            ASSERT_NE(document.floatingImage, nullptr);
-            ASSERT_NE(document.transformEntry, nullptr);
-            EXPECT_EQ(document.history.GetCount(), 0);
-            // Whatever was merged was taken back: both layers show the lifted state again.
-            ASSERT_EQ(At(Pixels(lower), 8, 8).a, 0);
-            ASSERT_EQ(At(Pixels(upper), 35, 35).a, 0);
-            if (pass == 1 && failures == 6)
-                break;
-        }
-        if (pass == 1) {
-            ASSERT_FALSE(committed);
-            document.CancelTransform(false);
-            EXPECT_TRUE(Equal(Pixels(lower), lowerBefore));
-            EXPECT_TRUE(Equal(Pixels(upper), upperBefore));
-            EXPECT_EQ(document.history.GetCount(), 0);
-        } else {
-            if (pass == 2)
-                EXPECT_GE(failures, 6);
-            const int64_t used = heap->GetUsed();
-            if (!committed)
-                ASSERT_TRUE(document.CommitTransform());
-            EXPECT_EQ(document.history.GetCount(), 1);
-            if (pass == 0) {
-                commitBytes = heap->GetUsed() - used;
-                ASSERT_GT(commitBytes, 0);
-                unfailed[0] = Pixels(lower);
-                unfailed[1] = Pixels(upper);
-                EXPECT_TRUE(Same(At(unfailed[0], 7, 6), PatternPixel(4, 4)));
-                EXPECT_TRUE(Same(At(unfailed[1], 36, 35), PatternPixel(33, 33)));
-            } else {
-                EXPECT_TRUE(Equal(Pixels(lower), unfailed[0]));
-                EXPECT_TRUE(Equal(Pixels(upper), unfailed[1]));
+    struct Row {
+        const char* name;
+        bool visibleLayersWithPath;
+    };
+    const Row rows[] = {{"a group of two layers", false}, {"the visible layers, a path layer among them", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        modeToolBar.options.transformDisplayLayers = row.visibleLayersWithPath ? 1 : 0;
+        std::vector<KRPixel64> unfailed[2];
+        std::vector<float> unfailedPoints;
+        int64_t commitBytes = 0; // what the unfailed commit keeps from the pixel heap
+        // Pass 0 commits without failure; pass 1 fails and cancels, pass 2 fails and commits again.
+        for (int pass = 0; pass < 3; pass++) {
+            SCOPED_TRACE(pass == 0 ? "without failure" : pass == 1 ? "then Escape" : "then a second commit");
+            document.history.Clear();
+            LayerObjectDraw* lower = Pattern(VMRect(4, 4, 14, 14));
+            PathObject* path = nullptr;
+            if (row.visibleLayersWithPath)
+                PushTransformPath(document, {{20, 20}, {26, 22}, {24, 28}}, kSide, &path);
+            LayerObjectDraw* upper = Pattern(VMRect(30, 30, 40, 40));
+            if (!row.visibleLayersWithPath)
+                lower->group = upper->group = 2;
+            auto points = [&] {
+                std::vector<float> out;
+                for (int i = 0; path && i < path->points.GetCount(); i++) {
+                    const PathCP& p = path->points[i].point;
+                    out.insert(out.end(), {p.x, p.y, p.inX, p.inY, p.outX, p.outY});
+                }
+                return out;
+            };
+            const std::vector<KRPixel64> lowerBefore = Pixels(lower), upperBefore = Pixels(upper);
+            const std::vector<float> pointsBefore = points();
+            Open();
+            if (row.visibleLayersWithPath)
+                ASSERT_NE(document.transformHasPaths, 0);
+            else
+                ASSERT_EQ(document.transformLayerGroup, 2);
+            Move(3, 2);
+            int failures = 0;
+            bool committed = false;
+            for (int step = 1; pass > 0 && step <= 16 && !committed; step++) {
+                SCOPED_TRACE(testing::Message() << "heap room " << step << " / 16");
+                messageBoxes.clear();
+                LimitHeapTo(commitBytes * step / 16);
+                committed = document.CommitTransform();
+                LimitHeapTo(int64_t(1) << 30);
+                if (committed)
+                    break;
+                failures++;
+                EXPECT_EQ(messageBoxes.size(), 1u);
+                // Message 2 silences the ones after it; each attempt here should speak.
+                main.errorState = 0;
+                EXPECT_EQ(document.transformState, 1);
+                ASSERT_NE(document.floatingImage, nullptr);
+                ASSERT_NE(document.transformEntry, nullptr);
+                EXPECT_EQ(document.history.GetCount(), 0);
+                // Whatever was merged was taken back: both layers show the lifted state again.
+                ASSERT_EQ(At(Pixels(lower), 8, 8).a, 0);
+                ASSERT_EQ(At(Pixels(upper), 35, 35).a, 0);
+                if (pass == 1 && failures == 6)
+                    break;
             }
-            document.Undo();
-            EXPECT_TRUE(Equal(Pixels(lower), lowerBefore));
-            EXPECT_TRUE(Equal(Pixels(upper), upperBefore));
-        }
-        while (document.layers.GetCount() > 0) {
-            document.layers[0]->Release();
-            document.layers.RemoveAt(0, 1);
+            if (pass == 1) {
+                ASSERT_FALSE(committed);
+                document.CancelTransform(false);
+                EXPECT_TRUE(Equal(Pixels(lower), lowerBefore));
+                EXPECT_TRUE(Equal(Pixels(upper), upperBefore));
+                EXPECT_EQ(points(), pointsBefore);
+                EXPECT_EQ(document.history.GetCount(), 0);
+            } else {
+                if (pass == 2)
+                    EXPECT_GE(failures, 6);
+                const int64_t used = heap->GetUsed();
+                if (!committed)
+                    ASSERT_TRUE(document.CommitTransform());
+                EXPECT_EQ(document.history.GetCount(), 1);
+                if (pass == 0) {
+                    commitBytes = heap->GetUsed() - used;
+                    ASSERT_GT(commitBytes, 0);
+                    unfailed[0] = Pixels(lower);
+                    unfailed[1] = Pixels(upper);
+                    unfailedPoints = points();
+                    EXPECT_TRUE(Same(At(unfailed[0], 7, 6), PatternPixel(4, 4)));
+                    EXPECT_TRUE(Same(At(unfailed[1], 36, 35), PatternPixel(33, 33)));
+                    if (path)
+                        EXPECT_FLOAT_EQ(path->points[0].point.x, 23.0f);
+                } else {
+                    EXPECT_TRUE(Equal(Pixels(lower), unfailed[0]));
+                    EXPECT_TRUE(Equal(Pixels(upper), unfailed[1]));
+                    EXPECT_EQ(points(), unfailedPoints);
+                }
+                document.Undo();
+                EXPECT_TRUE(Equal(Pixels(lower), lowerBefore));
+                EXPECT_TRUE(Equal(Pixels(upper), upperBefore));
+            }
+            while (document.layers.GetCount() > 0) {
+                document.layers[0]->Release();
+                document.layers.RemoveAt(0, 1);
+            }
         }
     }
+    modeToolBar.options.transformDisplayLayers = 0;
+}
+
+// Commands wait for a transform whose commit was refused for memory: running on, a new layer took
+// the index that Escape then restored the lifted pixels into, and closing the window let them go.
+// The user sees the memory message once.
+TEST_F(TransformApplyTest, CommandsDoNotRunOverATransformWhoseCommitWasRefused)
+{
+    LayerObjectDraw* layer = Pattern(VMRect(4, 4, 14, 14));
+    const std::vector<KRPixel64> before = Pixels(layer);
+    Open();
+    Move(3, 2);
+    messageBoxes.clear();
+    LimitHeapTo(0);
+    EXPECT_FALSE(document.CommitPendingEdits());
+    EXPECT_EQ(document.AddDrawLayer(), -1);
+    EXPECT_EQ(document.AddTextLayer(-1), -1);
+    EXPECT_EQ(document.RenameLayer(0, KRString("renamed"), false), -1);
+    EXPECT_FALSE(document.CanClose());
+    LimitHeapTo(int64_t(1) << 30);
+    EXPECT_EQ(messageBoxes.size(), 1u);
+    EXPECT_EQ(document.layers.GetCount(), 1);
+    EXPECT_STREQ(document.layers[0]->GetName().GetData(), "layer");
+    EXPECT_EQ(document.history.GetCount(), 0);
+    EXPECT_EQ(document.transformState, 1);
+    document.CancelTransform(false);
+    EXPECT_TRUE(Equal(Pixels(layer), before));
 }
 
 // A text's quad moves with the transform: undo and redo run command 116 both ways.

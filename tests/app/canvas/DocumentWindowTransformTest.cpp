@@ -74,25 +74,7 @@ public:
     // A path layer holding one open path through the points; it becomes current.
     LayerObjectPath* Path(std::initializer_list<std::pair<float, float>> xy, PathObject** made = nullptr)
     {
-        auto* layer = new LayerObjectPath(&document, "paths", kSide, kSide);
-        auto* path = new PathObject(&document, "path", kSide, kSide);
-        for (const auto& p : xy) {
-            PathCPData data;
-            data.point.x = data.point.inX = data.point.outX = p.first;
-            data.point.y = data.point.inY = data.point.outY = p.second;
-            data.point.straight = 1;
-            data.point.handleMode = kPathHandleCorner;
-            path->points.Add(data);
-        }
-        path->points[0].point.handleMode = kPathHandleEnd;
-        path->points[path->points.GetCount() - 1].point.handleMode = kPathHandleEnd;
-        layer->InsertSubLayer(-1, path);
-        layer->SetCurrentSubLayer(0);
-        document.layers.InsertAt(0, layer);
-        document.currentLayer = 0;
-        if (made)
-            *made = path;
-        return layer;
+        return PushTransformPath(document, xy, kSide, made);
     }
 protected:
     std::vector<int> RedoCommands()

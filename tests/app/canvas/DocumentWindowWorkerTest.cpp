@@ -290,26 +290,26 @@ TEST_F(StrokeWorkerTest, CancelShowsTheLayerAsBeforeAndRecordsNothing)
     }
 }
 
-TEST_F(StrokeWorkerTest, AStrokeReachesTheLayerWithOneUndoableEntryUnlessHistoryIsOff)
+TEST_F(StrokeWorkerTest, AStrokeReachesTheLayerWithOneUndoableEntryUnlessOffscreen)
 {
     UseWorker(new ProcessThread());
     document.title = "picture";
-    for (bool historyOff : {true, false}) {
-        SCOPED_TRACE(historyOff ? "history off" : "history on");
-        document.historyOff = historyOff ? 1 : 0;
+    for (bool offscreen : {true, false}) {
+        SCOPED_TRACE(offscreen ? "offscreen" : "shown");
+        document.offscreen = offscreen ? 1 : 0;
         const std::vector<KRPixel64> before = LayerPixels(document);
-        document.ToolDown(PointerAt(10.5f, 10.5f + historyOff * 40), kPen, 0, false);
+        document.ToolDown(PointerAt(10.5f, 10.5f + offscreen * 40), kPen, 0, false);
         for (int i = 1; i < 50; i++)
-            document.ToolMove(PointerAt(10.5f + i, 30.5f + historyOff * 40));
-        document.ToolUp(PointerAt(70.5f, 30.5f + historyOff * 40));
+            document.ToolMove(PointerAt(10.5f + i, 30.5f + offscreen * 40));
+        document.ToolUp(PointerAt(70.5f, 30.5f + offscreen * 40));
         const std::vector<KRPixel64> painted = LayerPixels(document);
         EXPECT_FALSE(Same(painted, before)); // merged either way
-        EXPECT_EQ(document.history.GetCount(), historyOff ? 0 : 1);
-        EXPECT_EQ(document.modified, historyOff ? 0 : 1);
+        EXPECT_EQ(document.history.GetCount(), offscreen ? 0 : 1);
+        EXPECT_EQ(document.modified, offscreen ? 0 : 1);
         const KRString title = document.GetWindowTitleText();
-        EXPECT_STREQ(title.GetData(), historyOff ? "picture" : "picture*");
+        EXPECT_STREQ(title.GetData(), offscreen ? "picture" : "picture*");
         EXPECT_EQ(document.strokeSamples, nullptr);
-        if (historyOff)
+        if (offscreen)
             continue;
         document.Undo();
         EXPECT_TRUE(Same(LayerPixels(document), before));

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "AppTestFixture.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/document/LayerObjectText.h"
+#include "app/document/PathObject.h"
 #include "foundation/value/VMIntSeq.h"
 
 // A square frame buffer of frameSide pixels showing the canvas at 100 % from the window's origin, so
@@ -49,6 +53,32 @@ inline LayerObjectText* PushTransformText(DocumentWindow& document, const VMRect
     document.layers.InsertAt(0, text);
     document.currentLayer = 0;
     return text;
+}
+
+// A path layer on top holding one open path of straight segments through the points; it becomes
+// current.
+inline LayerObjectPath* PushTransformPath(DocumentWindow& document, std::initializer_list<std::pair<float, float>> xy,
+                                          int side, PathObject** made = nullptr)
+{
+    auto* layer = new LayerObjectPath(&document, "paths", side, side);
+    auto* path = new PathObject(&document, "path", side, side);
+    for (const auto& p : xy) {
+        PathCPData data;
+        data.point.x = data.point.inX = data.point.outX = p.first;
+        data.point.y = data.point.inY = data.point.outY = p.second;
+        data.point.straight = 1;
+        data.point.handleMode = kPathHandleCorner;
+        path->points.Add(data);
+    }
+    path->points[0].point.handleMode = kPathHandleEnd;
+    path->points[path->points.GetCount() - 1].point.handleMode = kPathHandleEnd;
+    layer->InsertSubLayer(-1, path);
+    layer->SetCurrentSubLayer(0);
+    document.layers.InsertAt(0, layer);
+    document.currentLayer = 0;
+    if (made)
+        *made = path;
+    return layer;
 }
 
 // Selects rect fully.

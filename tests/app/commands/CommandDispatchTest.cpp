@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestFixture.h"
+#include "FrameCommandProcess.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
 #include "app/document/LayerObjectPath.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // A command whose category and result the test sets; it notes every run in the shared log.
-class ProbeCommand : public CommandClass<ProbeCommand, PendingCommandProcess, 0> {
+class ProbeCommand : public CommandClass<ProbeCommand, FrameCommandProcess, 0> {
 public:
     ProbeCommand(int id, int category, int result, std::vector<std::string>* log)
         : CommandClass(id), category(category), result(result), log(log)
@@ -42,9 +43,10 @@ public:
 // The real dispatch over a table the test fills, with the pending-edit commit and the tool change noted.
 class DispatchMain : public FakeMainWindow {
 public:
-    void CommitDocumentEdits(DocumentWindow* document) override
+    bool CommitDocumentEdits(DocumentWindow* document) override
     {
         log.push_back(std::string("commit") + (document == activeDocument ? "" : " other"));
+        return commitAccepted;
     }
     void ResumeTool(DocumentWindow* document) override
     {
@@ -70,6 +72,7 @@ public:
     void SetDocumentMenu(HMENU menu) { documentMenu = menu; }
     std::vector<std::string> log;
     int openResult = 0;
+    bool commitAccepted = true;
 };
 
 // Records which path test enabling asks, and answers with `answer`.
@@ -92,7 +95,7 @@ public:
     bool CommitTransform() override
     {
         log.push_back("transform");
-        return true;
+        return !transformRefused;
     }
     bool CommitTextEdit(bool fromEditor) override
     {
@@ -108,6 +111,7 @@ public:
         log.push_back(redrawOutline ? "extension layer, outline redrawn" : "extension layer");
     }
     std::vector<std::string> log;
+    bool transformRefused = false;
 };
 
 class CommandDispatchTest : public AppTest {
@@ -395,9 +399,29 @@ TEST_F(CommandDispatchTest, PivotResetFollowsASetPivot)
 TEST_F(CommandDispatchTest, PendingEditsEndInTheirOrder)
 {
     CommitOrderDocument document;
-    dispatch.MainWindow::CommitDocumentEdits(&document);
+    EXPECT_TRUE(dispatch.MainWindow::CommitDocumentEdits(&document));
     EXPECT_EQ(document.log, (std::vector<std::string>{"transform", "text", "overlays, outline redrawn",
                                                       "extension layer, outline redrawn"}));
+    // A transform whose commit is refused stays open, and nothing after it ends.
+    document.log.clear();
+    document.transformRefused = true;
+    EXPECT_FALSE(dispatch.MainWindow::CommitDocumentEdits(&document));
+    EXPECT_EQ(document.log, (std::vector<std::string>{"transform"}));
+}
+
+// A command whose pending edits could not be committed does not run, and the tool is not taken up
+// again over the transform still open; one that needs no commit runs as before.
+TEST_F(CommandDispatchTest, ACommandDoesNotRunAfterARefusedCommit)
+{
+    dispatch.activeDocument = NewDocument(1);
+    dispatch.Add(600, kCategoryLayer, 0);
+    dispatch.Add(601, kCategoryLayer, 0)->commit = false;
+    dispatch.commitAccepted = false;
+    Send(600);
+    EXPECT_EQ(dispatch.log, (std::vector<std::string>{"commit"}));
+    dispatch.log.clear();
+    Send(601);
+    EXPECT_EQ(dispatch.log, (std::vector<std::string>{"run 601 doc", "tool"}));
 }
 
 } // namespace

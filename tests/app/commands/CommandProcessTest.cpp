@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FrameCommandProcess.h"
 #include "app/commands/CommandClasses.h"
 #include "app/commands/ImageProcesses.h"
 #include "app/render3d/InternalExLayerProcess.h"
@@ -15,7 +16,7 @@ std::string S(const KRString& text)
 }
 
 // A command whose category and result the test sets.
-class ProbeCommand : public CommandClass<ProbeCommand, PendingCommandProcess, 0> {
+class ProbeCommand : public CommandClass<ProbeCommand, FrameCommandProcess, 0> {
 public:
     using CommandClass::CommandClass;
     int GetCategory() override { return category; }

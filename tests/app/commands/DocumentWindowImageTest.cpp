@@ -97,12 +97,7 @@ protected:
     }
     void TearDown() override
     {
-        for (int i = 0; i < main.loaders.GetCount(); i++)
-            delete main.loaders[i];
-        for (int i = 0; i < main.savers.GetCount(); i++)
-            delete main.savers[i];
-        main.loaders.RemoveAll();
-        main.savers.RemoveAll();
+        main.DropFormats();
         AppTest::TearDown();
     }
 

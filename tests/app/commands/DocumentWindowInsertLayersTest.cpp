@@ -443,10 +443,5 @@ TEST_F(InsertLayersTest, HdiLayersGoInAsTheReaderMakesThem)
     EXPECT_STREQ(inserted->GetName().GetData(), "shapes/パスレイヤー1");
     EXPECT_EQ(Argb(inserted, 1, 1), kRed);
 
-    for (int i = 0; i < main.loaders.GetCount(); i++)
-        delete main.loaders[i];
-    for (int i = 0; i < main.savers.GetCount(); i++)
-        delete main.savers[i];
-    main.loaders.RemoveAll();
-    main.savers.RemoveAll();
+    main.DropFormats();
 }

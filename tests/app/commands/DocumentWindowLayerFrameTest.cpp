@@ -138,7 +138,7 @@ TEST_F(LayerFrameTest, RefusedOrOffscreenInsertion)
     EXPECT_EQ(added->refCount, 1);
 
     document.toolMode = -1;
-    document.historyOff = 1;
+    document.offscreen = 1;
     EXPECT_EQ(document.InsertLayer(1, added, true, false), 0);
     EXPECT_EQ(document.layers[1], added);
     EXPECT_EQ(document.currentLayer, 1);
@@ -201,12 +201,12 @@ TEST_F(LayerFrameTest, PushMarksTheDocumentModifiedUnlessOffscreen)
         entry->redoSteps.Add(new CommandDocumentHistoryProc(&document, 32835, 0, 0, 0));
         return entry;
     };
-    document.historyOff = 1;
+    document.offscreen = 1;
     document.PushHistory(makeEntry(), true);
     EXPECT_EQ(document.history.GetCount(), 0);
     EXPECT_EQ(document.modified, 0);
 
-    document.historyOff = 0;
+    document.offscreen = 0;
     document.PushHistory(makeEntry(), true);
     EXPECT_EQ(document.history.GetCount(), 1);
     EXPECT_EQ(document.modified, 1);

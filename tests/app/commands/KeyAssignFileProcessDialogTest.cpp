@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestFixture.h"
+#include "FrameCommandProcess.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
 #include "app/commands/KeyAssignFileProcessDialog.h"
@@ -17,7 +18,7 @@
 namespace {
 
 // A command of the table with the name and category the test gives.
-class NamedCommand : public CommandClass<NamedCommand, PendingCommandProcess, 0> {
+class NamedCommand : public CommandClass<NamedCommand, FrameCommandProcess, 0> {
 public:
     NamedCommand(int id, int category, const char* name) : CommandClass(id), category(category), name(name) {}
     int GetCategory() override { return category; }

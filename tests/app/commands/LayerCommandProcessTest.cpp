@@ -189,12 +189,7 @@ protected:
     void TearDown() override
     {
         AppRunFileDialog = savedDialog;
-        for (int i = 0; i < main.loaders.GetCount(); i++)
-            delete main.loaders[i];
-        for (int i = 0; i < main.savers.GetCount(); i++)
-            delete main.savers[i];
-        main.loaders.RemoveAll();
-        main.savers.RemoveAll();
+        main.DropFormats();
         LayerCommandTest::TearDown();
     }
     std::string PathOf(const char* name) const { return temp.Path() + "\\" + name; }

@@ -557,6 +557,45 @@ std::string Mutate(const std::string& bytes, uint32_t& seed)
     return out;
 }
 
+// A path whose curved segments run between opposite corners of the clamped range, each millions of
+// pixels long: its geometry once came from the process heap, outside the memory budget, one vertex
+// at a time. The load now fails cleanly within the budget, quickly, and gives every byte back.
+TEST_F(HdiImageTest, HugeCurvesFailToLoadWithinTheMemoryBudget)
+{
+    document.width = 16;
+    document.height = 16;
+    auto* layer = new LayerObjectPath(&document, "paths", 16, 16);
+    auto* path = new PathObject(&document, "huge", 16, 16);
+    for (int i = 0; i < 24; i++) {
+        PathCPData data;
+        PathCP& cp = data.point;
+        const float side = i % 2 ? 500000.0f : -500000.0f;
+        cp.x = cp.y = side;
+        cp.inX = cp.outX = -side;
+        cp.inY = side;
+        cp.outY = -side;
+        cp.handleMode = kPathHandleCorner;
+        path->points.Add(data);
+    }
+    path->points[0].point.handleMode = kPathHandleEnd;
+    path->points[23].point.handleMode = kPathHandleEnd;
+    layer->InsertSubLayer(-1, path);
+    AddLayer(document, layer);
+    const std::string file = folder.File("huge.hdi");
+    ASSERT_TRUE(Save(document, file));
+    const std::string bytes = TempFolder::ReadAll(file);
+
+    const int64_t start = heap->GetUsed();
+    LimitHeapTo(48 << 20);
+    const DWORD began = GetTickCount();
+    {
+        DocumentWindow doc;
+        EXPECT_FALSE(Load(doc, bytes));
+    }
+    EXPECT_LT(GetTickCount() - began, 1000u);
+    EXPECT_EQ(heap->GetUsed(), start);
+}
+
 TEST_F(HdiImageTest, DamagedStreamsAndPathRecordsFailCleanly)
 {
     document.width = 12;

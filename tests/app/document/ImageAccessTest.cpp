@@ -8,7 +8,7 @@
 #include "DocumentTestSupport.h"
 #include "app/document/FileImageAccess.h"
 #include "app/document/ImageAccess.h"
-#include "app/document/ImageTransfer.h"
+#include "tests/app/document/ImageTransfer.h"
 #include "app/document/Ov2Image.h"
 
 namespace {

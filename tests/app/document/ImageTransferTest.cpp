@@ -12,7 +12,7 @@
 #include "app/document/FileImageAccess.h"
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
-#include "app/document/ImageTransfer.h"
+#include "tests/app/document/ImageTransfer.h"
 #include "app/document/LayerObjectPath.h"
 #include "tests/foundation/core/TempFolder.h"
 

@@ -10,6 +10,7 @@
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
 #include "foundation/core/KRMemoryFile.h"
+#include "tests/support/ArrayRequests.h"
 
 namespace {
 
@@ -239,6 +240,34 @@ TEST_F(LayerRecordTest, MutatedBodiesFailAndTheDeletedLayerGivesBackItsMemory)
         delete layer;
         EXPECT_EQ(heap->GetUsed(), start);
     }
+}
+
+// Every list growth of a body of three tiles is refused in turn: a read either fails and the deleted
+// layer gives back every pixel, or succeeds with all three tiles. A tile the list could not take was
+// once leaked and the read reported success without it.
+TEST_F(LayerRecordTest, ARefusedTileListFailsTheRead)
+{
+    Bytes b;
+    b.I32(3).I32(0).I32(0).I32(4).I32(4).Pixels(16, 1).I32(10).I32(0).I32(14).I32(4).Pixels(16, 2);
+    b.I32(20).I32(0).I32(24).I32(4).Pixels(16, 3).U8(0).F32(0).F32(0);
+    const int64_t start = heap->GetUsed();
+    bool whole = false;
+    for (int granted = 0; granted < 64 && !whole; granted++) {
+        SCOPED_TRACE(granted);
+        Reader r(b.data);
+        auto* layer = new LayerObjectDraw(&document, "a", 100, 100);
+        RefuseArrayRequestsAfter(granted);
+        const bool read = layer->ReadBody(&document, r.file, 0, 14);
+        StopRefusingArrayRequests();
+        whole = RefusedArrayRequestCount() == 0;
+        if (read)
+            EXPECT_EQ(layer->GetTileCount(), 3);
+        else
+            EXPECT_FALSE(whole);
+        delete layer;
+        EXPECT_EQ(heap->GetUsed(), start);
+    }
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(LayerRecordTest, TilesAreCutToTheLayer)

@@ -12,7 +12,7 @@
 
 #include "ContainerBytes.h"
 #include "DocumentTestSupport.h"
-#include "app/document/ImageTransfer.h"
+#include "tests/app/document/ImageTransfer.h"
 #include "app/document/Ov2Image.h"
 #include "foundation/core/KRDeflate.h"
 #include "foundation/core/KRInflate.h"

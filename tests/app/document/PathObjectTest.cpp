@@ -103,6 +103,43 @@ TEST_F(PathObjectTest, NearlyCoincidentCurveStillFlattensIntoThreeEdges)
     EXPECT_EQ(path.points[1].polyline.GetCount(), 0);
 }
 
+// A curve between clamped corners is millions of pixels long: it is cut into at most a million steps
+// on the canvas and on screen, its polyline counts against the pixel heap, and a heap that cannot
+// hold it fails the rebuild, leaving the segment empty and dirty for the next one.
+TEST_F(PathObjectTest, AHugeCurveTakesAtMostAMillionStepsFromThePixelHeap)
+{
+    PathObject path(&document, "p", 100, 100);
+    AddPoint(path, -500000, -500000, false, kPathHandleEnd);
+    AddPoint(path, 500000, -500000, false, kPathHandleEnd);
+    path.points[0].point.outX = 500000;
+    path.points[0].point.outY = 500000;
+    path.points[1].point.inX = -500000;
+    path.points[1].point.inY = 500000;
+    const int64_t start = heap->GetUsed();
+    ASSERT_TRUE(path.Rebuild(1.0, true));
+    EXPECT_EQ(path.points[0].polyline.GetCount(), 1000001);
+    EXPECT_LE(path.points[0].screenPoints.count, 1000001);
+    EXPECT_GT(path.points[0].screenPoints.count, 1000);
+    EXPECT_GE(heap->GetUsed() - start, int64_t(1000001) * int64_t(sizeof(KRVector2)));
+    const float x = path.points[0].polyline[500000].x;
+    const double length = path.length;
+    EXPECT_GT(length, 1e6);
+
+    // Room for a megabyte besides what the path held before.
+    path.points[0].dirty = 1;
+    heap->SetLimit(start + (1 << 20));
+    EXPECT_FALSE(path.Rebuild(0.0, false));
+    heap->SetLimit(0);
+    EXPECT_EQ(path.points[0].polyline.GetCount(), 0);
+    EXPECT_EQ(path.points[0].dirty, 1);
+    EXPECT_FALSE(path.points[0].bounds.IsSet());
+    EXPECT_EQ(path.length, 0.0);
+    EXPECT_EQ(heap->GetUsed(), start);
+    ASSERT_TRUE(path.Rebuild(0.0, false));
+    EXPECT_EQ(path.points[0].polyline[500000].x, x);
+    EXPECT_EQ(path.length, length);
+}
+
 TEST_F(PathObjectTest, MoveRebuildsPolylinesAndLeavesScreenCachesForTheNextScale)
 {
     PathObject path(&document, "p", 100, 100);

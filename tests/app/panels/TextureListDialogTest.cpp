@@ -264,12 +264,53 @@ TEST_F(TextureListDialogTest, RegistersAFileWithItsLayersMerged)
     EXPECT_EQ(boxes[0].text, "登録可能な画像サイズは512×512です。");
     EXPECT_EQ(askedName.count, 0);
     EXPECT_EQ(window->GetEntryCount(0), 1);
-    for (int i = 0; i < main.loaders.GetCount(); i++)
-        delete main.loaders[i];
-    for (int i = 0; i < main.savers.GetCount(); i++)
-        delete main.savers[i];
-    main.loaders.RemoveAll();
-    main.savers.RemoveAll();
+    main.DropFormats();
+}
+
+// The file read for a texture is a document of its own that nobody sees: merging its three layers
+// leaves the active document's history, the layer window, the preview and the tool bar's undo
+// buttons as they were. The merge once pushed an undo entry and refreshed the panels as if the file
+// were the document on screen.
+TEST_F(TextureListDialogTest, AFileOfLayersLeavesTheActiveDocumentAndThePanelsAlone)
+{
+    main.AddFormat(new Ov2ImageLoader, new Ov2ImageSaver);
+    WindowPtr window = OpenWindow();
+    ASSERT_TRUE(window);
+    const std::string path = temp.Path() + "\\three.ov2";
+    {
+        DocumentWindow document;
+        ASSERT_TRUE(document.InitImage(16, 8, 0xFFFFFFFF, true, -1));
+        PushLayer(document, VMRect(0, 0, 16, 8), 0xFF000000);
+        PushLayer(document, VMRect(0, 0, 8, 8), 0xFF808080);
+        PushLayer(document, VMRect(0, 0, 4, 4), 0xFFFFFFFF);
+        document.currentLayer = 0;
+        ASSERT_EQ(main.SaveDocument(&document, path.c_str(), -1), 0);
+    }
+    std::unique_ptr<DocumentWindow> active(ActiveDocument(12, 12, 0xFF102030, true));
+    preview.document = active.get();
+    const int entries = active->history.GetCount();
+    ASSERT_EQ(entries, 1);
+    layerDialog.calls.clear();
+    preview.calls.clear();
+    const size_t messages = ToolBarMessages().size();
+
+    nameAnswer = "three";
+    dialogAnswer = path;
+    Press(*window, TextureListDialog::kFromFileId);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(window->GetEntryCount(0), 1);
+    KRBitmap* picture = window->GetEntry(0, 0)->picture->GetBitmap();
+    EXPECT_EQ(picture->ReadIndexRow(1)[1], 255) << "the top layer";
+    EXPECT_EQ(picture->ReadIndexRow(6)[12], 0) << "the bottom layer";
+    EXPECT_EQ(active->history.GetCount(), entries);
+    EXPECT_EQ(active->history.position, 0);
+    EXPECT_EQ(active->modified, 0);
+    EXPECT_TRUE(layerDialog.calls.empty());
+    EXPECT_TRUE(preview.calls.empty());
+    EXPECT_EQ(ToolBarMessages().size(), messages);
+    preview.document = nullptr;
+    main.activeDocument = nullptr;
+    main.DropFormats();
 }
 
 TEST(TextureNameTest, OffersTheFileTitle)

@@ -2,61 +2,15 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/core/KRMemoryFile.h"
-
-namespace {
-
-// The largest block asked of the array allocator since the last reset: strings take their bytes
-// there, so a read that sized a string from a corrupt count shows up here.
-std::atomic<size_t> largestArrayRequest{0};
-
-void* RecordArrayRequest(size_t n)
-{
-    size_t seen = largestArrayRequest.load();
-    while (n > seen && !largestArrayRequest.compare_exchange_weak(seen, n)) {
-    }
-    return std::malloc(n ? n : 1);
-}
-
-} // namespace
-
-void* operator new[](size_t n)
-{
-    void* p = RecordArrayRequest(n);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-
-void* operator new[](size_t n, const std::nothrow_t&) noexcept
-{
-    return RecordArrayRequest(n);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+#include "tests/support/ArrayRequests.h"
 
 namespace {
 
@@ -442,14 +396,14 @@ TEST_F(StreamTest, ABadCountAllocatesNothingHuge)
         {0x00, 0x00, 0x00, 0x08, 'a', 'b', 'c'}, // 128 MiB: would be granted, and wasted
     };
     for (const Bytes& bytes : counts) {
-        largestArrayRequest = 0;
+        ResetLargestArrayRequest();
         KRFile* f = Over(bytes);
         EXPECT_TRUE(f->ReadLString().IsEmpty());
         EXPECT_EQ(f->ok, 0);
         f = Over(bytes);
         EXPECT_EQ(f->ReadLWideString().GetLength(), 0);
         EXPECT_TRUE(Over(bytes)->ReadString(0x7FFFFF00).GetLength() == 7);
-        EXPECT_LT(largestArrayRequest.load(), size_t(1) << 20);
+        EXPECT_LT(LargestArrayRequest(), size_t(1) << 20);
     }
 }
 

@@ -46,6 +46,44 @@ TEST(KRString, CapacityRule)
     }
 }
 
+// A result longer than a string may be fails and leaves the string as it was, as VMString's edits do;
+// it once threw std::bad_alloc. The long operand views a small block that Attach takes on trust at a
+// length near the limit, so nothing here allocates gigabytes: every check runs before a byte is read.
+TEST(KRString, AnOverLongResultFailsAndLeavesTheStringAsItWas)
+{
+    const int32_t max = KRStringBuffer::kMaxLength;
+    EXPECT_EQ(KRStringBuffer::CapacityFor(max + 1), -1);
+    KRString big;
+    big.Attach(new char[16](), max - 4, 0);
+    const char* const bigData = big.GetData();
+    const KRString eight("abcdefgh");
+
+    EXPECT_FALSE(big.Append(eight));
+    EXPECT_EQ(big.GetData(), bigData);
+    EXPECT_EQ(big.GetLength(), max - 4);
+    EXPECT_TRUE(big.Append(KRString())) << "nothing to add is no failure";
+
+    const KRString sum = big + eight;
+    EXPECT_EQ(sum.GetLength(), 0);
+    EXPECT_EQ(sum.GetData(), nullptr);
+    EXPECT_EQ((big + "abcdefgh").GetLength(), 0);
+    KRArray<KRString, KRString> items;
+    items.Add(big);
+    items.Add(eight);
+    EXPECT_EQ(KRJoinMultiString(items).GetLength(), 0);
+
+    KRString keep("keep");
+    const char* const keepData = keep.GetData();
+    for (const int32_t n : {max + 1, INT32_MAX}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(keep.Resize(n));
+        EXPECT_EQ(keep.GetData(), keepData);
+        EXPECT_EQ(Text(keep), "keep");
+    }
+    EXPECT_TRUE(keep.Resize(2));
+    EXPECT_EQ(Text(keep), "ke");
+}
+
 TEST(KRString, ConstructionFromTextAndHeap)
 {
     KRString none;

@@ -93,6 +93,22 @@ TEST(KRWideString, InsertPastTheEndFillsZeros)
     }
 }
 
+// A result longer than a string may be fails and leaves the string as it was, as VMString's edits do;
+// it once threw std::bad_alloc. The positions alone make the results too long: nothing is allocated.
+TEST(KRWideString, AnOverLongResultFailsAndLeavesTheStringAsItWas)
+{
+    const int32_t maxUnits = KRStringBuffer::kMaxLength / 2;
+    KRWideString s(L"abc");
+    const wchar_t* const before = s.GetData();
+    EXPECT_FALSE(s.Insert(maxUnits - 1, KRWideString(L"xy")));
+    EXPECT_EQ(s.GetBuffer(maxUnits + 1), nullptr);
+    EXPECT_EQ(s.GetBuffer(INT32_MAX, true), nullptr);
+    EXPECT_EQ(s.GetData(), before);
+    EXPECT_EQ(Units(s), L"abc");
+    EXPECT_TRUE(s.Insert(5, KRWideString(L"x")));
+    EXPECT_EQ(Units(s), std::wstring(L"abc\0\0x", 6));
+}
+
 TEST(KRWideString, Insert)
 {
     const struct {

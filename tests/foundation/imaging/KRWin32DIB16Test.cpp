@@ -22,6 +22,13 @@ protected:
     KRWin32DIB16 dib;
 };
 
+// A 32-bit pixel in five bits a channel with bit 15 set, worked out here rather than by the buffer.
+uint16_t FiveBits(uint32_t pixel)
+{
+    const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return static_cast<uint16_t>(0x8000 | (r / 8) << 10 | (g / 8) << 5 | b / 8);
+}
+
 } // namespace
 
 TEST_F(DIB16, SetConvertsTheColourOnceWithBit15)
@@ -89,8 +96,12 @@ TEST_F(DIB16, AddStaysInsideEachFiveBitField)
     }
 }
 
-// The 16-bit buffer draws every shape by the same rules as the 32-bit one.
-TEST_F(DIB16, ShapesCoverThePixelsOfThe32BitBuffer)
+// Every shape leaves each 16-bit pixel at the five-bit form of what the 32-bit buffer holds there.
+// Both depths share the shapes' geometry, so comparing which pixels were touched compared that code
+// with itself; the values are what each depth's own set, add and invert modes write. The background
+// is noise whose channels are multiples of 8 and so are the addends: the byte sums then wrap exactly
+// as the five-bit fields do, and a sum that spills into the next field shows.
+TEST_F(DIB16, EveryShapeWritesTheFiveBitFormOfThe32BitPixels)
 {
     KRWin32DIB16 d16;
     KRWin32DIB32 d32;
@@ -103,28 +114,44 @@ TEST_F(DIB16, ShapesCoverThePixelsOfThe32BitBuffer)
         const char* name;
         std::function<void(KRWin32DIB&)> draw;
     } cases[] = {
-        {"frame", [](KRWin32DIB& d) { d.DrawFrame(2, 14, 21, 1, 0xFFFFFFFF); }},
-        {"add frame", [](KRWin32DIB& d) { d.AddColorFrame(-1, 3, 9, 20, 8, 8, 8); }},
-        {"diamond", [](KRWin32DIB& d) { d.AddColorDiamond(10, 8, 13, 9, 8, 0, 0); }},
-        {"line", [&](KRWin32DIB& d) { d.DrawLine(-5, 1, 30, 14, 0xFFFFFFFF, &clip); }},
+        {"frame", [](KRWin32DIB& d) { d.DrawFrame(2, 14, 21, 1, 0xFF3C8AE1); }},
+        {"add frame", [](KRWin32DIB& d) { d.AddColorFrame(-1, 3, 9, 20, 0x80, -8, 0x48); }},
+        {"add rectangle", [](KRWin32DIB& d) { d.AddColorRect(1, 1, 22, 13, 0xF8, 0x08, -0x40); }},
+        {"invert rectangle", [](KRWin32DIB& d) { d.InvertRect(2, 3, 19, 9); }},
+        {"diamond", [](KRWin32DIB& d) { d.AddColorDiamond(10, 8, 13, 9, 8, 0x18, -0x80); }},
+        {"line", [&](KRWin32DIB& d) { d.DrawLine(-5, 1, 30, 14, 0xFF123456, &clip); }},
         {"invert line", [](KRWin32DIB& d) { d.InvertLine(22, 0, 1, 15, false); }},
-        {"fixed line", [&](KRWin32DIB& d) { d.DrawLineFixed(3, 5, 9, 171, 120, 0xFFFFFFFF, &clip); }},
-        {"line through", [&](KRWin32DIB& d) { d.DrawLineThroughFixed(2, 13, 7, 19, 30, 0xFFFFFFFF, nullptr); }},
-        {"add line through", [&](KRWin32DIB& d) { d.AddColorLineThrough(4, 4, 9, 6, 8, 8, 8, &clip); }},
+        {"fixed line", [&](KRWin32DIB& d) { d.DrawLineFixed(3, 5, 9, 171, 120, 0x80FEDCBA, &clip); }},
+        {"line through", [&](KRWin32DIB& d) { d.DrawLineThroughFixed(2, 13, 7, 19, 30, 0xFF00FF00, nullptr); }},
+        {"add line through", [&](KRWin32DIB& d) { d.AddColorLineThrough(4, 4, 9, 6, 0x88, 0x88, 0x88, &clip); }},
         {"dashed", [&](KRWin32DIB& d) { d.DrawDashedLine(-3, 15, 25, 2, 3, pattern, 0.5); }},
-        {"polygon", [&](KRWin32DIB& d) { d.FillPolygon(5, pentagon, 0xFFFFFFFF); }},
+        {"polygon", [&](KRWin32DIB& d) { d.FillPolygon(5, pentagon, 0xFFA0B0C0); }},
         {"circle", [&](KRWin32DIB& d) { d.DrawCircle(11, 7, 14, 0xFFFFFFFF, &clip); }},
+        {"add circle", [](KRWin32DIB& d) { d.AddColorCircle(12, 8, 11, 0x40, 0x40, 0x40); }},
         {"invert circle", [](KRWin32DIB& d) { d.InvertCircle(20, 3, 9); }},
         {"ellipse", [](KRWin32DIB& d) { d.InvertEllipse(12, 8, 21, 11); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        d16.Clear(0);
-        d32.Clear(0);
+        FillNoise(d32, 0x5EED);
+        uint32_t* p32 = d32.GetPixels();
+        uint16_t* p16 = d16.GetPixels();
+        for (int32_t i = 0; i < 24 * 16; i++) {
+            p32[i] &= 0xFFF8F8F8;
+            p16[i] = FiveBits(p32[i]);
+        }
+        const std::vector<uint16_t> before(p16, p16 + 24 * 16);
         c.draw(d16);
         c.draw(d32);
-        EXPECT_EQ(PictureOf(d16, 24, 16, [](uint16_t v) { return v & 0x7FFF ? '#' : '.'; }),
-                  PictureOf(d32, 24, 16, [](uint32_t v) { return v & 0xFFFFFF ? '#' : '.'; }));
+        int changed = 0;
+        for (int32_t y = 0; y < 16; y++) {
+            for (int32_t x = 0; x < 24; x++) {
+                const int32_t i = y * 24 + x;
+                ASSERT_EQ(p16[i], FiveBits(p32[i])) << x << ", " << y;
+                changed += p16[i] != before[i] ? 1 : 0;
+            }
+        }
+        EXPECT_GT(changed, 8);
     }
     // The dashed line takes the converted pattern entries.
     d16.Clear(0);

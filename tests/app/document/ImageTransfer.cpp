@@ -1,4 +1,4 @@
-#include "app/document/ImageTransfer.h"
+#include "tests/app/document/ImageTransfer.h"
 
 #include <cstring>
 
