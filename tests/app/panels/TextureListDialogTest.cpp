@@ -287,7 +287,7 @@ TEST_F(TextureListDialogTest, AFileOfLayersLeavesTheActiveDocumentAndThePanelsAl
         ASSERT_EQ(main.SaveDocument(&document, path.c_str(), -1), 0);
     }
     std::unique_ptr<DocumentWindow> active(ActiveDocument(12, 12, 0xFF102030, true));
-    preview.document = active.get();
+    preview.shownDocument = active.get();
     const int entries = active->history.GetCount();
     ASSERT_EQ(entries, 1);
     layerDialog.calls.clear();
@@ -308,7 +308,7 @@ TEST_F(TextureListDialogTest, AFileOfLayersLeavesTheActiveDocumentAndThePanelsAl
     EXPECT_TRUE(layerDialog.calls.empty());
     EXPECT_TRUE(preview.calls.empty());
     EXPECT_EQ(ToolBarMessages().size(), messages);
-    preview.document = nullptr;
+    preview.shownDocument = nullptr;
     main.activeDocument = nullptr;
     main.DropFormats();
 }
