@@ -184,7 +184,8 @@ bool MainWindow::PostCreate(KRWin32WindowCreateInfo* info)
     return true;
 }
 
-// Index of the first preferred face the system has, else 0.
+// Index of the first preferred face the system has; else the first face written across the line, as
+// a face named with a leading '@' sets its text on end, which new text must not default to; else 0.
 int MainWindow::FindDefaultFont(const KRArray<KRString, KRString>& faces)
 {
     for (const char* preferred : kPreferredFonts) {
@@ -193,6 +194,11 @@ int MainWindow::FindDefaultFont(const KRArray<KRString, KRString>& faces)
             if (face && std::strcmp(face, preferred) == 0)
                 return i;
         }
+    }
+    for (int i = 0; i < faces.GetCount(); i++) {
+        const char* face = faces[i].GetData();
+        if (face && face[0] != '@')
+            return i;
     }
     return 0;
 }

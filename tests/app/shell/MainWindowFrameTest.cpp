@@ -501,7 +501,8 @@ TEST_F(MainWindowFrameTest, TheFrameRendersItsKeptBlockOnRequestAndBeforeItClose
 }
 
 // The first preferred face the system has wins, whatever its place in the list; the comparison is
-// exact, so a face differing only in case does not count.
+// exact, so a face differing only in case does not count. Without one, a vertical ('@') face listed
+// first once became the face of every new text.
 TEST(MainWindowFontTest, DefaultFontIsTheFirstPreferredFaceFound)
 {
     struct Row {
@@ -515,6 +516,8 @@ TEST(MainWindowFontTest, DefaultFontIsTheFirstPreferredFaceFound)
         {"third choice", {"Arial", "ＭＳ Ｐゴシック"}, 1},
         {"case differs", {"Arial", "ms ui gothic"}, 0},
         {"none", {"Arial", "Tahoma"}, 0},
+        {"none, vertical faces first", {"@IPA Pゴシック", "@Tahoma", "IPA Pゴシック"}, 2},
+        {"only vertical faces", {"@IPA Pゴシック", "@Tahoma"}, 0},
         {"empty", {}, 0},
     };
     for (const Row& row : rows) {
