@@ -1,6 +1,8 @@
 #include "app/plugin_host/PluginBase.h"
 
+#include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "app/plugin_host/PluginHostFunctions.h"
 #include "foundation/core/TraceLog.h"
@@ -26,6 +28,8 @@ KRString CopyOf(const char* text, int32_t length)
     copy.Resize(length);
     if (length > 0)
         std::memcpy(copy.GetData(), text, static_cast<size_t>(length));
+    // Handed on as C strings: the selector to every function, the name into menu captions.
+    copy.Terminate();
     return copy;
 }
 
@@ -37,6 +41,42 @@ KRString FullPathOf(const char* path)
     if (length == 0 || length >= MAX_PATH)
         return KRString();
     return CopyOf(full, static_cast<int32_t>(length));
+}
+
+// Binds one side's twelve functions, the export prefix followed by each function's name, and works
+// out the levels they reach; whether level 1 was reached. Reader and writer follow the same rules.
+template <class Functions>
+bool BindSide(HMODULE module, const char* prefix, Functions& f, uint8_t (&levels)[4])
+{
+    auto bind = [module, prefix](auto& slot, const char* suffix) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "%s%s", prefix, suffix);
+        FARPROC found = module ? GetProcAddress(module, name) : nullptr;
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(reinterpret_cast<void*>(found));
+    };
+    bind(f.info, "Info");
+    bind(f.info2, "Info2");
+    bind(f.pathBrush, "PathBrush");
+    bind(f.layerInfo, "LayerInfo");
+    bind(f.layerInfo2, "LayerInfo2");
+    bind(f.subLayerInfo, "SubLayerInfo");
+    bind(f.subLayerInfo2, "SubLayerInfo2");
+    bind(f.subLayerInfo3, "SubLayerInfo3");
+    bind(f.layerPixel, "LayerPixel");
+    bind(f.layerPixel2, "LayerPixel2");
+    bind(f.pathCp, "PathCp");
+    bind(f.pathFill, "PathFill");
+
+    const bool flat = (f.info || f.info2) && (f.layerInfo || f.layerInfo2) && (f.layerPixel || f.layerPixel2);
+    const bool layers =
+        flat && f.layerInfo2 && (f.subLayerInfo || f.subLayerInfo2 || f.subLayerInfo3) && f.layerPixel2;
+    const bool paths = layers && f.info2 && f.pathBrush && (f.subLayerInfo2 || f.subLayerInfo3) && f.pathCp &&
+                       f.pathFill;
+    levels[0] = flat;
+    levels[1] = layers;
+    levels[2] = paths;
+    levels[3] = 0;
+    return flat;
 }
 
 } // namespace
@@ -175,60 +215,12 @@ bool PluginBase::IsBatchEnabled()
 
 bool PluginBase::BindLoader()
 {
-    PluginReaderFunctions& r = reader;
-    r.getInfo = Find<LoaderPluginGetInfoFunction>("LoaderPluginGetInfo");
-    r.getInfo2 = Find<LoaderPluginGetInfo2Function>("LoaderPluginGetInfo2");
-    r.getPathBrush = Find<LoaderPluginGetPathBrushFunction>("LoaderPluginGetPathBrush");
-    r.getLayerInfo = Find<LoaderPluginGetLayerInfoFunction>("LoaderPluginGetLayerInfo");
-    r.getLayerInfo2 = Find<LoaderPluginGetLayerInfo2Function>("LoaderPluginGetLayerInfo2");
-    r.getSubLayerInfo = Find<LoaderPluginGetSubLayerInfoFunction>("LoaderPluginGetSubLayerInfo");
-    r.getSubLayerInfo2 = Find<LoaderPluginGetSubLayerInfo2Function>("LoaderPluginGetSubLayerInfo2");
-    r.getSubLayerInfo3 = Find<LoaderPluginGetSubLayerInfo3Function>("LoaderPluginGetSubLayerInfo3");
-    r.getLayerPixel = Find<LoaderPluginGetLayerPixelFunction>("LoaderPluginGetLayerPixel");
-    r.getLayerPixel2 = Find<LoaderPluginGetLayerPixel2Function>("LoaderPluginGetLayerPixel2");
-    r.getPathCp = Find<LoaderPluginGetPathCpFunction>("LoaderPluginGetPathCp");
-    r.getPathFill = Find<LoaderPluginGetPathFillFunction>("LoaderPluginGetPathFill");
-
-    const bool flat = (r.getInfo || r.getInfo2) && (r.getLayerInfo || r.getLayerInfo2) &&
-                      (r.getLayerPixel || r.getLayerPixel2);
-    const bool layers = flat && r.getLayerInfo2 && (r.getSubLayerInfo || r.getSubLayerInfo2 || r.getSubLayerInfo3) &&
-                        r.getLayerPixel2;
-    const bool paths = layers && r.getInfo2 && r.getPathBrush && (r.getSubLayerInfo2 || r.getSubLayerInfo3) &&
-                       r.getPathCp && r.getPathFill;
-    readerLevels[0] = flat;
-    readerLevels[1] = layers;
-    readerLevels[2] = paths;
-    readerLevels[3] = 0;
-    return flat;
+    return BindSide(module, "LoaderPluginGet", reader, readerLevels);
 }
 
 bool PluginBase::BindSaver()
 {
-    PluginWriterFunctions& w = writer;
-    w.setInfo = Find<SaverPluginSetInfoFunction>("SaverPluginSetInfo");
-    w.setInfo2 = Find<SaverPluginSetInfoFunction>("SaverPluginSetInfo2");
-    w.setPathBrush = Find<SaverPluginSetPathBrushFunction>("SaverPluginSetPathBrush");
-    w.setLayerInfo = Find<SaverPluginSetLayerInfoFunction>("SaverPluginSetLayerInfo");
-    w.setLayerInfo2 = Find<SaverPluginSetLayerInfo2Function>("SaverPluginSetLayerInfo2");
-    w.setSubLayerInfo = Find<SaverPluginSetSubLayerInfoFunction>("SaverPluginSetSubLayerInfo");
-    w.setSubLayerInfo2 = Find<SaverPluginSetSubLayerInfoFunction>("SaverPluginSetSubLayerInfo2");
-    w.setSubLayerInfo3 = Find<SaverPluginSetSubLayerInfoFunction>("SaverPluginSetSubLayerInfo3");
-    w.setLayerPixel = Find<SaverPluginSetLayerPixelFunction>("SaverPluginSetLayerPixel");
-    w.setLayerPixel2 = Find<SaverPluginSetLayerPixel2Function>("SaverPluginSetLayerPixel2");
-    w.setPathCp = Find<SaverPluginSetPathCpFunction>("SaverPluginSetPathCp");
-    w.setPathFill = Find<SaverPluginSetPathFillFunction>("SaverPluginSetPathFill");
-
-    const bool flat = (w.setInfo || w.setInfo2) && (w.setLayerInfo || w.setLayerInfo2) &&
-                      (w.setLayerPixel || w.setLayerPixel2);
-    const bool layers = flat && w.setLayerInfo2 &&
-                        (w.setSubLayerInfo || w.setSubLayerInfo2 || w.setSubLayerInfo3) && w.setLayerPixel2;
-    const bool paths = layers && w.setInfo2 && w.setPathBrush && (w.setSubLayerInfo2 || w.setSubLayerInfo3) &&
-                       w.setPathCp && w.setPathFill;
-    writerLevels[0] = flat;
-    writerLevels[1] = layers;
-    writerLevels[2] = paths;
-    writerLevels[3] = 0;
-    return flat;
+    return BindSide(module, "SaverPluginSet", writer, writerLevels);
 }
 
 // The first version knows no path-brush count of its own beside the grid block; the second takes no
@@ -236,28 +228,28 @@ bool PluginBase::BindSaver()
 bool PluginBase::LoaderGetInfo(void* handle, int32_t* width, int32_t* height, int32_t* layerCount,
                                uint32_t* canvasColour, void* grid, int32_t* pathBrushCount)
 {
-    if (reader.getInfo2)
-        return reader.getInfo2(GetSelector(), handle, width, height, layerCount, canvasColour, pathBrushCount) != 0;
-    if (reader.getInfo)
-        return reader.getInfo(GetSelector(), handle, width, height, layerCount, canvasColour, grid,
+    if (reader.info2)
+        return reader.info2(GetSelector(), handle, width, height, layerCount, canvasColour, pathBrushCount) != 0;
+    if (reader.info)
+        return reader.info(GetSelector(), handle, width, height, layerCount, canvasColour, grid,
                               pathBrushCount) != 0;
     return false;
 }
 
 bool PluginBase::LoaderGetPathBrush(void* handle, int32_t index, PluginPathBrushRecord* record)
 {
-    return reader.getPathBrush && reader.getPathBrush(GetSelector(), handle, index, record) != 0;
+    return reader.pathBrush && reader.pathBrush(GetSelector(), handle, index, record) != 0;
 }
 
 bool PluginBase::LoaderGetLayerInfo(void* handle, int32_t layer, char* name, int32_t* blend, int32_t* opacity,
                                     int32_t* visible, int32_t* mask, int32_t* protect, int32_t* editDisabled,
                                     int32_t* group, int32_t* subLayerCount)
 {
-    if (reader.getLayerInfo2)
-        return reader.getLayerInfo2(GetSelector(), handle, layer, name, blend, opacity, visible, mask, protect, group,
+    if (reader.layerInfo2)
+        return reader.layerInfo2(GetSelector(), handle, layer, name, blend, opacity, visible, mask, protect, group,
                                     subLayerCount) != 0;
-    if (reader.getLayerInfo)
-        return reader.getLayerInfo(GetSelector(), handle, layer, name, blend, opacity, visible, mask, protect,
+    if (reader.layerInfo)
+        return reader.layerInfo(GetSelector(), handle, layer, name, blend, opacity, visible, mask, protect,
                                    editDisabled, group, subLayerCount) != 0;
     return false;
 }
@@ -267,14 +259,14 @@ bool PluginBase::LoaderGetSubLayerInfo(void* handle, int32_t layer, int32_t subL
                                        int32_t* group, int32_t* pointCount, int32_t* hasPixels)
 {
     const char* s = GetSelector();
-    if (reader.getSubLayerInfo3)
-        return reader.getSubLayerInfo3(s, handle, layer, subLayer, name, blend, opacity, visible, mask, protect, group,
+    if (reader.subLayerInfo3)
+        return reader.subLayerInfo3(s, handle, layer, subLayer, name, blend, opacity, visible, mask, protect, group,
                                        pointCount, hasPixels) != 0;
-    if (reader.getSubLayerInfo2)
-        return reader.getSubLayerInfo2(s, handle, layer, subLayer, name, blend, opacity, visible, mask, protect, group,
+    if (reader.subLayerInfo2)
+        return reader.subLayerInfo2(s, handle, layer, subLayer, name, blend, opacity, visible, mask, protect, group,
                                        pointCount) != 0;
-    if (reader.getSubLayerInfo)
-        return reader.getSubLayerInfo(s, handle, layer, subLayer, name, blend, opacity, visible, mask, protect,
+    if (reader.subLayerInfo)
+        return reader.subLayerInfo(s, handle, layer, subLayer, name, blend, opacity, visible, mask, protect,
                                       group) != 0;
     return false;
 }
@@ -283,22 +275,22 @@ bool PluginBase::LoaderGetSubLayerInfo(void* handle, int32_t layer, int32_t subL
 // pixels, so it answers only for a layer.
 bool PluginBase::LoaderGetLayerPixel(void* handle, int32_t layer, int32_t subLayer, uint32_t* pixels)
 {
-    if (reader.getLayerPixel2)
-        return reader.getLayerPixel2(GetSelector(), handle, layer, subLayer, pixels) != 0;
-    if (reader.getLayerPixel && subLayer < 0)
-        return reader.getLayerPixel(GetSelector(), handle, layer, pixels) != 0;
+    if (reader.layerPixel2)
+        return reader.layerPixel2(GetSelector(), handle, layer, subLayer, pixels) != 0;
+    if (reader.layerPixel && subLayer < 0)
+        return reader.layerPixel(GetSelector(), handle, layer, pixels) != 0;
     return false;
 }
 
 bool PluginBase::LoaderGetPathCp(void* handle, int32_t layer, int32_t subLayer, int32_t point,
                                  PluginPathCpRecord* record)
 {
-    return reader.getPathCp && reader.getPathCp(GetSelector(), handle, layer, subLayer, point, record) != 0;
+    return reader.pathCp && reader.pathCp(GetSelector(), handle, layer, subLayer, point, record) != 0;
 }
 
 bool PluginBase::LoaderGetPathFill(void* handle, int32_t layer, int32_t subLayer, PluginPathFillRecord* record)
 {
-    return reader.getPathFill && reader.getPathFill(GetSelector(), handle, layer, subLayer, record) != 0;
+    return reader.pathFill && reader.pathFill(GetSelector(), handle, layer, subLayer, record) != 0;
 }
 
 PluginData::~PluginData()

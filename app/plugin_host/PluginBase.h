@@ -8,36 +8,38 @@
 #include "foundation/core/KRString.h"
 #include "plugins/common/PluginInterface.h"
 
-// The reader functions of a library in their fixed order, each null when not exported.
+// The reader functions of a library in their fixed order, each null when not exported: info is
+// LoaderPluginGetInfo, info2 LoaderPluginGetInfo2 and so on.
 struct PluginReaderFunctions {
-    LoaderPluginGetInfoFunction getInfo = nullptr;
-    LoaderPluginGetInfo2Function getInfo2 = nullptr;
-    LoaderPluginGetPathBrushFunction getPathBrush = nullptr;
-    LoaderPluginGetLayerInfoFunction getLayerInfo = nullptr;
-    LoaderPluginGetLayerInfo2Function getLayerInfo2 = nullptr;
-    LoaderPluginGetSubLayerInfoFunction getSubLayerInfo = nullptr;
-    LoaderPluginGetSubLayerInfo2Function getSubLayerInfo2 = nullptr;
-    LoaderPluginGetSubLayerInfo3Function getSubLayerInfo3 = nullptr;
-    LoaderPluginGetLayerPixelFunction getLayerPixel = nullptr;
-    LoaderPluginGetLayerPixel2Function getLayerPixel2 = nullptr;
-    LoaderPluginGetPathCpFunction getPathCp = nullptr;
-    LoaderPluginGetPathFillFunction getPathFill = nullptr;
+    LoaderPluginGetInfoFunction info = nullptr;
+    LoaderPluginGetInfo2Function info2 = nullptr;
+    LoaderPluginGetPathBrushFunction pathBrush = nullptr;
+    LoaderPluginGetLayerInfoFunction layerInfo = nullptr;
+    LoaderPluginGetLayerInfo2Function layerInfo2 = nullptr;
+    LoaderPluginGetSubLayerInfoFunction subLayerInfo = nullptr;
+    LoaderPluginGetSubLayerInfo2Function subLayerInfo2 = nullptr;
+    LoaderPluginGetSubLayerInfo3Function subLayerInfo3 = nullptr;
+    LoaderPluginGetLayerPixelFunction layerPixel = nullptr;
+    LoaderPluginGetLayerPixel2Function layerPixel2 = nullptr;
+    LoaderPluginGetPathCpFunction pathCp = nullptr;
+    LoaderPluginGetPathFillFunction pathFill = nullptr;
 };
 
-// The writer functions of a library in their fixed order, each null when not exported.
+// The writer functions of a library in their fixed order, each null when not exported: info is
+// SaverPluginSetInfo, info2 SaverPluginSetInfo2 and so on.
 struct PluginWriterFunctions {
-    SaverPluginSetInfoFunction setInfo = nullptr;
-    SaverPluginSetInfoFunction setInfo2 = nullptr;
-    SaverPluginSetPathBrushFunction setPathBrush = nullptr;
-    SaverPluginSetLayerInfoFunction setLayerInfo = nullptr;
-    SaverPluginSetLayerInfo2Function setLayerInfo2 = nullptr;
-    SaverPluginSetSubLayerInfoFunction setSubLayerInfo = nullptr;
-    SaverPluginSetSubLayerInfoFunction setSubLayerInfo2 = nullptr;
-    SaverPluginSetSubLayerInfoFunction setSubLayerInfo3 = nullptr;
-    SaverPluginSetLayerPixelFunction setLayerPixel = nullptr;
-    SaverPluginSetLayerPixel2Function setLayerPixel2 = nullptr;
-    SaverPluginSetPathCpFunction setPathCp = nullptr;
-    SaverPluginSetPathFillFunction setPathFill = nullptr;
+    SaverPluginSetInfoFunction info = nullptr;
+    SaverPluginSetInfoFunction info2 = nullptr;
+    SaverPluginSetPathBrushFunction pathBrush = nullptr;
+    SaverPluginSetLayerInfoFunction layerInfo = nullptr;
+    SaverPluginSetLayerInfo2Function layerInfo2 = nullptr;
+    SaverPluginSetSubLayerInfoFunction subLayerInfo = nullptr;
+    SaverPluginSetSubLayerInfoFunction subLayerInfo2 = nullptr;
+    SaverPluginSetSubLayerInfoFunction subLayerInfo3 = nullptr;
+    SaverPluginSetLayerPixelFunction layerPixel = nullptr;
+    SaverPluginSetLayerPixel2Function layerPixel2 = nullptr;
+    SaverPluginSetPathCpFunction pathCp = nullptr;
+    SaverPluginSetPathFillFunction pathFill = nullptr;
 };
 
 // One loaded plug-in library: its module, the display name and selector it was bound with, and the
