@@ -387,3 +387,51 @@ TEST_F(PluginBindingTest, LibraryPathsAreResolvedBelowTheFolder)
     }
     EXPECT_EQ(S(ResolvePluginLibraryPath(folder, KRString("sub\\.\\a.dll"))), full);
 }
+
+// Each reader step calls the newest version the library exports and no other; the first pixel
+// version, which has no sub-layer index, answers only for a layer itself.
+TEST_F(PluginBindingTest, ReaderStepsCallTheNewestExportedVersionOnly)
+{
+    struct Row {
+        const char* variant;
+        const char* calls;
+    };
+    const Row rows[] = {
+        {"loader", "LoaderPluginGetInfo s\nLoaderPluginGetLayerInfo s\nLoaderPluginGetLayerPixel s\n"},
+        {"file2", "LoaderPluginGetInfo s\nLoaderPluginGetLayerInfo2 s\nLoaderPluginGetSubLayerInfo s\n"
+                  "LoaderPluginGetLayerPixel2 s\nLoaderPluginGetLayerPixel2 s\n"},
+        {"file3", "LoaderPluginGetInfo2 s\nLoaderPluginGetPathBrush s\nLoaderPluginGetLayerInfo2 s\n"
+                  "LoaderPluginGetSubLayerInfo3 s\nLoaderPluginGetLayerPixel2 s\nLoaderPluginGetLayerPixel2 s\n"
+                  "LoaderPluginGetPathCp s\nLoaderPluginGetPathFill s\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.variant);
+        main.DeleteCommandsAndPlugins();
+        CopyFake(row.variant);
+        FakeLibrary fake(PluginPath(std::string("fake_") + row.variant + ".dll"));
+        ASSERT_NE(fake.control, nullptr);
+        WriteIni(std::string("[File]\nFile0=fake_") + row.variant + ".dll;s\n");
+        ASSERT_EQ(main.LoadPlugins(), 1);
+        ASSERT_EQ(main.filePlugins.GetCount(), 1);
+        PluginBase* plugin = main.filePlugins[0]->plugin;
+        fake.control->callsUsed = 0;
+
+        int32_t v[12] = {};
+        uint32_t colour = 0;
+        char name[kPluginLayerNameSize] = {};
+        uint8_t grid[16] = {};
+        uint32_t pixels[4] = {};
+        PluginPathBrushRecord brush = {};
+        PluginPathCpRecord point = {};
+        PluginPathFillRecord fill = {};
+        plugin->LoaderGetInfo(nullptr, &v[0], &v[1], &v[2], &colour, grid, &v[3]);
+        plugin->LoaderGetPathBrush(nullptr, 0, &brush);
+        plugin->LoaderGetLayerInfo(nullptr, 0, name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+        plugin->LoaderGetSubLayerInfo(nullptr, 0, 0, name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+        plugin->LoaderGetLayerPixel(nullptr, 0, -1, pixels);
+        EXPECT_EQ(plugin->LoaderGetLayerPixel(nullptr, 0, 0, pixels), false);
+        plugin->LoaderGetPathCp(nullptr, 0, 0, 0, &point);
+        plugin->LoaderGetPathFill(nullptr, 0, 0, &fill);
+        EXPECT_EQ(fake.Calls(), row.calls);
+    }
+}
