@@ -1,31 +1,10 @@
 #include "app/commands/DocumentWindowImageRecords.h"
 
-#include <cstring>
-
 #include "app/document/BrushObject.h"
 #include "app/document/PathCP.h"
 #include "app/document/PathObject.h"
 
 namespace {
-
-float AsFloat(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-int32_t AsInt(uint32_t bits)
-{
-    return static_cast<int32_t>(bits);
-}
 
 bool InRange(int32_t value, int32_t low, int32_t high)
 {
@@ -33,9 +12,8 @@ bool InRange(int32_t value, int32_t low, int32_t high)
 }
 
 // Brush number n of a record: 0 none, else entry n - 1; false when n lies beyond the list.
-bool ResolveBrush(uint32_t number, PathBrushObject* const* brushes, int count, PathBrushObject*& brush)
+bool ResolveBrush(int32_t n, PathBrushObject* const* brushes, int count, PathBrushObject*& brush)
 {
-    const int32_t n = AsInt(number);
     brush = nullptr;
     if (n <= 0)
         return true;
@@ -45,33 +23,32 @@ bool ResolveBrush(uint32_t number, PathBrushObject* const* brushes, int count, P
     return true;
 }
 
-uint32_t BrushNumber(const PathBrushObject* brush)
+int32_t BrushNumber(const PathBrushObject* brush)
 {
-    return brush && brush->tableNumber > 0 ? static_cast<uint32_t>(brush->tableNumber) : 0;
+    return brush && brush->tableNumber > 0 ? brush->tableNumber : 0;
 }
 
 } // namespace
 
 void PathBrushFromRecord(const PluginPathBrushRecord& record, PathBrushObject& brush)
 {
-    const uint32_t* v = record.values;
-    brush.minSize = AsFloat(v[0]);
-    brush.size = AsFloat(v[1]);
-    brush.sizeJitter = AsInt(v[2]);
-    brush.minDensity = AsInt(v[3]);
-    brush.density = AsInt(v[4]);
-    brush.interval = AsInt(v[5]);
-    brush.pressureSize = v[6] != 0;
-    brush.pressureDensity = v[7] != 0;
-    brush.buildUp = v[8] != 0;
-    brush.smooth = v[9] != 0;
-    brush.blur = AsInt(v[10]);
-    brush.angle = AsInt(v[11]);
-    brush.angleJitter = AsInt(v[12]);
-    brush.followDirection = v[13] != 0;
-    brush.kind = AsInt(v[14]);
-    brush.textureId = v[15];
-    brush.textureScale = AsInt(v[16]);
+    brush.minSize = record.minSize;
+    brush.size = record.size;
+    brush.sizeJitter = record.sizeJitter;
+    brush.minDensity = record.minDensity;
+    brush.density = record.density;
+    brush.interval = record.interval;
+    brush.pressureSize = record.pressureSize != 0;
+    brush.pressureDensity = record.pressureDensity != 0;
+    brush.buildUp = record.buildUp != 0;
+    brush.smooth = record.smooth != 0;
+    brush.blur = record.blur;
+    brush.angle = record.angle;
+    brush.angleJitter = record.angleJitter;
+    brush.followDirection = record.followDirection != 0;
+    brush.kind = record.kind;
+    brush.textureId = record.textureId;
+    brush.textureScale = record.textureScale;
     // Kinds the tip engine does not know draw as the plain circle.
     if (!InRange(brush.kind, kBrushCircle, kBrushTile))
         brush.kind = kBrushCircle;
@@ -79,24 +56,23 @@ void PathBrushFromRecord(const PluginPathBrushRecord& record, PathBrushObject& b
 
 void PathBrushToRecord(const PathBrushObject& brush, PluginPathBrushRecord& record)
 {
-    uint32_t* v = record.values;
-    v[0] = FloatBits(brush.minSize);
-    v[1] = FloatBits(brush.size);
-    v[2] = static_cast<uint32_t>(brush.sizeJitter);
-    v[3] = static_cast<uint32_t>(brush.minDensity);
-    v[4] = static_cast<uint32_t>(brush.density);
-    v[5] = static_cast<uint32_t>(brush.interval);
-    v[6] = brush.pressureSize != 0;
-    v[7] = brush.pressureDensity != 0;
-    v[8] = brush.buildUp != 0;
-    v[9] = brush.smooth != 0;
-    v[10] = static_cast<uint32_t>(brush.blur);
-    v[11] = static_cast<uint32_t>(brush.angle);
-    v[12] = static_cast<uint32_t>(brush.angleJitter);
-    v[13] = brush.followDirection != 0;
-    v[14] = static_cast<uint32_t>(brush.kind);
-    v[15] = brush.textureId;
-    v[16] = static_cast<uint32_t>(brush.textureScale);
+    record.minSize = brush.minSize;
+    record.size = brush.size;
+    record.sizeJitter = brush.sizeJitter;
+    record.minDensity = brush.minDensity;
+    record.density = brush.density;
+    record.interval = brush.interval;
+    record.pressureSize = brush.pressureSize != 0;
+    record.pressureDensity = brush.pressureDensity != 0;
+    record.buildUp = brush.buildUp != 0;
+    record.smooth = brush.smooth != 0;
+    record.blur = brush.blur;
+    record.angle = brush.angle;
+    record.angleJitter = brush.angleJitter;
+    record.followDirection = brush.followDirection != 0;
+    record.kind = brush.kind;
+    record.textureId = brush.textureId;
+    record.textureScale = brush.textureScale;
 }
 
 // The five codes index the renderer's tables, so a value out of range fails the whole load rather
@@ -104,35 +80,30 @@ void PathBrushToRecord(const PathBrushObject& brush, PluginPathBrushRecord& reco
 bool PathCpFromRecord(const PluginPathCpRecord& record, PathCPData& point, PathBrushObject* const* brushes,
                       int brushCount)
 {
-    const uint32_t* v = record.values;
-    const int32_t mode = AsInt(v[8]);
-    const int32_t inShape = AsInt(v[9]);
-    const int32_t inRange = AsInt(v[10]);
-    const int32_t outShape = AsInt(v[11]);
-    const int32_t outRange = AsInt(v[12]);
-    if (!InRange(mode, 0, kPathHandleEnd) || !InRange(inShape, 0, kPathTaperShapeMax) ||
-        !InRange(inRange, 0, kPathTaperRangeMax) || !InRange(outShape, 0, kPathTaperShapeMax) ||
-        !InRange(outRange, 0, kPathTaperRangeMax))
+    if (!InRange(record.handleMode, 0, kPathHandleEnd) || !InRange(record.inTaperShape, 0, kPathTaperShapeMax) ||
+        !InRange(record.inTaperRange, 0, kPathTaperRangeMax) ||
+        !InRange(record.outTaperShape, 0, kPathTaperShapeMax) ||
+        !InRange(record.outTaperRange, 0, kPathTaperRangeMax))
         return false;
     PathBrushObject* brush = nullptr;
-    if (!ResolveBrush(v[15], brushes, brushCount, brush))
+    if (!ResolveBrush(record.brush, brushes, brushCount, brush))
         return false;
     PathCP& p = point.point;
-    p.x = AsFloat(v[0]);
-    p.y = AsFloat(v[1]);
-    p.inX = AsFloat(v[2]);
-    p.inY = AsFloat(v[3]);
-    p.outX = AsFloat(v[4]);
-    p.outY = AsFloat(v[5]);
-    p.seed = AsInt(v[6]);
-    p.colour = v[7];
-    p.handleMode = static_cast<uint8_t>(mode);
-    p.inTaperShape = static_cast<uint8_t>(inShape);
-    p.inTaperRange = static_cast<uint8_t>(inRange);
-    p.outTaperShape = static_cast<uint8_t>(outShape);
-    p.outTaperRange = static_cast<uint8_t>(outRange);
-    p.straight = v[13] != 0;
-    p.hidden = v[14] != 0;
+    p.x = record.x;
+    p.y = record.y;
+    p.inX = record.inX;
+    p.inY = record.inY;
+    p.outX = record.outX;
+    p.outY = record.outY;
+    p.seed = record.seed;
+    p.colour = record.colour;
+    p.handleMode = static_cast<uint8_t>(record.handleMode);
+    p.inTaperShape = static_cast<uint8_t>(record.inTaperShape);
+    p.inTaperRange = static_cast<uint8_t>(record.inTaperRange);
+    p.outTaperShape = static_cast<uint8_t>(record.outTaperShape);
+    p.outTaperRange = static_cast<uint8_t>(record.outTaperRange);
+    p.straight = record.straight != 0;
+    p.hidden = record.hidden != 0;
     p.SetBrush(brush);
     point.dirty = 1;
     return true;
@@ -141,77 +112,69 @@ bool PathCpFromRecord(const PluginPathCpRecord& record, PathCPData& point, PathB
 void PathCpToRecord(const PathCPData& point, PluginPathCpRecord& record)
 {
     const PathCP& p = point.point;
-    uint32_t* v = record.values;
-    v[0] = FloatBits(p.x);
-    v[1] = FloatBits(p.y);
-    v[2] = FloatBits(p.inX);
-    v[3] = FloatBits(p.inY);
-    v[4] = FloatBits(p.outX);
-    v[5] = FloatBits(p.outY);
-    v[6] = static_cast<uint32_t>(p.seed);
-    v[7] = p.colour;
-    v[8] = p.handleMode;
-    v[9] = p.inTaperShape;
-    v[10] = p.inTaperRange;
-    v[11] = p.outTaperShape;
-    v[12] = p.outTaperRange;
-    v[13] = p.straight != 0;
-    v[14] = p.hidden != 0;
-    v[15] = BrushNumber(p.brush);
+    record.x = p.x;
+    record.y = p.y;
+    record.inX = p.inX;
+    record.inY = p.inY;
+    record.outX = p.outX;
+    record.outY = p.outY;
+    record.seed = p.seed;
+    record.colour = p.colour;
+    record.handleMode = p.handleMode;
+    record.inTaperShape = p.inTaperShape;
+    record.inTaperRange = p.inTaperRange;
+    record.outTaperShape = p.outTaperShape;
+    record.outTaperRange = p.outTaperRange;
+    record.straight = p.straight != 0;
+    record.hidden = p.hidden != 0;
+    record.brush = BrushNumber(p.brush);
 }
 
 bool PathFillFromRecord(const PluginPathFillRecord& record, PathObject& path, PathBrushObject* const* brushes,
                         int brushCount)
 {
-    const uint32_t* v = record.values;
-    const int32_t mode = AsInt(v[0]);
-    const int32_t area = AsInt(v[1]);
-    const int32_t gradation = AsInt(v[4]);
-    const int32_t firstOpacity = AsInt(v[11]);
-    const int32_t secondOpacity = AsInt(v[13]);
-    if (!InRange(mode, kPathFillNone, kPathFillGradation) || !InRange(area, -1, kPathFillAreaMax) ||
-        !InRange(gradation, 0, kPathGradationMax) || !InRange(firstOpacity, 0, 100) ||
-        !InRange(secondOpacity, 0, 100) || v[14] > 1)
+    if (!InRange(record.mode, kPathFillNone, kPathFillGradation) || !InRange(record.area, -1, kPathFillAreaMax) ||
+        !InRange(record.gradationType, 0, kPathGradationMax) || !InRange(record.firstOpacity, 0, 100) ||
+        !InRange(record.secondOpacity, 0, 100) || !InRange(record.reverse, 0, 1))
         return false;
     PathBrushObject* brush = nullptr;
-    if (!ResolveBrush(v[15], brushes, brushCount, brush))
+    if (!ResolveBrush(record.brush, brushes, brushCount, brush))
         return false;
-    path.fillMode = mode;
-    path.fillArea = area;
-    path.fillSeed = AsInt(v[2]);
-    path.fillColour = v[3];
-    path.gradationType = gradation;
-    path.gradationStartX = AsFloat(v[5]);
-    path.gradationStartY = AsFloat(v[6]);
-    path.gradationEndX = AsFloat(v[7]);
-    path.gradationEndY = AsFloat(v[8]);
-    path.gradationOffset = AsFloat(v[9]);
-    path.gradationScale = AsFloat(v[10]);
-    path.firstOpacity = firstOpacity;
-    path.secondColour = v[12];
-    path.secondOpacity = secondOpacity;
-    path.reverse = static_cast<uint8_t>(v[14]);
+    path.fillMode = record.mode;
+    path.fillArea = record.area;
+    path.fillSeed = record.seed;
+    path.fillColour = record.colour;
+    path.gradationType = record.gradationType;
+    path.gradationStartX = record.gradationStartX;
+    path.gradationStartY = record.gradationStartY;
+    path.gradationEndX = record.gradationEndX;
+    path.gradationEndY = record.gradationEndY;
+    path.gradationOffset = record.gradationOffset;
+    path.gradationScale = record.gradationScale;
+    path.firstOpacity = record.firstOpacity;
+    path.secondColour = record.secondColour;
+    path.secondOpacity = record.secondOpacity;
+    path.reverse = static_cast<uint8_t>(record.reverse);
     path.SetBrush(brush);
     return true;
 }
 
 void PathFillToRecord(const PathObject& path, PluginPathFillRecord& record)
 {
-    uint32_t* v = record.values;
-    v[0] = static_cast<uint32_t>(path.fillMode);
-    v[1] = static_cast<uint32_t>(path.fillArea);
-    v[2] = static_cast<uint32_t>(path.fillSeed);
-    v[3] = path.fillColour;
-    v[4] = static_cast<uint32_t>(path.gradationType);
-    v[5] = FloatBits(path.gradationStartX);
-    v[6] = FloatBits(path.gradationStartY);
-    v[7] = FloatBits(path.gradationEndX);
-    v[8] = FloatBits(path.gradationEndY);
-    v[9] = FloatBits(path.gradationOffset);
-    v[10] = FloatBits(path.gradationScale);
-    v[11] = static_cast<uint32_t>(path.firstOpacity);
-    v[12] = path.secondColour;
-    v[13] = static_cast<uint32_t>(path.secondOpacity);
-    v[14] = path.reverse != 0;
-    v[15] = BrushNumber(path.fillBrush);
+    record.mode = path.fillMode;
+    record.area = path.fillArea;
+    record.seed = path.fillSeed;
+    record.colour = path.fillColour;
+    record.gradationType = path.gradationType;
+    record.gradationStartX = path.gradationStartX;
+    record.gradationStartY = path.gradationStartY;
+    record.gradationEndX = path.gradationEndX;
+    record.gradationEndY = path.gradationEndY;
+    record.gradationOffset = path.gradationOffset;
+    record.gradationScale = path.gradationScale;
+    record.firstOpacity = path.firstOpacity;
+    record.secondColour = path.secondColour;
+    record.secondOpacity = path.secondOpacity;
+    record.reverse = path.reverse != 0;
+    record.brush = BrushNumber(path.fillBrush);
 }

@@ -68,28 +68,33 @@ public:
 class ResizeImageProcess : public CommandClass<ResizeImageProcess, ImageProcess, kCategoryImage> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
 };
 
 class ScaleImageProcess : public CommandClass<ScaleImageProcess, ImageProcess, kCategoryImage> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
 };
 
 // Kind 0 a given angle, 1 right 90, 2 left 90, 3 half a turn.
 class RotateImageProcess : public CommandClass<RotateImageProcess, ImageProcess, kCategoryImage> {
 public:
     RotateImageProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
+    KRString GetName() override;
 };
 
 // Kind 0 horizontal, 1 vertical.
 class FlipImageProcess : public CommandClass<FlipImageProcess, ImageProcess, kCategoryImage> {
 public:
     FlipImageProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
+    KRString GetName() override;
 };
 
 class TrimImageProcess : public CommandClass<TrimImageProcess, ImageProcess, kCategoryImage> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
 };
 
 // Base of the layer processes, which change one layer or sub-layer; the filters share its
@@ -143,14 +148,17 @@ public:
 class ScaleLayerProcess : public CommandClass<ScaleLayerProcess, LayerProcess, kCategoryLayer> {
 public:
     using CommandClass::CommandClass;
+    KRString GetName() override;
 };
 
 class RotateLayerProcess : public CommandClass<RotateLayerProcess, LayerProcess, kCategoryLayer> {
 public:
     RotateLayerProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
+    KRString GetName() override;
 };
 
 class FlipLayerProcess : public CommandClass<FlipLayerProcess, LayerProcess, kCategoryLayer> {
 public:
     FlipLayerProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
+    KRString GetName() override;
 };

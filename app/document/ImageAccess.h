@@ -3,18 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The fixed records of the plug-in file interface. They cross ImageAccess unchanged between a
-// document and a plug-in format; the built-in formats never use them.
-// Stand-in: the plug-in interface names their fields; until it does they are opaque four-byte values.
-struct PluginPathBrushRecord {
-    uint32_t values[17];
-};
-struct PluginPathCpRecord {
-    uint32_t values[16];
-};
-struct PluginPathFillRecord {
-    uint32_t values[16];
-};
+#include "plugins/common/PluginInterface.h"
 
 // The grid settings stored with an image: cell size, colour (ARGB) and the document's two grid
 // switches (bit 0 own grid, bit 1 grid on).

@@ -69,6 +69,8 @@ MainWindow::MainWindow(HINSTANCE instance) : KRWin32MDIWindow(instance)
 MainWindow::~MainWindow()
 {
     ReleaseFrameParts();
+    // Lists filled without a frame (PostCreate never ran) still release their libraries.
+    DeletePluginLists();
     EndStrokeWorker();
     ReleaseFonts();
     DropKeptClipboard();

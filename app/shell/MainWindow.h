@@ -37,6 +37,7 @@ class MainHeap;
 class ModeToolBar;
 class BrushListDialog;
 class PaletteDialog;
+class PluginData;
 class TextureListDialog;
 struct PluginHostBuffer;
 class PreviewWindow;
@@ -249,6 +250,11 @@ public:
     // The file formats in registration order; a loader and its saver share an index.
     KRArray<FileImageLoader*> loaders;
     KRArray<FileImageSaver*> savers;
+    // The loaded plug-in libraries, owned: one entry per bound file format, and ten groups (one per
+    // section number) of image processes and of filters.
+    KRArray<PluginData*> filePlugins;
+    KRArray<PluginData*> imagePlugins;
+    KRArray<PluginData*> filterPlugins;
 
     // Path-brush pictures: the texture window and the brush library, searched in that order when a
     // path-brush table names a picture by id; null until the shell makes them.
@@ -274,8 +280,15 @@ public:
     static void GetDefaultToolWindowRects(const RECT& frame, RECT rects[kToolWindowCount]);
     // Steps 1 to 19 of the command table, in the order dispatch searches it.
     void CreateCommands();
-    // The plug-in commands and formats after the built-in ones.
-    virtual void LoadPlugins();
+    // Reads "plugin.ini" in the plug-in folder ("plugin\" below the program's folder) and binds its
+    // libraries: file formats behind the built-in ones, image processes (ids 200 to 299) and filters
+    // (300 to 399) in the command table with their items in the image and filter menus of the
+    // document menu. 1 when the file was read, 0 when it could not be (nothing loaded then).
+    virtual int LoadPlugins();
+    // Deletes the command table, the savers and the loaders, and then the plug-in lists whose
+    // libraries they call (app/plugin_host/MainWindowPlugins.cpp).
+    void DeleteCommandsAndPlugins();
+    void DeletePluginLists();
     // The stroke worker before it is started; the frame starts it and owns it from then on.
     virtual ProcessThread* MakeStrokeWorker();
     // Index of the first of the preferred faces in faces (exact comparison), else 0.

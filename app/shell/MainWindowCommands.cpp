@@ -95,7 +95,3 @@ void MainWindow::CreateCommands()
         commands.Add(new ToolProcess(id));
     AddEach<ToolProcess>(commands, kToolIdsAfterRange);
 }
-
-// Stand-in: the plug-in host reads "plugin.ini" and appends its formats and commands (image
-// processes from id 200, filters from 300); until it is built there are none.
-void MainWindow::LoadPlugins() {}

@@ -3,6 +3,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandProcess.h"
 #include "app/document/LayerObject.h"
+#include "app/plugin_host/PluginBase.h"
 #include "app/shell/CommandEnableTests.h"
 #include "app/shell/MainWindow.h"
 
@@ -268,15 +269,39 @@ const int kPathMenuIds[] = {
     33062, 33063, 33064, 33065, 33079, 33080, 33081, 33082, 33083, 33084, 33236, 33239, 33237, 33241, 33205,
     33034, 33036, 33030, 33038, 33032, 33107, 33108, 33109, 33110, 33209, 33207, 33095, 33142, 33097, 33211,
     33224, 33230};
+constexpr int kFirstImagePluginId = 200;
+constexpr int kFirstFilterPluginId = 300;
 // Without a document the frame menu's positions 0, 1 and 2 are the file, view and help menus.
 const int kFrameMenuPositions[] = {0, 7, 9};
+
+void EnableItem(MainWindow* main, HMENU popup, DocumentWindow* document, int category, int id)
+{
+    const bool enabled = main->IsCommandEnabled(document, category, id);
+    EnableMenuItem(popup, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
 
 template <size_t N>
 void EnableItems(MainWindow* main, HMENU popup, DocumentWindow* document, int category, const int (&ids)[N])
 {
-    for (int id : ids) {
-        const bool enabled = main->IsCommandEnabled(document, category, id);
-        EnableMenuItem(popup, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    for (int id : ids)
+        EnableItem(main, popup, document, category, id);
+}
+
+// The commands of the plug-in groups: group g has id first + 10 g, or first + 10 g + j for entry j
+// of its folder. Only entries with a bound library have an item.
+void EnablePluginItems(MainWindow* main, HMENU popup, DocumentWindow* document, int category,
+                       const KRArray<PluginData*>& groups, int first)
+{
+    for (int g = 0; g < groups.GetCount(); g++) {
+        const PluginData* group = groups[g];
+        if (!group)
+            continue;
+        if (group->plugin)
+            EnableItem(main, popup, document, category, first + 10 * g);
+        for (int j = 0; group->children && j < group->children->GetCount(); j++) {
+            if ((*group->children)[j] && (*group->children)[j]->plugin)
+                EnableItem(main, popup, document, category, first + 10 * g + j);
+        }
     }
 }
 
@@ -318,7 +343,7 @@ LRESULT MainWindow::OnInitMenuPopup(HWND, WPARAM wParam, LPARAM lParam)
         EnableItems(this, popup, document, kCategoryEdit, kEditMenuIds);
         return 0;
     case 2:
-        // Stand-in: the plug-in host adds its image commands (200 + 10 i + j) to this menu.
+        EnablePluginItems(this, popup, document, kCategoryImage, imagePlugins, kFirstImagePluginId);
         return 0;
     case 3:
         EnableItems(this, popup, document, kCategoryLayer, kLayerMenuIds);
@@ -327,8 +352,8 @@ LRESULT MainWindow::OnInitMenuPopup(HWND, WPARAM wParam, LPARAM lParam)
         EnableItems(this, popup, document, kCategorySelect, kSelectMenuIds);
         return 0;
     case 5:
-        // Stand-in: the plug-in host's filter commands (300 + 10 i + j) join these.
         EnableItems(this, popup, document, kCategoryFilter, kFilterMenuIds);
+        EnablePluginItems(this, popup, document, kCategoryFilter, filterPlugins, kFirstFilterPluginId);
         return 0;
     case 6:
         EnableItems(this, popup, document, kCategoryPath, kPathMenuIds);

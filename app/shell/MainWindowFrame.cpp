@@ -79,15 +79,6 @@ const ToolWindowLayout kLayoutB = {{500, 57},
                                     {203, 598, 491, 874},
                                     {5, 0, 187, 128}}};
 
-// Deletes every object of a list the frame owns and empties it.
-template <class T>
-void DeleteAll(KRArray<T*>& list)
-{
-    for (int i = 0; i < list.GetCount(); i++)
-        delete list[i];
-    list.RemoveAll();
-}
-
 } // namespace
 
 void MainWindow::GetDefaultToolWindowRects(const RECT& frame, RECT rects[kToolWindowCount])
@@ -398,9 +389,7 @@ void MainWindow::ReleaseFrameParts()
             process->CloseToolWindow();
     }
     exLayerProcesses.RemoveAll();
-    DeleteAll(commands);
-    DeleteAll(savers);
-    DeleteAll(loaders);
+    DeleteCommandsAndPlugins();
     ReleaseFonts();
     fontFaces.RemoveAll();
     KRWin32SetDefaultFontFace(nullptr);

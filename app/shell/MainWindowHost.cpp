@@ -5,10 +5,10 @@
 #include <windows.h>
 
 #include "app/canvas/DocumentWindow.h"
-#include "app/plugin_host/PluginHostBuffer.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/DocumentList.h"
 #include "app/shell/MainWindow.h"
+#include "plugins/common/PluginInterface.h"
 
 // The server of the program's web pages, fixed when the program is built; without one no page is
 // opened, so that no address is ever made up at run time.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,66 @@ TEST(ProgramMenus, DocumentMenuHoldsEveryCommandUnderItsLabel)
     const std::vector<int> top = FindMenuItem(GetSubMenu(bar, 3), 32846);
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(MenuLabel(GetSubMenu(bar, 3), top[0]), L"レイヤーを入れ替え(&X)");
+}
+
+namespace {
+
+// A popup read back line by line: "id label" for a command, "-" for a separator, "> label" for a
+// submenu followed by its own lines indented by two blanks.
+std::vector<std::wstring> Lines(HMENU popup, const std::wstring& indent = L"")
+{
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < GetMenuItemCount(popup); i++) {
+        if (HMENU sub = GetSubMenu(popup, i)) {
+            lines.push_back(indent + L"> " + MenuLabel(popup, i));
+            for (const std::wstring& line : Lines(sub, indent + L"  "))
+                lines.push_back(line);
+        } else if (IsSeparator(popup, i)) {
+            lines.push_back(indent + L"-");
+        } else {
+            lines.push_back(indent + std::to_wstring(GetMenuItemID(popup, i)) + L" " + MenuLabel(popup, i));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+// The image menu holds the whole-image transforms and the filter menu the two repeat commands, each
+// ending with the separator behind which the plug-ins' items follow; the layer menu holds the layer
+// transforms between its visibility and merge groups.
+TEST(ProgramMenus, TransformAndRepeatCommandsStandInTheirOrder)
+{
+    MenuHolder holder(kDocumentMenu);
+    ASSERT_TRUE(holder.menu);
+    const std::vector<std::wstring> image = {
+        L"32939 サイズ変更",      L"32946 拡大・縮小",     L"> 回転",
+        L"  32959 右に９０度",    L"  32960 左に９０度",   L"  32961 １８０度",
+        L"  32954 角度を指定",    L"> 反転",               L"  32952 水平方向",
+        L"  32953 垂直方向",      L"32944 切り抜き",       L"-"};
+    EXPECT_EQ(Lines(GetSubMenu(holder.menu, 2)), image);
+    const std::vector<std::wstring> filter = {L"32942 フィルタの再実行", L"33016 フィルタの再使用", L"-"};
+    EXPECT_EQ(Lines(GetSubMenu(holder.menu, 5)), filter);
+
+    const std::vector<std::wstring> layer = Lines(GetSubMenu(holder.menu, 3));
+    const std::vector<std::wstring> transforms = {
+        L"32864 選択レイヤー以外を表示／非表示(&I)",
+        L"-",
+        L"32962 拡大・縮小",
+        L"> 回転",
+        L"  32963 右に９０度",
+        L"  32964 左に９０度",
+        L"  32965 １８０度",
+        L"  32966 角度を指定",
+        L"> 反転",
+        L"  32967 水平方向",
+        L"  32968 垂直方向",
+        L"-",
+        L"32855 下のレイヤーと結合(&M)"};
+    auto at = std::find(layer.begin(), layer.end(), transforms[0]);
+    ASSERT_NE(at, layer.end());
+    ASSERT_GE(layer.end() - at, static_cast<long>(transforms.size()));
+    EXPECT_EQ(std::vector<std::wstring>(at, at + static_cast<long>(transforms.size())), transforms);
 }
 
 // The frame's menu without a document: the file commands that need none, view and help.

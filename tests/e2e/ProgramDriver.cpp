@@ -88,6 +88,24 @@ BOOL CALLBACK MatchControl(HWND window, LPARAM parameter)
     return FALSE;
 }
 
+// The plug-in libraries and the shipped "plugin_x64.ini" as the build leaves them beside the program;
+// a "plugin.ini" left there by an earlier start is not copied, so every run starts as a first one.
+void CopyPluginFolder(const std::wstring& from, const std::wstring& to)
+{
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || _wcsicmp(name.c_str(), L"plugin.ini") == 0)
+            continue;
+        CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 } // namespace
 
 std::wstring Widen(const std::string& text)
@@ -186,9 +204,10 @@ void ProgramDriverTest::SetUp()
     wchar_t module[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     std::wstring built(module);
-    built = built.substr(0, built.find_last_of(L'\\')) + L"\\..\\bin\\orvik2x64.exe";
+    const std::wstring bin = built.substr(0, built.find_last_of(L'\\')) + L"\\..\\bin\\";
     exe = folder + L"\\orvik2x64.exe";
-    ASSERT_TRUE(CopyFileW(built.c_str(), exe.c_str(), TRUE)) << Narrow(built);
+    ASSERT_TRUE(CopyFileW((bin + L"orvik2x64.exe").c_str(), exe.c_str(), TRUE)) << Narrow(bin);
+    CopyPluginFolder(bin + L"plugin\\", folder + L"\\plugin\\");
     savedPath = temp.File("out.ov2");
 }
 

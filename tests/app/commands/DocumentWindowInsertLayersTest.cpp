@@ -348,9 +348,9 @@ TEST_F(InsertLayersTest, PathRecordsAreCheckedBeforeTheyAreTaken)
         int expected;
     } rows[] = {
         {"valid", [](ScriptedLayer&) {}, 0},
-        {"point field 8 of 4", [](ScriptedLayer& s) { s.points[0].values[8] = 4; }, 3},
-        {"brush past the source's", [](ScriptedLayer& s) { s.points[0].values[15] = 2; }, 3},
-        {"fill field 1 of 6", [](ScriptedLayer& s) { s.fill.values[1] = 6; }, 3},
+        {"point handle mode 4", [](ScriptedLayer& s) { s.points[0].handleMode = 4; }, 3},
+        {"brush past the source's", [](ScriptedLayer& s) { s.points[0].brush = 2; }, 3},
+        {"fill area 6", [](ScriptedLayer& s) { s.fill.area = 6; }, 3},
         {"negative point count", [](ScriptedLayer& s) { s.pointCount = -1; }, 3},
     };
     for (const Row& row : rows) {
@@ -359,7 +359,7 @@ TEST_F(InsertLayersTest, PathRecordsAreCheckedBeforeTheyAreTaken)
         ScriptedLayer sub = PathSub("s");
         sub.hasPixels = 1;
         sub.paint = VMRect(0, 0, 3, 3);
-        sub.points[0].values[15] = 1;
+        sub.points[0].brush = 1;
         row.spoil(sub);
         source.pathBrushes = {ScriptedBrush(0, 0, 1.0f, 7.0f)};
         source.layers = {PathLayer("p", {sub})};
@@ -390,8 +390,8 @@ TEST_F(InsertLayersTest, BrushesAreSharedAndAMissingPictureMakesThemRound)
     ScriptedLayer sub = PathSub("s");
     sub.points.push_back(ScriptedPoint(6.0f, 6.0f));
     sub.pointCount = 2;
-    sub.points[0].values[15] = 1;
-    sub.points[1].values[15] = 2;
+    sub.points[0].brush = 1;
+    sub.points[1].brush = 2;
     source.layers = {PathLayer("p", {sub})};
     ASSERT_EQ(Insert(), 0);
     ASSERT_EQ(document.pathBrushes.GetCount(), 2);

@@ -146,13 +146,13 @@ private:
 inline PluginPathCpRecord ScriptedPoint(float x, float y)
 {
     PluginPathCpRecord record = {};
-    std::memcpy(&record.values[0], &x, sizeof x);
-    std::memcpy(&record.values[1], &y, sizeof y);
-    std::memcpy(&record.values[2], &x, sizeof x);
-    std::memcpy(&record.values[3], &y, sizeof y);
-    std::memcpy(&record.values[4], &x, sizeof x);
-    std::memcpy(&record.values[5], &y, sizeof y);
-    record.values[7] = 0xFF000000;
+    record.x = x;
+    record.y = y;
+    record.inX = x;
+    record.inY = y;
+    record.outX = x;
+    record.outY = y;
+    record.colour = 0xFF000000;
     return record;
 }
 
@@ -160,12 +160,12 @@ inline PluginPathCpRecord ScriptedPoint(float x, float y)
 inline PluginPathBrushRecord ScriptedBrush(int32_t kind, uint32_t picture, float minSize, float size)
 {
     PluginPathBrushRecord record = {};
-    std::memcpy(&record.values[0], &minSize, sizeof minSize);
-    std::memcpy(&record.values[1], &size, sizeof size);
-    record.values[4] = 100;
-    record.values[5] = 10;
-    record.values[14] = static_cast<uint32_t>(kind);
-    record.values[15] = picture;
-    record.values[16] = 100;
+    record.minSize = minSize;
+    record.size = size;
+    record.density = 100;
+    record.interval = 10;
+    record.kind = kind;
+    record.textureId = picture;
+    record.textureScale = 100;
     return record;
 }

@@ -190,7 +190,7 @@ public:
     bool GetPathBrush(int32_t index, PluginPathBrushRecord* record) override
     {
         Log("GetPathBrush " + std::to_string(index));
-        record->values[0] = 77;
+        record->sizeJitter = 77;
         return true;
     }
     bool GetLayerInfo(int32_t layer, char* name, int32_t size, int32_t* blend, int32_t*, int32_t*, int32_t*,
@@ -224,13 +224,13 @@ public:
     bool GetPathCp(int32_t layer, int32_t sub, int32_t point, PluginPathCpRecord* record) override
     {
         Log("GetPathCp " + std::to_string(layer) + " " + std::to_string(sub) + " " + std::to_string(point));
-        record->values[0] = static_cast<uint32_t>(point + 10);
+        record->seed = point + 10;
         return true;
     }
     bool GetPathFill(int32_t layer, int32_t sub, PluginPathFillRecord* record) override
     {
         Log("GetPathFill " + std::to_string(layer) + " " + std::to_string(sub));
-        record->values[3] = 33;
+        record->colour = 33;
         return true;
     }
 
@@ -322,7 +322,7 @@ TEST_F(ImageTransferTest, LoadAsksTheSourceInTheFixedOrderAndCutsNames)
     EXPECT_EQ(image.canvasColour, 0xFF102030u);
     ASSERT_EQ(image.layers.GetCount(), 3);
     ASSERT_EQ(image.pathBrushes.GetCount(), 1);
-    EXPECT_EQ(image.pathBrushes[0].values[0], 77u);
+    EXPECT_EQ(image.pathBrushes[0].sizeJitter, 77);
     EXPECT_EQ(std::string(image.layers[0]->name), std::string(60, 'n'));
     EXPECT_EQ(image.layers[1]->blendMode, 1);
     EXPECT_EQ(image.layers[1]->opacity, 100); // left at -1: the default stays
@@ -334,8 +334,8 @@ TEST_F(ImageTransferTest, LoadAsksTheSourceInTheFixedOrderAndCutsNames)
     ASSERT_TRUE(path.hasSubLayers);
     ASSERT_EQ(path.subLayers.GetCount(), 2);
     ASSERT_EQ(path.subLayers[1]->points.GetCount(), 2);
-    EXPECT_EQ(path.subLayers[1]->points[1].values[0], 11u);
-    EXPECT_EQ(path.subLayers[1]->fill.values[3], 33u);
+    EXPECT_EQ(path.subLayers[1]->points[1].seed, 11);
+    EXPECT_EQ(path.subLayers[1]->fill.colour, 33u);
 }
 
 TEST_F(ImageTransferTest, SaveHandsTheSamePiecesInTheSameOrder)

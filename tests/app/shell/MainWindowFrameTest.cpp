@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "../plugin_host/PluginTestSupport.h"
 #include "../ClipboardOwnerWindow.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/canvas/ProcessThread.h"
@@ -153,7 +155,7 @@ protected:
         info.title = KRWideString(L"frame");
         info.showCommand = SW_SHOWNOACTIVATE;
         info.frameMenu = OneMenu();
-        info.documentMenu = OneMenu();
+        info.documentMenu = documentMenu ? documentMenu : OneMenu();
         return main.CreateAndShow(&info);
     }
     // Whether timer 1 of the frame runs; the check stops it.
@@ -162,6 +164,7 @@ protected:
 
     FrameWindow main;
     KRWin32MDIWindowCreateInfo info;
+    HMENU documentMenu = nullptr; // the frame's document menu when set, else a bar of one menu
     KRWin32WintabLoader savedLoader = {};
 };
 
@@ -421,6 +424,34 @@ TEST_F(MainWindowFrameTest, ClosingWritesTheSettingsAndStopsTheWorkerBeforeTheHe
     EXPECT_EQ(main.tablet, nullptr);
     EXPECT_TRUE(Exists("Config.dat"));
     EXPECT_TRUE(Exists("Window.dat"));
+}
+
+// The plug-ins join behind the built-in commands and formats, their items in the document menu, and
+// closing the frame releases their libraries.
+TEST_F(MainWindowFrameTest, PluginsJoinAfterTheBuiltInsAndGoWithTheFrame)
+{
+    const std::string folder = S(Folder()) + "plugin\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (const char* name : {"fake_image.dll", "fake_file3.dll"})
+        ASSERT_TRUE(CopyFileA((TestProgramFolder() + "fake_plugins\\" + name).c_str(), (folder + name).c_str(), FALSE));
+    std::ofstream(folder + "plugin.ini") << "[File]\nFile0=fake_file3.dll;fmt\n[Image0]\nFile=fake_image.dll;gray\n";
+    main.programDirectory = Folder();
+    documentMenu = LoadBuiltDocumentMenu();
+    ASSERT_NE(documentMenu, nullptr);
+    ASSERT_TRUE(Start());
+
+    ASSERT_EQ(main.commands.GetCount(), MainWindow::kBuiltInCommandCount + 1);
+    EXPECT_EQ(main.commands[MainWindow::kBuiltInCommandCount]->id, 200);
+    ASSERT_EQ(main.loaders.GetCount(), 3);
+    EXPECT_EQ(S(main.loaders[2]->GetExtension()), "fk");
+    HMENU image = GetSubMenu(main.GetDocumentMenu(), 2);
+    EXPECT_EQ(MenuText(image, GetMenuItemCount(image) - 1), L"gray(&0)");
+
+    EXPECT_TRUE(main.Close());
+    EXPECT_EQ(main.imagePlugins.GetCount(), 0);
+    EXPECT_EQ(main.filePlugins.GetCount(), 0);
+    EXPECT_EQ(GetModuleHandleA((folder + "fake_image.dll").c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandleA((folder + "fake_file3.dll").c_str()), nullptr);
 }
 
 // A document activated from one of the tool windows takes a click at once, so the frame must know them.

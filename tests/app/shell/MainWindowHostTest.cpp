@@ -7,9 +7,9 @@
 #include "../canvas/CanvasFrameSupport.h"
 #include "ShellTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
-#include "app/plugin_host/PluginHostBuffer.h"
 #include "app/shell/DocumentList.h"
 #include "foundation/ui/KRWin32MDIWindow.h"
+#include "plugins/common/PluginInterface.h"
 
 namespace {
 
