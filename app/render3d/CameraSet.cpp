@@ -172,6 +172,17 @@ bool ReadGridFields(RecordReader& in, GridFields& grid)
     return in.Double(grid.spacing, CameraSet::kMinSpacing, CameraSet::kMaxSpacing);
 }
 
+void TakeGridFields(CameraSet& set, const GridFields& grid)
+{
+    set.gridPlanes = grid.planes;
+    set.gridLinked = grid.linked;
+    for (int i = 0; i < 3; i++) {
+        set.gridOrigins[i] = grid.origins[i];
+        set.gridLineCounts[i] = grid.lineCounts[i];
+    }
+    set.gridSpacing = grid.spacing;
+}
+
 bool WriteGridFields(KRFile* file, const CameraSet& set)
 {
     if (!file->WriteInt32(set.gridPlanes) || !file->WriteBool(set.gridLinked != 0))
@@ -204,6 +215,14 @@ bool ReadGuidePoints(RecordReader& in, KRVector2Dbl (&points)[CameraSet::kGuideP
             return false;
     }
     return in.Point(position);
+}
+
+void TakeGuidePoints(CameraSet& set, const KRVector2Dbl (&points)[CameraSet::kGuidePointCount],
+                     const KRVector3Dbl& position)
+{
+    for (int i = 0; i < CameraSet::kGuidePointCount; i++)
+        set.guidePoints[i] = points[i];
+    set.position = position;
 }
 
 // A record written into memory and copied into a MainHeap block of exactly its size.
@@ -543,16 +562,8 @@ bool CameraSet::Read(KRFile* file)
     mode = readMode;
     camera = readCamera;
     vanishing = readVanishing;
-    gridPlanes = grid.planes;
-    gridLinked = grid.linked;
-    for (int i = 0; i < 3; i++) {
-        gridOrigins[i] = grid.origins[i];
-        gridLineCounts[i] = grid.lineCounts[i];
-    }
-    gridSpacing = grid.spacing;
-    for (int i = 0; i < kGuidePointCount; i++)
-        guidePoints[i] = points[i];
-    position = readPosition;
+    TakeGridFields(*this, grid);
+    TakeGuidePoints(*this, points, readPosition);
     originsMoved = moved;
     freeEdited = edited;
     if (mode == kCameraSetPerspective)
@@ -578,13 +589,7 @@ bool CameraSet::ReadGrid(KRFile* file)
     const bool read = in.Tag(kGridTag) && ReadGridFields(in, grid);
     if (!in.Finish() || !read)
         return false;
-    gridPlanes = grid.planes;
-    gridLinked = grid.linked;
-    for (int i = 0; i < 3; i++) {
-        gridOrigins[i] = grid.origins[i];
-        gridLineCounts[i] = grid.lineCounts[i];
-    }
-    gridSpacing = grid.spacing;
+    TakeGridFields(*this, grid);
     return true;
 }
 
@@ -605,9 +610,7 @@ bool CameraSet::ReadGuides(KRFile* file)
     if (!in.Finish() || !read)
         return false;
     vanishing = readVanishing;
-    for (int i = 0; i < kGuidePointCount; i++)
-        guidePoints[i] = points[i];
-    position = readPosition;
+    TakeGuidePoints(*this, points, readPosition);
     originsMoved = moved;
     return true;
 }

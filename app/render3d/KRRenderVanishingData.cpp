@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/render3d/KRRenderCamera.h"
+#include "app/render3d/KRRenderMath.h"
 #include "foundation/core/KRFile.h"
 
 namespace {
@@ -226,16 +227,9 @@ void KRRenderVanishingData::Update(int width, int height, const double origin[2]
 // the drawing's arithmetic: a record outside those bounds is refused whole rather than taken apart.
 bool KRRenderVanishingData::Read(KRFile* file)
 {
-    if (!file)
-        return false;
     uint8_t stored[kStoredSize];
-    const int32_t got = file->Read(stored, 0, 4);
-    uint32_t tag = 0;
-    std::memcpy(&tag, stored, 4);
-    if (got != 4 || tag != kTag || file->Read(stored, 4, kStoredSize - 4) != kStoredSize - 4) {
-        file->ok = 0;
+    if (!KRRenderReadTaggedForm(file, kTag, stored, kStoredSize))
         return false;
-    }
     KRRenderVanishingData read;
     Packer in(stored + 4);
     in.Take(read.stamp);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CameraTestSupport.h"
 #include "HeadlessDocument.h"
 #include "app/render3d/CameraSet.h"
 
@@ -65,20 +66,6 @@ protected:
     {
         for (int p = 0; p < data.count; p++)
             CrossPair(set, p, data.points[p].x, data.points[p].y);
-    }
-    static KRRenderVanishingData Seen(double yaw, double pitch, double roll)
-    {
-        KRRenderCamera camera;
-        camera.mode = kCameraLookFrom;
-        camera.Init();
-        camera.yaw = yaw;
-        camera.pitch = pitch;
-        camera.roll = roll;
-        camera.ApplyAngles();
-        const double origin[2] = {400.0, 300.0}, scale[2] = {400.0, -300.0};
-        KRRenderVanishingData data;
-        data.Update(800, 600, origin, scale, camera);
-        return data;
     }
 };
 
@@ -209,7 +196,7 @@ TEST_F(CameraSetTest, SolvingThePointsACameraShowsGivesItsAnglesBack)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const KRRenderVanishingData seen = Seen(row.yaw, row.pitch, row.roll);
+        const KRRenderVanishingData seen = Vanishing(TurnedCamera(row.yaw, row.pitch, row.roll));
         CameraSet set(&document, "c");
         CrossAt(set, seen);
         // A vertical point belongs to pair 2.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,6 +65,22 @@ std::vector<std::string> Mutations(const std::string& record)
     return out;
 }
 
+// A reader for RunOver: a fresh object from make, read from the bytes and, when that succeeds,
+// written back for the second reading.
+template <typename Make, typename Read, typename Write>
+std::function<bool(const std::string&, std::string*)> ReadBack(Make make, Read read, Write write)
+{
+    return [=](const std::string& bytes, std::string* again) {
+        const auto object = make();
+        KRMemoryFile* stream = StreamOver(bytes);
+        const bool ok = read(*object, stream);
+        delete stream;
+        if (ok && again)
+            *again = WrittenBytes([&](KRFile* f) { return write(*object, f); });
+        return ok;
+    };
+}
+
 class ExLayerRecordMutationTest : public HeadlessDocumentTest {
 protected:
     void SetUp() override
@@ -71,6 +88,7 @@ protected:
         HeadlessDocumentTest::SetUp();
         SetCanvas(document, 800, 600);
     }
+    std::unique_ptr<CameraSet> NewSet() { return std::unique_ptr<CameraSet>(new CameraSet(&document, "")); }
     // Runs the reader over every variant; whatever it accepts must be written back in a form it
     // accepts again (the hdi load hands back the same bytes). Nothing may stay behind in the pixel
     // heap or the C++ heap.
@@ -106,15 +124,8 @@ TEST_F(ExLayerRecordMutationTest, CameraSetRecords)
     for (const CameraSet* set : {&perspective, &free}) {
         SCOPED_TRACE(set->mode);
         const std::string record = WrittenBytes([&](KRFile* f) { return set->Write(f); });
-        RunOver(record, [this](const std::string& bytes, std::string* again) {
-            CameraSet read(&document, "");
-            KRMemoryFile* stream = StreamOver(bytes);
-            const bool ok = read.Read(stream);
-            delete stream;
-            if (ok && again)
-                *again = WrittenBytes([&](KRFile* f) { return read.Write(f); });
-            return ok;
-        });
+        RunOver(record, ReadBack([this] { return NewSet(); }, [](CameraSet& c, KRFile* f) { return c.Read(f); },
+                                 [](CameraSet& c, KRFile* f) { return c.Write(f); }));
     }
 }
 
@@ -122,25 +133,11 @@ TEST_F(ExLayerRecordMutationTest, GridAndGuideSnapshots)
 {
     CameraSet set(&document, "c");
     const std::string grid = WrittenBytes([&](KRFile* f) { return set.WriteGrid(f); });
-    RunOver(grid, [this](const std::string& bytes, std::string* again) {
-        CameraSet read(&document, "");
-        KRMemoryFile* stream = StreamOver(bytes);
-        const bool ok = read.ReadGrid(stream);
-        delete stream;
-        if (ok && again)
-            *again = WrittenBytes([&](KRFile* f) { return read.WriteGrid(f); });
-        return ok;
-    });
+    RunOver(grid, ReadBack([this] { return NewSet(); }, [](CameraSet& c, KRFile* f) { return c.ReadGrid(f); },
+                           [](CameraSet& c, KRFile* f) { return c.WriteGrid(f); }));
     const std::string guides = WrittenBytes([&](KRFile* f) { return set.WriteGuides(f); });
-    RunOver(guides, [this](const std::string& bytes, std::string* again) {
-        CameraSet read(&document, "");
-        KRMemoryFile* stream = StreamOver(bytes);
-        const bool ok = read.ReadGuides(stream);
-        delete stream;
-        if (ok && again)
-            *again = WrittenBytes([&](KRFile* f) { return read.WriteGuides(f); });
-        return ok;
-    });
+    RunOver(guides, ReadBack([this] { return NewSet(); }, [](CameraSet& c, KRFile* f) { return c.ReadGuides(f); },
+                             [](CameraSet& c, KRFile* f) { return c.WriteGuides(f); }));
 }
 
 TEST_F(ExLayerRecordMutationTest, VanishingRecords)
@@ -153,15 +150,9 @@ TEST_F(ExLayerRecordMutationTest, VanishingRecords)
     set.vanishing.Update(800, 600, origin, scale, set.camera);
     ASSERT_EQ(set.vanishing.count, 3);
     const std::string record = WrittenBytes([&](KRFile* f) { return set.vanishing.Write(f); });
-    RunOver(record, [](const std::string& bytes, std::string* again) {
-        KRRenderVanishingData read;
-        KRMemoryFile* stream = StreamOver(bytes);
-        const bool ok = read.Read(stream);
-        delete stream;
-        if (ok && again)
-            *again = WrittenBytes([&](KRFile* f) { return read.Write(f); });
-        return ok;
-    });
+    RunOver(record, ReadBack([] { return std::make_unique<KRRenderVanishingData>(); },
+                             [](KRRenderVanishingData& v, KRFile* f) { return v.Read(f); },
+                             [](KRRenderVanishingData& v, KRFile* f) { return v.Write(f); }));
 }
 
 // The layer stream of the clipboard: the kind's tag, the header, then the body.

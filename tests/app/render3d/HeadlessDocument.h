@@ -6,36 +6,24 @@
 
 #include <gtest/gtest.h>
 
-#include "app/canvas/DocumentWindow.h"
+#include "../document/DocumentTestSupport.h"
 #include "app/render3d/InternalExLayerProcess.h"
-#include "app/shell/MainHeap.h"
-#include "app/shell/MainWindow.h"
 #include "foundation/core/KRMemoryFile.h"
 
 // A windowless document beside a main window that owns a pixel heap and knows the scene process, as
 // the program has them once it has started.
-class HeadlessDocumentTest : public testing::Test {
+class HeadlessDocumentTest : public DocumentTest {
 protected:
     void SetUp() override
     {
-        heap = new MainHeap(0);
-        window.heap = heap;
-        theMainWindow = &window;
+        DocumentTest::SetUp();
         window.exLayerProcesses.Add(&sceneProcess);
     }
     void TearDown() override
     {
         document.ClearDocument();
         window.exLayerProcesses.RemoveAll();
-        theMainWindow = nullptr;
-        window.heap = nullptr;
-        delete heap;
-    }
-    // Lets exactly `bytes` more be allocated from now on (a limit of 0 would mean none).
-    void LimitHeapTo(int64_t bytes)
-    {
-        const int64_t limit = heap->GetUsed() + bytes;
-        heap->SetLimit(limit > 0 ? limit : 1);
+        DocumentTest::TearDown();
     }
     // The canvas size and 3D viewport of a w x h document, without its pixel planes.
     static void SetCanvas(DocumentWindow& d, int w, int h)
@@ -46,10 +34,7 @@ protected:
         std::memcpy(d.viewMapping, mapping, sizeof mapping);
     }
 
-    MainWindow window;
-    MainHeap* heap = nullptr;
     InternalExLayerProcess sceneProcess{kCommandSceneLayer};
-    DocumentWindow document;
 };
 
 // The bytes a writer put into a fresh memory stream.

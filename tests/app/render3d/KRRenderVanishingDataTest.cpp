@@ -5,37 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "CameraTestSupport.h"
 #include "HeadlessDocument.h"
 #include "app/render3d/KRRenderCamera.h"
 #include "app/render3d/KRRenderVanishingData.h"
 
 namespace {
 
-// An 800 x 600 target: normalised device coordinates map to the canvas about its centre, y up.
-const double kOrigin[2] = {400.0, 300.0};
-const double kScale[2] = {400.0, -300.0};
 // The projection's x scale times the canvas's: the view size 2 over 800 x 600 gives 1.5 x 400.
 constexpr double kFocal = 600.0;
 constexpr double kQuarter = 0.7853981633974483;
-
-KRRenderCamera Camera(double yaw, double pitch, double roll = 0.0)
-{
-    KRRenderCamera camera;
-    camera.mode = kCameraLookFrom;
-    camera.Init();
-    camera.yaw = yaw;
-    camera.pitch = pitch;
-    camera.roll = roll;
-    camera.ApplyAngles();
-    return camera;
-}
-
-KRRenderVanishingData Vanishing(const KRRenderCamera& camera)
-{
-    KRRenderVanishingData data;
-    data.Update(800, 600, kOrigin, kScale, camera);
-    return data;
-}
 
 double Through(const KRLine2Dbl& line, const KRVector2Dbl& p)
 {
@@ -57,7 +36,7 @@ void ExpectZeroLine(const KRLine2Dbl& line)
 
 TEST(KRRenderVanishingDataTest, LookingStraightAheadShowsOneHorizonPoint)
 {
-    const KRRenderVanishingData data = Vanishing(Camera(0.0, 0.0));
+    const KRRenderVanishingData data = Vanishing(TurnedCamera(0.0, 0.0));
     ASSERT_EQ(data.count, 1);
     ExpectPoint(data.points[0], 400.0, 300.0);
     ExpectPoint(data.principalPoint, 400.0, 300.0);
@@ -85,7 +64,7 @@ TEST(KRRenderVanishingDataTest, ATurnedCameraShowsTwoPointsOnTheHorizonInOrder)
     } rows[] = {{"yaw 45", kQuarter, kAxisMinusZ}, {"yaw -45: axis 3 goes to the front", -kQuarter, kAxisMinusX}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const KRRenderVanishingData data = Vanishing(Camera(row.yaw, 0.0));
+        const KRRenderVanishingData data = Vanishing(TurnedCamera(row.yaw, 0.0));
         ASSERT_EQ(data.count, 2);
         EXPECT_EQ(data.firstHorizontalAxis, row.firstHorizontal);
         // Left to right along the horizon, 600 pixels either side of the centre.
@@ -105,7 +84,7 @@ TEST(KRRenderVanishingDataTest, ATurnedCameraShowsTwoPointsOnTheHorizonInOrder)
 TEST(KRRenderVanishingDataTest, APitchedCameraShowsAHorizonAndAVerticalPoint)
 {
     const double pitch = 0.3;
-    const KRRenderVanishingData data = Vanishing(Camera(0.0, pitch));
+    const KRRenderVanishingData data = Vanishing(TurnedCamera(0.0, pitch));
     ASSERT_EQ(data.count, 2);
     EXPECT_EQ(data.horizontalFound, 1);
     EXPECT_EQ(data.verticalFound, 1);
@@ -124,7 +103,7 @@ TEST(KRRenderVanishingDataTest, APitchedCameraShowsAHorizonAndAVerticalPoint)
 
 TEST(KRRenderVanishingDataTest, ATurnedAndPitchedCameraJoinsThreePointsPairwise)
 {
-    const KRRenderVanishingData data = Vanishing(Camera(kQuarter, 0.3));
+    const KRRenderVanishingData data = Vanishing(TurnedCamera(kQuarter, 0.3));
     ASSERT_EQ(data.count, 3);
     EXPECT_EQ(data.horizontalFound, 1);
     EXPECT_EQ(data.verticalFound, 1);
@@ -140,9 +119,9 @@ TEST(KRRenderVanishingDataTest, ATurnedAndPitchedCameraJoinsThreePointsPairwise)
 // A zero scale maps every direction onto one canvas point: the view is degenerate.
 TEST(KRRenderVanishingDataTest, ADegenerateViewGivesNoPointAndNoLine)
 {
-    KRRenderVanishingData data = Vanishing(Camera(0.0, 0.0));
+    KRRenderVanishingData data = Vanishing(TurnedCamera(0.0, 0.0));
     const double zero[2] = {0.0, 0.0};
-    data.Update(800, 600, kOrigin, zero, Camera(kQuarter, 0.3));
+    data.Update(800, 600, kViewOrigin, zero, TurnedCamera(kQuarter, 0.3));
     EXPECT_EQ(data.count, 0);
     for (const KRLine2Dbl& line : data.lines)
         ExpectZeroLine(line);
@@ -155,7 +134,7 @@ std::string Stored(const KRRenderVanishingData& data)
 
 TEST(KRRenderVanishingDataTest, TheStoredFormRestoresEveryField)
 {
-    KRRenderVanishingData data = Vanishing(Camera(kQuarter, 0.3));
+    KRRenderVanishingData data = Vanishing(TurnedCamera(kQuarter, 0.3));
     data.stamp = 0x12345678;
     const std::string bytes = Stored(data);
     ASSERT_EQ(bytes.size(), size_t(KRRenderVanishingData::kStoredSize));
@@ -185,7 +164,7 @@ void PutDouble(std::string& bytes, size_t at, double value)
 // The count indexes three points and the axes six directions; every double feeds the drawing.
 TEST(KRRenderVanishingDataTest, ReadRefusesIndexesOutOfRangeAndValuesThatAreNotFinite)
 {
-    const std::string good = Stored(Vanishing(Camera(kQuarter, 0.3)));
+    const std::string good = Stored(Vanishing(TurnedCamera(kQuarter, 0.3)));
     constexpr size_t kPrimary = 8, kFirstHorizontal = 20, kDirections = 24, kCount = 184, kSegments = 308;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -217,7 +196,7 @@ TEST(KRRenderVanishingDataTest, ReadRefusesIndexesOutOfRangeAndValuesThatAreNotF
             PutDouble(bytes, row.at, row.value);
         else
             PutInt(bytes, row.at, int32_t(row.value));
-        KRRenderVanishingData read = Vanishing(Camera(0.0, 0.0));
+        KRRenderVanishingData read = Vanishing(TurnedCamera(0.0, 0.0));
         const std::string before = Stored(read);
         KRMemoryFile* stream = StreamOver(bytes);
         EXPECT_EQ(read.Read(stream), row.accepted);
