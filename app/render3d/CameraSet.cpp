@@ -441,7 +441,8 @@ bool CameraSet::SolveThreePoints(const KRVector2Dbl& principal, const double cen
     const KRVector2Dbl& p1 = vanishingPoints[1];
     const KRVector2Dbl& p2 = vanishingPoints[2];
     KRLine2Dbl horizon, vertical;
-    if (!horizon.SetPoints(p0, p1, false, kKRVectorEpsilon) || !vertical.SetPoints(p2, principal, false, kKRVectorEpsilon))
+    if (!horizon.SetPoints(p0, p1, false, kKRVectorEpsilon) ||
+        !vertical.SetPoints(p2, principal, false, kKRVectorEpsilon))
         return true;
     KRVector2Dbl foot;
     if (!Intersect(horizon, vertical, foot))
@@ -578,8 +579,8 @@ bool CameraSet::Write(KRFile* file) const
     const int32_t nameLength = StoredNameLength(name);
     return file->WriteUInt32(kTag) && file->WriteInt32(nameLength) &&
            (nameLength == 0 || file->Write(name.GetData(), 0, nameLength)) && file->WriteInt32(mode) &&
-           camera.Write(file) && vanishing.Write(file) && WriteGridFields(file, *this) && WriteGuidePoints(file, *this) &&
-           file->WriteBool(originsMoved != 0) && file->WriteBool(freeEdited != 0);
+           camera.Write(file) && vanishing.Write(file) && WriteGridFields(file, *this) &&
+           WriteGuidePoints(file, *this) && file->WriteBool(originsMoved != 0) && file->WriteBool(freeEdited != 0);
 }
 
 bool CameraSet::ReadGrid(KRFile* file)

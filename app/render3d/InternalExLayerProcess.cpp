@@ -35,6 +35,7 @@ LayerObject* InternalExLayerProcess::CreateLayer(DocumentWindow* document)
 {
     if (id != kCommandSceneLayer)
         return nullptr;
-    const KRString name = document ? document->MakeUniqueLayerName(kSceneLayerBase) : KRFormatString("%s%d", kSceneLayerBase, 1);
+    const KRString name =
+        document ? document->MakeUniqueLayerName(kSceneLayerBase) : KRFormatString("%s%d", kSceneLayerBase, 1);
     return new SceneLayerObject(document, name.GetData(), this);
 }

@@ -93,8 +93,9 @@ bool LayerObjectEx::WriteToSaver(HdiImageSaver* saver)
     KRMemoryFile* body = KRCreateMemoryFile(8192);
     if (!body)
         return false;
-    const bool result = WriteTaggedBody(body) && body->Seek(0, 0) &&
-                        saver->WriteLayerObject(name, 0, 100, visible != 0, false, false, false, 0, kHdiExLayerTag, body);
+    const bool result =
+        WriteTaggedBody(body) && body->Seek(0, 0) &&
+        saver->WriteLayerObject(name, 0, 100, visible != 0, false, false, false, 0, kHdiExLayerTag, body);
     delete body;
     return result;
 }
