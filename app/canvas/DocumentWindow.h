@@ -23,6 +23,7 @@
 
 class BrushTip;
 class ExLayerProcess;
+class LayerObjectEx;
 class FileImageLoader;
 class ImageAccess;
 class ImageBlock;
@@ -579,6 +580,8 @@ public:
     // The circle's diameter at the current zoom for that size.
     int GetBrushCursorSize();
     bool IsCurrentExLayer();
+    // The current layer as an extension layer, or null.
+    LayerObjectEx* CurrentExLayer();
 
     // Rubber bands (DocumentWindowBands.cpp), drawn so that drawing them again erases them.
     void TrackLine(const TabletStatus& sample, bool erase);
@@ -734,7 +737,9 @@ public:
     // The path tools' hit status names a path to make current (lastFlag for the path fill).
     void SelectPathHitLayer(bool lastFlag);
     void EndPathPointDrag();
-    bool ExLayerPointerDown(const TabletStatus& sample, int source, int item, bool doubleClick);
+    // The current extension layer's drag (DocumentWindowExLayers.cpp): the press, which the layer may
+    // snap, its moves, the commit (0, -1 or a message number) and the abandon.
+    bool ExLayerPointerDown(TabletStatus& sample, int source, int item, bool doubleClick);
     void ExLayerPointerMove(const TabletStatus& sample);
     int ExLayerPointerUp(const TabletStatus& sample);
     void ExLayerEndEdit(const TabletStatus& sample);

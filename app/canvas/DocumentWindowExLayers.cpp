@@ -8,6 +8,7 @@
 #include "app/document/LayerObject.h"
 #include "app/render3d/ExLayerProcess.h"
 #include "app/render3d/KRRenderCamera.h"
+#include "app/render3d/LayerObjectEx.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/imaging/KRWin32DIB.h"
@@ -25,6 +26,12 @@ void RefreshActiveView()
     DocumentWindow* active = main ? main->GetActiveDocument() : nullptr;
     if (active)
         active->RefreshView();
+}
+
+// The layer's extension-layer operations; null for a layer of another kind.
+LayerObjectEx* AsExLayer(LayerObject* layer)
+{
+    return layer && layer->IsExLayer(false) ? dynamic_cast<LayerObjectEx*>(layer) : nullptr;
 }
 
 } // namespace
@@ -107,17 +114,77 @@ void DocumentWindow::DrawExLayerOverlays(const VMRect* windowRect)
         LayerObject* layer = layers[i];
         if (!layer->visible || !layer->IsExLayer(false))
             continue;
-        // Stand-in: each layer draws its overlay (LayerObjectEx::DrawOverlay, the current item for the
-        // current layer, -1 for the others) once the 3D issue builds extension layers.
-        if (i != currentLayer)
+        LayerObjectEx* exLayer = AsExLayer(layer);
+        if (i != currentLayer) {
+            if (exLayer)
+                exLayer->DrawOverlay(-1, windowRect);
             continue;
+        }
         const VMRect area = windowRect ? *windowRect : whole;
         CopyFrameArea(area, true);
         if (!windowRect || !exLayerOverlayArea.IsSet())
             exLayerOverlayArea = area;
         else
             exLayerOverlayArea.Union(area);
+        if (exLayer)
+            exLayer->DrawOverlay(exLayerItem, windowRect);
     }
+}
+
+LayerObjectEx* DocumentWindow::CurrentExLayer()
+{
+    return IsCurrentExLayer() ? AsExLayer(layers[currentLayer]) : nullptr;
+}
+
+// The current layer's answers to the pointer; a layer of no extension kind takes nothing.
+int DocumentWindow::ExLayerRButtonDown(const TabletStatus& sample)
+{
+    LayerObjectEx* layer = CurrentExLayer();
+    return layer ? layer->OnRButtonDown(sample) : 0;
+}
+
+void DocumentWindow::ExLayerRButtonUp(const TabletStatus& sample)
+{
+    if (LayerObjectEx* layer = CurrentExLayer())
+        layer->OnRButtonUp(sample);
+}
+
+KRString DocumentWindow::GetExLayerStatusText(const TabletStatus& sample)
+{
+    LayerObjectEx* layer = CurrentExLayer();
+    return layer ? layer->GetStatusText(sample) : KRString();
+}
+
+bool DocumentWindow::ExLayerPointerDown(TabletStatus& sample, int source, int item, bool doubleClick)
+{
+    LayerObjectEx* layer = CurrentExLayer();
+    return layer && layer->OnPointerDown(sample, source, item, doubleClick);
+}
+
+void DocumentWindow::ExLayerPointerMove(const TabletStatus& sample)
+{
+    if (LayerObjectEx* layer = CurrentExLayer())
+        layer->OnPointerMove(sample);
+}
+
+int DocumentWindow::ExLayerPointerUp(const TabletStatus& sample)
+{
+    LayerObjectEx* layer = CurrentExLayer();
+    return layer ? layer->OnPointerUp(sample) : -1;
+}
+
+void DocumentWindow::ExLayerEndEdit(const TabletStatus& sample)
+{
+    if (LayerObjectEx* layer = CurrentExLayer())
+        layer->OnEndEdit(sample);
+}
+
+// A replayed state goes back to the layer as the command it was recorded with.
+bool DocumentWindow::SendExLayerState(LayerObject* layer, int64_t value1, int64_t value2, const void* state,
+                                      int stateLength, const void* saved, int savedLength)
+{
+    LayerObjectEx* exLayer = AsExLayer(layer);
+    return exLayer && exLayer->OnToolCommand(value1, value2, state, stateLength, saved, savedLength, true);
 }
 
 void DocumentWindow::EndExLayerEdit(bool redrawOutline)

@@ -1,6 +1,6 @@
 // Stand-in: the document methods that the history's records replay with their from-history flag.
 // Each body does nothing and answers -1 (nothing done) until its own issue builds it: the layer
-// commands, selection, paths, drawing tools, transform and extension layers replace them.
+// commands, selection, paths, drawing tools and transform replace them.
 #include "app/canvas/DocumentWindow.h"
 
 #include "app/document/LayerObject.h"
@@ -24,12 +24,6 @@ int DocumentWindow::RevertPathLayer(int, bool)
 int DocumentWindow::RevertPathObject(int, int, bool)
 {
     return -1;
-}
-
-// Stand-in: extension layers take their saved state with the 3D issue; until then none accepts it.
-bool DocumentWindow::SendExLayerState(LayerObject*, int64_t, int64_t, const void*, int, const void*, int)
-{
-    return false;
 }
 
 // Stand-in: the path issue moves and shows or hides path objects, and makes a path layer with its

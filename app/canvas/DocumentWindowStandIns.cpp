@@ -45,22 +45,6 @@ bool DocumentWindow::HasSelectedPathPoints()
     return false;
 }
 
-// Stand-in: extension layers (LayerObjectEx) take pointer presses with the 3D issue; until then
-// they decline, which lets the colour pick run.
-int DocumentWindow::ExLayerRButtonDown(const TabletStatus&)
-{
-    return 0;
-}
-
-// Stand-in: see ExLayerRButtonDown.
-void DocumentWindow::ExLayerRButtonUp(const TabletStatus&) {}
-
-// Stand-in: see ExLayerRButtonDown; no layer has a status text yet.
-KRString DocumentWindow::GetExLayerStatusText(const TabletStatus&)
-{
-    return KRString();
-}
-
 // Stand-in: the vector-path issue ramps a path stroke's pressure along its flattened points; until
 // then a path stroke draws at full pressure.
 double DocumentWindow::GetPathPressure(double)

@@ -1,4 +1,4 @@
-// Stand-in: the steps of the tools that the text, vector-path and extension-layer work
+// Stand-in: the steps of the tools that the text and vector-path work
 // builds, which the tool dispatch already calls. Each records its name in standInTrace and does the
 // least that keeps the dispatch honest; its own issue deletes it from here with its real body.
 #include "app/canvas/DocumentWindow.h"
@@ -164,31 +164,4 @@ void DocumentWindow::SelectPathHitLayer(bool)
 void DocumentWindow::EndPathPointDrag()
 {
     Trace(standInTrace, "EndPathPointDrag;");
-}
-
-// Stand-in: the extension layer's pointer calls (LayerObjectEx::OnPointerDown and the rest); until
-// they are built an extension layer takes no press.
-bool DocumentWindow::ExLayerPointerDown(const TabletStatus&, int, int, bool)
-{
-    Trace(standInTrace, "ExLayerPointerDown;");
-    return false;
-}
-
-// Stand-in: see ExLayerPointerDown.
-void DocumentWindow::ExLayerPointerMove(const TabletStatus&)
-{
-    Trace(standInTrace, "ExLayerPointerMove;");
-}
-
-// Stand-in: see ExLayerPointerDown.
-int DocumentWindow::ExLayerPointerUp(const TabletStatus&)
-{
-    Trace(standInTrace, "ExLayerPointerUp;");
-    return -1;
-}
-
-// Stand-in: see ExLayerPointerDown.
-void DocumentWindow::ExLayerEndEdit(const TabletStatus&)
-{
-    Trace(standInTrace, "ExLayerEndEdit;");
 }

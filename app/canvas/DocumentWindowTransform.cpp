@@ -139,7 +139,9 @@ bool DocumentWindow::BeginTransform()
     if (!GetFrameBuffer() || !strokeBuffer || currentLayer < 0 || currentLayer >= layers.GetCount())
         return false;
     LayerObject* current = layers[currentLayer];
-    if (current->editDisabled)
+    // An extension layer holds no pixels and takes the canvas's presses itself: there is nothing to
+    // lift, and the stroke buffer holds no picture of it.
+    if (current->editDisabled || current->IsExLayer(false))
         return false;
 
     transformSourceKind = 0;

@@ -43,7 +43,8 @@ int DocumentWindow::FillSelection(int method)
         return -1;
     LayerObject* layer = layers[currentLayer];
     const int subLayer = layer ? layer->GetCurrentSubLayer() : -2;
-    if (!layer || subLayer < -1 || subLayer >= layer->GetSubLayerCount())
+    // An extension layer has no pixels to fill; its menu item is off, but a shortcut still arrives.
+    if (!layer || layer->IsExLayer(false) || subLayer < -1 || subLayer >= layer->GetSubLayerCount())
         return -1;
     if (!CommitPendingEdits())
         return -1;

@@ -239,6 +239,9 @@ int DocumentWindow::PasteKeptBitmap(int layer, int subLayer, const VMRect& rect,
             return -1;
         target = parent->GetSubLayer(subLayer);
     }
+    // An extension layer cannot take pixels: the commit would drop them.
+    if (target->IsExLayer(false))
+        return -1;
     const int64_t w = int64_t(rect.right) - rect.left;
     const int64_t h = int64_t(rect.bottom) - rect.top;
     if (w <= 0 || h <= 0)

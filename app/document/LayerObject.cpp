@@ -10,6 +10,7 @@
 #include "app/render3d/ExLayerProcess.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRFile.h"
+#include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRBlendMode.h"
 
 namespace {
@@ -323,6 +324,22 @@ bool LayerObject::CopyAttributes(LayerObject* target)
     target->maskWithBelow = maskWithBelow;
     target->protectOpacity = protectOpacity;
     return true;
+}
+
+// The body is made in memory first: its length goes before it, and the target need not seek back.
+bool LayerObject::WriteTaggedBody(KRFile* stream)
+{
+    if (!stream)
+        return false;
+    KRMemoryFile* body = KRCreateMemoryFile(8192);
+    if (!body)
+        return false;
+    const int64_t length = WriteBody(body) ? body->Tell() : -1;
+    const bool result = length >= 0 && length <= INT32_MAX && stream->WriteUInt32(GetTypeTag()) &&
+                        stream->WriteInt32(static_cast<int32_t>(length)) &&
+                        (length == 0 || stream->Write(body->GetBuffer(), 0, static_cast<int32_t>(length)));
+    delete body;
+    return result;
 }
 
 int32_t LayerObject::GetFlagsWord() const

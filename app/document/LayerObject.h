@@ -120,6 +120,10 @@ public:
     // neither the name, the unique id nor the group.
     virtual bool CopyAttributes(LayerObject* target);
 
+    // The body in its tagged framing: the type tag, the body's i32 length, then the body as WriteBody
+    // makes it. False when the body cannot be written or reaches 2^31 bytes.
+    bool WriteTaggedBody(KRFile* stream);
+
     // The four booleans as the stored flags word, and back (other bits ignored).
     int32_t GetFlagsWord() const;
     void SetFlagsWord(int32_t flags);

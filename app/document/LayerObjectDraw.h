@@ -95,9 +95,6 @@ public:
     virtual void UpdateThumbnail(const VMRect& rect);
     virtual bool CopyTo(LayerObjectDraw* target, bool copyPixels, bool copySubLayers, bool copySubLayerPixels,
                         int width, int height);
-    // The body in its tagged framing: type tag, u32 length of what follows, the body. The stream must
-    // be able to seek back over what it wrote.
-    bool WriteFramedBody(KRFile* stream);
 
     int GetTileCount() const { return tiles.GetCount(); }
     ImageBlock* GetTile(int index) const { return tiles[index]; }

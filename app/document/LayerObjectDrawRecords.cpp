@@ -140,37 +140,13 @@ bool LayerObjectDraw::WriteToSaver(HdiImageSaver* saver)
     if (!body)
         return false;
     bool written = false;
-    if (IsExLayer(true)) {
-        written = WriteFramedBody(body);
-    } else if (auto* pathLayer = dynamic_cast<LayerObjectPath*>(this)) {
+    if (auto* pathLayer = dynamic_cast<LayerObjectPath*>(this))
         written = pathLayer->WriteBodyWithoutBrushes(body);
-    } else {
+    else
         written = WriteBody(body);
-    }
-    bool result = false;
-    if (written && body->Seek(0, 0)) {
-        // An extension layer's record keeps only its visible flag: its own body holds the rest.
-        if (IsExLayer(true))
-            result = saver->WriteLayerObject(name, 0, 100, visible != 0, false, false, false, 0, kHdiExLayerTag, body);
-        else
-            result = saver->WriteLayerObject(name, blendMode, opacity, visible != 0, maskWithBelow != 0,
-                                             protectOpacity != 0, editDisabled != 0, group, GetTypeTag(), body);
-    }
+    const bool result = written && body->Seek(0, 0) &&
+                        saver->WriteLayerObject(name, blendMode, opacity, visible != 0, maskWithBelow != 0,
+                                                protectOpacity != 0, editDisabled != 0, group, GetTypeTag(), body);
     delete body;
     return result;
-}
-
-// The type tag, the body's length, then the body. The length is patched in once the body is known.
-bool LayerObjectDraw::WriteFramedBody(KRFile* stream)
-{
-    if (!stream)
-        return false;
-    const int64_t start = stream->Tell();
-    if (!stream->WriteUInt32(GetTypeTag()) || !stream->WriteUInt32(0) || !WriteBody(stream))
-        return false;
-    const int64_t end = stream->Tell();
-    const int64_t length = end - start - 8;
-    if (length < 0 || length > UINT32_MAX)
-        return false;
-    return stream->Seek(start + 4, 0) && stream->WriteUInt32(static_cast<uint32_t>(length)) && stream->Seek(end, 0);
 }

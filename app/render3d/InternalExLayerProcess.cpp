@@ -1,5 +1,14 @@
 #include "app/render3d/InternalExLayerProcess.h"
 
+#include "app/canvas/DocumentWindow.h"
+#include "app/render3d/SceneLayerObject.h"
+
+namespace {
+
+const char kSceneLayerBase[] = "シーンレイヤー";
+
+} // namespace
+
 bool InternalExLayerProcess::OpenToolWindow(HWND)
 {
     return true;
@@ -21,7 +30,12 @@ uint32_t InternalExLayerProcess::GetTypeTag() const
     }
 }
 
-LayerObject* InternalExLayerProcess::CreateLayer(DocumentWindow*)
+// The new layer is named after its kind with a number no layer of the document uses yet.
+LayerObject* InternalExLayerProcess::CreateLayer(DocumentWindow* document)
 {
-    return nullptr;
+    if (id != kCommandSceneLayer)
+        return nullptr;
+    const KRString name =
+        document ? document->MakeUniqueLayerName(kSceneLayerBase) : KRFormatString("%s%d", kSceneLayerBase, 1);
+    return new SceneLayerObject(document, name.GetData(), this);
 }

@@ -20,8 +20,8 @@ constexpr uint32_t kModelLayerTag = 0x3386d84e;
 // The command process of one extension-layer kind (scene, camera or model), chosen by its id. The
 // main window's command table owns it; the frame opens and closes its tool window.
 // Stand-in: the 3D issue gives the camera and model processes their tool windows, their layers and
-// their operations; until then no tool window opens (success), none is closed, shown or bound, no
-// layer is made and the command runs nothing (-1).
+// their operations; until then no tool window opens (success), none is closed, shown or bound, only
+// the scene process makes a layer and the command runs nothing (-1).
 class InternalExLayerProcess : public CommandClass<InternalExLayerProcess, CommandProcess, kCategoryLayer>,
                                public ExLayerProcess {
 public:

@@ -213,16 +213,9 @@ void KRRenderCamera::UpdateStamp()
 // would spoil every picture drawn from it.
 bool KRRenderCamera::Read(KRFile* file)
 {
-    if (!file)
-        return false;
     uint8_t stored[kStoredSize];
-    const int32_t got = file->Read(stored, 0, 4);
-    uint32_t tag = 0;
-    std::memcpy(&tag, stored, 4);
-    if (got != 4 || tag != kTag || file->Read(stored, 4, kStoredSize - 4) != kStoredSize - 4) {
-        file->ok = 0;
+    if (!KRRenderReadTaggedForm(file, kTag, stored, kStoredSize))
         return false;
-    }
     KRRenderCamera read;
     double values[kDoubleCount];
     std::memcpy(&read.mode, stored + 4, 4);

@@ -1,6 +1,9 @@
 #include "app/render3d/KRRenderMath.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "foundation/core/KRFile.h"
 
 KRMatrix4 KRRenderIdentity()
 {
@@ -66,4 +69,18 @@ KRMatrix4 KRRenderProduct(const KRMatrix4& a, const KRMatrix4& b)
     KRMatrix4 out;
     b.MultiplyTo(&out, a);
     return out;
+}
+
+bool KRRenderReadTaggedForm(KRFile* file, uint32_t tag, uint8_t* stored, int32_t size)
+{
+    if (!file)
+        return false;
+    const int32_t got = file->Read(stored, 0, 4);
+    uint32_t read = 0;
+    std::memcpy(&read, stored, 4);
+    if (got != 4 || read != tag || file->Read(stored, 4, size - 4) != size - 4) {
+        file->ok = 0;
+        return false;
+    }
+    return true;
 }

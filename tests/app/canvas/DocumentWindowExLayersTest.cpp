@@ -12,6 +12,8 @@
 #include "app/document/LayerObjectDraw.h"
 #include "app/render3d/KRRenderCamera.h"
 #include "app/render3d/ExLayerProcess.h"
+#include "app/render3d/LayerObjectEx.h"
+#include "app/canvas/TabletStatus.h"
 #include "app/shell/MainHeap.h"
 #include "foundation/imaging/KRWin32DIB.h"
 #include "foundation/value/KRVector.h"
@@ -482,6 +484,179 @@ TEST_F(ExLayerTest, DrawnSegmentLandsOnTheZoomedCanvasAndAnInvertedOneErasesItse
     // Wholly behind the camera: nothing is drawn.
     document.DrawSegment3D(camera, {0.0, 0.0, 0.5, 0.05}, {1.0, 0.0, 0.5, 0.05}, 0xFFFF0000, 0);
     EXPECT_EQ(FrameBytes(document), before);
+}
+
+// An extension layer that notes, in the shared log, each call the canvas makes of it, and answers as
+// the test sets.
+class ProbeLayer : public LayerObjectEx {
+public:
+    ProbeLayer(DocumentWindow* document, const char* name, std::string* shared)
+        : LayerObjectEx(document, name, nullptr), log(shared)
+    {
+    }
+    uint32_t GetTypeTag() override { return 0x65626F50; }
+    KRString GetDisplayName() override { return KRString("probe"); }
+    LayerObject* Clone(bool, bool, bool, int, int) override { return nullptr; }
+    bool ReadBody(DocumentWindow*, KRFile*, uint32_t, int) override { return true; }
+    bool WriteBody(KRFile*) override { return true; }
+    bool OnPointerDown(TabletStatus& status, int source, int item, bool doubleClick) override
+    {
+        Note("Down(" + std::to_string(source) + "," + std::to_string(item) + "," + (doubleClick ? "2" : "1") + ")");
+        status.position.x += 1; // snapped
+        return takesPress;
+    }
+    void OnPointerMove(const TabletStatus& status) override { Note("Move(" + std::to_string(status.position.x) + ")"); }
+    int OnPointerUp(const TabletStatus&) override
+    {
+        Note("Up");
+        return 7;
+    }
+    void OnEndEdit(const TabletStatus&) override { Note("End"); }
+    KRString GetStatusText(const TabletStatus&) override { return KRString("(1.0000,2.0000,3.0000)"); }
+    int OnRButtonDown(const TabletStatus&) override
+    {
+        Note("RDown");
+        return rightAnswer;
+    }
+    void OnRButtonUp(const TabletStatus&) override { Note("RUp"); }
+    void DrawOverlay(int mode, const VMRect*) override
+    {
+        Note("Draw(" + std::to_string(mode) + ")");
+        // Inverts the whole frame: only the pixels saved before it can bring the view back.
+        if (invertsFrame && owner->GetFrameBuffer()) {
+            KRWin32DIB* frame = owner->GetFrameBuffer();
+            auto* bits = static_cast<uint8_t*>(frame->GetBits());
+            for (size_t i = 0; i < size_t(frame->GetWidth()) * frame->GetHeight() * 4; i++)
+                bits[i] = uint8_t(~bits[i]);
+        }
+    }
+    bool OnToolCommand(int64_t command, int64_t index, const void* block, int blockLength, const void* data,
+                       int dataLength, bool fromHistory) override
+    {
+        Note("Command(" + std::to_string(command) + "," + std::to_string(index) + "," +
+             std::to_string(block ? static_cast<const uint8_t*>(block)[0] : -1) + "," + std::to_string(blockLength) +
+             "," + std::to_string(data ? static_cast<const uint8_t*>(data)[0] : -1) + "," +
+             std::to_string(dataLength >= 16) + "," + (fromHistory ? "h" : "") + ")");
+        return acceptsCommand;
+    }
+    void Note(const std::string& call) { *log += GetName().GetData() + std::string(":") + call + ";"; }
+
+    std::string* log;
+    bool takesPress = true;
+    int rightAnswer = 1;
+    bool invertsFrame = false;
+    bool acceptsCommand = true;
+};
+
+class ExLayerCallsTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(GiveImage(document, 8, 8));
+        main.activeDocument = &document;
+        for (const char* name : {"A", "B"}) {
+            auto* layer = new ProbeLayer(&document, name, &log);
+            document.layers.Add(layer);
+            layer->AddRef();
+        }
+        document.currentLayer = 0;
+    }
+    void TearDown() override
+    {
+        main.activeDocument = nullptr;
+        delete &document;
+        AppTest::TearDown();
+    }
+    ProbeLayer* Probe(int index) { return static_cast<ProbeLayer*>(document.layers[index]); }
+    std::string log;
+    DocumentWindow& document = *new DocumentWindow();
+};
+
+TEST_F(ExLayerCallsTest, TheCanvasHandsPointerInputToTheCurrentLayer)
+{
+    TabletStatus sample;
+    sample.position = VMPoint(3, 4);
+    EXPECT_TRUE(document.ExLayerPointerDown(sample, 2, 5, true));
+    EXPECT_EQ(sample.position.x, 4) << "the layer's snap reaches the canvas";
+    document.ExLayerPointerMove(sample);
+    EXPECT_EQ(document.ExLayerPointerUp(sample), 7);
+    document.ExLayerEndEdit(sample);
+    EXPECT_EQ(document.ExLayerRButtonDown(sample), 1);
+    document.ExLayerRButtonUp(sample);
+    EXPECT_EQ(log, "A:Down(2,5,2);A:Move(4);A:Up;A:End;A:RDown;A:RUp;");
+
+    // The status text goes to the status bar's free part.
+    main.statusFreeTexts.clear();
+    document.OnMouseMove(nullptr, 0, MAKELPARAM(2, 2));
+    ASSERT_FALSE(main.statusFreeTexts.empty());
+    EXPECT_EQ(main.statusFreeTexts.back(), "(1.0000,2.0000,3.0000)");
+
+    // A right press the layer takes is no colour pick; one it leaves is.
+    for (int i = 0; i < 64; i++)
+        document.composite[i].a = 0xFF00;
+    Probe(0)->rightAnswer = 0;
+    colorWindow.swatches.clear();
+    document.OnRButtonDown(nullptr, 0, MAKELPARAM(2, 2));
+    EXPECT_FALSE(colorWindow.swatches.empty());
+    Probe(0)->rightAnswer = 1;
+    colorWindow.swatches.clear();
+    document.OnRButtonDown(nullptr, 0, MAKELPARAM(2, 2));
+    EXPECT_TRUE(colorWindow.swatches.empty());
+
+    // A raster layer current: nothing is asked and nothing taken.
+    log.clear();
+    PushLayer(document, VMRect(0, 0, 1, 1), 0xFF000000);
+    document.currentLayer = 0;
+    EXPECT_FALSE(document.ExLayerPointerDown(sample, 1, -1, false));
+    EXPECT_EQ(document.ExLayerPointerUp(sample), -1);
+    EXPECT_EQ(document.ExLayerRButtonDown(sample), 0);
+    EXPECT_EQ(document.GetExLayerStatusText(sample).GetLength(), 0);
+    EXPECT_EQ(log, "");
+}
+
+// Layers are visited from the bottom up; the others draw with no item, the current one with the edit's
+// item after the pixels under it were saved.
+TEST_F(ExLayerCallsTest, OverlaysAreDrawnBottomUpTheCurrentOneOverSavedPixels)
+{
+    auto* hidden = new ProbeLayer(&document, "C", &log);
+    hidden->visible = 0;
+    document.layers.Add(hidden);
+    hidden->AddRef();
+    ASSERT_TRUE(document.AttachFrameBuffer(32, 32));
+    document.currentLayer = 1;
+    document.exLayerItem = 3;
+    Probe(1)->invertsFrame = true;
+    FillFramePattern(document);
+    const std::vector<uint8_t> before = FrameBytes(document);
+    log.clear();
+    document.DrawExLayerOverlays(nullptr);
+    EXPECT_EQ(log, "B:Draw(3);A:Draw(-1);");
+    EXPECT_NE(FrameBytes(document), before);
+    document.CopyFrameArea(document.exLayerOverlayArea, false);
+    EXPECT_EQ(FrameBytes(document), before);
+}
+
+TEST_F(ExLayerCallsTest, ReplayedEditsReachTheLayerAsToolCommands)
+{
+    uint8_t state[128];
+    std::memset(state, 0x5A, sizeof(state));
+    void* before = AllocPixelMemory(24);
+    ASSERT_NE(before, nullptr);
+    std::memset(before, 0x11, 24);
+    ASSERT_EQ(document.RecordExLayerEdit(Probe(1), 12, 3, state, before, 13, 4, nullptr, nullptr), 0);
+    log.clear();
+    messageBoxes.clear();
+    document.Undo();
+    EXPECT_EQ(log, "B:Command(12,3,90,128,17,1,h);");
+    EXPECT_TRUE(messageBoxes.empty());
+    document.Redo(false);
+    EXPECT_EQ(log, "B:Command(12,3,90,128,17,1,h);B:Command(13,4,0,128,-1,0,h);");
+
+    // A layer that refuses the state shows the replay message.
+    Probe(1)->acceptsCommand = false;
+    document.Undo();
+    EXPECT_EQ(messageBoxes.size(), 1u);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
+#include "app/render3d/SceneLayerObject.h"
 
 namespace {
 
@@ -129,6 +130,23 @@ TEST_F(TransformTest, NothingOpensWithoutPixelsAnEditableLayerOrAFrameBuffer)
         document.layers.RemoveAt(0, 1);
         modeToolBar.options.transformDisplayLayers = 0;
     }
+    // An extension layer holds no pixels: a selection over the pixels below it lifts nothing, and no
+    // undo step is made.
+    Pattern(VMRect(10, 10, 40, 40));
+    Select(VMRect(10, 10, 40, 40));
+    auto* scene = new SceneLayerObject(&document, "scene", nullptr);
+    scene->AddRef();
+    document.layers.InsertAt(0, scene);
+    document.currentLayer = 0;
+    const int entries = document.history.GetCount();
+    for (const uint8_t visibleLayers : {0, 1}) {
+        SCOPED_TRACE(visibleLayers);
+        modeToolBar.options.transformDisplayLayers = visibleLayers;
+        EXPECT_FALSE(document.BeginTransform());
+        EXPECT_EQ(document.transformState, 0);
+        EXPECT_EQ(document.history.GetCount(), entries);
+    }
+    modeToolBar.options.transformDisplayLayers = 0;
     // A frame buffer is where the frame lives: a document without one opens nothing.
     DocumentWindow bare;
     ASSERT_TRUE(GiveImage(bare, 8, 8));

@@ -9,6 +9,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectText.h"
+#include "app/render3d/SceneLayerObject.h"
 
 namespace {
 
@@ -164,6 +165,12 @@ TEST_F(FillEraseTest, FillRefusesWithoutTargetMethodOrWhileAToolRuns)
     document.toolMode = 0;
     EXPECT_EQ(document.FillSelection(0), -1);
     document.toolMode = -1;
+    // An extension layer has no pixels to fill, nor any to erase.
+    auto* scene = new SceneLayerObject(&document, "scene", nullptr);
+    scene->AddRef();
+    document.layers.InsertAt(0, scene);
+    EXPECT_EQ(document.FillSelection(0), -1);
+    EXPECT_EQ(document.EraseSelection(-1, -1, true, false), -1);
     EXPECT_TRUE(kinds.kinds.empty()) << "nothing was prepared";
     EXPECT_EQ(document.history.GetCount(), 0);
 }

@@ -17,6 +17,7 @@
 #include "app/document/LayerObjectText.h"
 #include "app/document/PathObject.h"
 #include "app/render3d/ExLayerProcess.h"
+#include "app/render3d/SceneLayerObject.h"
 #include "app/shell/KeptClipboardBlock.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
@@ -235,6 +236,24 @@ TEST_F(PasteTest, TheSelectionGoesWithThePasteAndCancelBringsItBack)
     EXPECT_EQ(document.selectedCount, 100);
     EXPECT_EQ(document.history.GetCount(), 0);
     EXPECT_TRUE(Same(*layer->GetPixelPointer(VMPoint(11, 11)), KRPixel64{0, 0, 0, 0}));
+}
+
+// Pixels pasted over an extension layer would be dropped at the commit: the paste does nothing and
+// the clipboard keeps them.
+TEST_F(PasteTest, PixelsAreNotPastedOntoAnExtensionLayer)
+{
+    auto* scene = new SceneLayerObject(&document, "scene", nullptr);
+    scene->AddRef();
+    document.layers.InsertAt(0, scene);
+    document.currentLayer = 0;
+    PutOwn(PixelBlock(VMRect(10, 10, 14, 14)));
+    EXPECT_EQ(document.Paste(), -1);
+    PutDib(Dib32(2, 2, {0xFF000000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    EXPECT_EQ(document.Paste(), -1);
+    EXPECT_EQ(document.layers.GetCount(), 2);
+    EXPECT_EQ(document.transformState, 0);
+    EXPECT_EQ(document.floatingImage, nullptr);
+    EXPECT_EQ(document.history.GetCount(), 0);
 }
 
 TEST_F(PasteTest, ABrokenBlockChangesNothing)

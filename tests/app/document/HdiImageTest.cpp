@@ -15,6 +15,7 @@
 #include "app/document/HdiImageSaver.h"
 #include "app/document/LayerObjectPath.h"
 #include "app/render3d/ExLayerProcess.h"
+#include "app/render3d/SceneLayerObject.h"
 #include "foundation/core/KRDeflate.h"
 #include "foundation/core/KRInflate.h"
 #include "foundation/core/KRMemoryFile.h"
@@ -471,11 +472,10 @@ TEST_F(HdiImageTest, SavedTableHoldsOnlyUsedBrushesNumberedInListOrder)
 
 TEST_F(HdiImageTest, ExtensionRecordsCarryOnlyTheirVisibleFlag)
 {
-    FakeExLayer layer(&document);
+    SceneLayerObject layer(&document, "ex", nullptr);
     layer.blendMode = 4;
     layer.opacity = 20;
     layer.SetFlagsWord(kLayerFlagVisible | kLayerFlagMaskWithBelow | kLayerFlagEditDisabled);
-    layer.group = 3;
     RecordingSaver saver;
     ASSERT_TRUE(layer.WriteToSaver(&saver));
     EXPECT_EQ(saver.values, std::vector<int32_t>({0, 100, 1, 0}));

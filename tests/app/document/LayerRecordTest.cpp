@@ -361,12 +361,12 @@ TEST_F(LayerRecordTest, WriteToSaverHandsOverAttributesAndTheBody)
     EXPECT_FALSE(layer.WriteToSaver(&failing));
 }
 
-TEST_F(LayerRecordTest, FramedBodyCarriesTagAndLength)
+TEST_F(LayerRecordTest, TaggedBodyCarriesTagAndLength)
 {
     LayerObjectDraw layer(&document, "a", 50, 50);
     KRMemoryFile* out = KRCreateMemoryFile(16);
     ASSERT_TRUE(out->WriteInt32(0x55));
-    ASSERT_TRUE(layer.WriteFramedBody(out));
+    ASSERT_TRUE(layer.WriteTaggedBody(out));
     ASSERT_TRUE(out->WriteByte(0xEE));
     std::vector<uint8_t> bytes = WrittenBytes(out);
     delete out;

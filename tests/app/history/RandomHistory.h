@@ -10,6 +10,7 @@
 #include "foundation/imaging/KRBitmapObject.h"
 
 class DocumentWindow;
+class ExLayerProcess;
 
 // The operations a random history run draws: each is what a tool, a menu command or the layer
 // window does to the document, through the document's own operations as they call them.
@@ -23,7 +24,7 @@ enum class StepKind {
     kLassoSelect,
     kSameColourSelect,
     kSelectCommand,  // select all, deselect, invert, blur, shrink, expand, by opacity
-    kAddLayer,       // raster or text layer
+    kAddLayer,       // raster, text or scene layer
     kDeleteLayer,
     kDuplicateLayer,
     kMoveLayer,
@@ -90,6 +91,7 @@ struct HistoryWorld {
     FakeModeToolBar* modes = nullptr;
     FakeColorWindow* colours = nullptr;
     RuleBrushWindow* brushes = nullptr;
+    ExLayerProcess* sceneProcess = nullptr; // makes scene layers; known to the main window
     std::vector<KRBitmapObject*> pictures; // brush pictures, held by the test
 };
 

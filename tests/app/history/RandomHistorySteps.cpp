@@ -400,8 +400,9 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     }
     case StepKind::kAddLayer: {
         const bool text = Chance(v[0], 30);
-        const int result = text ? d.AddTextLayer(-1) : d.AddDrawLayer();
-        return Format("add %s layer: %d", text ? "text" : "raster", result);
+        const bool scene = !text && Chance(v[1], 25);
+        const int result = text ? d.AddTextLayer(-1) : scene ? d.AddExLayer(w.sceneProcess) : d.AddDrawLayer();
+        return Format("add %s layer: %d", text ? "text" : scene ? "scene" : "raster", result);
     }
     case StepKind::kDeleteLayer:
         return Format("delete layer %d: %d", c, d.DeleteLayer(c, false, -1, true));

@@ -14,6 +14,7 @@
 #include "RandomHistory.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/render3d/InternalExLayerProcess.h"
 
 // Random sequences of document operations, each followed now and then by undos and redos: every undo
 // and redo must give the document back byte for byte as it was recorded at that point of the
@@ -91,6 +92,8 @@ protected:
         world.modes = &modeToolBar;
         world.colours = &colorWindow;
         world.brushes = &brushes;
+        world.sceneProcess = &sceneProcess;
+        main.exLayerProcesses.Add(&sceneProcess);
         // Brush pictures of odd sizes and shapes for the pattern and tile brushes.
         auto stripes = [](int x, int y) { return (x * 37 + y * 11) & 255; };
         auto wedge = [](int x, int y) { return x > y ? 255 : x * 9; };
@@ -107,6 +110,7 @@ protected:
         for (KRBitmapObject* picture : world.pictures)
             picture->Release();
         world.pictures.clear();
+        main.exLayerProcesses.RemoveAll();
         main.AdoptHandle(nullptr);
         AppTest::TearDown();
     }
@@ -336,6 +340,7 @@ protected:
 
     ClipboardOwnerWindow clipboardOwner;
     RuleBrushWindow brushes;
+    InternalExLayerProcess sceneProcess{kCommandSceneLayer};
     HistoryWorld world;
     std::vector<KRPixel64> scratch;
 };
