@@ -33,6 +33,8 @@ constexpr int kSheetOrder[] = {144, 229, 145, 146, 147, 198, 197, 199, 193, 192,
 // The wrapped buttons end the first two rows: rows of 8, 7 and 5 buttons.
 constexpr int kWrapAfter[] = {7, 14};
 constexpr int kButtonsPerRow = 8;
+constexpr int kButtonSide = 22;
+constexpr int kButtonPadding = 2;
 
 const char* const kGradationKinds[] = {"線形", "円形", "双線形", "正方形", "輪郭"};
 const char* const kFillColors[] = {"描画色", "背景色", "タイル(描画色)", "タイル(背景色)"};
@@ -263,8 +265,13 @@ bool ModeToolBar::PostCreate(KRWin32WindowCreateInfo* info)
         return false;
     }
 
-    // The window grows to hold a row of eight buttons and the rows the buttons make.
+    // Square buttons of 22 pixels around the 16-pixel pictures: a row of eight then fits the window's
+    // 192-pixel default place. The bar's padding comes down first, or it would keep the buttons wider.
     HWND bar = toolButtons->GetHandle();
+    SendMessageW(bar, TB_SETPADDING, 0, MAKELPARAM(kButtonPadding, kButtonPadding));
+    SendMessageW(bar, TB_SETBUTTONSIZE, 0, MAKELPARAM(kButtonSide, kButtonSide));
+
+    // The window grows to hold a row of eight buttons and the rows the buttons make.
     RECT window = {};
     RECT client = {};
     GetWindowRect(handle, &window);

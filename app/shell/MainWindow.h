@@ -278,6 +278,8 @@ public:
     // The default placement of the tool windows for a frame rectangle: layout B from a height of
     // 915, else layout A.
     static void GetDefaultToolWindowRects(const RECT& frame, RECT rects[kToolWindowCount]);
+    // The client rectangle of a frame of that style whose outer rectangle fills the work area.
+    static RECT GetFrameRectFillingWorkArea(const RECT& work, DWORD style, DWORD exStyle);
     // Steps 1 to 19 of the command table, in the order dispatch searches it.
     void CreateCommands();
     // Reads "plugin.ini" in the plug-in folder ("plugin\" below the program's folder) and binds its

@@ -92,9 +92,17 @@ void MainWindow::GetDefaultToolWindowRects(const RECT& frame, RECT rects[kToolWi
     }
 }
 
-// The frame's outer rectangle fills the work area: the client rectangle is the work area moved in
-// by the frame's borders, title and menu. "Window.dat" may then replace it and the tool windows'
-// places.
+// The client rectangle is the work area moved in by the frame's borders, title and menu.
+RECT MainWindow::GetFrameRectFillingWorkArea(const RECT& work, DWORD style, DWORD exStyle)
+{
+    RECT adjusted = work;
+    AdjustWindowRectEx(&adjusted, style, TRUE, exStyle);
+    return RECT{2 * work.left - adjusted.left, 2 * work.top - adjusted.top, 2 * work.right - adjusted.right,
+                2 * work.bottom - adjusted.bottom};
+}
+
+// The frame's outer rectangle fills the work area. "Window.dat" may then replace it and the tool
+// windows' places.
 bool MainWindow::PreCreate(KRWin32WindowCreateInfo* info)
 {
     if (!info || !KRWin32MDIWindow::PreCreate(info))
@@ -102,10 +110,7 @@ bool MainWindow::PreCreate(KRWin32WindowCreateInfo* info)
     RECT work = {};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
         work = info->rect;
-    RECT adjusted = work;
-    AdjustWindowRectEx(&adjusted, info->style, TRUE, info->exStyle);
-    frameRect = RECT{2 * work.left - adjusted.left, 2 * work.top - adjusted.top, 2 * work.right - adjusted.right,
-                     2 * work.bottom - adjusted.bottom};
+    frameRect = GetFrameRectFillingWorkArea(work, info->style, info->exStyle);
     GetDefaultToolWindowRects(frameRect, toolWindowRects);
     ReadWindowData();
     info->rect = frameRect;

@@ -29,10 +29,13 @@ bool KRWin32DialogSheet::OnCreate(KRWin32DialogWindow* window)
     }
     if (theMainWindow)
         theMainWindow->GetDialogHandles().Add(dialogHandle);
+    if (!unitFit.Apply(window->GetInstance(), dialogId, dialogHandle, window->GetBaseUnits()))
+        return false;
     for (int i = 0; i < items.GetCount(); i++) {
         if (items[i] && !items[i]->OnInitDialog(window, dialogHandle, nullptr))
             return false;
     }
+    unitFit.FitFont(dialogHandle, window->GetBaseUnits());
     RECT client = {};
     GetClientRect(dialogHandle, &client);
     sheetSize = SIZE{client.right - client.left, client.bottom - client.top};

@@ -35,6 +35,7 @@ protected:
     HWND dialogHandle = nullptr;
     KRArray<KRWin32DialogItem*> items;
     SIZE sheetSize = {}; // the page dialog's client size after creation: its layout reference
+    KRWin32DialogUnitFit unitFit; // at the window's base units
 };
 
 // A sheet window to create: its pages, owned by the record until the window takes them over. The

@@ -155,6 +155,7 @@ bool KRWin32DialogWindow::PreCreate(KRWin32WindowCreateInfo* info)
     if (!dialogInfo->resizable)
         info->style &= ~static_cast<DWORD>(WS_THICKFRAME);
     resizable = dialogInfo->resizable;
+    baseUnits = dialogInfo->baseUnits;
     focusFirstControl = dialogInfo->focusFirstControl;
     info->background = nullptr;
     KRWin32InitSysColors();
@@ -213,6 +214,8 @@ bool KRWin32DialogWindow::PostCreate(KRWin32WindowCreateInfo* info)
     }
     if (theMainWindow)
         theMainWindow->GetDialogWindows().Add(this);
+    if (!unitFit.Apply(instance, dialogInfo->dialogId, dialogHandle, baseUnits))
+        return false;
 
     for (int i = 0; i < dialogInfo->items.GetCount(); i++) {
         KRWin32DialogItem* item = dialogInfo->items[i];
@@ -227,6 +230,7 @@ bool KRWin32DialogWindow::PostCreate(KRWin32WindowCreateInfo* info)
         if (items[i] && !items[i]->PostInitDialog())
             return false;
     }
+    unitFit.FitFont(dialogHandle, baseUnits);
 
     RECT dialogClient = {};
     GetClientRect(dialogHandle, &dialogClient);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "foundation/core/KRArray.h"
+#include "foundation/ui/KRWin32DialogUnits.h"
 #include "foundation/ui/KRWin32StandardWindow.h"
 #include "foundation/ui/KRWin32WindowCreateInfo.h"
 
@@ -30,6 +31,9 @@ public:
     bool focusFirstControl; // the frame's focus goes to the dialog's first tab stop; default: modal
     int anchor = kNoAnchor;
     HWND anchorReference = nullptr; // null: the parent object's window, else the parent handle
+    // Set: the template is laid out at these base units (pixels of 4 x 8 dialog units) whatever
+    // font the machine gives its face, so the window's size does not follow the fonts.
+    SIZE baseUnits = {0, 0};
 };
 
 // The frame of every dialog and tool window: a top-level window holding one child dialog made
@@ -94,6 +98,7 @@ public:
     int GetResultCode() const { return resultCode; }
     bool IsResizable() const { return resizable; }
     SIZE GetDialogSize() const { return SIZE{dialogWidth, dialogHeight}; }
+    SIZE GetBaseUnits() const { return baseUnits; }
 
 protected:
     // Sends the mouse message to the item that holds the capture; FALSE when none does.
@@ -117,4 +122,6 @@ protected:
     bool parentWasEnabled = false; // a modal run disabled the parent and enables it again
     int resultCode = 0;
     bool refreshing = false; // only while RefreshSize runs
+    SIZE baseUnits = {0, 0}; // the create info's; zero: the template's font decides
+    KRWin32DialogUnitFit unitFit; // owns the font the fitted controls may take
 };

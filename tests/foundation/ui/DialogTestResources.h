@@ -34,3 +34,14 @@
 #define TEST_BITMAP_CHECK 1501
 #define TEST_BITMAP_RADIO_FIRST 1502
 #define TEST_BITMAP_RADIO_LAST 1504
+// One template at two font sizes, for laying out at fixed base units: a label, a check box, an up-down
+// control beside an edit box, a drop-down list and a push button, edges meeting where the rounding
+// of 7 x 13 pixel units leaves them touching.
+#define TEST_UNITS_SMALL_FONT 306
+#define TEST_UNITS_LARGE_FONT 307
+#define TEST_UNITS_LABEL 1700
+#define TEST_UNITS_CHECK 1701
+#define TEST_UNITS_EDIT 1702
+#define TEST_UNITS_SPIN 1703
+#define TEST_UNITS_LIST 1704
+#define TEST_UNITS_PUSH 1705
