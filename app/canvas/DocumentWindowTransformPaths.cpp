@@ -82,12 +82,12 @@ bool DocumentWindow::TransformPaths(bool commit)
         bool mapped = false;
         if (TakesTransformGradation(path, selectedOnly) && gradation < savedGradations.GetCount()) {
             const GradationCP& g = savedGradations[gradation++];
-            path->gradationStartX = g.startX;
-            path->gradationStartY = g.startY;
-            path->gradationEndX = g.endX;
-            path->gradationEndY = g.endY;
-            mapper.Map(path->gradationStartX, path->gradationStartY);
-            mapper.Map(path->gradationEndX, path->gradationEndY);
+            path->gradationStart.x = g.startX;
+            path->gradationStart.y = g.startY;
+            path->gradationEnd.x = g.endX;
+            path->gradationEnd.y = g.endY;
+            mapper.Map(path->gradationStart.x, path->gradationStart.y);
+            mapper.Map(path->gradationEnd.x, path->gradationEnd.y);
         }
         for (int i = 0; i < path->points.GetCount() && point < savedPathPoints.GetCount(); i++) {
             PathCPData& cp = path->points[i];
@@ -154,16 +154,16 @@ bool DocumentWindow::TransformPaths(bool commit)
             const GradationCP& g = savedGradations[gradation++];
             if (taking > 0) {
                 if (resize && path->gradationType == 4) {
-                    path->gradationOffset = static_cast<float>(path->gradationOffset * d);
-                    path->gradationScale = static_cast<float>(path->gradationScale / d);
+                    path->contourOffset = static_cast<float>(path->contourOffset * d);
+                    path->contourScale = static_cast<float>(path->contourScale / d);
                 }
                 auto* undo = new PathFillHistoryProc(this, parts[p].layer, parts[p].subLayer, path, false);
-                undo->gradationStartX = g.startX;
-                undo->gradationStartY = g.startY;
-                undo->gradationEndX = g.endX;
-                undo->gradationEndY = g.endY;
-                undo->gradationOffset = g.offset;
-                undo->gradationScale = g.scale;
+                undo->gradationStart.x = g.startX;
+                undo->gradationStart.y = g.startY;
+                undo->gradationEnd.x = g.endX;
+                undo->gradationEnd.y = g.endY;
+                undo->contourOffset = g.offset;
+                undo->contourScale = g.scale;
                 transformEntry->undoSteps.Add(undo);
                 transformEntry->redoSteps.Add(new PathFillHistoryProc(this, parts[p].layer, parts[p].subLayer, path, false));
             }

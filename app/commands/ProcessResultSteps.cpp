@@ -148,7 +148,7 @@ bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& 
     if (!path)
         return false;
     const bool gradation = path->fillMode == kPathFillGradation;
-    float g[4] = {path->gradationStartX, path->gradationStartY, path->gradationEndX, path->gradationEndY};
+    float g[4] = {path->gradationStart.x, path->gradationStart.y, path->gradationEnd.x, path->gradationEnd.y};
     if (gradation && (!MapFloatPair(map, g[0], g[1], &moved) || !MapFloatPair(map, g[2], g[3], &moved)))
         return false;
     const int count = path->points.GetCount();
@@ -182,11 +182,11 @@ bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& 
         }
     }
     if (gradation) {
-        path->gradationStartX = g[0], path->gradationStartY = g[1];
-        path->gradationEndX = g[2], path->gradationEndY = g[3];
+        path->gradationStart.x = g[0], path->gradationStart.y = g[1];
+        path->gradationEnd.x = g[2], path->gradationEnd.y = g[3];
         if (scaled && path->gradationType == kPathGradationOutline) {
-            path->gradationOffset = static_cast<float>(path->gradationOffset * q);
-            path->gradationScale = static_cast<float>(path->gradationScale / q);
+            path->contourOffset = static_cast<float>(path->contourOffset * q);
+            path->contourScale = static_cast<float>(path->contourScale / q);
         }
     }
     return true;

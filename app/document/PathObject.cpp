@@ -145,18 +145,16 @@ bool PathObject::CopyTo(LayerObjectDraw* target, bool copyPixels, bool copySubLa
     path->fillMode = fillMode;
     path->fillArea = fillArea;
     path->fillSeed = fillSeed;
-    path->fillColour = fillColour;
+    path->fillColor = fillColor;
     path->gradationType = gradationType;
-    path->gradationStartX = gradationStartX;
-    path->gradationStartY = gradationStartY;
-    path->gradationEndX = gradationEndX;
-    path->gradationEndY = gradationEndY;
-    path->gradationOffset = gradationOffset;
-    path->gradationScale = gradationScale;
-    path->firstOpacity = firstOpacity;
-    path->secondColour = secondColour;
-    path->secondOpacity = secondOpacity;
-    path->reverse = reverse;
+    path->gradationStart = gradationStart;
+    path->gradationEnd = gradationEnd;
+    path->contourOffset = contourOffset;
+    path->contourScale = contourScale;
+    path->gradationAlpha = gradationAlpha;
+    path->gradationColor2 = gradationColor2;
+    path->gradationAlpha2 = gradationAlpha2;
+    path->gradationReverse = gradationReverse;
     path->SetBrush(fillBrush);
     if (withPoints) {
         path->selectedCount = selectedCount;
