@@ -193,10 +193,15 @@ bool DocumentWindow::TransformPaths(bool commit)
             newEntry.point.Copy(path->points[i].point, false);
             newEntry.selected = path->points[i].selected;
             if (resize && newEntry.point.brush) {
+                // The list holds the scaled brush; the record's point takes its own reference.
                 PathBrushObject* scaled = GetScaledPathBrush(newEntry.point.brush, 0.0, d);
+                if (!scaled) {
+                    delete oldList;
+                    delete newList;
+                    ShowError(2);
+                    return false;
+                }
                 newEntry.point.SetBrush(scaled);
-                if (scaled)
-                    scaled->Release();
             }
             n++;
         }
@@ -228,29 +233,4 @@ bool DocumentWindow::TransformPaths(bool commit)
     if (pivotChanged && pivotStorable)
         StoreTransformPivot(transformEntry);
     return true;
-}
-
-// Stand-in: the path subsystem's brush scaling clamps with its own limits and keeps its list in its
-// own order; until it is built both sizes are scaled here (at least 0.2 pixels, at most 200 for a
-// pattern brush and 100 otherwise) and an equal brush of the document's list is shared.
-PathBrushObject* DocumentWindow::GetScaledPathBrush(PathBrushObject* brush, double add, double factor)
-{
-    if (!brush)
-        return nullptr;
-    auto* scaled = new PathBrushObject(*brush);
-    const double limit = brush->kind == kBrushPattern ? 200.0 : 100.0;
-    auto clamp = [limit](double v) { return static_cast<float>(v < 0.2 ? 0.2 : (v > limit ? limit : v)); };
-    scaled->size = clamp((brush->size + add) * factor);
-    scaled->minSize = clamp((brush->minSize + add) * factor);
-    for (int i = 0; i < pathBrushes.GetCount(); i++) {
-        if (pathBrushes[i] && pathBrushes[i]->IsEqual(*scaled)) {
-            delete scaled;
-            pathBrushes[i]->AddRef();
-            return pathBrushes[i];
-        }
-    }
-    scaled->AddRef();
-    pathBrushes.Add(scaled);
-    scaled->AddRef();
-    return scaled;
 }

@@ -140,11 +140,13 @@ bool MapFloatPair(ProcessPointMap& map, float& x, float& y, bool* changed)
 
 // Mapped into copies first, so that a refusal part-way leaves the path exactly as it was.
 bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& map, double q, bool scaled, bool store,
-                   bool* changed)
+                   bool* changed, bool* outOfMemory)
 {
     bool moved = false;
     if (changed)
         *changed = false;
+    if (outOfMemory)
+        *outOfMemory = false;
     if (!path)
         return false;
     const bool gradation = path->fillMode == kPathFillGradation;
@@ -166,6 +168,17 @@ bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& 
         *changed = moved;
     if (!store)
         return true;
+    // The list holds each scaled brush; the points take their own references below.
+    KRArray<PathBrushObject*> brushes;
+    for (int i = 0; scaled && i < count; i++) {
+        PathBrushObject* brush = path->points[i].point.brush;
+        PathBrushObject* resized = brush ? document.GetScaledPathBrush(brush, 0, q) : nullptr;
+        if ((brush && !resized) || brushes.Add(resized) < 0) {
+            if (outOfMemory)
+                *outOfMemory = true;
+            return false;
+        }
+    }
     for (int i = 0; i < count; i++) {
         PathCPData& data = path->points[i];
         const float* v = &xy[i * 6];
@@ -173,13 +186,8 @@ bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& 
         data.point.inX = v[2], data.point.inY = v[3];
         data.point.outX = v[4], data.point.outY = v[5];
         data.dirty = 1;
-        if (scaled && data.point.brush) {
-            // The scaled brush comes with a reference of ours; the point keeps its own.
-            PathBrushObject* brush = document.GetScaledPathBrush(data.point.brush, 0, q);
-            data.point.SetBrush(brush);
-            if (brush)
-                brush->Release();
-        }
+        if (scaled)
+            data.point.SetBrush(brushes[i]);
     }
     if (gradation) {
         path->gradationStart.x = g[0], path->gradationStart.y = g[1];

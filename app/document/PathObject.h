@@ -95,13 +95,13 @@ private:
     bool RebuildSegment(int i, int j, bool polyline, bool screen, double scale);
 };
 
+// One step of a flattened segment in single precision, as a segment's length sums them: steps
+// shorter than 1e-4 count 0.
+float PathEdgeLength(const KRVector2& a, const KRVector2& b);
+
 // Highest fill area and gradation type codes.
 constexpr int32_t kPathFillAreaMax = 5;
 constexpr int32_t kPathGradationMax = 4;
 
 // The document's path-brush list as a table: count entries, or none without a document.
 void GetDocumentPathBrushes(DocumentWindow* document, PathBrushObject* const*& table, int& count);
-
-// Renders a path's strokes and fill into its tiles.
-// Stand-in: only brings the geometry up to date; the path renderer of the document window replaces it.
-bool DrawPathObject(DocumentWindow* document, PathObject* path);

@@ -36,14 +36,6 @@ void GetDocumentPathBrushes(DocumentWindow* document, PathBrushObject* const*& t
     count = document ? document->pathBrushes.GetCount() : 0;
 }
 
-// Stand-in: see the declaration.
-bool DrawPathObject(DocumentWindow*, PathObject* path)
-{
-    if (!path)
-        return false;
-    return path->Rebuild(0.0, false);
-}
-
 bool PathObject::ReadBody(DocumentWindow* document, KRFile* stream, uint32_t typeTag, int documentVersion)
 {
     PathBrushObject* const* table = nullptr;
