@@ -3,6 +3,7 @@
 // relative areas take the strokes' alpha out of the coverage or add it, a gradation is rendered into
 // the gradation buffer (for the contour kind from each pixel's distance to the outline), and the fill
 // renderer lays the colour, tile or gradation through the mask. Only the stroke rectangle is visited.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -65,6 +66,22 @@ bool AppendOutline(VMClassArray<VMPoint>& outline, const PathPolyline& line)
             return false;
     }
     return true;
+}
+
+// Room for the outline of the segments with polylines, so that the chain is not grown a step at a
+// time: every polyline step adds at most three points per pixel along its longer axis, and one more.
+// The chain grows as needed when the room cannot be had.
+void ReserveOutline(VMClassArray<VMPoint>& outline, const PathObject& path)
+{
+    double bound = 0.0;
+    for (int i = 0; i < path.points.GetCount(); i++) {
+        const PathPolyline& line = path.points[i].polyline;
+        for (int k = 1; k < line.GetCount(); k++)
+            bound += 3.0 * std::max(std::fabs(line[k].x - line[k - 1].x), std::fabs(line[k].y - line[k - 1].y)) + 2.0;
+        bound += 1.0;
+    }
+    if (bound < 1e9 && outline.SetCount(int(bound)))
+        outline.SetCount(0);
 }
 
 void DropClosingPoint(VMClassArray<VMPoint>& outline)
@@ -161,6 +178,9 @@ int DocumentWindow::FillPathObject(PathObject* path, int density)
     // The outline, and for the contour the outline of the visible segments the distances run to.
     VMClassArray<VMPoint> outline;
     VMClassArray<VMPoint> visible;
+    ReserveOutline(outline, *path);
+    if (contour)
+        ReserveOutline(visible, *path);
     for (int i = 0; i < path->points.GetCount(); i++) {
         const PathCPData& data = path->points[i];
         if (data.polyline.GetCount() == 0)
