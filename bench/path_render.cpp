@@ -34,6 +34,7 @@ constexpr int kWidth = 4096;
 constexpr int kHeight = 3072;
 constexpr double kPathLength = 10000.0;
 constexpr int kRounds = 5;
+constexpr int kStrokeRounds = 11;
 
 // The brush panel's one service the renderer asks for: a tip for a recorded brush, kept as the panel
 // keeps its spare tip.
@@ -168,12 +169,34 @@ double RunPathStroke(DocumentWindow& document, PathObject* path)
     return seconds;
 }
 
+// Seconds per stroke of the path and of the same points as a plain stroke, the two taking turns reps
+// times so that both meet the machine in the same state. The plain stroke builds its tip as a stroke's
+// start does, and the path stroke builds its own.
+void TimeStrokes(DocumentWindow& document, PathObject* path, PathBrushObject* brush, int reps, double& pathSeconds,
+                 double& plainSeconds)
+{
+    pathSeconds = plainSeconds = 0.0;
+    for (int r = 0; r < reps; r++) {
+        pathSeconds += RunPathStroke(document, path);
+        document.toolMode = 21;
+        document.strokePressureSize = 1;
+        document.strokePressureDensity = 1;
+        const double start = BenchSeconds();
+        std::unique_ptr<BrushTip> tip(brush->CreateBrushTip());
+        plainSeconds += BenchSeconds() - start + RunPlainStroke(document, path, tip.get());
+        document.toolMode = -1;
+    }
+    pathSeconds /= reps;
+    plainSeconds /= reps;
+}
+
 struct StrokeCase {
     int segments;
     int size;
     PathBrushObject* brush;
     PathObject* path;
     long long dabs;
+    int reps = 1;
     double bestPath = 0.0;
     double bestPlain = 0.0;
     BenchRounds ratios;
@@ -252,15 +275,16 @@ int main()
                 strokes.push_back(c);
             }
         }
-        for (int round = 0; round < kRounds; round++) {
+        // Each timing repeats the strokes until the path's take about 30 ms, so that a short stroke is not
+        // lost in the clock's and the machine's noise.
+        for (StrokeCase& c : strokes) {
+            const double once = RunPathStroke(document, c.path);
+            c.reps = once > 0.0 ? std::max(1, std::min(200, int(0.03 / once) + 1)) : 1;
+        }
+        for (int round = 0; round < kStrokeRounds; round++) {
             for (StrokeCase& c : strokes) {
-                const double pathSeconds = RunPathStroke(document, c.path);
-                std::unique_ptr<BrushTip> tip(c.brush->CreateBrushTip());
-                document.toolMode = 21;
-                document.strokePressureSize = 1;
-                document.strokePressureDensity = 1;
-                const double plainSeconds = RunPlainStroke(document, c.path, tip.get());
-                document.toolMode = -1;
+                double pathSeconds = 0.0, plainSeconds = 0.0;
+                TimeStrokes(document, c.path, c.brush, c.reps, pathSeconds, plainSeconds);
                 const double pathRate = c.dabs / pathSeconds, plainRate = c.dabs / plainSeconds;
                 c.bestPath = std::max(c.bestPath, pathRate);
                 c.bestPlain = std::max(c.bestPlain, plainRate);
