@@ -95,7 +95,9 @@ int DocumentWindow::DrawPathObject(int layer, int subLayer, bool rebuild, const 
     PathObject* path = owner ? owner->GetPathAt(subLayer, true) : nullptr;
     if (!path)
         return -1;
-    if (rebuild && !path->Rebuild(zoom / 100.0, false))
+    // Without the flag only the segments whose points changed get their polylines again (the view's
+    // points stay as they are), so that a caller that did not ask still never draws stale geometry.
+    if (!path->Rebuild(rebuild ? zoom / 100.0 : 0.0, false))
         return 2;
     if (!strokeBuffer)
         return -1;

@@ -224,6 +224,19 @@ TEST_F(PathStrokeTest, RenderPathRefusesWhatIsNoLivePath)
     EXPECT_EQ(At(Pixels(path), 30, 10).a, kFull);
 }
 
+// A caller that does not ask for the geometry to be rebuilt still gets the moved points drawn where
+// they are now, never the polyline of where they were.
+TEST_F(PathStrokeTest, MovedPointsAreFlattenedAgainWithoutTheRebuildFlag)
+{
+    PathObject* path = AddPath({{10, 10}, {50, 10}}, Brush(4.0f), false);
+    path->points[1].point.y = path->points[1].point.inY = path->points[1].point.outY = 50.0f;
+    path->points[1].dirty = 1;
+    ASSERT_EQ(document.RenderPath(0, IndexOf(path), 0, nullptr, 0), 0);
+    const std::vector<KRPixel64> pixels = Pixels(path);
+    EXPECT_EQ(At(pixels, 30, 30).a, kFull);
+    EXPECT_EQ(At(pixels, 40, 10).a, 0);
+}
+
 // The redraw takes in the canvas pixels a view below 100 % may show beyond the drawn ones: 199 / zoom
 // more on each side. It is seen in the composite, which the merge brings up to date over it.
 TEST_F(PathStrokeTest, BelowFullZoomTheRedrawGrowsByTheZoomMargin)
