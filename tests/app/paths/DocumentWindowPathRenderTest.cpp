@@ -278,6 +278,7 @@ TEST_F(PathStrokeTest, AFailedMergeIsReturnedAndNothingIsRefreshed)
     preview.calls.clear();
     LimitHeapTo(0);
     EXPECT_EQ(Render(path), 2);
+    EXPECT_TRUE(document.strokeRect.IsSet()) << "drawn, then refused by the merge";
     EXPECT_TRUE(Same(std::vector<KRPixel64>(document.composite, document.composite + kSide * kSide), composite));
     EXPECT_TRUE(layerDialog.rowCalls.empty());
     EXPECT_TRUE(preview.calls.empty());
