@@ -165,18 +165,27 @@ struct CoverageScan {
         }
     }
 
-    // Counts subsample (x, y) and keeps the shorter of the pixel's offset and the one to reference r.
-    void Count(int x, int y, int r, bool columns)
+    // Counts the subsamples from..to of one scan line and keeps, for each pixel, the shorter of its
+    // offset and the one from its subsample nearest to reference r: the one closest along the line, as
+    // the distance across it is the same for all.
+    void CountNearest(int line, int from, int to, int r, bool columns)
     {
-        CountOf(x / 3, y / 3, columns)++;
-        if (r < 0)
-            return;
-        const size_t pixel = static_cast<size_t>(y / 3) * width + x / 3;
-        const int32_t dx = references[r].x - x, dy = references[r].y - y;
-        int32_t* o = offsets + 2 * pixel;
-        if (o[0] == kUnset || SquaredLength(dx, dy) < SquaredLength(o[0], o[1])) {
-            o[0] = dx;
-            o[1] = dy;
+        CountStretch(line, from, to, columns);
+        const int across = line / 3;
+        const int along = columns ? references[r].y : references[r].x;
+        const int32_t dAcross = (columns ? references[r].x : references[r].y) - line;
+        for (int pixel = from / 3; pixel <= to / 3; pixel++) {
+            const int low = from > 3 * pixel ? from : 3 * pixel;
+            const int high = to < 3 * pixel + 2 ? to : 3 * pixel + 2;
+            const int32_t dAlong = along - (along < low ? low : (along > high ? high : along));
+            const int32_t dx = columns ? dAcross : dAlong, dy = columns ? dAlong : dAcross;
+            const size_t at = columns ? static_cast<size_t>(pixel) * width + across
+                                      : static_cast<size_t>(across) * width + pixel;
+            int32_t* o = offsets + 2 * at;
+            if (o[0] == kUnset || SquaredLength(dx, dy) < SquaredLength(o[0], o[1])) {
+                o[0] = dx;
+                o[1] = dy;
+            }
         }
     }
 };
@@ -229,9 +238,12 @@ void ScanLine(CoverageScan& scan, const KRArray<PathEdge>& runs, KRArray<int>& s
         if (opening >= 0 && scan.referenceCount == 0) {
             scan.CountStretch(line, at, end, columns);
         } else if (opening >= 0) {
-            for (int p = at; p <= end; p++) {
+            // Counted in parts that share one reference point: the nearest edge changes only where the
+            // position passes the middle between two runs.
+            int partFrom = at, partReference = -1;
+            for (int p = at; p <= end + 1; p++) {
                 int r = -1;
-                if (scan.referenceCount > 0) {
+                if (p <= end) {
                     int edge = runs[opening].last;
                     if (opening + 1 < runs.GetCount() && std::abs(runs[opening + 1].first - p) < std::abs(edge - p))
                         edge = runs[opening + 1].first;
@@ -241,10 +253,13 @@ void ScanLine(CoverageScan& scan, const KRArray<PathEdge>& runs, KRArray<int>& s
                     }
                     r = reference;
                 }
-                if (columns)
-                    scan.Count(line, p, r, true);
-                else
-                    scan.Count(p, line, r, false);
+                if (p == at) {
+                    partReference = r;
+                } else if (p > end || r != partReference) {
+                    scan.CountNearest(line, partFrom, p - 1, partReference, columns);
+                    partFrom = p;
+                    partReference = r;
+                }
             }
         }
         at = end + 1;
