@@ -117,8 +117,10 @@ int DocumentWindow::DrawPathObject(int layer, int subLayer, bool rebuild, const 
         const int margin = kZoomMargin / zoom;
         redraw = VMRect(redraw.left - margin, redraw.top - margin, redraw.right + margin, redraw.bottom + margin);
     }
+    // The merge clears the last rendering and pastes the new one whole: a protected opacity would keep
+    // the cleared alpha and lose the path.
     const VMRect drawn = strokeRect;
-    const int merged = CommitStrokeBuffer(redraw, strokeErase != 0, layer, nullptr, true, false, false, true, &drawn,
+    const int merged = CommitStrokeBuffer(redraw, strokeErase != 0, layer, nullptr, true, false, false, false, &drawn,
                                           subLayer, true, noRefresh);
     if (merged != 0)
         return merged;

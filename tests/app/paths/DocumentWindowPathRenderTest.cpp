@@ -237,6 +237,17 @@ TEST_F(PathStrokeTest, MovedPointsAreFlattenedAgainWithoutTheRebuildFlag)
     EXPECT_EQ(At(pixels, 40, 10).a, 0);
 }
 
+// A path's rendering replaces its pixels whole: a path that keeps its opacity protected (as a file may
+// give it) is drawn again all the same, not limited to the pixels of its cleared last rendering.
+TEST_F(PathStrokeTest, AProtectedPathIsDrawnAgainWhole)
+{
+    PathObject* path = AddPath({{10, 10}, {50, 10}}, Brush(4.0f), false);
+    path->protectOpacity = 1;
+    ASSERT_EQ(Render(path), 0);
+    ASSERT_EQ(Render(path), 0);
+    EXPECT_EQ(At(Pixels(path), 30, 10).a, kFull);
+}
+
 // The redraw takes in the canvas pixels a view below 100 % may show beyond the drawn ones: 199 / zoom
 // more on each side. It is seen in the composite, which the merge brings up to date over it.
 TEST_F(PathStrokeTest, BelowFullZoomTheRedrawGrowsByTheZoomMargin)
