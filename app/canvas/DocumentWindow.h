@@ -42,6 +42,7 @@ class PathCPCommandHist;
 class PathCPDataHist;
 class PathCPIndexHist;
 struct PathFillSettings;
+class PathObject;
 class PathSelectStatus;
 class TextImeData;
 class TransformRegion;
@@ -269,8 +270,11 @@ public:
                           const VMRect* area, int value);
     virtual int SetPathCPCommand(int layer, int path, const KRArray<PathCPCommandHist>* commands, bool rebuild,
                                  bool render, const VMRect* area, int value);
-    // Draws a path into its pixels again; a positive result is a message number.
-    virtual int RenderPath(int layer, int subLayer, int mode, const VMRect* area, int option);
+    // Draws a path into its pixels again (app/paths/DocumentWindowPathRender.cpp): layer -1 the
+    // current one, subLayer -1 its current sub-layer; rebuild flattens the changed segments first,
+    // area (null or unset: none) joins the redrawn rectangle, noRefresh leaves the view as it is.
+    // 0, -1 for no unrasterised path there, a positive message number.
+    virtual int RenderPath(int layer, int subLayer, int rebuild, const VMRect* area, int noRefresh);
     // Makes the path and point the status names the edited ones.
     virtual void SetPathSelectStatus(const PathSelectStatus& status, bool render);
 
@@ -495,8 +499,6 @@ public:
     int32_t gradationHandle = -1;
     int32_t savedGradationCount = 0;
     uint8_t layersHavePaths = 0;
-    void* pathPressureRamp = nullptr;
-    void* pathColorRamp = nullptr;
 
     // 3D view mapping: half width, half height, half width, minus half height, 1 / width, 1 / height.
     double viewMapping[6] = {};
@@ -668,10 +670,40 @@ public:
     int CommitStrokeBuffer(const VMRect& rect, bool erase, int layer, KRHistoryData* entry, bool extendRecord,
                            bool markRasterised, bool useSelection, bool honourProtect, const VMRect* mergeRect,
                            int subLayer, bool recordFlag, bool skipRefresh);
-    // A path stroke's pressure and colour at parameter m of the current segment.
-    double GetPathPressure(double m);
-    uint32_t GetPathColor(double m);
     uint32_t strokeRandom = 0;
+
+    // Path brushes and path rendering (app/paths/DocumentWindowPathBrushes.cpp,
+    // DocumentWindowPathRender.cpp, DocumentWindowPathFill.cpp). Rendering borrows the stroke state
+    // (strokeLayer, the samples, strokeTip, foreColor, strokeErase, the pressure options, strokeRandom)
+    // and leaves it as the last segment or fill set it; it never runs while a pointer stroke draws.
+    // A path brush from the brush panel: kind -1 its current brush, 2 that brush as a tile with the
+    // panel's texture, -2 the main window's default path brush. An equal brush of pathBrushes is
+    // shared; otherwise the new one, listed first with registerBrush. One reference for the caller;
+    // null when the list cannot grow. Also draws strokeRandom and sets the tip, erase and pressure
+    // options the creation tools draw with.
+    PathBrushObject* CreatePathBrush(int kind, bool registerBrush);
+    // Lists the brush once with one reference for the list, dropping the entries nothing else holds;
+    // false, every count as it was, when the list cannot grow. A null brush does nothing.
+    bool AddPathBrush(PathBrushObject* brush);
+    // The brush with both sizes (size + add) * factor, clamped: the brush itself when that changes
+    // nothing, else an equal entry of the list or a new entry that only the list holds. No reference
+    // for the caller; null for a null brush, or when the new entry cannot be listed.
+    virtual PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double add, double factor);
+    // RenderPath's body for a resolved layer and sub-layer: strokes and fills the path into the stroke
+    // buffer and merges it into the path's pixels. 0, -1 when the sub-layer is no path, or the merge's
+    // message number.
+    int DrawPathObject(int layer, int subLayer, bool rebuild, const VMRect* area, bool noRefresh);
+    // The segments into the stroke buffer; the largest density (65280 scale) of the brushes met.
+    int StrokePathObject(int layer, PathObject* path);
+    // The fill into the stroke buffer, behind the strokes; -1 when the path has no fill, else 0.
+    int FillPathObject(PathObject* path, int density);
+    // Pressure and colour of the segment being stroked at t (0 to 1 along it): the start point's
+    // profile and the tapers of both ends, and the two points' colours blended.
+    float GetPathPressure(double t);
+    uint32_t GetPathColor(double t);
+    // The two control points of the segment being stroked; null outside a path stroke.
+    const PathCPData* strokeStartPoint = nullptr;
+    const PathCPData* strokeEndPoint = nullptr;
 
     // Tool dispatch (DocumentWindowTools.cpp) and the stroke worker's queue (DocumentWindowWorker.cpp).
     // The worker posts this to the window when it has composited an area for the window to show.
@@ -1029,9 +1061,6 @@ public:
     // "ピボットを初期化(&P)" and "変形領域を初期化(&E)" on the open transform; 0 done, -1 nothing done.
     int ResetTransformPivot();
     int ResetTransformRegion();
-    // A path brush with both sizes (size + add) * factor, shared with an equal one of the document's
-    // list; one reference for the caller.
-    virtual PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double add, double factor);
     // Set while the commit renders, so that a pivot record replayed by a rollback does not commit again.
     uint8_t transformCommitting = 0;
 

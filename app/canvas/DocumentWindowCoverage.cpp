@@ -21,41 +21,171 @@ int64_t SquaredLength(int64_t dx, int64_t dy)
     return dx * dx + dy * dy;
 }
 
-// The scan state of one pass: the counted pixels and, with reference points, their offsets.
-struct CoverageScan {
-    uint8_t* counts;  // the work mask
-    int32_t* offsets; // the work plane, (dx, dy) per pixel
-    int width;
-    const VMPoint* references;
-    int referenceCount;
+// The reference points sorted into square cells, so that the nearest one is looked for ring by ring
+// around the asked position instead of among all of them. Without the cells (no memory for them) every
+// point is measured.
+class ReferenceCells {
+public:
+    static constexpr int kCell = 96; // subsamples
 
-    // The first of the nearest reference points to (x, y).
-    int NearestReference(int x, int y) const
+    ReferenceCells(const VMPoint* points, int count) : references(points), referenceCount(count)
+    {
+        if (count <= 0)
+            return;
+        minX = maxX = points[0].x;
+        minY = maxY = points[0].y;
+        for (int i = 1; i < count; i++) {
+            minX = std::min(minX, points[i].x), maxX = std::max(maxX, points[i].x);
+            minY = std::min(minY, points[i].y), maxY = std::max(maxY, points[i].y);
+        }
+        columns = int((int64_t(maxX) - minX) / kCell + 1);
+        rows = int((int64_t(maxY) - minY) / kCell + 1);
+        if (int64_t(columns) * rows > 1 << 22 || !starts.SetSize(columns * rows + 1) || !members.SetSize(count)) {
+            columns = rows = 0;
+            return;
+        }
+        // Counted per cell, summed into where each cell starts, then placed in index order.
+        int* first = starts.GetData();
+        for (int i = 0; i < count; i++)
+            first[CellOf(points[i]) + 1]++;
+        for (int c = 1; c <= columns * rows; c++)
+            first[c] += first[c - 1];
+        for (int i = 0; i < count; i++)
+            members[first[CellOf(points[i])]++] = i;
+        for (int c = columns * rows; c > 0; c--)
+            first[c] = first[c - 1];
+        first[0] = 0;
+    }
+
+    // The first (lowest index) of the nearest reference points to (x, y).
+    int Nearest(int x, int y) const
     {
         int best = 0;
         int64_t bestDistance = INT64_MAX;
-        for (int i = 0; i < referenceCount; i++) {
+        auto consider = [&](int i) {
             const int64_t d = SquaredLength(int64_t(references[i].x) - x, int64_t(references[i].y) - y);
-            if (d < bestDistance) {
+            if (d < bestDistance || (d == bestDistance && i < best)) {
                 bestDistance = d;
                 best = i;
+            }
+        };
+        if (columns == 0) {
+            for (int i = 0; i < referenceCount; i++)
+                consider(i);
+            return best;
+        }
+        // The cell of (x, y), which may lie outside the cells: rings are counted from there.
+        const int64_t cx = x < minX ? -1 - (int64_t(minX) - x - 1) / kCell : (int64_t(x) - minX) / kCell;
+        const int64_t cy = y < minY ? -1 - (int64_t(minY) - y - 1) / kCell : (int64_t(y) - minY) / kCell;
+        const int* first = starts.GetData();
+        const int* list = members.GetData();
+        const int64_t farthest = std::max(std::max(cx, columns - 1 - cx), std::max(cy, rows - 1 - cy));
+        for (int64_t ring = 0; ring <= farthest; ring++) {
+            // A point in this ring lies more than (ring - 1) cells away along one axis.
+            const int64_t inner = ring > 0 ? (ring - 1) * kCell : 0;
+            if (inner * inner > bestDistance)
+                break;
+            for (int64_t gy = cy - ring; gy <= cy + ring; gy++) {
+                if (gy < 0 || gy >= rows)
+                    continue;
+                const bool edgeRow = gy == cy - ring || gy == cy + ring;
+                for (int64_t gx = cx - ring; gx <= cx + ring; gx += edgeRow || ring == 0 ? 1 : 2 * ring) {
+                    if (gx < 0 || gx >= columns)
+                        continue;
+                    const int64_t cell = gy * columns + gx;
+                    for (int k = first[cell]; k < first[cell + 1]; k++)
+                        consider(list[k]);
+                }
             }
         }
         return best;
     }
 
-    // Counts subsample (x, y) and keeps the shorter of the pixel's offset and the one to reference r.
-    void Count(int x, int y, int r)
+private:
+    int CellOf(const VMPoint& p) const
     {
-        const size_t pixel = static_cast<size_t>(y / 3) * width + x / 3;
-        counts[pixel]++;
-        if (r < 0)
-            return;
-        const int32_t dx = references[r].x - x, dy = references[r].y - y;
-        int32_t* o = offsets + 2 * pixel;
-        if (o[0] == kUnset || SquaredLength(dx, dy) < SquaredLength(o[0], o[1])) {
-            o[0] = dx;
-            o[1] = dy;
+        return int((int64_t(p.y) - minY) / kCell * columns + (int64_t(p.x) - minX) / kCell);
+    }
+
+    const VMPoint* references;
+    int referenceCount;
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    int columns = 0, rows = 0;
+    KRArray<int> starts;
+    KRArray<int> members;
+};
+
+// The scan state of one pass: the counted pixels and, with reference points, their offsets. The
+// column pass counts into strip when it is given: kStrip pixel columns from stripLeft, row by row, which
+// AddStrip then adds to the mask, so that the pass does not run down the mask's columns, whose bytes
+// lie a canvas width apart.
+struct CoverageScan {
+    static constexpr int kStrip = 64;
+
+    uint8_t* counts;  // the work mask
+    int32_t* offsets; // the work plane, (dx, dy) per pixel
+    int width;
+    const VMPoint* references;
+    int referenceCount;
+    const ReferenceCells* cells;
+    uint8_t* strip;
+    int stripLeft, top, bottom; // the strip's first column, the counted area's rows
+
+    uint8_t& CountOf(int px, int py, bool columns)
+    {
+        if (columns && strip)
+            return strip[static_cast<size_t>(py - top) * kStrip + (px - stripLeft)];
+        return counts[static_cast<size_t>(py) * width + px];
+    }
+
+    // Adds the strip's counts to the mask's columns stripLeft .. last, and empties it.
+    void AddStrip(int last)
+    {
+        const int n = std::min(last - stripLeft + 1, kStrip);
+        for (int y = top; y <= bottom; y++) {
+            uint8_t* row = counts + static_cast<size_t>(y) * width + stripLeft;
+            uint8_t* from = strip + static_cast<size_t>(y - top) * kStrip;
+            for (int x = 0; x < n; x++)
+                row[x] = static_cast<uint8_t>(row[x] + from[x]);
+            std::memset(from, 0, kStrip);
+        }
+    }
+
+    int NearestReference(int x, int y) const { return cells->Nearest(x, y); }
+
+    // Counts the subsamples from..to (inclusive) of one scan line, a pixel at a time.
+    void CountStretch(int line, int from, int to, bool columns)
+    {
+        const int across = line / 3;
+        for (int pixel = from / 3; pixel <= to / 3; pixel++) {
+            const int low = from > 3 * pixel ? from : 3 * pixel;
+            const int high = to < 3 * pixel + 2 ? to : 3 * pixel + 2;
+            uint8_t& c = columns ? CountOf(across, pixel, true) : CountOf(pixel, across, false);
+            c = static_cast<uint8_t>(c + (high - low + 1));
+        }
+    }
+
+    // Counts the subsamples from..to of one scan line and keeps, for each pixel, the shorter of its
+    // offset and the one from its subsample nearest to reference r: the one closest along the line, as
+    // the distance across it is the same for all.
+    void CountNearest(int line, int from, int to, int r, bool columns)
+    {
+        CountStretch(line, from, to, columns);
+        const int across = line / 3;
+        const int along = columns ? references[r].y : references[r].x;
+        const int32_t dAcross = (columns ? references[r].x : references[r].y) - line;
+        for (int pixel = from / 3; pixel <= to / 3; pixel++) {
+            const int low = from > 3 * pixel ? from : 3 * pixel;
+            const int high = to < 3 * pixel + 2 ? to : 3 * pixel + 2;
+            const int32_t dAlong = along - (along < low ? low : (along > high ? high : along));
+            const int32_t dx = columns ? dAcross : dAlong, dy = columns ? dAlong : dAcross;
+            const size_t at = columns ? static_cast<size_t>(pixel) * width + across
+                                      : static_cast<size_t>(across) * width + pixel;
+            int32_t* o = offsets + 2 * at;
+            if (o[0] == kUnset || SquaredLength(dx, dy) < SquaredLength(o[0], o[1])) {
+                o[0] = dx;
+                o[1] = dy;
+            }
         }
     }
 };
@@ -105,10 +235,15 @@ void ScanLine(CoverageScan& scan, const KRArray<PathEdge>& runs, KRArray<int>& s
             next++;
         const int end = next < stops.GetCount() ? std::min(stops[next] - 1, to) : to;
         const int opening = InsideRun(runs, at);
-        if (opening >= 0) {
-            for (int p = at; p <= end; p++) {
+        if (opening >= 0 && scan.referenceCount == 0) {
+            scan.CountStretch(line, at, end, columns);
+        } else if (opening >= 0) {
+            // Counted in parts that share one reference point: the nearest edge changes only where the
+            // position passes the middle between two runs.
+            int partFrom = at, partReference = -1;
+            for (int p = at; p <= end + 1; p++) {
                 int r = -1;
-                if (scan.referenceCount > 0) {
+                if (p <= end) {
                     int edge = runs[opening].last;
                     if (opening + 1 < runs.GetCount() && std::abs(runs[opening + 1].first - p) < std::abs(edge - p))
                         edge = runs[opening + 1].first;
@@ -118,10 +253,13 @@ void ScanLine(CoverageScan& scan, const KRArray<PathEdge>& runs, KRArray<int>& s
                     }
                     r = reference;
                 }
-                if (columns)
-                    scan.Count(line, p, r);
-                else
-                    scan.Count(p, line, r);
+                if (p == at) {
+                    partReference = r;
+                } else if (p > end || r != partReference) {
+                    scan.CountNearest(line, partFrom, p - 1, partReference, columns);
+                    partFrom = p;
+                    partReference = r;
+                }
             }
         }
         at = end + 1;
@@ -164,11 +302,19 @@ int DocumentWindow::ScanPolygonCoverage(int count, const VMPoint* points, int re
         for (int x = cleared.left; x <= cleared.right; x++, o += 2)
             o[0] = o[1] = kUnset;
     }
-    CoverageScan scan{work, offsets, width, references, referenceCount};
+    const ReferenceCells cells(references, referenceCount);
+    // Without the memory for the strip the column pass counts into the mask directly, more slowly.
+    KRArray<uint8_t> strip;
+    const bool striped = strip.SetSize(CoverageScan::kStrip * (py1 - py0 + 1));
+    CoverageScan scan{work, offsets, width, references, referenceCount, &cells,
+                      striped ? strip.GetData() : nullptr, px0, py0, py1};
     KRArray<PathEdge> runs;
     KRArray<int> stops;
+    // Without the index (no memory for it) each line walks the whole outline, more slowly.
+    PathEdgeIndex index;
+    index.Build(points, count, top, direction, r0, r1, false);
     for (int y = r0; y <= r1; y++) {
-        if (!BuildPathEdges(runs, points, count, top, direction, y, false))
+        if (!BuildPathEdges(runs, points, count, top, direction, y, false, &index))
             break;
         ScanLine(scan, runs, stops, y, c0, c1, false);
     }
@@ -180,11 +326,18 @@ int DocumentWindow::ScanPolygonCoverage(int count, const VMPoint* points, int re
             break;
         start = before;
     }
+    index.Build(points, count, start, direction, c0, c1, true);
     for (int x = c0; x <= c1; x++) {
-        if (!BuildPathEdges(runs, points, count, start, direction, x, true))
+        if (striped && x / 3 >= scan.stripLeft + CoverageScan::kStrip) {
+            scan.AddStrip(x / 3 - 1);
+            scan.stripLeft = x / 3;
+        }
+        if (!BuildPathEdges(runs, points, count, start, direction, x, true, &index))
             break;
         ScanLine(scan, runs, stops, x, r0, r1, true);
     }
+    if (striped)
+        scan.AddStrip(px1);
     if (referenceCount > 0) {
         // Each sweep runs against its direction, so an offset handed on travels the whole way.
         static const int kDirections[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};

@@ -64,16 +64,6 @@ int DocumentWindow::SetPathCPCommand(int, int, const KRArray<PathCPCommandHist>*
     return -1;
 }
 
-// Stand-in: the path layer issue draws a path into its pixels; until then only its geometry is
-// brought up to date (DrawPathObject's own stand-in).
-int DocumentWindow::RenderPath(int layer, int subLayer, int, const VMRect*, int)
-{
-    if (layer < 0 || layer >= layers.GetCount() || !layers[layer])
-        return -1;
-    auto* path = dynamic_cast<PathObject*>(layers[layer]->GetSubLayer(subLayer));
-    return path && DrawPathObject(this, path) ? 0 : -1;
-}
-
 // Stand-in: the path tools issue keeps the edited path and point.
 void DocumentWindow::SetPathSelectStatus(const PathSelectStatus&, bool) {}
 

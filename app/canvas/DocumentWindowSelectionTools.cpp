@@ -692,8 +692,12 @@ int DocumentWindow::FillWorkPolygon(int count, const VMPoint* points, bool antia
         ClearWorkMask(x0, y0, x1 + 1, y1 + 1);
     KRArray<PathEdge> runs;
     KRArray<RowEvent> events;
+    // Without the index (no memory for it) each row walks the whole chain, more slowly.
+    PathEdgeIndex index;
+    if (x0 <= x1)
+        index.Build(points, count, top, direction, y0, y1, false);
     for (int k = y0; k <= y1 && x0 <= x1; k++) {
-        if (!BuildPathEdges(runs, points, count, top, direction, k, false))
+        if (!BuildPathEdges(runs, points, count, top, direction, k, false, &index))
             return kOutOfMemory;
         events.SetSize(0);
         for (int i = 0; i < runs.GetCount(); i++) {

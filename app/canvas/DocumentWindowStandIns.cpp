@@ -45,15 +45,3 @@ bool DocumentWindow::HasSelectedPathPoints()
     return false;
 }
 
-// Stand-in: the vector-path issue ramps a path stroke's pressure along its flattened points; until
-// then a path stroke draws at full pressure.
-double DocumentWindow::GetPathPressure(double)
-{
-    return 1.0;
-}
-
-// Stand-in: the vector-path issue ramps a path stroke's colour; until then it is the foreground colour.
-uint32_t DocumentWindow::GetPathColor(double)
-{
-    return foreColor;
-}

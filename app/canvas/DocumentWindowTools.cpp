@@ -166,12 +166,8 @@ bool DocumentWindow::SetUpStroke(const TabletStatus& sample, int tool, int sourc
     // Each press moves the shared generator on by a number of steps it draws itself, so that strokes
     // started in quick succession do not jitter alike; the stroke keeps the result for its replay.
     MainWindow* main = Main();
-    if (main) {
-        const int steps = int((main->randomState >> 16) & 15) + 1;
-        for (int i = 0; i < steps; i++)
-            main->NextRandom();
-        strokeSeed = main->randomState;
-    }
+    if (main)
+        strokeSeed = main->DrawSeed();
     BeginStrokeRandom();
 
     BrushWindow* brushes = main ? main->brushParamWindow : nullptr;

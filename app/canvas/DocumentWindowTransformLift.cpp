@@ -54,15 +54,15 @@ static void CopyTransformPathPoints(DocumentWindow& d, bool save, bool rebuild)
         if (TakesTransformGradation(path, selectedOnly) && gradation < d.savedGradations.GetCount()) {
             GradationCP& g = d.savedGradations[gradation++];
             if (save) {
-                g = GradationCP{path->gradationStartX, path->gradationStartY, path->gradationEndX,
-                                path->gradationEndY,   path->gradationOffset, path->gradationScale};
+                g = GradationCP{path->gradationStart.x, path->gradationStart.y, path->gradationEnd.x,
+                                path->gradationEnd.y,   path->contourOffset, path->contourScale};
             } else {
-                path->gradationStartX = g.startX;
-                path->gradationStartY = g.startY;
-                path->gradationEndX = g.endX;
-                path->gradationEndY = g.endY;
-                path->gradationOffset = g.offset;
-                path->gradationScale = g.scale;
+                path->gradationStart.x = g.startX;
+                path->gradationStart.y = g.startY;
+                path->gradationEnd.x = g.endX;
+                path->gradationEnd.y = g.endY;
+                path->contourOffset = g.offset;
+                path->contourScale = g.scale;
                 touched = true;
             }
         }

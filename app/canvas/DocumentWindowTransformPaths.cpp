@@ -82,12 +82,12 @@ bool DocumentWindow::TransformPaths(bool commit)
         bool mapped = false;
         if (TakesTransformGradation(path, selectedOnly) && gradation < savedGradations.GetCount()) {
             const GradationCP& g = savedGradations[gradation++];
-            path->gradationStartX = g.startX;
-            path->gradationStartY = g.startY;
-            path->gradationEndX = g.endX;
-            path->gradationEndY = g.endY;
-            mapper.Map(path->gradationStartX, path->gradationStartY);
-            mapper.Map(path->gradationEndX, path->gradationEndY);
+            path->gradationStart.x = g.startX;
+            path->gradationStart.y = g.startY;
+            path->gradationEnd.x = g.endX;
+            path->gradationEnd.y = g.endY;
+            mapper.Map(path->gradationStart.x, path->gradationStart.y);
+            mapper.Map(path->gradationEnd.x, path->gradationEnd.y);
         }
         for (int i = 0; i < path->points.GetCount() && point < savedPathPoints.GetCount(); i++) {
             PathCPData& cp = path->points[i];
@@ -154,16 +154,16 @@ bool DocumentWindow::TransformPaths(bool commit)
             const GradationCP& g = savedGradations[gradation++];
             if (taking > 0) {
                 if (resize && path->gradationType == 4) {
-                    path->gradationOffset = static_cast<float>(path->gradationOffset * d);
-                    path->gradationScale = static_cast<float>(path->gradationScale / d);
+                    path->contourOffset = static_cast<float>(path->contourOffset * d);
+                    path->contourScale = static_cast<float>(path->contourScale / d);
                 }
                 auto* undo = new PathFillHistoryProc(this, parts[p].layer, parts[p].subLayer, path, false);
-                undo->gradationStartX = g.startX;
-                undo->gradationStartY = g.startY;
-                undo->gradationEndX = g.endX;
-                undo->gradationEndY = g.endY;
-                undo->gradationOffset = g.offset;
-                undo->gradationScale = g.scale;
+                undo->gradationStart.x = g.startX;
+                undo->gradationStart.y = g.startY;
+                undo->gradationEnd.x = g.endX;
+                undo->gradationEnd.y = g.endY;
+                undo->contourOffset = g.offset;
+                undo->contourScale = g.scale;
                 transformEntry->undoSteps.Add(undo);
                 transformEntry->redoSteps.Add(new PathFillHistoryProc(this, parts[p].layer, parts[p].subLayer, path, false));
             }
@@ -193,10 +193,15 @@ bool DocumentWindow::TransformPaths(bool commit)
             newEntry.point.Copy(path->points[i].point, false);
             newEntry.selected = path->points[i].selected;
             if (resize && newEntry.point.brush) {
+                // The list holds the scaled brush; the record's point takes its own reference.
                 PathBrushObject* scaled = GetScaledPathBrush(newEntry.point.brush, 0.0, d);
+                if (!scaled) {
+                    delete oldList;
+                    delete newList;
+                    ShowError(2);
+                    return false;
+                }
                 newEntry.point.SetBrush(scaled);
-                if (scaled)
-                    scaled->Release();
             }
             n++;
         }
@@ -228,29 +233,4 @@ bool DocumentWindow::TransformPaths(bool commit)
     if (pivotChanged && pivotStorable)
         StoreTransformPivot(transformEntry);
     return true;
-}
-
-// Stand-in: the path subsystem's brush scaling clamps with its own limits and keeps its list in its
-// own order; until it is built both sizes are scaled here (at least 0.2 pixels, at most 200 for a
-// pattern brush and 100 otherwise) and an equal brush of the document's list is shared.
-PathBrushObject* DocumentWindow::GetScaledPathBrush(PathBrushObject* brush, double add, double factor)
-{
-    if (!brush)
-        return nullptr;
-    auto* scaled = new PathBrushObject(*brush);
-    const double limit = brush->kind == kBrushPattern ? 200.0 : 100.0;
-    auto clamp = [limit](double v) { return static_cast<float>(v < 0.2 ? 0.2 : (v > limit ? limit : v)); };
-    scaled->size = clamp((brush->size + add) * factor);
-    scaled->minSize = clamp((brush->minSize + add) * factor);
-    for (int i = 0; i < pathBrushes.GetCount(); i++) {
-        if (pathBrushes[i] && pathBrushes[i]->IsEqual(*scaled)) {
-            delete scaled;
-            pathBrushes[i]->AddRef();
-            return pathBrushes[i];
-        }
-    }
-    scaled->AddRef();
-    pathBrushes.Add(scaled);
-    scaled->AddRef();
-    return scaled;
 }

@@ -60,12 +60,62 @@ OutlineShape MeasureOutline(const VMPoint* points, int count)
     return shape;
 }
 
+bool PathEdgeIndex::Build(const VMPoint* points, int count, int start, int direction, int from, int to,
+                          bool columns)
+{
+    first = 0;
+    last = -1;
+    if (count <= 0 || to < from || !firsts.SetSize(to - from + 2) || !positions.SetSize(count))
+        return false;
+    int* starts = firsts.GetData();
+    int* list = positions.GetData();
+    const int lines = to - from + 1;
+    std::fill(starts, starts + lines + 1, 0);
+    auto across = [&](const VMPoint& p) { return columns ? p.x : p.y; };
+    // Counted per line, summed into where each line's positions start, then placed in walking order;
+    // placing moves each start to the next line's, which one shift puts back.
+    int at = ((start % count) + count) % count;
+    const int step = direction < 0 ? count - 1 : 1;
+    for (int i = 0; i < count; i++, at = (at + step) % count) {
+        const int line = across(points[at]);
+        if (line >= from && line <= to)
+            starts[line - from + 1]++;
+    }
+    for (int k = 1; k <= lines; k++)
+        starts[k] += starts[k - 1];
+    at = ((start % count) + count) % count;
+    for (int i = 0; i < count; i++, at = (at + step) % count) {
+        const int line = across(points[at]);
+        if (line >= from && line <= to)
+            list[starts[line - from]++] = i;
+    }
+    for (int k = lines; k > 0; k--)
+        starts[k] = starts[k - 1];
+    starts[0] = 0;
+    first = from;
+    last = to;
+    return true;
+}
+
+const int* PathEdgeIndex::Line(int line, int& count) const
+{
+    count = 0;
+    if (line < first || line > last)
+        return nullptr;
+    const int* starts = firsts.GetData();
+    count = starts[line - first + 1] - starts[line - first];
+    return positions.GetData() + starts[line - first];
+}
+
 bool BuildPathEdges(KRArray<PathEdge>& runs, const VMPoint* points, int count, int start, int direction, int line,
-                    bool columns)
+                    bool columns, const PathEdgeIndex* index)
 {
     runs.SetSize(0);
     if (count <= 0)
         return true;
+    int listed = 0;
+    const int* list = index ? index->Line(line, listed) : nullptr;
+    const int visits = list ? listed : count;
     // Walk position i is chain index start + i * direction, wrapped.
     auto at = [&](int i) -> const VMPoint& {
         int index = (start + direction * (i % count)) % count;
@@ -76,7 +126,8 @@ bool BuildPathEdges(KRArray<PathEdge>& runs, const VMPoint* points, int count, i
     auto along = [&](const VMPoint& p) { return columns ? p.y : p.x; };
     auto across = [&](const VMPoint& p) { return columns ? p.x : p.y; };
     int stretchStart = -1;
-    for (int i = 0; i < count; i++) {
+    for (int k = 0; k < visits; k++) {
+        const int i = list ? list[k] : k;
         const VMPoint& p = at(i);
         if (across(p) != line)
             continue;

@@ -30,8 +30,27 @@ int FindOutlineTop(const VMPoint* points, int count);
 // 0 when every point lies on one line, which encloses nothing.
 int FindOutlineDirection(const VMPoint* points, int count, int top);
 
+// The walk positions of a closed chain grouped by scan line, each group in walking order, so that a
+// line's runs come from its own points instead of a walk of the whole chain: a scan of n lines then
+// costs the chain's length once rather than n times.
+class PathEdgeIndex {
+public:
+    // Groups the positions of the walk from `start` by `direction` for the lines from..to (rows, or
+    // columns with columns set). False, and an index that serves no line, when the lists cannot grow.
+    bool Build(const VMPoint* points, int count, int start, int direction, int from, int to, bool columns);
+    // The walk positions on the line, count of them; null when the index does not serve it.
+    const int* Line(int line, int& count) const;
+
+private:
+    KRArray<int> firsts; // per line from..to + 1: where its positions start
+    KRArray<int> positions;
+    int first = 0;
+    int last = -1;
+};
+
 // The run list of scan line `line`: rows (points with y == line, runs along x) or, with columns set,
-// columns (x == line, runs along y). The chain is walked once from `start` by `direction`; the list
-// comes back ordered by first coordinate. False when the list cannot grow.
+// columns (x == line, runs along y). The chain is walked once from `start` by `direction`, or only at
+// the line's positions when an index built for the same walk serves it; the list comes back ordered
+// by first coordinate. False when the list cannot grow.
 bool BuildPathEdges(KRArray<PathEdge>& runs, const VMPoint* points, int count, int start, int direction, int line,
-                    bool columns);
+                    bool columns, const PathEdgeIndex* index = nullptr);

@@ -206,8 +206,14 @@ void RunSubLayers(ImagePhase& ph, int i, LayerObject* l, LayerObject* n)
             FollowTextCorners(ph, text, i, k, output, nullptr);
         } else if (auto* path = dynamic_cast<PathObject*>(u); path && path->IsPath(false)) {
             ImageProcessMap map(ph.process, ph.phase, i, k);
-            if (!MapPathPoints(d, path, map, q, scaled, true, nullptr))
+            bool outOfMemory = false;
+            if (!MapPathPoints(d, path, map, q, scaled, true, nullptr, &outOfMemory)) {
+                if (outOfMemory) {
+                    ph.result = kProcessErrorMemory;
+                    return;
+                }
                 path->SetRasterised(true);
+            }
         }
         if (ph.result > 0)
             return;

@@ -173,12 +173,18 @@ bool PasteOutput(LayerRun& run, LayerObject* t, const VMRect& output)
     return t->PastePixels(d.GetProcessPlane(), d.width, d.height, clip, false, d.selectionMask, s, false);
 }
 
-// The vector answers of a path: its points through the process, or the path kept as pixels.
+// The vector answers of a path: its points through the process, or the path kept as pixels. A brush
+// list that cannot grow stops the run with the memory message (true: the path needs nothing more).
 bool MapPathOfLayer(LayerRun& run, PathObject* path, double q, bool scaled)
 {
     LayerProcessMap map(run.process);
-    if (MapPathPoints(run.d, path, map, q, scaled, true, nullptr))
+    bool outOfMemory = false;
+    if (MapPathPoints(run.d, path, map, q, scaled, true, nullptr, &outOfMemory))
         return true;
+    if (outOfMemory) {
+        run.result = kProcessErrorMemory;
+        return true;
+    }
     path->SetRasterised(true);
     return false;
 }
@@ -285,7 +291,7 @@ void FollowVectorParts(LayerRun& run, LayerObject* t, const VMRect& output)
         run.process->AdjustScale(&sx, &sy);
         bool scaled = false;
         const double q = ProcessScaleFactor(sx, sy, &scaled);
-        if (MapPathOfLayer(run, path, q, scaled)) {
+        if (MapPathOfLayer(run, path, q, scaled) && run.result == 0) {
             const int rebuilt = d.RebuildPathLayer(d.currentLayer);
             if (rebuilt > 0)
                 run.result = rebuilt;

@@ -140,15 +140,17 @@ bool MapFloatPair(ProcessPointMap& map, float& x, float& y, bool* changed)
 
 // Mapped into copies first, so that a refusal part-way leaves the path exactly as it was.
 bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& map, double q, bool scaled, bool store,
-                   bool* changed)
+                   bool* changed, bool* outOfMemory)
 {
     bool moved = false;
     if (changed)
         *changed = false;
+    if (outOfMemory)
+        *outOfMemory = false;
     if (!path)
         return false;
     const bool gradation = path->fillMode == kPathFillGradation;
-    float g[4] = {path->gradationStartX, path->gradationStartY, path->gradationEndX, path->gradationEndY};
+    float g[4] = {path->gradationStart.x, path->gradationStart.y, path->gradationEnd.x, path->gradationEnd.y};
     if (gradation && (!MapFloatPair(map, g[0], g[1], &moved) || !MapFloatPair(map, g[2], g[3], &moved)))
         return false;
     const int count = path->points.GetCount();
@@ -166,6 +168,17 @@ bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& 
         *changed = moved;
     if (!store)
         return true;
+    // The list holds each scaled brush; the points take their own references below.
+    KRArray<PathBrushObject*> brushes;
+    for (int i = 0; scaled && i < count; i++) {
+        PathBrushObject* brush = path->points[i].point.brush;
+        PathBrushObject* resized = brush ? document.GetScaledPathBrush(brush, 0, q) : nullptr;
+        if ((brush && !resized) || brushes.Add(resized) < 0) {
+            if (outOfMemory)
+                *outOfMemory = true;
+            return false;
+        }
+    }
     for (int i = 0; i < count; i++) {
         PathCPData& data = path->points[i];
         const float* v = &xy[i * 6];
@@ -173,20 +186,15 @@ bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& 
         data.point.inX = v[2], data.point.inY = v[3];
         data.point.outX = v[4], data.point.outY = v[5];
         data.dirty = 1;
-        if (scaled && data.point.brush) {
-            // The scaled brush comes with a reference of ours; the point keeps its own.
-            PathBrushObject* brush = document.GetScaledPathBrush(data.point.brush, 0, q);
-            data.point.SetBrush(brush);
-            if (brush)
-                brush->Release();
-        }
+        if (scaled)
+            data.point.SetBrush(brushes[i]);
     }
     if (gradation) {
-        path->gradationStartX = g[0], path->gradationStartY = g[1];
-        path->gradationEndX = g[2], path->gradationEndY = g[3];
+        path->gradationStart.x = g[0], path->gradationStart.y = g[1];
+        path->gradationEnd.x = g[2], path->gradationEnd.y = g[3];
         if (scaled && path->gradationType == kPathGradationOutline) {
-            path->gradationOffset = static_cast<float>(path->gradationOffset * q);
-            path->gradationScale = static_cast<float>(path->gradationScale / q);
+            path->contourOffset = static_cast<float>(path->contourOffset * q);
+            path->contourScale = static_cast<float>(path->contourScale / q);
         }
     }
     return true;

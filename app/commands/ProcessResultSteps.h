@@ -41,9 +41,10 @@ bool MapTextCorners(LayerObjectText* text, ProcessPointMap& map, bool store, boo
 // The gradation points (gradation fill) and every control point's position and handles through the
 // map. All mapped: stored when store is set, points marked changed, the outline gradation's offset and
 // scale scaled by q when scaled, and the brushes replaced by the document's brushes scaled by q.
-// False at the first refusal, with the path as it was. changed tells whether any value moved.
+// False at the first refusal, with the path as it was. changed tells whether any value moved;
+// outOfMemory whether the refusal was the document's brush list that could not grow.
 bool MapPathPoints(DocumentWindow& document, PathObject* path, ProcessPointMap& map, double q, bool scaled, bool store,
-                   bool* changed);
+                   bool* changed, bool* outOfMemory = nullptr);
 // The scale factor of a process's (sx, sy): the square root of |sx sy|, 1 when vanishing.
 double ProcessScaleFactor(double sx, double sy, bool* scaled);
 

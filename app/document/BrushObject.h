@@ -96,6 +96,13 @@ public:
     explicit PathBrushObject(const BrushObject& brush) : BrushObject(brush) {}
     ~PathBrushObject() override;
 
+    // Equal as path brushes, so that one may stand for the other: the same settings and the same
+    // legacy values.
+    bool Matches(const PathBrushObject& other) const
+    {
+        return IsEqual(other) && legacyA == other.legacyA && legacyB == other.legacyB;
+    }
+
     // Values that path-brush tables of version 4 or lower keep after each brush.
     int32_t legacyA = 0;
     int32_t legacyB = 0;

@@ -170,18 +170,16 @@ static void CopyFillSettings(To& to, const From& from)
     to.fillMode = from.fillMode;
     to.fillArea = from.fillArea;
     to.fillSeed = from.fillSeed;
-    to.fillColour = from.fillColour;
+    to.fillColor = from.fillColor;
     to.gradationType = from.gradationType;
-    to.gradationStartX = from.gradationStartX;
-    to.gradationStartY = from.gradationStartY;
-    to.gradationEndX = from.gradationEndX;
-    to.gradationEndY = from.gradationEndY;
-    to.gradationOffset = from.gradationOffset;
-    to.gradationScale = from.gradationScale;
-    to.firstOpacity = from.firstOpacity;
-    to.secondColour = from.secondColour;
-    to.secondOpacity = from.secondOpacity;
-    to.reverse = from.reverse;
+    to.gradationStart = from.gradationStart;
+    to.gradationEnd = from.gradationEnd;
+    to.contourOffset = from.contourOffset;
+    to.contourScale = from.contourScale;
+    to.gradationAlpha = from.gradationAlpha;
+    to.gradationColor2 = from.gradationColor2;
+    to.gradationAlpha2 = from.gradationAlpha2;
+    to.gradationReverse = from.gradationReverse;
 }
 
 PathFillHistoryProc::PathFillHistoryProc(DocumentWindow* owner, int layerIndex, int subLayerIndex, PathObject* source,
@@ -230,15 +228,16 @@ bool PathFillHistoryProc::Execute(void*, int)
 
 bool PathFillHistoryProc::IsEqual(const PathFillHistoryProc& other) const
 {
-    if (fillMode != other.fillMode || fillArea != other.fillArea || fillColour != other.fillColour)
+    if (fillMode != other.fillMode || fillArea != other.fillArea || fillColor != other.fillColor)
         return false;
     if (fillMode == kPathFillBrush)
         return brush == other.brush;
     if (fillMode != kPathFillGradation)
         return true;
     auto within = [](float a, float b) { return std::fabs(static_cast<double>(a) - b) <= 0.0001; };
-    return gradationType == other.gradationType && within(gradationStartX, other.gradationStartX) &&
-           within(gradationStartY, other.gradationStartY) && within(gradationEndX, other.gradationEndX) &&
-           within(gradationEndY, other.gradationEndY) && firstOpacity == other.firstOpacity &&
-           secondColour == other.secondColour && secondOpacity == other.secondOpacity && reverse == other.reverse;
+    return gradationType == other.gradationType && within(gradationStart.x, other.gradationStart.x) &&
+           within(gradationStart.y, other.gradationStart.y) && within(gradationEnd.x, other.gradationEnd.x) &&
+           within(gradationEnd.y, other.gradationEnd.y) && gradationAlpha == other.gradationAlpha &&
+           gradationColor2 == other.gradationColor2 && gradationAlpha2 == other.gradationAlpha2 &&
+           gradationReverse == other.gradationReverse;
 }

@@ -89,16 +89,16 @@ public:
     int32_t fillMode = 0;
     int32_t fillArea = 2;
     int32_t fillSeed = 0;
-    uint32_t fillColour = 0;
+    uint32_t fillColor = 0;
     int32_t gradationType = 0;
-    float gradationStartX = 0.0f, gradationStartY = 0.0f;
-    float gradationEndX = 0.0f, gradationEndY = 0.0f;
-    float gradationOffset = 0.0f;
-    float gradationScale = 0.0f;
-    int32_t firstOpacity = 100;
-    uint32_t secondColour = 0;
-    int32_t secondOpacity = 100;
-    uint8_t reverse = 0;
+    KRVector2 gradationStart; // canvas pixels
+    KRVector2 gradationEnd;
+    float contourOffset = 0.0f; // the contour gradation's distance offset and scale (thirds of a pixel)
+    float contourScale = 0.0f;
+    int32_t gradationAlpha = 100; // percent
+    uint32_t gradationColor2 = 0;
+    int32_t gradationAlpha2 = 100;
+    uint8_t gradationReverse = 0;
     uint8_t render = 0;
     int32_t renderOption = 0;
     VMRect area;

@@ -88,8 +88,7 @@ PathBrushObject* AdoptPathBrush(DocumentWindow* document, PathBrushObject* brush
     if (match) {
         for (int i = 0; i < document->pathBrushes.GetCount(); i++) {
             PathBrushObject* known = document->pathBrushes[i];
-            if (known && known->IsEqual(*brush) && known->legacyA == brush->legacyA &&
-                known->legacyB == brush->legacyB) {
+            if (known && known->Matches(*brush)) {
                 delete brush;
                 return known;
             }

@@ -54,14 +54,14 @@ double CurveLength(const KRVector2Dbl q[4])
     return KRGetBezierLength(0.0, 1.0, ref);
 }
 
-float EdgeLength(const KRVector2& a, const KRVector2& b)
+} // namespace
+
+float PathEdgeLength(const KRVector2& a, const KRVector2& b)
 {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float d = std::sqrt(dx * dx + dy * dy);
     return d < kMinEdge ? 0.0f : d;
 }
-
-} // namespace
 
 PathObject::PathObject(DocumentWindow* document) : LayerObjectDraw(document) {}
 
@@ -145,18 +145,16 @@ bool PathObject::CopyTo(LayerObjectDraw* target, bool copyPixels, bool copySubLa
     path->fillMode = fillMode;
     path->fillArea = fillArea;
     path->fillSeed = fillSeed;
-    path->fillColour = fillColour;
+    path->fillColor = fillColor;
     path->gradationType = gradationType;
-    path->gradationStartX = gradationStartX;
-    path->gradationStartY = gradationStartY;
-    path->gradationEndX = gradationEndX;
-    path->gradationEndY = gradationEndY;
-    path->gradationOffset = gradationOffset;
-    path->gradationScale = gradationScale;
-    path->firstOpacity = firstOpacity;
-    path->secondColour = secondColour;
-    path->secondOpacity = secondOpacity;
-    path->reverse = reverse;
+    path->gradationStart = gradationStart;
+    path->gradationEnd = gradationEnd;
+    path->contourOffset = contourOffset;
+    path->contourScale = contourScale;
+    path->gradationAlpha = gradationAlpha;
+    path->gradationColor2 = gradationColor2;
+    path->gradationAlpha2 = gradationAlpha2;
+    path->gradationReverse = gradationReverse;
     path->SetBrush(fillBrush);
     if (withPoints) {
         path->selectedCount = selectedCount;
@@ -333,7 +331,7 @@ bool PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double
                 return fail();
             data.polyline[0] = KRVector2{a.x, a.y};
             data.polyline[1] = KRVector2{b.x, b.y};
-            data.length = EdgeLength(data.polyline[0], data.polyline[1]);
+            data.length = PathEdgeLength(data.polyline[0], data.polyline[1]);
         }
         if (screen) {
             if (data.screenPoints.Add(VMPoint(int32_t(a.x * scale), int32_t(a.y * scale))) < 0 ||
@@ -353,7 +351,7 @@ bool PathObject::RebuildSegment(int i, int j, bool polyline, bool screen, double
                 for (int k = 1; k <= steps; k++) {
                     const KRVector2Dbl p = Bezier(q, double(k) / steps);
                     line[k] = KRVector2{float(p.x), float(p.y)};
-                    data.length += EdgeLength(line[k - 1], line[k]);
+                    data.length += PathEdgeLength(line[k - 1], line[k]);
                 }
             }
             if (screen) {
@@ -406,7 +404,7 @@ bool PathObject::MeasureSegment(int i, float px, float py, double& distance, dou
         t = KRProjectPointOnLine(KRVector2Dbl{px, py}, KRVector2Dbl{a.x, a.y}, KRVector2Dbl{b.x, b.y}, nullptr);
         t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
         const float x = a.x + (b.x - a.x) * float(t), y = a.y + (b.y - a.y) * float(t);
-        distance = EdgeLength(KRVector2{px, py}, KRVector2{x, y});
+        distance = PathEdgeLength(KRVector2{px, py}, KRVector2{x, y});
         if (nearX) {
             *nearX = x;
             *nearY = y;
@@ -420,7 +418,7 @@ bool PathObject::MeasureSegment(int i, float px, float py, double& distance, dou
     const int k = p.FindNearest(count, data.polyline.GetData(), &d);
     if (k < 0)
         return false;
-    distance = EdgeLength(p, data.polyline[k]);
+    distance = PathEdgeLength(p, data.polyline[k]);
     t = count > 1 ? double(k) / (count - 1) : 0.0;
     if (nearX) {
         *nearX = data.polyline[k].x;

@@ -76,16 +76,16 @@ public:
     int32_t fillMode = kPathFillNone;
     int32_t fillArea = 2;
     int32_t fillSeed = 0;
-    uint32_t fillColour = 0;
+    uint32_t fillColor = 0;
     int32_t gradationType = 0;
-    float gradationStartX = 0.0f, gradationStartY = 0.0f;
-    float gradationEndX = 0.0f, gradationEndY = 0.0f;
-    float gradationOffset = 0.0f;
-    float gradationScale = 0.0f;
-    int32_t firstOpacity = 100;
-    uint32_t secondColour = 0;
-    int32_t secondOpacity = 100;
-    uint8_t reverse = 0;
+    KRVector2 gradationStart; // canvas pixels
+    KRVector2 gradationEnd;
+    float contourOffset = 0.0f; // the contour gradation's distance offset and scale (thirds of a pixel)
+    float contourScale = 0.0f;
+    int32_t gradationAlpha = 100; // percent
+    uint32_t gradationColor2 = 0;
+    int32_t gradationAlpha2 = 100;
+    uint8_t gradationReverse = 0;
     double lastScale = 0.0;
     PathBrushObject* fillBrush = nullptr; // referenced
 
@@ -95,13 +95,13 @@ private:
     bool RebuildSegment(int i, int j, bool polyline, bool screen, double scale);
 };
 
+// One step of a flattened segment in single precision, as a segment's length sums them: steps
+// shorter than 1e-4 count 0.
+float PathEdgeLength(const KRVector2& a, const KRVector2& b);
+
 // Highest fill area and gradation type codes.
 constexpr int32_t kPathFillAreaMax = 5;
 constexpr int32_t kPathGradationMax = 4;
 
 // The document's path-brush list as a table: count entries, or none without a document.
 void GetDocumentPathBrushes(DocumentWindow* document, PathBrushObject* const*& table, int& count);
-
-// Renders a path's strokes and fill into its tiles.
-// Stand-in: only brings the geometry up to date; the path renderer of the document window replaces it.
-bool DrawPathObject(DocumentWindow* document, PathObject* path);

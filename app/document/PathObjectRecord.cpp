@@ -36,14 +36,6 @@ void GetDocumentPathBrushes(DocumentWindow* document, PathBrushObject* const*& t
     count = document ? document->pathBrushes.GetCount() : 0;
 }
 
-// Stand-in: see the declaration.
-bool DrawPathObject(DocumentWindow*, PathObject* path)
-{
-    if (!path)
-        return false;
-    return path->Rebuild(0.0, false);
-}
-
 bool PathObject::ReadBody(DocumentWindow* document, KRFile* stream, uint32_t typeTag, int documentVersion)
 {
     PathBrushObject* const* table = nullptr;
@@ -102,7 +94,7 @@ bool PathObject::ReadBodyWithBrushes(DocumentWindow* document, KRFile* stream, u
         fillArea = area;
         if (documentVersion >= kFirstVersionWithFillSeed) {
             fillSeed = stream->ReadInt32(0);
-            fillColour = stream->ReadUInt32(0);
+            fillColor = stream->ReadUInt32(0);
             if (!stream->ok)
                 return false;
         }
@@ -119,7 +111,7 @@ bool PathObject::ReadBodyWithBrushes(DocumentWindow* document, KRFile* stream, u
             SetBrush(brush);
             if (documentVersion <= kLastVersionWithLegacyFill) {
                 fillSeed = brush->legacyA;
-                fillColour = uint32_t(brush->legacyB);
+                fillColor = uint32_t(brush->legacyB);
             }
         }
     } else if (mode == kPathFillGradation) {
@@ -140,18 +132,18 @@ bool PathObject::ReadBodyWithBrushes(DocumentWindow* document, KRFile* stream, u
         if (!stream->ok)
             return false;
         gradationType = type;
-        gradationStartX = geometry[0];
-        gradationStartY = geometry[1];
-        gradationEndX = geometry[2];
-        gradationEndY = geometry[3];
-        gradationOffset = geometry[4];
-        gradationScale = geometry[5];
-        firstOpacity = first;
-        secondColour = colour;
-        secondOpacity = second;
-        reverse = reversed != 0;
+        gradationStart.x = geometry[0];
+        gradationStart.y = geometry[1];
+        gradationEnd.x = geometry[2];
+        gradationEnd.y = geometry[3];
+        contourOffset = geometry[4];
+        contourScale = geometry[5];
+        gradationAlpha = first;
+        gradationColor2 = colour;
+        gradationAlpha2 = second;
+        gradationReverse = reversed != 0;
         if (type == kPathGradationOutline && documentVersion <= kLastVersionWithInvertedOutline)
-            reverse = !reverse;
+            gradationReverse = !gradationReverse;
     }
     return Rebuild(0.0, true);
 }
@@ -173,15 +165,15 @@ bool PathObject::WriteBody(KRFile* stream)
         return false;
     if (fillMode == kPathFillNone)
         return true;
-    if (!stream->WriteInt32(fillArea) || !stream->WriteInt32(fillSeed) || !stream->WriteUInt32(fillColour))
+    if (!stream->WriteInt32(fillArea) || !stream->WriteInt32(fillSeed) || !stream->WriteUInt32(fillColor))
         return false;
     if (fillMode == kPathFillBrush)
         return stream->WriteInt32(fillBrush ? fillBrush->tableNumber : 0);
     if (fillMode != kPathFillGradation)
         return true;
-    const float geometry[6] = {gradationStartX, gradationStartY, gradationEndX, gradationEndY, gradationOffset,
-                               gradationScale};
+    const float geometry[6] = {gradationStart.x, gradationStart.y, gradationEnd.x, gradationEnd.y, contourOffset,
+                               contourScale};
     return stream->WriteInt32(gradationType) && stream->Write(geometry, int32_t(sizeof geometry)) &&
-           stream->WriteInt32(firstOpacity) && stream->WriteUInt32(secondColour) &&
-           stream->WriteInt32(secondOpacity) && stream->WriteByte(reverse ? 1 : 0);
+           stream->WriteInt32(gradationAlpha) && stream->WriteUInt32(gradationColor2) &&
+           stream->WriteInt32(gradationAlpha2) && stream->WriteByte(gradationReverse ? 1 : 0);
 }

@@ -263,3 +263,11 @@ uint32_t MainWindow::NextRandom()
     randomState = ~randomState * randomMultiplier;
     return randomState >> 16;
 }
+
+uint32_t MainWindow::DrawSeed()
+{
+    const int steps = int((randomState >> 16) & 15) + 1;
+    for (int i = 0; i < steps; i++)
+        NextRandom();
+    return randomState;
+}

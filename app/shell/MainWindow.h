@@ -160,6 +160,9 @@ public:
     void EnableToolButton(int command, bool enabled);
     // One step of the shared random generator; the value is the new state >> 16.
     uint32_t NextRandom();
+    // A seed for a stroke or a path: the generator moved on by ((state >> 16) & 15) + 1 steps, so
+    // that seeds drawn in quick succession differ widely; the new state.
+    uint32_t DrawSeed();
     // Registers a format as a pair (hdi first, ov2 second, then the plug-ins): the saver, when given,
     // is appended and told its index, then the loader, when given, is told the same index (-1 without
     // a saver) and appended. The lists own what they hold once the frame has started.

@@ -184,7 +184,7 @@ struct Plain {
     std::vector<int32_t> offsets;
 };
 
-Plain PlainCoverage(const Points& p, const Points& refs)
+Plain PlainCoverage(const Points& p, const Points& refs, int kWidth, int kHeight)
 {
     Plain out{std::vector<int>(kWidth * kHeight, 0), std::vector<int32_t>(2 * kWidth * kHeight, kUnset)};
     const int n = int(p.size());
@@ -288,12 +288,16 @@ Plain PlainCoverage(const Points& p, const Points& refs)
     return out;
 }
 
-TEST_F(CoverageTest, RandomOutlinesMatchThePlainSteps)
+// Random star-shaped outlines around a centre that may lie near or past the canvas edge, with up to
+// maxRefs reference points, scanned by the document and by the plain steps.
+void ExpectRandomOutlinesMatch(DocumentWindow& document, int kWidth, int kHeight, uint32_t seed, int trials,
+                               int maxRadius, int maxRefs)
 {
-    std::mt19937 random(124);
-    for (int trial = 0; trial < 40; trial++) {
+    std::mt19937 random(seed);
+    const uint8_t* work = document.selectionMask + document.maskPlaneSize;
+    const auto* offsets = reinterpret_cast<const int32_t*>(document.workPlane);
+    for (int trial = 0; trial < trials; trial++) {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        // A star-shaped polygon around a centre that may lie near or past the canvas edge.
         const int cx = int(random() % (3 * kWidth + 20)) - 10, cy = int(random() % (3 * kHeight + 20)) - 10;
         const int corners = 3 + int(random() % 6);
         std::vector<double> angles;
@@ -303,7 +307,7 @@ TEST_F(CoverageTest, RandomOutlinesMatchThePlainSteps)
         VMClassArray<VMPoint> chain;
         std::vector<VMPoint> vertices;
         for (double a : angles) {
-            const double r = 2 + random() % 25;
+            const double r = 2 + random() % (maxRadius - 1);
             vertices.emplace_back(cx + int(r * std::cos(a)), cy + int(r * std::sin(a)));
         }
         for (int i = 0; i < corners; i++) {
@@ -319,21 +323,50 @@ TEST_F(CoverageTest, RandomOutlinesMatchThePlainSteps)
             continue;
         Points refs;
         if (trial % 4 != 0) {
-            for (int i = 0, m = 1 + int(random() % 6); i < m; i++)
+            for (int i = 0, m = 1 + int(random() % maxRefs); i < m; i++)
                 refs.emplace_back(int(random() % (3 * kWidth)), int(random() % (3 * kHeight)));
         }
-        const Plain plain = PlainCoverage(outline, refs);
+        const Plain plain = PlainCoverage(outline, refs, kWidth, kHeight);
         VMRect out;
-        Scan(outline, refs, &out);
+        document.ScanPolygonCoverage(int(outline.size()), outline.data(), int(refs.size()), refs.data(), &out,
+                                     nullptr);
         for (int y = out.top; y <= out.bottom; y++) {
             for (int x = out.left; x <= out.right; x++) {
                 const int k = y * kWidth + x;
-                ASSERT_EQ(At(x, y), plain.counts[k]) << x << ", " << y;
-                ASSERT_EQ(Offsets()[2 * k], plain.offsets[2 * k]) << x << ", " << y;
-                ASSERT_EQ(Offsets()[2 * k + 1], plain.offsets[2 * k + 1]) << x << ", " << y;
+                ASSERT_EQ(work[k], plain.counts[k]) << x << ", " << y;
+                ASSERT_EQ(offsets[2 * k], plain.offsets[2 * k]) << x << ", " << y;
+                ASSERT_EQ(offsets[2 * k + 1], plain.offsets[2 * k + 1]) << x << ", " << y;
             }
         }
     }
+}
+
+TEST_F(CoverageTest, RandomOutlinesMatchThePlainSteps)
+{
+    ExpectRandomOutlinesMatch(document, kWidth, kHeight, 124, 40, 26, 6);
+}
+
+// Outlines wide and tall enough to cross the column pass's strips and the reference points' cells,
+// with many reference points to choose among.
+class WideCoverageTest : public AppTest {
+protected:
+    static constexpr int kWide = 230, kTall = 120;
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(GiveImage(document, kWide, kTall));
+    }
+    void TearDown() override
+    {
+        document.ClearDocument();
+        AppTest::TearDown();
+    }
+    DocumentWindow document;
+};
+
+TEST_F(WideCoverageTest, RandomOutlinesMatchThePlainSteps)
+{
+    ExpectRandomOutlinesMatch(document, kWide, kTall, 77, 12, 400, 90);
 }
 
 } // namespace

@@ -701,8 +701,8 @@ TEST_F(TransformApplyTest, BrushSizeOptionDoublesBrushesAndKeepsTheGradationLook
     }
     path->fillMode = kPathFillGradation;
     path->gradationType = 4;
-    path->gradationOffset = 3.0f;
-    path->gradationScale = 8.0f;
+    path->contourOffset = 3.0f;
+    path->contourScale = 8.0f;
     layer->InsertSubLayer(-1, path);
     layer->SetCurrentSubLayer(0);
     document.layers.InsertAt(0, layer);
@@ -718,8 +718,8 @@ TEST_F(TransformApplyTest, BrushSizeOptionDoublesBrushesAndKeepsTheGradationLook
     ASSERT_NE(path->points[0].point.brush, nullptr);
     EXPECT_FLOAT_EQ(path->points[0].point.brush->size, 12.0f);
     EXPECT_FLOAT_EQ(path->points[0].point.brush->minSize, 4.0f);
-    EXPECT_FLOAT_EQ(path->gradationOffset, 6.0f);
-    EXPECT_FLOAT_EQ(path->gradationScale, 4.0f);
+    EXPECT_FLOAT_EQ(path->contourOffset, 6.0f);
+    EXPECT_FLOAT_EQ(path->contourScale, 4.0f);
     // The point's position follows the frame exactly: (20, 10) is 10 right of the left edge, now 20.
     EXPECT_FLOAT_EQ(path->points[1].point.x - path->points[0].point.x, 20.0f);
     EXPECT_EQ(document.history.GetCount(), 1);

@@ -194,9 +194,7 @@ public:
     PathBrushObject* GetScaledPathBrush(PathBrushObject* brush, double, double factor) override
     {
         brushFactors.push_back(factor);
-        if (brush)
-            brush->AddRef(); // the caller's reference, as the document's own scaling gives
-        return brush;
+        return brush; // no reference for the caller, as the document's own scaling gives none
     }
     // The layers a process supplies, as the insert-layers issue will put them in: count new raster
     // layers at index, the first of them current.

@@ -895,16 +895,16 @@ TEST_F(DocumentHistoryTest, PathFillWritesItsSettingsBackAndHoldsItsBrush)
     path->fillMode = kPathFillGradation;
     path->fillArea = 3;
     path->fillSeed = 42;
-    path->fillColour = 0xFF102030;
+    path->fillColor = 0xFF102030;
     path->gradationType = 2;
-    path->gradationStartX = 1.5f;
-    path->gradationEndY = 9.25f;
-    path->gradationOffset = 0.5f;
-    path->gradationScale = 2.0f;
-    path->firstOpacity = 80;
-    path->secondColour = 0xFF405060;
-    path->secondOpacity = 30;
-    path->reverse = 1;
+    path->gradationStart.x = 1.5f;
+    path->gradationEnd.y = 9.25f;
+    path->contourOffset = 0.5f;
+    path->contourScale = 2.0f;
+    path->gradationAlpha = 80;
+    path->gradationColor2 = 0xFF405060;
+    path->gradationAlpha2 = 30;
+    path->gradationReverse = 1;
     path->SetBrush(recorded);
     {
         PathFillHistoryProc record(&doc, 0, 0, path, true);
@@ -917,27 +917,27 @@ TEST_F(DocumentHistoryTest, PathFillWritesItsSettingsBackAndHoldsItsBrush)
         path->fillMode = kPathFillColour;
         path->fillArea = 0;
         path->fillSeed = 0;
-        path->fillColour = 0;
+        path->fillColor = 0;
         path->gradationType = 0;
-        path->gradationStartX = path->gradationEndY = path->gradationOffset = path->gradationScale = 0.0f;
-        path->firstOpacity = path->secondOpacity = 100;
-        path->secondColour = 0;
-        path->reverse = 0;
+        path->gradationStart.x = path->gradationEnd.y = path->contourOffset = path->contourScale = 0.0f;
+        path->gradationAlpha = path->gradationAlpha2 = 100;
+        path->gradationColor2 = 0;
+        path->gradationReverse = 0;
         path->SetBrush(later);
         EXPECT_TRUE(record.Execute(nullptr, 1));
         EXPECT_EQ(path->fillMode, kPathFillGradation);
         EXPECT_EQ(path->fillArea, 3);
         EXPECT_EQ(path->fillSeed, 42);
-        EXPECT_EQ(path->fillColour, 0xFF102030u);
+        EXPECT_EQ(path->fillColor, 0xFF102030u);
         EXPECT_EQ(path->gradationType, 2);
-        EXPECT_EQ(path->gradationStartX, 1.5f);
-        EXPECT_EQ(path->gradationEndY, 9.25f);
-        EXPECT_EQ(path->gradationOffset, 0.5f);
-        EXPECT_EQ(path->gradationScale, 2.0f);
-        EXPECT_EQ(path->firstOpacity, 80);
-        EXPECT_EQ(path->secondColour, 0xFF405060u);
-        EXPECT_EQ(path->secondOpacity, 30);
-        EXPECT_EQ(path->reverse, 1);
+        EXPECT_EQ(path->gradationStart.x, 1.5f);
+        EXPECT_EQ(path->gradationEnd.y, 9.25f);
+        EXPECT_EQ(path->contourOffset, 0.5f);
+        EXPECT_EQ(path->contourScale, 2.0f);
+        EXPECT_EQ(path->gradationAlpha, 80);
+        EXPECT_EQ(path->gradationColor2, 0xFF405060u);
+        EXPECT_EQ(path->gradationAlpha2, 30);
+        EXPECT_EQ(path->gradationReverse, 1);
         EXPECT_EQ(path->fillBrush, recorded);
         EXPECT_EQ(later->refCount, 1);
         EXPECT_EQ(doc.calls, (std::vector<std::string>{"RenderPath(0,0,0,P,2)", "SetPathSelectStatus(0,0,-1,0)"}));
@@ -1000,7 +1000,7 @@ TEST_F(DocumentHistoryTest, PathFillsCompareAsTheUserSeesThem)
     };
     const Row rows[] = {
         {"seed", kPathFillBrush, [](PathFillHistoryProc& r, PathBrushObject*) { r.fillSeed = 99; }, true},
-        {"colour", kPathFillColour, [](PathFillHistoryProc& r, PathBrushObject*) { r.fillColour = 1; }, false},
+        {"colour", kPathFillColour, [](PathFillHistoryProc& r, PathBrushObject*) { r.fillColor = 1; }, false},
         {"area", kPathFillNone, [](PathFillHistoryProc& r, PathBrushObject*) { r.fillArea = 4; }, false},
         {"brush of a brush fill", kPathFillBrush, [](PathFillHistoryProc& r, PathBrushObject* b) { r.SetBrush(b); },
          false},
@@ -1011,30 +1011,31 @@ TEST_F(DocumentHistoryTest, PathFillsCompareAsTheUserSeesThem)
         {"gradation type", kPathFillGradation,
          [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationType = 3; }, false},
         {"coordinate within tolerance", kPathFillGradation,
-         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationEndX += 0.00005f; }, true},
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationEnd.x += 0.00005f; }, true},
         {"coordinate moved", kPathFillGradation,
-         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationStartY += 0.01f; }, false},
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationStart.y += 0.01f; }, false},
         {"offset and scale", kPathFillGradation,
          [](PathFillHistoryProc& r, PathBrushObject*) {
-             r.gradationOffset = 3.0f;
-             r.gradationScale = 4.0f;
+             r.contourOffset = 3.0f;
+             r.contourScale = 4.0f;
          },
          true},
         {"second opacity", kPathFillGradation,
-         [](PathFillHistoryProc& r, PathBrushObject*) { r.secondOpacity = 10; }, false},
-        {"reverse", kPathFillGradation, [](PathFillHistoryProc& r, PathBrushObject*) { r.reverse = 1; }, false},
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationAlpha2 = 10; }, false},
+        {"reverse", kPathFillGradation,
+         [](PathFillHistoryProc& r, PathBrushObject*) { r.gradationReverse = 1; }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         PathFillHistoryProc a(&doc, 0, 0, nullptr, false);
         a.fillMode = row.mode;
-        a.fillColour = 0xFF00FF00;
-        a.gradationEndX = 12.0f;
+        a.fillColor = 0xFF00FF00;
+        a.gradationEnd.x = 12.0f;
         a.SetBrush(brushA);
         PathFillHistoryProc b(&doc, 0, 0, nullptr, false);
         b.fillMode = row.mode;
-        b.fillColour = 0xFF00FF00;
-        b.gradationEndX = 12.0f;
+        b.fillColor = 0xFF00FF00;
+        b.gradationEnd.x = 12.0f;
         b.SetBrush(brushA);
         ASSERT_TRUE(a.IsEqual(b));
         row.change(b, brushB);

@@ -81,7 +81,7 @@ inline LayerObjectPath* MakeRichPathLayer(DocumentWindow& document, int width, i
     live->fillMode = kPathFillBrush;
     live->fillArea = 3;
     live->fillSeed = 77;
-    live->fillColour = 0xFF00FF00;
+    live->fillColor = 0xFF00FF00;
     live->SetBrush(fill);
     live->pivotSet = 1;
     live->pivotX = 2.0f;
@@ -90,18 +90,18 @@ inline LayerObjectPath* MakeRichPathLayer(DocumentWindow& document, int width, i
     PathObject* graded = MakeStraightPath(document, "graded", width, height, {{2, 2}, {8, 2}, {5, 7}}, stroke);
     graded->fillMode = kPathFillGradation;
     graded->gradationType = kPathGradationOutline;
-    graded->gradationEndX = 4.0f;
-    graded->gradationScale = 1.5f;
-    graded->secondColour = 0xFF102030;
-    graded->secondOpacity = 40;
-    graded->reverse = 1;
+    graded->gradationEnd.x = 4.0f;
+    graded->contourScale = 1.5f;
+    graded->gradationColor2 = 0xFF102030;
+    graded->gradationAlpha2 = 40;
+    graded->gradationReverse = 1;
     graded->visible = 0;
     layer->SetSubLayer(2, graded);
 
     PathObject* flat = MakeStraightPath(document, "flat", width, height, {{0, 0}, {3, 3}}, onlyRasterised);
     flat->rasterised = 1;
     flat->fillMode = kPathFillColour;
-    flat->fillColour = 0xFF445566;
+    flat->fillColor = 0xFF445566;
     layer->SetSubLayer(3, flat);
 
     auto* text = new LayerObjectText(&document, "text", width, height);

@@ -233,7 +233,7 @@ TEST_F(PathObjectTest, OldRecordsAndTheirFillForms)
         ASSERT_TRUE(Read(path, b, 4, table, 1));
         EXPECT_EQ(path.fillMode, kPathFillBrush);
         EXPECT_EQ(path.fillSeed, 5);
-        EXPECT_EQ(path.fillColour, 0x7F00FF00u);
+        EXPECT_EQ(path.fillColor, 0x7F00FF00u);
         EXPECT_EQ(path.GetBrush(), brush);
         EXPECT_EQ(std::string(path.name.GetData(), path.name.GetLength()), "自由パス");
     }
@@ -250,8 +250,8 @@ TEST_F(PathObjectTest, OldRecordsAndTheirFillForms)
         b.F32(1).F32(2).F32(3).F32(4).F32(5).F32(6).I32(80).I32(0xFF123456).I32(20).U8(row.reverse);
         PathObject path(&document, "keep", 10, 10);
         ASSERT_TRUE(Read(path, b, row.version));
-        EXPECT_EQ(path.reverse, row.reversed);
-        EXPECT_EQ(path.gradationScale, 6.0f);
+        EXPECT_EQ(path.gradationReverse, row.reversed);
+        EXPECT_EQ(path.contourScale, 6.0f);
         EXPECT_EQ(std::string(path.name.GetData(), path.name.GetLength()), "keep");
     }
     struct Bad {
