@@ -1,15 +1,17 @@
-// Laying out and typing into the in-canvas text editor at two text sizes, one font, lines of 80
-// characters, over a 32-bit frame buffer. Prints the best time of UpdateLayout and of one character
-// typed at the end (hook, layout, redraw), and beside them the time of measuring every character
-// once with GDI+ the way the layout measures an unknown one. Cases are interleaved over the rounds;
-// ratios are taken per round and shown as best and median.
+// Typing into the in-canvas text editor: one font, lines of 80 characters, over a 32-bit frame
+// buffer whose owner keeps the drawing (as a frame buffer does). Cases, interleaved over the rounds:
+// laying out 10,000 characters; one character typed (hook, layout, redraw) at the end of a
+// 10,000-character text and in the middle of one of its lines; 100 characters typed one by one into
+// an empty text. Each prints its best and median round against its goal. With --rows it prints one
+// "ROW case milliseconds" line per case and round instead, for tools/bench.sh to set beside the
+// outside reference.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 #include "foundation/imaging/KRWin32DIB32.h"
 #include "foundation/ui/KRWin32Font.h"
@@ -19,23 +21,33 @@
 #include "BenchClock.h"
 
 using namespace Gdiplus;
-using namespace Gdiplus::DllExports;
 
 namespace {
 
 constexpr int kRounds = 9;
 constexpr int kLineLength = 80;
+constexpr int kTyped = 100;
+
+// The owner of a frame buffer: it keeps what the editor drew until the next redraw.
+class KeepingWindow : public KRWin32Window {
+public:
+    KeepingWindow() : KRWin32Window(GetModuleHandleW(nullptr)) {}
+    int64_t OnImeRequest(int code, int64_t, int64_t, int64_t, int64_t) override
+    {
+        return code == KRWin32Ime::kRequestKeepsDrawing ? 1 : 0;
+    }
+};
 
 // One editing set-up: an owner window, a target and an editor holding n characters.
 struct Case {
-    KRWin32Window window{GetModuleHandleW(nullptr)};
+    KeepingWindow window;
     KRWin32DIB32 target;
     KRWin32Ime* editor = nullptr;
-    int count = 0;
+    KRWin32FontObject* font = nullptr;
 
-    bool Build(int n, KRWin32FontObject* font, int index)
+    bool Build(int n, KRWin32FontObject* f, int index)
     {
-        count = n;
+        font = f;
         KRWin32WindowCreateInfo info;
         wchar_t name[32];
         wsprintfW(name, L"BenchTextLayout%d", index);
@@ -49,16 +61,19 @@ struct Case {
         editor = new KRWin32Ime(&window, &target);
         KRWin32ImeData& data = *editor->GetData();
         KRWideString text;
-        wchar_t* units = text.GetBuffer(n);
-        for (int i = 0; i < n; i++)
-            units[i] = (i + 1) % (kLineLength + 1) == 0 ? L'\r' : static_cast<wchar_t>(L'!' + (i * 7) % 94);
-        data.text = text;
-        KRWin32ImeStatus style;
-        style.SetFont(font);
-        data.styles.InsertAt(0, style, n);
+        if (n > 0) {
+            wchar_t* units = text.GetBuffer(n);
+            for (int i = 0; i < n; i++)
+                units[i] = (i + 1) % (kLineLength + 1) == 0 ? L'\r' : static_cast<wchar_t>(L'!' + (i * 7) % 94);
+            data.text = text;
+            KRWin32ImeStatus style;
+            style.SetFont(font);
+            data.styles.InsertAt(0, style, n);
+        }
         data.caret = n;
         editor->UpdateLayout();
         editor->BeginEdit();
+        editor->Redraw(false, 0);
         return true;
     }
     ~Case()
@@ -74,70 +89,35 @@ struct Case {
         editor->UpdateLayout();
         return BenchSeconds() - start;
     }
-    double Keystroke()
+    // One character typed at the caret, then taken back untimed.
+    double Keystroke(int caret)
     {
+        editor->GetData()->caret = caret;
         const double start = BenchSeconds();
         SendMessageW(window.GetHandle(), WM_CHAR, L'x', 0);
         const double elapsed = BenchSeconds() - start;
         SendMessageW(window.GetHandle(), WM_KEYDOWN, VK_BACK, 0);
         return elapsed;
     }
-};
-
-// Measures every character of the text once, as the layout does for a character it has not seen:
-// the string's box and its one character range.
-double MeasureEach(HWND window, KRWin32FontObject* font, const KRWideString& text)
-{
-    HDC dc = GetDC(window);
-    GpGraphics* graphics = nullptr;
-    GdipCreateFromHDC(dc, &graphics);
-    const HGDIOBJ old = SelectObject(dc, font->GetFont()->font);
-    GpFont* gpFont = nullptr;
-    GdipCreateFontFromDC(dc, &gpFont);
-    GdipSetTextRenderingHint(graphics, TextRenderingHintSingleBitPerPixelGridFit);
-    GpStringFormat* format = nullptr;
-    GdipCreateStringFormat(0, LANG_NEUTRAL, &format);
-    GdipSetStringFormatFlags(format, StringFormatFlagsNoClip | StringFormatFlagsMeasureTrailingSpaces);
-    CharacterRange range(0, 1);
-    GdipSetStringFormatMeasurableCharacterRanges(format, 1, &range);
-    GpRegion* region = nullptr;
-    GdipCreateRegion(&region);
-    const RectF origin(0, 0, 0, 0);
-    float sink = 0;
-    const double start = BenchSeconds();
-    for (int i = 0; i < text.GetLength(); i++) {
-        const wchar_t unit = text[i];
-        if (unit == L'\r')
-            continue;
-        RectF box;
-        INT fitted = 0;
-        INT lines = 0;
-        GdipMeasureString(graphics, &unit, 1, gpFont, &origin, format, &box, &fitted, &lines);
-        GdipMeasureCharacterRanges(graphics, &unit, 1, gpFont, origin, format, 1, &region);
-        RectF bounds;
-        GdipGetRegionBounds(region, graphics, &bounds);
-        sink += box.Width + bounds.Width;
+    // Seconds per character of kTyped typed one by one at the end, then taken back untimed.
+    double TypeLine()
+    {
+        const double start = BenchSeconds();
+        for (int i = 0; i < kTyped; i++)
+            SendMessageW(window.GetHandle(), WM_CHAR, static_cast<wchar_t>(L'a' + i % 26), 0);
+        const double elapsed = BenchSeconds() - start;
+        for (int i = 0; i < kTyped; i++)
+            SendMessageW(window.GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+        return elapsed / kTyped;
     }
-    const double elapsed = BenchSeconds() - start;
-    GdipDeleteRegion(region);
-    GdipDeleteStringFormat(format);
-    GdipDeleteFont(gpFont);
-    SelectObject(dc, old);
-    GdipDeleteGraphics(graphics);
-    ReleaseDC(window, dc);
-    return sink < 0 ? -elapsed : elapsed;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+};
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool rows = argc > 1 && std::strcmp(argv[1], "--rows") == 0;
+    const int rounds = rows ? 1 : kRounds;
     GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (GdiplusStartup(&token, &input, nullptr) != Ok) {
@@ -152,36 +132,34 @@ int main()
     auto* font = new KRWin32FontObject(settings);
     font->AddRef();
     {
-        Case small;
         Case large;
-        if (!small.Build(2000, font, 0) || !large.Build(10000, font, 1)) {
+        Case empty;
+        if (!large.Build(10000, font, 0) || !empty.Build(0, font, 1)) {
             std::printf("could not build the editors\n");
             return 1;
         }
-        double best[5] = {1e30, 1e30, 1e30, 1e30, 1e30};
-        std::vector<double> keyRatios;
-        std::vector<double> layoutRatios;
-        for (int round = 0; round < kRounds; round++) {
-            const double layoutSmall = small.Layout();
-            const double layoutLarge = large.Layout();
-            const double keySmall = small.Keystroke();
-            const double keyLarge = large.Keystroke();
-            const double measure = MeasureEach(large.window.GetHandle(), font, large.editor->GetData()->text);
-            const double times[5] = {layoutSmall, layoutLarge, keySmall, keyLarge, measure};
-            for (int i = 0; i < 5; i++)
-                best[i] = std::min(best[i], times[i]);
-            keyRatios.push_back(keyLarge / keySmall);
-            layoutRatios.push_back(layoutLarge / measure);
+        // The middle of line 62: the rest of that line moves along.
+        const int middle = 61 * (kLineLength + 1) + kLineLength / 2;
+        const char* const names[4] = {"layout_10000", "type_end_10000", "type_mid_10000", "type_100"};
+        const double goals[4] = {16.0, 16.0, 16.0, 2.0};
+        BenchRounds times[4];
+        for (int round = 0; round < rounds; round++) {
+            const double ms[4] = {large.Layout() * 1e3, large.Keystroke(10000) * 1e3, large.Keystroke(middle) * 1e3,
+                                  empty.TypeLine() * 1e3};
+            for (int i = 0; i < 4; i++) {
+                times[i].Add(ms[i]);
+                if (rows)
+                    std::printf("ROW %s %.4f\n", names[i], ms[i]);
+            }
         }
-        std::printf("UpdateLayout     2,000 chars %9.3f ms\n", best[0] * 1e3);
-        std::printf("UpdateLayout    10,000 chars %9.3f ms\n", best[1] * 1e3);
-        std::printf("keystroke        2,000 chars %9.3f ms\n", best[2] * 1e3);
-        std::printf("keystroke       10,000 chars %9.3f ms\n", best[3] * 1e3);
-        std::printf("measure each    10,000 chars %9.3f ms\n", best[4] * 1e3);
-        std::printf("keystroke 10,000 / 2,000:        best %.2f  median %.2f  (goal <= 6)\n",
-                    *std::min_element(keyRatios.begin(), keyRatios.end()), Median(keyRatios));
-        std::printf("UpdateLayout 10,000 / measuring: best %.5f  median %.5f  (goal <= 0.25)\n",
-                    *std::min_element(layoutRatios.begin(), layoutRatios.end()), Median(layoutRatios));
+        if (!rows) {
+            std::printf("textlayout: milliseconds over %d rounds, best / median (goal)\n", rounds);
+            for (int i = 0; i < 4; i++) {
+                const double best = *std::min_element(times[i].values.begin(), times[i].values.end());
+                std::printf("  %-16s %9.3f / %9.3f ms  (goal <= %.0f ms)%s\n", names[i], best, times[i].Median(),
+                            goals[i], times[i].Median() <= goals[i] ? "" : "  over goal");
+            }
+        }
     }
     font->Release();
     GdiplusShutdown(token);
