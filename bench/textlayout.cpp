@@ -27,15 +27,19 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kLineLength = 80;
 constexpr int kTyped = 100;
+// Tall enough for every line of 10,000 characters, so that each keystroke draws what it changes.
+constexpr int kTargetHeight = 2400;
 
-// The owner of a frame buffer: it keeps what the editor drew until the next redraw.
+// The owner of a frame buffer: it keeps what the editor drew until the next redraw, or does not
+// and has the editor redraw the whole text each time.
 class KeepingWindow : public KRWin32Window {
 public:
     KeepingWindow() : KRWin32Window(GetModuleHandleW(nullptr)) {}
     int64_t OnImeRequest(int code, int64_t, int64_t, int64_t, int64_t) override
     {
-        return code == KRWin32Ime::kRequestKeepsDrawing ? 1 : 0;
+        return code == KRWin32Ime::kRequestKeepsDrawing && keeps ? 1 : 0;
     }
+    bool keeps = true;
 };
 
 // One editing set-up: an owner window, a target and an editor holding n characters.
@@ -45,9 +49,10 @@ struct Case {
     KRWin32Ime* editor = nullptr;
     KRWin32FontObject* font = nullptr;
 
-    bool Build(int n, KRWin32FontObject* f, int index)
+    bool Build(int n, KRWin32FontObject* f, int index, bool keeps = true)
     {
         font = f;
+        window.keeps = keeps;
         KRWin32WindowCreateInfo info;
         wchar_t name[32];
         wsprintfW(name, L"BenchTextLayout%d", index);
@@ -55,7 +60,7 @@ struct Case {
         info.style = WS_POPUP;
         info.showCommand = SW_HIDE;
         info.rect = RECT{0, 0, 1024, 768};
-        if (!window.CreateAndShow(&info) || !target.Create(1024, 768))
+        if (!window.CreateAndShow(&info) || !target.Create(1024, kTargetHeight))
             return false;
         target.Clear(0xFFFFFFFFu);
         editor = new KRWin32Ime(&window, &target);
@@ -134,19 +139,21 @@ int main(int argc, char** argv)
     {
         Case large;
         Case empty;
-        if (!large.Build(10000, font, 0) || !empty.Build(0, font, 1)) {
+        Case whole;
+        if (!large.Build(10000, font, 0) || !empty.Build(0, font, 1) || !whole.Build(2000, font, 2, false)) {
             std::printf("could not build the editors\n");
             return 1;
         }
         // The middle of line 62: the rest of that line moves along.
         const int middle = 61 * (kLineLength + 1) + kLineLength / 2;
-        const char* const names[4] = {"layout_10000", "type_end_10000", "type_mid_10000", "type_100"};
-        const double goals[4] = {16.0, 16.0, 16.0, 2.0};
-        BenchRounds times[4];
+        const char* const names[5] = {"layout_10000", "type_end_10000", "type_mid_10000", "type_100",
+                                      "type_end_2000_whole"};
+        const double goals[5] = {16.0, 16.0, 16.0, 2.0, 16.0};
+        BenchRounds times[5];
         for (int round = 0; round < rounds; round++) {
-            const double ms[4] = {large.Layout() * 1e3, large.Keystroke(10000) * 1e3, large.Keystroke(middle) * 1e3,
-                                  empty.TypeLine() * 1e3};
-            for (int i = 0; i < 4; i++) {
+            const double ms[5] = {large.Layout() * 1e3, large.Keystroke(10000) * 1e3, large.Keystroke(middle) * 1e3,
+                                  empty.TypeLine() * 1e3, whole.Keystroke(2000) * 1e3};
+            for (int i = 0; i < 5; i++) {
                 times[i].Add(ms[i]);
                 if (rows)
                     std::printf("ROW %s %.4f\n", names[i], ms[i]);
@@ -154,7 +161,7 @@ int main(int argc, char** argv)
         }
         if (!rows) {
             std::printf("textlayout: milliseconds over %d rounds, best / median (goal)\n", rounds);
-            for (int i = 0; i < 4; i++) {
+            for (int i = 0; i < 5; i++) {
                 const double best = *std::min_element(times[i].values.begin(), times[i].values.end());
                 std::printf("  %-16s %9.3f / %9.3f ms  (goal <= %.0f ms)%s\n", names[i], best, times[i].Median(),
                             goals[i], times[i].Median() <= goals[i] ? "" : "  over goal");
