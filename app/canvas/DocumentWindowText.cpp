@@ -425,6 +425,14 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
         const auto* rect = reinterpret_cast<const VMRect*>(a);
         if (rect && strokeBuffer)
             KRPixel64Fill(strokeBuffer, width, height, 0, rect->left, rect->top, rect->right, rect->bottom);
+        // The glyphs' masks are read back from the text surface: what earlier glyphs left there goes
+        // too, or it would show again in the next glyph drawn over it.
+        auto* surface = static_cast<KRWin32DIB*>(textSurface);
+        if (rect && surface && surface->GetBits()) {
+            const VMRect r = CutToCanvas(*rect, surface->GetWidth(), surface->GetHeight());
+            if (!IsEmptyRect(r))
+                surface->FillRect(r.left, r.top, r.GetWidth(), r.GetHeight(), 0);
+        }
         return 1;
     }
     case KRWin32Ime::kRequestGlyph: {

@@ -223,6 +223,33 @@ TEST_F(TextToolTest, TypedTextIsCommittedAsOneEntry)
     EXPECT_GT(CountPixels(text, 0x2000, 0x4000, 0x8000), 0);
 }
 
+// Glyphs once typed leave nothing behind: a text typed over what another text and a deleted
+// character drew before comes out as the same text typed first, pixel for pixel.
+TEST_F(TextToolTest, DeletedAndEarlierGlyphsLeaveNoTraceInTheText)
+{
+    auto pixelsOf = [](LayerObjectText* layer, int left, int top) {
+        std::vector<uint64_t> out;
+        for (int y = top; y < top + 30; y++)
+            for (int x = left; x < left + 40; x++) {
+                const KRPixel64* p = layer->GetPixel(x, y);
+                out.push_back(p ? (uint64_t(p->a) << 48 | uint64_t(p->r) << 32 | uint64_t(p->g) << 16 | p->b) : 0);
+            }
+        return out;
+    };
+    LayerObjectText* first = TypeText(VMPoint(10, 10), L"il");
+    ASSERT_NE(first, nullptr);
+    const std::vector<uint64_t> expected = pixelsOf(first, 10, 10);
+    document->TextToolDown(VMPoint(100, 60));
+    Type(L"WM");
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+    Type(L"il");
+    document->CommitTextEdit(false);
+    LayerObjectText* second = TextAt(document->currentLayer);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(pixelsOf(second, 100, 60) == expected);
+}
+
 TEST_F(TextToolTest, UnchangedCommitLeavesNoEntryAndTheLayerAsItWas)
 {
     LayerObjectText* text = TypeText(VMPoint(20, 30), L"x");
