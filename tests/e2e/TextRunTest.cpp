@@ -37,7 +37,7 @@ TEST_F(TextRunTest, TwoHundredCharactersAreTypedWithoutLag)
     const std::wstring line = L"The quick brown fox jumps over the lazy dog 0123";
     std::wstring typed;
     while (typed.size() < 200)
-        typed += line.substr(0, 49 - (typed.size() + 49) % 50 == 0 ? 0 : 49) + L"\r";
+        typed += line + L"\r";
     typed.resize(200);
     const DWORD start = GetTickCount();
     for (wchar_t c : typed) {

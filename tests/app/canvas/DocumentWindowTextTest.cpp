@@ -250,6 +250,32 @@ TEST_F(TextToolTest, DeletedAndEarlierGlyphsLeaveNoTraceInTheText)
     EXPECT_TRUE(pixelsOf(second, 100, 60) == expected);
 }
 
+// Each key redraws only what it changed into the drawing kept while editing; what the canvas shows
+// is the same as a whole render of the same text.
+TEST_F(TextToolTest, KeysShowTheSameTextAsAWholeRender)
+{
+    document->TextToolDown(VMPoint(20, 30));
+    Type(L"Wavy fox\rjumps");
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_HOME, 0);
+    Type(L"ab");
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_UP, 0);
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+    Type(L"W");
+    ASSERT_NE(document->textDrawing, nullptr);
+    const size_t count = static_cast<size_t>(document->width) * document->height;
+    const std::vector<KRPixel64> shown(document->strokeBuffer, document->strokeBuffer + count);
+    document->RenderTextToBuffer(document->GetEditedText(), true, false);
+    size_t differ = 0;
+    for (size_t i = 0; i < count; i++) {
+        const KRPixel64& a = shown[i];
+        const KRPixel64& b = document->strokeBuffer[i];
+        differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_TRUE(document->CommitTextEdit(false));
+    EXPECT_EQ(document->textDrawing, nullptr);
+}
+
 TEST_F(TextToolTest, UnchangedCommitLeavesNoEntryAndTheLayerAsItWas)
 {
     LayerObjectText* text = TypeText(VMPoint(20, 30), L"x");
