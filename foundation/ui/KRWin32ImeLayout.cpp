@@ -705,6 +705,7 @@ void KRWin32Ime::Redraw(bool flag, int64_t value)
         drawnData = nullptr;
         drawn.RemoveAll();
     }
+    const VMRect wholeDirty = dirty;
     if (partial)
         dirty = changed;
 
@@ -717,8 +718,11 @@ void KRWin32Ime::Redraw(bool flag, int64_t value)
         }
         DrawGlyphs(target->GetDC(), dirty, clauseLines, partial);
     }
-    if (dirty.IsSet() && dirty.GetWidth() > 0 && dirty.GetHeight() > 0) {
-        if (Request(kRequestPresent, value, reinterpret_cast<int64_t>(&dirty), flag ? 1 : 0) == 0) {
+    // A partial redraw presents whenever a whole one would, with the area it changed (perhaps none):
+    // the flag and the value reach the owner on every redraw.
+    if (wholeDirty.IsSet() && wholeDirty.GetWidth() > 0 && wholeDirty.GetHeight() > 0) {
+        if (Request(kRequestPresent, value, reinterpret_cast<int64_t>(&dirty), flag ? 1 : 0) == 0 && dirty.IsSet() &&
+            dirty.GetWidth() > 0 && dirty.GetHeight() > 0) {
             const RECT area = {dirty.left, dirty.top, dirty.right, dirty.bottom};
             owner->Refresh(&area);
         }

@@ -395,6 +395,13 @@ TEST_F(Layout, PartialRedrawsLeaveTheSamePixelsAsAWholeRedraw)
         SendMessageW(owner.GetHandle(), WM_SYSKEYDOWN, VK_RIGHT, 0);
         check("a character moved");
         EXPECT_GE(partialRedraws, 5);
+        // A redraw that changes nothing clears nothing and still hands the owner its flag and value.
+        owner.Take();
+        ime->Redraw(true, 5);
+        EXPECT_FALSE(owner.cleared.IsSet());
+        EXPECT_EQ(owner.Count(KRWin32Ime::kRequestPresent), 1);
+        EXPECT_TRUE(owner.presentFlag);
+        EXPECT_EQ(owner.presentValue, 5);
         ime->EndEdit();
     }
     ime->GetData()->Clear();
