@@ -2,9 +2,9 @@
 // buffer whose owner keeps the drawing (as a frame buffer does). Cases, interleaved over the rounds:
 // laying out 10,000 characters; one character typed (hook, layout, redraw) at the end of a
 // 10,000-character text and in the middle of one of its lines; 100 characters typed one by one into
-// an empty text. Each prints its best and median round against its goal. With --rows it prints one
-// "ROW case milliseconds" line per case and round instead, for tools/bench.sh to set beside the
-// outside reference.
+// an empty text. Each prints its best and median round against its goal. With --rows it runs an
+// untimed round and then prints one "ROW case milliseconds" line per case of one round instead, for
+// tools/bench.sh to set beside the outside reference.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -122,7 +122,8 @@ struct Case {
 int main(int argc, char** argv)
 {
     const bool rows = argc > 1 && std::strcmp(argv[1], "--rows") == 0;
-    const int rounds = rows ? 1 : kRounds;
+    // With --rows an untimed round comes first, as the outside reference lays its text out once first.
+    const int rounds = rows ? 2 : kRounds;
     GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (GdiplusStartup(&token, &input, nullptr) != Ok) {
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
                                   empty.TypeLine() * 1e3, whole.Keystroke(2000) * 1e3};
             for (int i = 0; i < 5; i++) {
                 times[i].Add(ms[i]);
-                if (rows)
+                if (rows && round == 1)
                     std::printf("ROW %s %.4f\n", names[i], ms[i]);
             }
         }
