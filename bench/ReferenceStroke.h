@@ -6,7 +6,7 @@
 
 // The brush benchmarks' reference stroke: 20,000 samples with t = i / 20000 at
 // x = 200 + 3696 (0.5 + 0.5 sin 40t), y = 200 + 3696 t and pressure 0.5 + 0.5 sin 300t, on a
-// 4096 x 4096 canvas, with the dab rates the stamping is measured against.
+// 4096 x 4096 canvas. Ours and the outside reference (bench/reference) place the same dabs on it.
 constexpr int kReferenceStrokeSide = 4096;
 constexpr int kReferenceStrokeSamples = 20000;
 
@@ -49,14 +49,4 @@ inline std::vector<ReferenceDab> PlaceReferenceDabs(const std::vector<ReferenceS
         carry = at - length;
     }
     return dabs;
-}
-
-// The dabs/s that a tip of radius r (4, 16 or 64) with 2 or 4 dabs per radius is measured against.
-inline double ReferenceDabRate(int radius, int perRadius)
-{
-    if (radius == 4)
-        return 255e3;
-    if (radius == 16)
-        return perRadius == 2 ? 55e3 : 76e3;
-    return perRadius == 2 ? 7.6e3 : 8.6e3;
 }

@@ -2,17 +2,19 @@
 // t = i / 20000 at x = 200 + 3696 (0.5 + 0.5 sin 40t), y = 200 + 3696 t and pressure 0.5 + 0.5 sin 300t.
 // Dabs are placed along it every r / 2 or r / 4 pixels (2 or 4 dabs per radius) and stamped with smooth,
 // hard and pattern tips of diameter 2r (r = 4, 16, 64), the pressure setting the opacity, laid over the
-// buffer, which each run clears block by block where its dabs land, as a stroke does. Cases are
-// interleaved over several rounds; each prints dabs/s and dab-area Mpixel/s (best round), the best and
-// median of the per-round ratios to the reference rate given for its radius and spacing, and the time
-// over a ceiling measured in the same round: filling each dab's box with a constant, the least work a
-// dab can do on the same pixels.
+// buffer ("over") or keeping the larger alpha ("max"), which each run clears block by block where its
+// dabs land, as a stroke does. Cases are interleaved over several rounds; each prints dabs/s and
+// dab-area Mpixel/s (best round) and the median time over a ceiling measured in the same round:
+// filling each dab's box with a constant, the least work a dab can do on the same pixels. With --rows
+// it runs one round after an untimed pass and prints one "ROW case dabs/s" line per case, which
+// tools/bench.sh sets beside the outside dab drawer's rate for the same dabs in the same round.
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/canvas/StrokeBlockMap.h"
@@ -38,13 +40,11 @@ struct Case {
     int radius;
     int perRadius;
     TipKind kind;
-    double reference; // dabs/s given for the radius and spacing
-    double goal;      // wanted ratio to the reference
+    bool over;
     std::vector<Dab> dabs;
     BrushTip* tip;
     double best = 0.0;
     double ceilingBest = 0.0;
-    std::vector<double> ratios;
     std::vector<double> overCeiling;
 };
 
@@ -59,12 +59,12 @@ double RunStamps(Case& c, KRPixel64* buffer, StrokeBlockMap& blocks)
         return -1.0;
     if (c.kind == kHard) {
         for (const Dab& d : c.dabs)
-            c.tip->Stamp(buffer, kSide, kSide, int(d.x), int(d.y), 0x204080, d.opacity, true, &dabRect, &strokeRect,
+            c.tip->Stamp(buffer, kSide, kSide, int(d.x), int(d.y), 0x204080, d.opacity, c.over, &dabRect, &strokeRect,
                          nullptr, &blocks);
     } else {
         for (const Dab& d : c.dabs)
             c.tip->StampTransformed(buffer, kSide, kSide, int(d.x * 10), int(d.y * 10), size10, 0x204080, d.opacity,
-                                    0, true, &dabRect, &strokeRect, nullptr, &blocks);
+                                    0, c.over, &dabRect, &strokeRect, nullptr, &blocks);
     }
     const double seconds = BenchSeconds() - start;
     blocks.End();
@@ -92,8 +92,9 @@ double Median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool rows = argc > 1 && std::strcmp(argv[1], "--rows") == 0;
     auto* buffer = static_cast<KRPixel64*>(
         VirtualAlloc(nullptr, size_t(kSide) * kSide * sizeof(KRPixel64), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!buffer) {
@@ -116,26 +117,32 @@ int main()
     std::vector<Case> cases;
     for (int radius : {4, 16, 64})
         for (int perRadius : {2, 4})
-            for (int kind = 0; kind < kTipKinds; kind++) {
-                Case c;
-                c.radius = radius;
-                c.perRadius = perRadius;
-                c.kind = TipKind(kind);
-                c.reference = ReferenceDabRate(radius, perRadius);
-                c.goal = kind == kPattern ? 1.0 : 2.0;
-                c.dabs = PlaceReferenceDabs(stroke, double(radius) / perRadius);
-                c.tip = new BrushTip();
-                if (kind == kPattern) {
-                    c.tip->CreateImageMask(&pattern);
-                } else {
-                    c.tip->smooth = kind == kSmooth;
-                    c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
+            for (int kind = 0; kind < kTipKinds; kind++)
+                for (bool over : {true, false}) {
+                    Case c;
+                    c.radius = radius;
+                    c.perRadius = perRadius;
+                    c.kind = TipKind(kind);
+                    c.over = over;
+                    c.dabs = PlaceReferenceDabs(stroke, double(radius) / perRadius);
+                    c.tip = new BrushTip();
+                    if (kind == kPattern) {
+                        c.tip->CreateImageMask(&pattern);
+                    } else {
+                        c.tip->smooth = kind == kSmooth;
+                        c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
+                    }
+                    cases.push_back(std::move(c));
                 }
-                cases.push_back(std::move(c));
-            }
 
     StrokeBlockMap blocks;
-    for (int round = 0; round < kRounds; round++)
+    // With --rows, one untimed pass of the first case touches the buffer's memory first.
+    if (rows && RunStamps(cases[0], buffer, blocks) < 0) {
+        std::printf("no memory for the stroke's block map\n");
+        return 1;
+    }
+    const int rounds = rows ? 1 : kRounds;
+    for (int round = 0; round < rounds; round++)
         for (Case& c : cases) {
             const double seconds = RunStamps(c, buffer, blocks);
             if (seconds < 0) {
@@ -146,20 +153,23 @@ int main()
             const double rate = c.dabs.size() / seconds;
             c.best = std::max(c.best, rate);
             c.ceilingBest = std::max(c.ceilingBest, c.dabs.size() / ceiling);
-            c.ratios.push_back(rate / c.reference);
             c.overCeiling.push_back(seconds / ceiling);
+            if (rows)
+                std::printf("ROW %s_r%d_s%d_%s %.1f\n", kTipNames[c.kind], c.radius, c.perRadius,
+                            c.over ? "over" : "max", rate);
         }
 
-    std::printf("%-8s %4s %4s %7s %12s %10s %10s %10s %8s %12s\n", "tip", "r", "/r", "dabs", "dabs/s", "Mpix/s",
-                "ref best", "ref med", "goal", "x ceiling");
-    for (Case& c : cases) {
-        const double area = 4.0 * c.radius * c.radius;
-        const double bestRatio = *std::max_element(c.ratios.begin(), c.ratios.end());
-        std::printf("%-8s %4d %4d %7zu %12.0f %10.1f %10.2f %10.2f %8.1f %12.2f\n", kTipNames[c.kind], c.radius,
-                    c.perRadius, c.dabs.size(), c.best, c.best * area / 1e6, bestRatio, Median(c.ratios), c.goal,
-                    Median(c.overCeiling));
-        delete c.tip;
+    if (!rows) {
+        std::printf("%-8s %4s %4s %5s %7s %12s %10s %12s\n", "tip", "r", "/r", "mode", "dabs", "dabs/s", "Mpix/s",
+                    "x ceiling");
+        for (Case& c : cases) {
+            const double area = 4.0 * c.radius * c.radius;
+            std::printf("%-8s %4d %4d %5s %7zu %12.0f %10.1f %12.2f\n", kTipNames[c.kind], c.radius, c.perRadius,
+                        c.over ? "over" : "max", c.dabs.size(), c.best, c.best * area / 1e6, Median(c.overCeiling));
+        }
     }
+    for (Case& c : cases)
+        delete c.tip;
     VirtualFree(buffer, 0, MEM_RELEASE);
     return 0;
 }

@@ -2,10 +2,13 @@
 // on two pictures, a 4000 x 3000 maze (1500 random walls two pixels thick, black on white) filled from
 // (0, 0) and an open 4096 x 4096 white field, each held in one tile and in 256 x 256 tiles, at the exact
 // colour and at a tolerance of 10 %, contiguous and not. Cases are interleaved over several rounds.
-// The ceiling, measured in the same round, is a plain pass over the picture held as one plane: it reads
-// every pixel by rows, applies the same premultiplied test and writes the mask byte, the work no search
-// can avoid. Each case prints the filled Mpixel/s of its best round and the best and median of the
-// per-round ratios of its filled Mpixel/s to the plain pass's Mpixel/s.
+// The ceiling, measured in the same round, is a pass over the picture held as one plane that moves the
+// same bytes as any search must: it reads every pixel once, compares it with the start pixel and
+// writes one mask byte. Each case prints the filled Mpixel/s of its best round and the best and median
+// of the per-round ratios of its filled Mpixel/s to the pass's Mpixel/s (goal: at least 0.5). The
+// premultiplied test the searches apply is checked against a plain loop over the same picture. With
+// --rows it runs one round after an untimed one and prints one "ROW case Mpixel/s" line per case and
+// per pass, for tools/bench.sh to set the contiguous exact fills beside the outside flood fill.
 #include <windows.h>
 
 #include <algorithm>
@@ -23,44 +26,20 @@
 #include "app/shell/MainWindow.h"
 
 #include "BenchDocument.h"
+#include "BenchPictures.h"
 
 namespace {
 
 constexpr int kRounds = 5;
 constexpr int kTile = 256;
-constexpr KRPixel64 kWhite = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
-constexpr KRPixel64 kBlack = {0, 0, 0, 0xFF00};
+constexpr double kGoal = 0.5;
 
 struct Picture {
     const char* name;
     int width, height;
-    double contiguousGoal;
     std::vector<KRPixel64> pixels;
     DocumentWindow* document = nullptr;
 };
-
-uint32_t NextRandom(uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
-
-void DrawMaze(Picture& p)
-{
-    p.pixels.assign(size_t(p.width) * p.height, kWhite);
-    uint32_t state = 36;
-    for (int wall = 0; wall < 1500; wall++) {
-        const bool across = NextRandom(state) & 1;
-        const int length = 40 + int(NextRandom(state) % 900);
-        const int x0 = int(NextRandom(state) % p.width), y0 = int(NextRandom(state) % p.height);
-        const int x1 = std::min(p.width, across ? x0 + length : x0 + 2);
-        const int y1 = std::min(p.height, across ? y0 + 2 : y0 + length);
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++)
-                p.pixels[size_t(y) * p.width + x] = kBlack;
-    }
-    p.pixels[0] = kWhite;
-}
 
 // Layer 0 holds the picture in one tile, layer 1 in 256 x 256 tiles.
 bool BuildDocument(Picture& p)
@@ -96,7 +75,24 @@ bool BuildDocument(Picture& p)
     return true;
 }
 
-// The plain pass: every pixel read by rows, premultiplied and compared with the reference, one mask
+// The pass no search can beat: every pixel read once by rows and compared with the start pixel, one
+// mask byte written. Returns the number of equal pixels.
+int64_t EqualPass(const Picture& p, uint8_t* mask)
+{
+    uint64_t start;
+    std::memcpy(&start, &p.pixels[0], sizeof start);
+    const size_t n = size_t(p.width) * p.height;
+    const auto* pixels = reinterpret_cast<const uint64_t*>(p.pixels.data());
+    int64_t count = 0;
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t equal = pixels[i] == start ? 255 : 0;
+        mask[i] = equal;
+        count += equal & 1;
+    }
+    return count;
+}
+
+// The plain test: every pixel read by rows, premultiplied and compared with the reference, one mask
 // byte written. Returns the number of similar pixels.
 int64_t PlainPass(const Picture& p, uint8_t* mask, int tolerance)
 {
@@ -134,46 +130,62 @@ int64_t CountMarked(DocumentWindow& d)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool rows = argc > 1 && std::strcmp(argv[1], "--rows") == 0;
+    static_assert(sizeof(BenchPixel) == sizeof(KRPixel64), "the pictures' pixels are the canvas's");
     BenchMainWindow bench;
-    Picture pictures[2] = {{"maze 4000 x 3000", 4000, 3000, 1.0 / 3.0, {}}, {"open 4096 x 4096", 4096, 4096, 0.5, {}}};
-    DrawMaze(pictures[0]);
-    pictures[1].pixels.assign(size_t(4096) * 4096, kWhite);
-    for (Picture& p : pictures) {
+    Picture pictures[2];
+    for (int pi = 0; pi < 2; pi++) {
+        Picture& p = pictures[pi];
+        p.name = kBenchFillPictures[pi].name;
+        p.width = kBenchFillPictures[pi].width;
+        p.height = kBenchFillPictures[pi].height;
+        const std::vector<BenchPixel> pixels = BenchFillPixels(pi);
+        p.pixels.resize(pixels.size());
+        std::memcpy(p.pixels.data(), pixels.data(), pixels.size() * sizeof(KRPixel64));
         if (!BuildDocument(p)) {
             std::printf("flood_fill: no memory for the %s document\n", p.name);
             return 1;
         }
     }
     const int tolerances[2] = {0, 10 * 65280 / 100};
-    // [picture][tolerance]: the plain pass; [picture][tiling][tolerance][contiguous]: the searches.
-    double plainBest[2][2];
-    double searchBest[2][2][2][2];
+    const char* const tilingNames[2] = {"one", "tiles"};
+    const char* const toleranceNames[2] = {"exact", "tol10"};
+    const char* const searchNames[2] = {"anywhere", "contiguous"};
+    // [picture]: the equal pass; [picture][tiling][tolerance][contiguous]: the searches.
+    double passBest[2] = {0.0, 0.0};
+    double searchBest[2][2][2][2] = {};
     BenchRounds ratios[2][2][2][2];
     int64_t filled[2][2][2][2] = {};
     int64_t plainCount[2][2] = {};
     bool agree = true;
-    for (auto& a : plainBest)
-        std::fill(a, a + 2, 0.0);
-    for (auto& a : searchBest)
-        for (auto& b : a)
-            for (auto& c : b)
-                std::fill(c, c + 2, 0.0);
-    for (int round = 0; round < kRounds; round++) {
+    for (int pi = 0; pi < 2; pi++) {
+        std::vector<uint8_t> mask(size_t(pictures[pi].width) * pictures[pi].height);
+        for (int ti = 0; ti < 2; ti++)
+            plainCount[pi][ti] = PlainPass(pictures[pi], mask.data(), tolerances[ti]);
+    }
+    // With --rows an untimed round comes first, so that both programs' figures are of warm memory.
+    const int rounds = rows ? 2 : kRounds;
+    for (int round = 0; round < rounds; round++) {
+        const bool print = rows && round == 1;
         for (int pi = 0; pi < 2; pi++) {
             Picture& p = pictures[pi];
             DocumentWindow& d = *p.document;
             std::vector<uint8_t> mask(size_t(p.width) * p.height);
             TabletStatus start;
             start.position = VMPoint(0, 0);
+            double t0 = BenchSeconds();
+            const int64_t equalCount = EqualPass(p, mask.data());
+            const double passTime = BenchSeconds() - t0;
+            BenchKeep(mask.data());
+            if (equalCount != plainCount[pi][0])
+                agree = false;
+            const double passRate = double(p.width) * p.height / passTime / 1e6;
+            passBest[pi] = std::max(passBest[pi], passRate);
+            if (print)
+                std::printf("ROW %s_pass %.1f\n", p.name, passRate);
             for (int ti = 0; ti < 2; ti++) {
-                double t0 = BenchSeconds();
-                plainCount[pi][ti] = PlainPass(p, mask.data(), tolerances[ti]);
-                const double plainTime = BenchSeconds() - t0;
-                BenchKeep(mask.data());
-                const double plainRate = double(p.width) * p.height / plainTime / 1e6;
-                plainBest[pi][ti] = std::max(plainBest[pi][ti], plainRate);
                 for (int tiling = 0; tiling < 2; tiling++) {
                     for (int contiguous = 0; contiguous < 2; contiguous++) {
                         t0 = BenchSeconds();
@@ -193,32 +205,38 @@ int main()
                             agree = false;
                         const double rate = double(count) / time / 1e6;
                         searchBest[pi][tiling][ti][contiguous] = std::max(searchBest[pi][tiling][ti][contiguous], rate);
-                        ratios[pi][tiling][ti][contiguous].Add(rate / plainRate);
+                        ratios[pi][tiling][ti][contiguous].Add(rate / passRate);
+                        if (print)
+                            std::printf("ROW %s_%s_%s_%s %.1f\n", p.name, tilingNames[tiling], searchNames[contiguous],
+                                        toleranceNames[ti], rate);
                     }
                 }
             }
         }
     }
-    std::printf("flood_fill: filled Mpixel/s (best of %d rounds); ratio to the plain pass, best / median\n", kRounds);
-    for (int pi = 0; pi < 2; pi++) {
-        for (int ti = 0; ti < 2; ti++) {
-            std::printf("%s, tolerance %s: plain pass %.0f Mpixel/s (%lld similar)\n", pictures[pi].name,
-                        ti ? "10 %" : "0", plainBest[pi][ti], (long long)plainCount[pi][ti]);
-            for (int tiling = 0; tiling < 2; tiling++) {
-                for (int contiguous = 1; contiguous >= 0; contiguous--) {
-                    const BenchRounds& r = ratios[pi][tiling][ti][contiguous];
-                    const double goal = contiguous ? pictures[pi].contiguousGoal : 0.9;
-                    std::printf("  %-9s %-14s %7.0f Mpixel/s  %lld filled  ratio %.2f / %.2f  (goal %.2f)%s\n",
-                                tiling ? "256 tiles" : "one tile", contiguous ? "contiguous" : "non-contiguous",
-                                searchBest[pi][tiling][ti][contiguous],
-                                (long long)filled[pi][tiling][ti][contiguous], r.Best(), r.Median(), goal,
-                                r.Median() >= goal ? "" : "  below goal");
+    if (!rows) {
+        std::printf("flood_fill: filled Mpixel/s (best of %d rounds); ratio to the equal pass, best / median\n",
+                    kRounds);
+        for (int pi = 0; pi < 2; pi++) {
+            std::printf("%s %d x %d: equal pass %.0f Mpixel/s\n", pictures[pi].name, pictures[pi].width,
+                        pictures[pi].height, passBest[pi]);
+            for (int ti = 0; ti < 2; ti++) {
+                std::printf("  tolerance %s (%lld similar)\n", ti ? "10 %" : "0", (long long)plainCount[pi][ti]);
+                for (int tiling = 0; tiling < 2; tiling++) {
+                    for (int contiguous = 1; contiguous >= 0; contiguous--) {
+                        const BenchRounds& r = ratios[pi][tiling][ti][contiguous];
+                        std::printf("    %-9s %-14s %7.0f Mpixel/s  %lld filled  ratio %.2f / %.2f  (goal %.2f)%s\n",
+                                    tiling ? "256 tiles" : "one tile", contiguous ? "contiguous" : "non-contiguous",
+                                    searchBest[pi][tiling][ti][contiguous],
+                                    (long long)filled[pi][tiling][ti][contiguous], r.Best(), r.Median(), kGoal,
+                                    r.Median() >= kGoal ? "" : "  below goal");
+                    }
                 }
             }
         }
     }
     if (!agree)
-        std::printf("flood_fill: a search disagreed with the plain pass\n");
+        std::printf("flood_fill: a search disagreed with the plain test\n");
     for (Picture& p : pictures)
         delete p.document;
     return agree ? 0 : 1;

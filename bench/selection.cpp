@@ -1,10 +1,12 @@
 // Selection shrink, expand and blur on a 2000 x 2000 canvas holding a soft ellipse of about 1500 x 1200
-// with a 6-pixel soft border. Shrink and expand by 1, 5 and 20 run through DocumentWindow against a
+// with a 6-pixel soft border. Shrink and expand by 1, 5, 16 and 20 run through DocumentWindow; a
 // straightforward version written here (the nearest border pixel searched anew for every pixel, the
-// offset loop over the row, every window sample visited with its weight worked out on the spot), which
-// must give the same bytes; blur 20 is timed alone. Cases are interleaved over several rounds; the
-// ratios are fast / straightforward time, best (smallest) and median. Goal: shrink and expand by 20
-// each take at most half the straightforward time.
+// offset loop over the row, every window sample visited with its weight worked out on the spot) checks
+// that they give the same bytes. The ceiling, measured in the same round, is a pass that reads and
+// writes the whole mask once per pixel of the amount (a three-pixel minimum along the rows), the work
+// of a separable filter. Cases are interleaved over several rounds; the ratios are the operation's
+// time over the ceiling's for the same amount, best (smallest) and median. Goal: shrink and expand by
+// 16 within 2x the ceiling. Blur 20 is timed alone.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,7 +27,9 @@ namespace {
 
 constexpr int kSide = 2000;
 constexpr int kRounds = 3;
-const int kAmounts[3] = {1, 5, 20};
+constexpr int kAmountCount = 4;
+const int kAmounts[kAmountCount] = {1, 5, 16, 20};
+constexpr double kGoal = 2.0;
 
 using Mask = std::vector<uint8_t>;
 
@@ -151,6 +155,27 @@ Mask Straightforward(const Mask& m, int a, bool expand)
     return out;
 }
 
+// The ceiling: the mask read and written a times, a three-pixel minimum along the rows each time.
+double Passes(const Mask& m, int a, Mask& scratch)
+{
+    Mask current = m;
+    scratch.resize(m.size());
+    const double start = BenchSeconds();
+    for (int pass = 0; pass < a; pass++) {
+        for (int y = 0; y < kSide; y++) {
+            const uint8_t* in = current.data() + size_t(y) * kSide;
+            uint8_t* out = scratch.data() + size_t(y) * kSide;
+            out[0] = std::min(in[0], in[1]);
+            for (int x = 1; x < kSide - 1; x++)
+                out[x] = std::min(std::min(in[x - 1], in[x]), in[x + 1]);
+            out[kSide - 1] = std::min(in[kSide - 2], in[kSide - 1]);
+        }
+        current.swap(scratch);
+        BenchKeep(current.data());
+    }
+    return BenchSeconds() - start;
+}
+
 } // namespace
 
 int main()
@@ -164,16 +189,17 @@ int main()
         const VMRect canvas(0, 0, kSide, kSide);
         auto restore = [&] { document.SetSelectionMask(original.data(), canvas, false); };
         // [shrink, expand][amount]
-        BenchRounds ratios[2][3];
-        double bestFast[2][3], bestPlain[2][3], bestBlur = 1e9;
+        BenchRounds ratios[2][kAmountCount];
+        double bestFast[2][kAmountCount], bestPass[2][kAmountCount], bestBlur = 1e9;
         for (auto& row : bestFast)
-            std::fill(row, row + 3, 1e9);
-        for (auto& row : bestPlain)
-            std::fill(row, row + 3, 1e9);
+            std::fill(row, row + kAmountCount, 1e9);
+        for (auto& row : bestPass)
+            std::fill(row, row + kAmountCount, 1e9);
         bool same = true;
+        Mask scratch;
         for (int round = 0; round < kRounds; round++) {
             for (int op = 0; op < 2; op++) {
-                for (int i = 0; i < 3; i++) {
+                for (int i = 0; i < kAmountCount; i++) {
                     const int a = kAmounts[i];
                     restore();
                     double t0 = BenchSeconds();
@@ -183,15 +209,15 @@ int main()
                         document.ExpandSelectionMask(a);
                     const double fast = BenchSeconds() - t0;
                     BenchKeep(document.selectionMask);
-                    t0 = BenchSeconds();
-                    const Mask plain = Straightforward(original, a, op == 1);
-                    const double slow = BenchSeconds() - t0;
-                    BenchKeep(plain.data());
-                    if (round == 0 && std::memcmp(plain.data(), document.selectionMask, plain.size()) != 0)
-                        same = false;
+                    if (round == 0) {
+                        const Mask plain = Straightforward(original, a, op == 1);
+                        if (std::memcmp(plain.data(), document.selectionMask, plain.size()) != 0)
+                            same = false;
+                    }
+                    const double pass = Passes(original, a, scratch);
                     bestFast[op][i] = std::min(bestFast[op][i], fast);
-                    bestPlain[op][i] = std::min(bestPlain[op][i], slow);
-                    ratios[op][i].Add(fast / slow);
+                    bestPass[op][i] = std::min(bestPass[op][i], pass);
+                    ratios[op][i].Add(fast / pass);
                 }
             }
             restore();
@@ -204,15 +230,15 @@ int main()
         std::printf("same bytes as the straightforward version: %s\n", same ? "yes" : "NO");
         const char* names[2] = {"shrink", "expand"};
         for (int op = 0; op < 2; op++) {
-            for (int i = 0; i < 3; i++) {
+            for (int i = 0; i < kAmountCount; i++) {
                 // BenchRounds keeps the largest as best; the smallest ratio is the best here.
                 const auto& v = ratios[op][i].values;
                 const double best = *std::min_element(v.begin(), v.end());
-                std::printf("%s %2d: %8.1f ms, straightforward %9.1f ms, ratio best %.3f median %.3f%s\n", names[op],
-                            kAmounts[i], bestFast[op][i] * 1e3, bestPlain[op][i] * 1e3, best,
+                std::printf("%s %2d: %8.1f ms, %2d passes %7.1f ms, ratio best %.2f median %.2f%s\n", names[op],
+                            kAmounts[i], bestFast[op][i] * 1e3, kAmounts[i], bestPass[op][i] * 1e3, best,
                             ratios[op][i].Median(),
-                            kAmounts[i] == 20 ? (ratios[op][i].Median() <= 0.5 ? "  (goal <= 0.5 met)"
-                                                                               : "  (goal <= 0.5 MISSED)")
+                            kAmounts[i] == 16 ? (ratios[op][i].Median() <= kGoal ? "  (goal <= 2 met)"
+                                                                                  : "  (goal <= 2 MISSED)")
                                               : "");
             }
         }

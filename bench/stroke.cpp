@@ -4,14 +4,15 @@
 // 16, 64), dabs every r / 2 or r / 4 pixels and the pressure setting the density: the engine placing
 // the dabs, the stamping, and the one merge of the stroke buffer into a tiled layer with the
 // recomposite that follows it. Cases are interleaved over several rounds. Each prints dabs/s (best
-// round), the best and median of the per-round ratios to brush_dabs' reference rate for its radius and
-// spacing (goal: at least 2, half the reference time), the share of the stroke's time spent outside
+// round), the share of the stroke's time spent outside
 // stamping, measured against a baseline that stamps the same number of dabs straight into the buffer
 // clearing it as the stroke does, and the split of the stroke's time (medians, ms): the merge alone
 // as the stroke's end runs it, over the blocks the stroke reached, and as a baseline over the stroke's
 // whole rectangle; the clearing of the stroke buffer block by block as the stroke clears it, and as
 // a baseline over the one growing rectangle (each the baseline stamping with that clearing less the
-// stamping with none); and the engine, what the stroke takes beyond the stamping and the merge.
+// stamping with none); and the engine, what the stroke takes beyond the stamping and the merge. With
+// --rows it runs one round and prints one "ROW case dabs/s" line per case, named as brush_dabs names
+// its laid-over dabs, so that tools/bench.sh sets whole strokes beside the outside dab drawer.
 #include <windows.h>
 
 #include <algorithm>
@@ -47,11 +48,9 @@ struct Case {
     int radius;
     int perRadius;
     TipKind kind;
-    double reference; // brush_dabs' dabs/s for the radius and spacing
     BrushTip* tip;
     std::vector<Dab> dabs; // the same spacing placed straight along the samples, for the baseline
     double best = 0.0;
-    BenchRounds ratios;
     BenchRounds outside;
     BenchRounds merge;
     BenchRounds wholeMerge;
@@ -131,8 +130,9 @@ double RunStamps(DocumentWindow& document, KRHeapArray<TabletStatus>& samples, C
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool rows = argc > 1 && std::strcmp(argv[1], "--rows") == 0;
     BenchMainWindow bench;
     MainHeap& heap = bench.heap;
     {
@@ -169,7 +169,6 @@ int main()
                     c.radius = radius;
                     c.perRadius = perRadius;
                     c.kind = TipKind(kind);
-                    c.reference = ReferenceDabRate(radius, perRadius);
                     c.tip = new BrushTip();
                     c.tip->smooth = kind == kSmooth;
                     c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
@@ -182,7 +181,7 @@ int main()
                     cases.push_back(std::move(c));
                 }
 
-        for (int round = 0; round < kRounds; round++)
+        for (int round = 0; round < (rows ? 1 : kRounds); round++)
             for (Case& c : cases) {
                 const double replay = RunReplay(document, samples, c);
                 const double merge = RunMerge(document, samples, c, false);
@@ -192,7 +191,8 @@ int main()
                 const double bareStamps = RunStamps(document, samples, c, kNoClearing);
                 const double rate = c.dabs.size() / replay;
                 c.best = std::max(c.best, rate);
-                c.ratios.Add(rate / c.reference);
+                if (rows)
+                    std::printf("ROW %s_r%d_s%d_over %.1f\n", kTipNames[c.kind], c.radius, c.perRadius, rate);
                 c.outside.Add((replay - stamps) / replay);
                 c.merge.Add(merge);
                 c.wholeMerge.Add(wholeMerge);
@@ -201,16 +201,17 @@ int main()
                 c.engine.Add(replay - stamps - merge);
             }
 
-        std::printf("ReplayStroke, %d samples on %d x %d into one tiled layer (goal: ref ratio >= 2)\n", kReferenceStrokeSamples,
-                    kSide, kSide);
-        std::printf("%-7s %3s %3s %6s %9s %9s %8s %10s %9s %9s %9s %9s %10s\n", "tip", "r", "/r", "dabs", "dabs/s",
-                    "ref best", "ref med", "outside %", "merge ms", "whole ms", "clear ms", "rect ms", "engine ms");
-        for (Case& c : cases) {
-            std::printf("%-7s %3d %3d %6zu %9.0f %9.2f %8.2f %10.1f %9.1f %9.1f %9.1f %9.1f %10.1f\n",
-                        kTipNames[c.kind], c.radius, c.perRadius, c.dabs.size(), c.best, c.ratios.Best(),
-                        c.ratios.Median(), c.outside.Median() * 100.0, c.merge.Median() * 1e3,
-                        c.wholeMerge.Median() * 1e3, c.blockClear.Median() * 1e3, c.rectClear.Median() * 1e3,
-                        c.engine.Median() * 1e3);
+        if (!rows) {
+            std::printf("ReplayStroke, %d samples on %d x %d into one tiled layer\n", kReferenceStrokeSamples, kSide,
+                        kSide);
+            std::printf("%-7s %3s %3s %6s %9s %10s %9s %9s %9s %9s %10s\n", "tip", "r", "/r", "dabs", "dabs/s",
+                        "outside %", "merge ms", "whole ms", "clear ms", "rect ms", "engine ms");
+            for (Case& c : cases) {
+                std::printf("%-7s %3d %3d %6zu %9.0f %10.1f %9.1f %9.1f %9.1f %9.1f %10.1f\n", kTipNames[c.kind],
+                            c.radius, c.perRadius, c.dabs.size(), c.best, c.outside.Median() * 100.0,
+                            c.merge.Median() * 1e3, c.wholeMerge.Median() * 1e3, c.blockClear.Median() * 1e3,
+                            c.rectClear.Median() * 1e3, c.engine.Median() * 1e3);
+            }
         }
         document.strokeTip = nullptr;
         for (Case& c : cases)

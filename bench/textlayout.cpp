@@ -1,15 +1,17 @@
-// Laying out and typing into the in-canvas text editor at two text sizes, one font, lines of 80
-// characters, over a 32-bit frame buffer. Prints the best time of UpdateLayout and of one character
-// typed at the end (hook, layout, redraw), and beside them the time of measuring every character
-// once with GDI+ the way the layout measures an unknown one. Cases are interleaved over the rounds;
-// ratios are taken per round and shown as best and median.
+// Typing into the in-canvas text editor: one font, lines of 80 characters, over a 32-bit frame
+// buffer whose owner keeps the drawing (as a frame buffer does). Cases, interleaved over the rounds:
+// laying out 10,000 characters; one character typed (hook, layout, redraw) at the end of a
+// 10,000-character text and in the middle of one of its lines; 100 characters typed one by one into
+// an empty text. Each prints its best and median round against its goal. With --rows it runs an
+// untimed round and then prints one "ROW case milliseconds" line per case of one round instead, for
+// tools/bench.sh to set beside the outside reference.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 #include "foundation/imaging/KRWin32DIB32.h"
 #include "foundation/ui/KRWin32Font.h"
@@ -19,23 +21,38 @@
 #include "BenchClock.h"
 
 using namespace Gdiplus;
-using namespace Gdiplus::DllExports;
 
 namespace {
 
 constexpr int kRounds = 9;
 constexpr int kLineLength = 80;
+constexpr int kTyped = 100;
+// Tall enough for every line of 10,000 characters, so that each keystroke draws what it changes.
+constexpr int kTargetHeight = 2400;
+
+// The owner of a frame buffer: it keeps what the editor drew until the next redraw, or does not
+// and has the editor redraw the whole text each time.
+class KeepingWindow : public KRWin32Window {
+public:
+    KeepingWindow() : KRWin32Window(GetModuleHandleW(nullptr)) {}
+    int64_t OnImeRequest(int code, int64_t, int64_t, int64_t, int64_t) override
+    {
+        return code == KRWin32Ime::kRequestKeepsDrawing && keeps ? 1 : 0;
+    }
+    bool keeps = true;
+};
 
 // One editing set-up: an owner window, a target and an editor holding n characters.
 struct Case {
-    KRWin32Window window{GetModuleHandleW(nullptr)};
+    KeepingWindow window;
     KRWin32DIB32 target;
     KRWin32Ime* editor = nullptr;
-    int count = 0;
+    KRWin32FontObject* font = nullptr;
 
-    bool Build(int n, KRWin32FontObject* font, int index)
+    bool Build(int n, KRWin32FontObject* f, int index, bool keeps = true)
     {
-        count = n;
+        font = f;
+        window.keeps = keeps;
         KRWin32WindowCreateInfo info;
         wchar_t name[32];
         wsprintfW(name, L"BenchTextLayout%d", index);
@@ -43,22 +60,25 @@ struct Case {
         info.style = WS_POPUP;
         info.showCommand = SW_HIDE;
         info.rect = RECT{0, 0, 1024, 768};
-        if (!window.CreateAndShow(&info) || !target.Create(1024, 768))
+        if (!window.CreateAndShow(&info) || !target.Create(1024, kTargetHeight))
             return false;
         target.Clear(0xFFFFFFFFu);
         editor = new KRWin32Ime(&window, &target);
         KRWin32ImeData& data = *editor->GetData();
         KRWideString text;
-        wchar_t* units = text.GetBuffer(n);
-        for (int i = 0; i < n; i++)
-            units[i] = (i + 1) % (kLineLength + 1) == 0 ? L'\r' : static_cast<wchar_t>(L'!' + (i * 7) % 94);
-        data.text = text;
-        KRWin32ImeStatus style;
-        style.SetFont(font);
-        data.styles.InsertAt(0, style, n);
+        if (n > 0) {
+            wchar_t* units = text.GetBuffer(n);
+            for (int i = 0; i < n; i++)
+                units[i] = (i + 1) % (kLineLength + 1) == 0 ? L'\r' : static_cast<wchar_t>(L'!' + (i * 7) % 94);
+            data.text = text;
+            KRWin32ImeStatus style;
+            style.SetFont(font);
+            data.styles.InsertAt(0, style, n);
+        }
         data.caret = n;
         editor->UpdateLayout();
         editor->BeginEdit();
+        editor->Redraw(false, 0);
         return true;
     }
     ~Case()
@@ -74,70 +94,36 @@ struct Case {
         editor->UpdateLayout();
         return BenchSeconds() - start;
     }
-    double Keystroke()
+    // One character typed at the caret, then taken back untimed.
+    double Keystroke(int caret)
     {
+        editor->GetData()->caret = caret;
         const double start = BenchSeconds();
         SendMessageW(window.GetHandle(), WM_CHAR, L'x', 0);
         const double elapsed = BenchSeconds() - start;
         SendMessageW(window.GetHandle(), WM_KEYDOWN, VK_BACK, 0);
         return elapsed;
     }
-};
-
-// Measures every character of the text once, as the layout does for a character it has not seen:
-// the string's box and its one character range.
-double MeasureEach(HWND window, KRWin32FontObject* font, const KRWideString& text)
-{
-    HDC dc = GetDC(window);
-    GpGraphics* graphics = nullptr;
-    GdipCreateFromHDC(dc, &graphics);
-    const HGDIOBJ old = SelectObject(dc, font->GetFont()->font);
-    GpFont* gpFont = nullptr;
-    GdipCreateFontFromDC(dc, &gpFont);
-    GdipSetTextRenderingHint(graphics, TextRenderingHintSingleBitPerPixelGridFit);
-    GpStringFormat* format = nullptr;
-    GdipCreateStringFormat(0, LANG_NEUTRAL, &format);
-    GdipSetStringFormatFlags(format, StringFormatFlagsNoClip | StringFormatFlagsMeasureTrailingSpaces);
-    CharacterRange range(0, 1);
-    GdipSetStringFormatMeasurableCharacterRanges(format, 1, &range);
-    GpRegion* region = nullptr;
-    GdipCreateRegion(&region);
-    const RectF origin(0, 0, 0, 0);
-    float sink = 0;
-    const double start = BenchSeconds();
-    for (int i = 0; i < text.GetLength(); i++) {
-        const wchar_t unit = text[i];
-        if (unit == L'\r')
-            continue;
-        RectF box;
-        INT fitted = 0;
-        INT lines = 0;
-        GdipMeasureString(graphics, &unit, 1, gpFont, &origin, format, &box, &fitted, &lines);
-        GdipMeasureCharacterRanges(graphics, &unit, 1, gpFont, origin, format, 1, &region);
-        RectF bounds;
-        GdipGetRegionBounds(region, graphics, &bounds);
-        sink += box.Width + bounds.Width;
+    // Seconds per character of kTyped typed one by one at the end, then taken back untimed.
+    double TypeLine()
+    {
+        const double start = BenchSeconds();
+        for (int i = 0; i < kTyped; i++)
+            SendMessageW(window.GetHandle(), WM_CHAR, static_cast<wchar_t>(L'a' + i % 26), 0);
+        const double elapsed = BenchSeconds() - start;
+        for (int i = 0; i < kTyped; i++)
+            SendMessageW(window.GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+        return elapsed / kTyped;
     }
-    const double elapsed = BenchSeconds() - start;
-    GdipDeleteRegion(region);
-    GdipDeleteStringFormat(format);
-    GdipDeleteFont(gpFont);
-    SelectObject(dc, old);
-    GdipDeleteGraphics(graphics);
-    ReleaseDC(window, dc);
-    return sink < 0 ? -elapsed : elapsed;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+};
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool rows = argc > 1 && std::strcmp(argv[1], "--rows") == 0;
+    // With --rows an untimed round comes first, as the outside reference lays its text out once first.
+    const int rounds = rows ? 2 : kRounds;
     GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (GdiplusStartup(&token, &input, nullptr) != Ok) {
@@ -152,36 +138,36 @@ int main()
     auto* font = new KRWin32FontObject(settings);
     font->AddRef();
     {
-        Case small;
         Case large;
-        if (!small.Build(2000, font, 0) || !large.Build(10000, font, 1)) {
+        Case empty;
+        Case whole;
+        if (!large.Build(10000, font, 0) || !empty.Build(0, font, 1) || !whole.Build(2000, font, 2, false)) {
             std::printf("could not build the editors\n");
             return 1;
         }
-        double best[5] = {1e30, 1e30, 1e30, 1e30, 1e30};
-        std::vector<double> keyRatios;
-        std::vector<double> layoutRatios;
-        for (int round = 0; round < kRounds; round++) {
-            const double layoutSmall = small.Layout();
-            const double layoutLarge = large.Layout();
-            const double keySmall = small.Keystroke();
-            const double keyLarge = large.Keystroke();
-            const double measure = MeasureEach(large.window.GetHandle(), font, large.editor->GetData()->text);
-            const double times[5] = {layoutSmall, layoutLarge, keySmall, keyLarge, measure};
-            for (int i = 0; i < 5; i++)
-                best[i] = std::min(best[i], times[i]);
-            keyRatios.push_back(keyLarge / keySmall);
-            layoutRatios.push_back(layoutLarge / measure);
+        // The middle of line 62: the rest of that line moves along.
+        const int middle = 61 * (kLineLength + 1) + kLineLength / 2;
+        const char* const names[5] = {"layout_10000", "type_end_10000", "type_mid_10000", "type_100",
+                                      "type_end_2000_whole"};
+        const double goals[5] = {16.0, 16.0, 16.0, 2.0, 16.0};
+        BenchRounds times[5];
+        for (int round = 0; round < rounds; round++) {
+            const double ms[5] = {large.Layout() * 1e3, large.Keystroke(10000) * 1e3, large.Keystroke(middle) * 1e3,
+                                  empty.TypeLine() * 1e3, whole.Keystroke(2000) * 1e3};
+            for (int i = 0; i < 5; i++) {
+                times[i].Add(ms[i]);
+                if (rows && round == 1)
+                    std::printf("ROW %s %.4f\n", names[i], ms[i]);
+            }
         }
-        std::printf("UpdateLayout     2,000 chars %9.3f ms\n", best[0] * 1e3);
-        std::printf("UpdateLayout    10,000 chars %9.3f ms\n", best[1] * 1e3);
-        std::printf("keystroke        2,000 chars %9.3f ms\n", best[2] * 1e3);
-        std::printf("keystroke       10,000 chars %9.3f ms\n", best[3] * 1e3);
-        std::printf("measure each    10,000 chars %9.3f ms\n", best[4] * 1e3);
-        std::printf("keystroke 10,000 / 2,000:        best %.2f  median %.2f  (goal <= 6)\n",
-                    *std::min_element(keyRatios.begin(), keyRatios.end()), Median(keyRatios));
-        std::printf("UpdateLayout 10,000 / measuring: best %.5f  median %.5f  (goal <= 0.25)\n",
-                    *std::min_element(layoutRatios.begin(), layoutRatios.end()), Median(layoutRatios));
+        if (!rows) {
+            std::printf("textlayout: milliseconds over %d rounds, best / median (goal)\n", rounds);
+            for (int i = 0; i < 5; i++) {
+                const double best = *std::min_element(times[i].values.begin(), times[i].values.end());
+                std::printf("  %-16s %9.3f / %9.3f ms  (goal <= %.0f ms)%s\n", names[i], best, times[i].Median(),
+                            goals[i], times[i].Median() <= goals[i] ? "" : "  over goal");
+            }
+        }
     }
     font->Release();
     GdiplusShutdown(token);

@@ -2,7 +2,7 @@
 // interleaved over several rounds:
 // - the preview at 30 degrees, the whole ApplyTransform(false): clearing the stroke buffer, the
 //   nearest-neighbour mapping of the floating image into it, compositing the layers with it and presenting;
-//   goal: within 50 ms, half a tick, for the preview that follows another while the frame is dragged (from
+//   goal: within 33 ms, two frames at 60 Hz, for the preview that follows another while the frame is dragged (from
 //   29 degrees; it composites only where either image lies). The first preview after other compositing,
 //   which composites the whole area, and the parts one by one are printed beside it;
 // - the commit's render at 30 degrees with "AA" and "バイリニア" (the resampling that runs once);
@@ -216,7 +216,7 @@ int main()
             nextRounds.Add(-p);
         std::printf("transform: %d x %d floating image, %d rounds\n", kSide, kSide, kRounds);
         std::printf("  whole preview at 30 degrees following one at 29 (ApplyTransform): best %.1f ms, median %.1f ms "
-                    "(goal: within 50 ms)\n",
+                    "(goal: within 33 ms)\n",
                     -nextRounds.Best() * 1000.0, -nextRounds.Median() * 1000.0);
         std::printf("  first whole preview after other compositing: best %.1f ms, median %.1f ms\n",
                     bestPreview * 1000.0, -previewRounds.Median() * 1000.0);

@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# Builds everything and runs each benchmark program under Wine; each prints its own figures.
+# Builds everything and runs each benchmark program under Wine; each prints its own figures. Named
+# benchmarks that have an outside reference alternate rounds with it in the same run: brush_dabs and
+# stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
+# text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant.
+# BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
-# pngquant: the colour reduction's outside reference.
-"$ROOT_DIR/tools/setup.sh" pngquant
+# The outside references: pngquant, and the libraries and compiler of bench/reference.
+"$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libpango1.0-dev libcairo2-dev
 source "$ROOT_DIR/tools/build.sh"
 source "$ROOT_DIR/tools/wine-session.sh"
 orvik2_session_start
+rounds="${BENCH_ROUNDS:-5}"
 # The colour reduction alternates its rounds with pngquant's on the same pictures.
 if [ "${1:-}" = colour_reduction ]; then
     echo "== bench_colour_reduction"
     /usr/bin/python3 "$ROOT_DIR/bench/colour_reduction_pngquant.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_colour_reduction.exe" "${2:-3}"
+    exit $?
+fi
+reference_case=""
+lower=()
+case "${1:-}" in
+    brush_dabs | flood_fill) reference_case="$1" ;;
+    stroke) reference_case=brush_dabs ;;
+    textlayout) reference_case=textlayout lower=(--lower-is-faster) ;;
+esac
+if [ -n "$reference_case" ]; then
+    reference="$BUILD_DIR/native/outside_reference"
+    mkdir -p "$BUILD_DIR/native"
+    # shellcheck disable=SC2046 # pkg-config prints separate flags
+    g++ -O2 -std=c++17 -o "$reference" "$ROOT_DIR/bench/reference/outside_reference.cpp" \
+        $(pkg-config --cflags --libs libmypaint vips pangocairo)
+    echo "== bench_$1 beside the outside reference"
+    # The outside dab drawer spreads its tiles over threads; ours stamps on one, so it gets one too.
+    OMP_NUM_THREADS=1 VIPS_CONCURRENCY=1 /usr/bin/python3 "$ROOT_DIR/bench/compare_outside.py" \
+        "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_$1.exe" "$reference" "$reference_case" "$rounds" \
+        "${lower[@]}"
     exit $?
 fi
 for b in "$BUILD_DIR"/bench/bench_*.exe; do

@@ -68,6 +68,7 @@ DocumentWindow::~DocumentWindow()
     lassoPoints = nullptr;
     delete ime;
     ime = nullptr;
+    DropTextDrawing();
     // A process run that never reached its end (a batch document) leaves its source and entries here.
     FreePixelMemory(processSource);
     processSource = nullptr;
@@ -492,6 +493,8 @@ void DocumentWindow::ShowSelectionSize(const VMRect* rect)
 void DocumentWindow::SetImageBuffer(ImageBuffer* buffer, bool refresh)
 {
     ImageBuffer* old = imageBuffer;
+    // The kept text drawing has the old canvas's size.
+    DropTextDrawing();
     if (buffer)
         buffer->AddRef();
     imageBuffer = buffer;

@@ -475,6 +475,10 @@ public:
     int32_t saverIndex = -1;
     void* textSurface = nullptr;
     KRWin32Ime* ime = nullptr;
+    // While a text is edited: the editor's own drawing of it, a canvas of pixels kept from one redraw
+    // to the next so that a key redraws only the glyphs it changed; ShowTextArea shows it through the
+    // text's quad. Null otherwise, the editor then drawing into the stroke buffer.
+    KRPixel64* textDrawing = nullptr;
 
     // Brush cursor.
     VMPoint brushCursorCentre;
@@ -819,6 +823,11 @@ public:
     LayerObject* ResolveTextTarget(int& layer, int& subLayer, bool evenIfRasterised, int& result);
     // Request 0: the laid-out text in the stroke buffer warped through its quad and shown.
     void ShowTextArea(TextImeData* text, bool smooth);
+    // Where the editor's requests draw: the kept drawing while there is one, else the stroke buffer.
+    KRPixel64* TextPlane() const { return textDrawing ? textDrawing : strokeBuffer; }
+    // Request 19: makes the kept drawing while a text is edited; true when there is one.
+    bool KeepTextDrawing();
+    void DropTextDrawing();
     // Replaces the target's pixels by the stroke buffer; false, with the old pixels kept, when the
     // memory for the new ones is refused.
     bool PasteTextPixels(LayerObject* target);

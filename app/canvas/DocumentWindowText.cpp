@@ -14,6 +14,7 @@
 #include "app/panels/LayerDialog.h"
 #include "app/panels/ModeToolBar.h"
 #include "app/panels/PreviewWindow.h"
+#include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/imaging/KRPixel64Geometry.h"
 #include "foundation/imaging/KRWin32DIB.h"
@@ -342,6 +343,9 @@ void DocumentWindow::RenderTextToBuffer(TextImeData* text, bool show, bool smoot
     const bool wasEditing = ime->IsEditing();
     if (wasEditing)
         ime->EndEdit();
+    // A whole render starts from nothing in the kept drawing too.
+    if (textDrawing)
+        KRPixel64Fill(textDrawing, width, height, 0, 0, 0, width, height);
     KRPixel64Fill(strokeBuffer, width, height, 0, 0, 0, width, height);
     ime->SetData(text);
     text->lastDrawnArea = VMRect();
@@ -351,6 +355,28 @@ void DocumentWindow::RenderTextToBuffer(TextImeData* text, bool show, bool smoot
     ime->SetData(own);
     if (wasEditing)
         ime->BeginEdit();
+}
+
+bool DocumentWindow::KeepTextDrawing()
+{
+    if (!ime || !ime->IsEditing() || !strokeBuffer || width <= 0 || height <= 0)
+        return false;
+    if (textDrawing)
+        return true;
+    textDrawing = static_cast<KRPixel64*>(AllocPixelMemory(static_cast<size_t>(width) * height * sizeof(KRPixel64)));
+    if (!textDrawing)
+        return false;
+    // The glyph masks start from an empty surface as the drawing does.
+    auto* surface = static_cast<KRWin32DIB*>(textSurface);
+    if (surface && surface->GetBits())
+        surface->FillRect(0, 0, surface->GetWidth(), surface->GetHeight(), 0);
+    return true;
+}
+
+void DocumentWindow::DropTextDrawing()
+{
+    FreePixelMemory(textDrawing);
+    textDrawing = nullptr;
 }
 
 void DocumentWindow::ShowTextArea(TextImeData* text, bool smooth)
@@ -365,7 +391,7 @@ void DocumentWindow::ShowTextArea(TextImeData* text, bool smooth)
     // The work plane holds far more than a canvas of pixels, so it takes the cut text as one image.
     auto* image = reinterpret_cast<KRPixel64*>(workPlane);
     if (hasText) {
-        KRPixel64Copy(image, w, h, 0, 0, strokeBuffer, width, height, r.left, r.top, w, h);
+        KRPixel64Copy(image, w, h, 0, 0, TextPlane(), width, height, r.left, r.top, w, h);
         text->quad.SetSourceRect(VMRect(r.left, r.top, r.left + w, r.top + h), false);
     }
     // An emptied text still clears what it drew last time.
@@ -421,10 +447,20 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
         const uint32_t argb = colours->colors[index];
         return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
     }
+    case KRWin32Ime::kRequestKeepsDrawing:
+        return KeepTextDrawing() ? 1 : 0;
     case KRWin32Ime::kRequestClear: {
         const auto* rect = reinterpret_cast<const VMRect*>(a);
         if (rect && strokeBuffer)
-            KRPixel64Fill(strokeBuffer, width, height, 0, rect->left, rect->top, rect->right, rect->bottom);
+            KRPixel64Fill(TextPlane(), width, height, 0, rect->left, rect->top, rect->right, rect->bottom);
+        // The glyphs' masks are read back from the text surface: what earlier glyphs left there goes
+        // too, or it would show again in the next glyph drawn over it.
+        auto* surface = static_cast<KRWin32DIB*>(textSurface);
+        if (rect && surface && surface->GetBits()) {
+            const VMRect r = CutToCanvas(*rect, surface->GetWidth(), surface->GetHeight());
+            if (!IsEmptyRect(r))
+                surface->FillRect(r.left, r.top, r.GetWidth(), r.GetHeight(), 0);
+        }
         return 1;
     }
     case KRWin32Ime::kRequestGlyph: {
@@ -435,7 +471,7 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
         const VMRect r = CutToCanvas(*rect, width, height);
         if (IsEmptyRect(r))
             return 0;
-        KRPixel64FillMask(strokeBuffer, width, height, r.left, r.top, static_cast<const uint32_t*>(surface->GetBits()),
+        KRPixel64FillMask(TextPlane(), width, height, r.left, r.top, static_cast<const uint32_t*>(surface->GetBits()),
                           surface->GetWidth(), surface->GetHeight(), r.left, r.top, r.GetWidth(), r.GetHeight(),
                           OpaqueFromColorRef(static_cast<uint32_t>(b)), c != 0);
         return 0;
@@ -446,7 +482,7 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
             return 0;
         const VMRect r = CutToCanvas(*rect, width, height);
         for (int y = r.top; y < r.bottom; y++) {
-            KRPixel64* row = strokeBuffer + static_cast<ptrdiff_t>(y) * width;
+            KRPixel64* row = TextPlane() + static_cast<ptrdiff_t>(y) * width;
             for (int x = r.left; x < r.right; x++)
                 row[x].BlendBehindARGB(kSelectionColour);
         }
@@ -458,7 +494,7 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
         if (!from || !to || !strokeBuffer)
             return 0;
         if (c == KRWin32Ime::kUnderlineInput) {
-            KRPixel64DrawDashedLine(strokeBuffer, width, height, from->x, from->y, to->x, to->y, 0.0);
+            KRPixel64DrawDashedLine(TextPlane(), width, height, from->x, from->y, to->x, to->y, 0.0);
             return 0;
         }
         // The solid lines stop one pixel short of the end point, so neighbouring clauses do not touch.
@@ -468,9 +504,9 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
         if (c == KRWin32Ime::kUnderlineTarget) {
             const int dx = vertical ? -1 : 0;
             const int dy = vertical ? 0 : -1;
-            KRPixel64DrawLine(strokeBuffer, width, height, from->x + dx, from->y + dy, endX + dx, endY + dy);
+            KRPixel64DrawLine(TextPlane(), width, height, from->x + dx, from->y + dy, endX + dx, endY + dy);
         }
-        KRPixel64DrawLine(strokeBuffer, width, height, from->x, from->y, endX, endY);
+        KRPixel64DrawLine(TextPlane(), width, height, from->x, from->y, endX, endY);
         return 0;
     }
     case KRWin32Ime::kRequestCreateCaret:
@@ -586,6 +622,11 @@ bool DocumentWindow::CommitTextEdit(bool fromEditor)
         return false;
     if (ime->IsEditing())
         ime->EndEdit();
+    // The kept drawing goes once the text is written (it is memory the writing may need too).
+    struct DropDrawing {
+        DocumentWindow* d;
+        ~DropDrawing() { d->DropTextDrawing(); }
+    } drop{this};
     const bool dropped = text->anchor >= 0 && text->anchor != text->caret;
     if (dropped)
         text->anchor = -1;

@@ -51,6 +51,9 @@ public:
         kRequestHideCaret = 16,
         kRequestMoveCaret = 17,    // a = x, b = y
         kRequestCandidate = 18,    // a = int[4] exclusion rectangle
+        // Nonzero: the target and what the owner drew for the editor keep the last redraw's pixels
+        // until the next redraw, so a redraw may clear and draw only around the glyphs that changed.
+        kRequestKeepsDrawing = 19,
     };
     // Composition underline kinds.
     enum Underline { kUnderlineInput = 0, kUnderlineTarget = 1, kUnderlineConverted = 2 };
@@ -136,7 +139,34 @@ private:
 
     // Fills the measure cache for the merged stream; false when something cannot be measured.
     bool MeasureMerged();
-    void DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32ImeClauseLine>& clauseLines);
+    // What one unit of the merged stream put on the target at a redraw; two redraws that agree on a
+    // unit put the same pixels there.
+    struct DrawnUnit {
+        wchar_t unit = 0;
+        const void* face = nullptr; // the measure cache's entry: the font's settings
+        uint32_t colour = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+        float width = 0.0f;
+        float height = 0.0f;
+        RECT cell = {};
+        RECT ink = {}; // the cell and the glyph box with room for its edge pixels, layout coordinates
+        bool selected = false;
+
+        bool operator==(const DrawnUnit& o) const
+        {
+            return unit == o.unit && face == o.face && colour == o.colour && x == o.x && y == o.y &&
+                   width == o.width && height == o.height && cell.left == o.cell.left && cell.top == o.cell.top &&
+                   cell.right == o.cell.right && cell.bottom == o.cell.bottom && selected == o.selected;
+        }
+    };
+    // The merged stream as the next redraw draws it; false when memory fails.
+    bool CollectDrawn(KRArray<DrawnUnit>& out);
+    // The part of the area the last redraw left that has to be drawn again (window coordinates):
+    // the inks of the units that changed, between the longest unchanged start and end.
+    VMRect ChangedArea(const KRArray<DrawnUnit>& now, const VMRect& composition) const;
+    // Partial: only glyphs whose ink meets the dirty area are drawn, and none past it.
+    void DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32ImeClauseLine>& clauseLines, bool partial);
     void CaretCall(int code, int a = 0, int b = 0);
 
     KRWin32Window* owner = nullptr;
@@ -164,4 +194,13 @@ private:
     bool hooked = false;
     COLORREF editorColour = 0;
     KRWin32ImeMeasureCache measures;
+
+    // The last redraw, for an owner that keeps the drawing: what it drew, of which data, where.
+    KRArray<DrawnUnit> drawn;
+    const KRWin32ImeData* drawnData = nullptr;
+    VMRect drawnArea;        // the data's lastDrawnArea after that redraw
+    VMRect drawnComposition; // composition underlines, window coordinates
+    VMPoint drawnView;
+    bool drawnVertical = false;
+    bool drawnByOwner = false;
 };

@@ -276,6 +276,21 @@ bool Intersects(const VMRect& a, const VMRect& b)
     return a.IsSet() && b.IsSet() && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The part both rectangles cover; unset when they do not meet.
+VMRect Common(const VMRect& a, const VMRect& b)
+{
+    if (!a.IsSet() || !b.IsSet())
+        return VMRect();
+    const VMRect r(a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                   a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom);
+    return r.IsSet() ? r : VMRect();
+}
+
+bool SameRect(const VMRect& a, const VMRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 } // namespace
 
 int KRWin32Ime::MergedLength() const
@@ -572,6 +587,74 @@ void CollectClauseLines(const KRArray<KRWin32ImeStatus>& styles, const KRArray<u
 
 } // namespace
 
+// Room kept around a measured glyph box for the edge pixels the rasteriser may put past it.
+constexpr int kInkMargin = 2;
+
+bool KRWin32Ime::CollectDrawn(KRArray<DrawnUnit>& out)
+{
+    const int length = MergedLength();
+    if (!out.SetSize(length))
+        return false;
+    DrawnUnit* units = out.GetData();
+    const KRWin32FontObject* lastObject = nullptr;
+    bool haveFont = false;
+    const void* face = nullptr;
+    for (int i = 0; i < length; i++) {
+        const wchar_t unit = MergedUnit(i);
+        const KRWin32ImeStatus& style = MergedStyle(i);
+        if (!haveFont || style.GetFont() != lastObject) {
+            lastObject = style.GetFont();
+            haveFont = true;
+            face = measures.Find(FontOf(style), data->vertical);
+            if (!face)
+                return false;
+        }
+        DrawnUnit& u = units[i];
+        u.unit = unit;
+        u.face = face;
+        u.colour = style.colour;
+        u.x = style.x;
+        u.y = style.y;
+        u.width = style.width;
+        u.height = style.height;
+        u.cell = RECT{style.rect.left, style.rect.top, style.rect.right, style.rect.bottom};
+        u.selected = MergedSelected(i);
+        VMRect ink = style.rect;
+        if (unit != kCR && unit != kTab && (style.width > 0.0f || style.height > 0.0f)) {
+            ink.Union(VMRect(FloorInt(style.x) - kInkMargin, FloorInt(style.y) - kInkMargin,
+                             CeilInt(style.x + style.width) + kInkMargin, CeilInt(style.y + style.height) + kInkMargin));
+        }
+        u.ink = RECT{ink.left, ink.top, ink.right, ink.bottom};
+    }
+    return true;
+}
+
+VMRect KRWin32Ime::ChangedArea(const KRArray<DrawnUnit>& now, const VMRect& composition) const
+{
+    const int oldCount = drawn.GetCount();
+    const int newCount = now.GetCount();
+    const int shorter = oldCount < newCount ? oldCount : newCount;
+    int head = 0;
+    while (head < shorter && drawn[head] == now[head])
+        head++;
+    int tail = 0;
+    while (tail < shorter - head && drawn[oldCount - 1 - tail] == now[newCount - 1 - tail])
+        tail++;
+    VMRect area;
+    auto join = [&](const RECT& r) {
+        if (r.right >= r.left && r.bottom >= r.top)
+            area.Union(VMRect(r.left, r.top, r.right, r.bottom));
+    };
+    for (int i = head; i < oldCount - tail; i++)
+        join(drawn[i].ink);
+    for (int i = head; i < newCount - tail; i++)
+        join(now[i].ink);
+    area = Offset(area, data->viewOffset);
+    area.Union(drawnComposition);
+    area.Union(composition);
+    return area;
+}
+
 void KRWin32Ime::Redraw(bool flag, int64_t value)
 {
     if (!owner || !data)
@@ -589,14 +672,42 @@ void KRWin32Ime::Redraw(bool flag, int64_t value)
         }
     }
     const bool haveTarget = target && target->IsCreated();
-    VMRect drawn = Offset(d.textRect, d.viewOffset);
-    drawn.Union(Offset(compositionArea, d.viewOffset));
+    VMRect drawnNow = Offset(d.textRect, d.viewOffset);
+    const VMRect compositionNow = Offset(compositionArea, d.viewOffset);
+    drawnNow.Union(compositionNow);
     if (haveTarget)
-        drawn = Clip(drawn, target->GetWidth(), target->GetHeight());
+        drawnNow = Clip(drawnNow, target->GetWidth(), target->GetHeight());
     // What the previous redraw drew is cleared too: glyphs that are gone leave no trace.
-    VMRect dirty = drawn;
+    VMRect dirty = drawnNow;
     dirty.Union(d.lastDrawnArea);
-    d.lastDrawnArea = drawn;
+    // An owner that keeps the drawing gets only the changed glyphs cleared and drawn again, when the
+    // last redraw was of this data, at this offset and direction, and nothing reset its area since.
+    KRArray<DrawnUnit> now;
+    const bool keeps = haveTarget && StylesMatch() && Request(kRequestKeepsDrawing) != 0 && CollectDrawn(now);
+    bool partial = keeps && drawnData == data && SameRect(drawnArea, d.lastDrawnArea) &&
+                   drawnView.x == d.viewOffset.x && drawnView.y == d.viewOffset.y && drawnVertical == d.vertical &&
+                   drawnByOwner == ownerDraws;
+    // Never past what a whole redraw would clear.
+    const VMRect changed =
+        partial ? Common(Clip(ChangedArea(now, compositionNow), target->GetWidth(), target->GetHeight()), dirty)
+                : VMRect();
+    d.lastDrawnArea = drawnNow;
+    // The drawing below reads the inks of what it draws from the record.
+    if (keeps && drawn.Copy(now)) {
+        drawnData = data;
+        drawnArea = d.lastDrawnArea;
+        drawnComposition = compositionNow;
+        drawnView = d.viewOffset;
+        drawnVertical = d.vertical;
+        drawnByOwner = ownerDraws;
+    } else {
+        partial = false;
+        drawnData = nullptr;
+        drawn.RemoveAll();
+    }
+    const VMRect wholeDirty = dirty;
+    if (partial)
+        dirty = changed;
 
     if (haveTarget && StylesMatch()) {
         if (Request(kRequestClear, reinterpret_cast<int64_t>(&dirty)) == 0) {
@@ -605,10 +716,13 @@ void KRWin32Ime::Redraw(bool flag, int64_t value)
             if (dirty.IsSet() && dirty.GetWidth() > 0 && dirty.GetHeight() > 0)
                 target->FillRect(dirty.left, dirty.top, dirty.GetWidth(), dirty.GetHeight(), background);
         }
-        DrawGlyphs(target->GetDC(), dirty, clauseLines);
+        DrawGlyphs(target->GetDC(), dirty, clauseLines, partial);
     }
-    if (dirty.IsSet() && dirty.GetWidth() > 0 && dirty.GetHeight() > 0) {
-        if (Request(kRequestPresent, value, reinterpret_cast<int64_t>(&dirty), flag ? 1 : 0) == 0) {
+    // A partial redraw presents whenever a whole one would, with the area it changed (perhaps none):
+    // the flag and the value reach the owner on every redraw.
+    if (wholeDirty.IsSet() && wholeDirty.GetWidth() > 0 && wholeDirty.GetHeight() > 0) {
+        if (Request(kRequestPresent, value, reinterpret_cast<int64_t>(&dirty), flag ? 1 : 0) == 0 && dirty.IsSet() &&
+            dirty.GetWidth() > 0 && dirty.GetHeight() > 0) {
             const RECT area = {dirty.left, dirty.top, dirty.right, dirty.bottom};
             owner->Refresh(&area);
         }
@@ -616,19 +730,31 @@ void KRWin32Ime::Redraw(bool flag, int64_t value)
 }
 
 // Draws the glyphs of the merged stream that meet the dirty area (window coordinates) into the
-// target, then the selection and the composition underlines.
-void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32ImeClauseLine>& clauseLines)
+// target, then the selection and the composition underlines. A partial redraw picks the glyphs by
+// their inks and keeps every pixel it puts inside the dirty area, which holds the same pixels as after
+// a whole redraw.
+void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32ImeClauseLine>& clauseLines,
+                            bool partial)
 {
-    if (!dc)
+    if (!dc || (partial && !dirty.IsSet()))
         return;
     KRWin32ImeData& d = *data;
     const int length = MergedLength();
     const VMPoint& view = d.viewOffset;
+    // In a partial redraw a cell is cut to the dirty area, and a glyph is drawn when its ink meets it.
+    auto cut = [&](const VMRect& cell) { return partial ? Common(cell, dirty) : cell; };
+    auto meets = [&](int i, const VMRect& cell) {
+        if (!partial)
+            return Intersects(cell, dirty);
+        const RECT& ink = drawn[i].ink;
+        return Intersects(Offset(VMRect(ink.left, ink.top, ink.right, ink.bottom), view), dirty);
+    };
     if (ownerDraws) {
         for (int i = 0; i < length; i++) {
             if (MergedSelected(i)) {
-                VMRect cell = Offset(MergedStyle(i).rect, view);
-                Request(kRequestSelected, reinterpret_cast<int64_t>(&cell));
+                VMRect cell = cut(Offset(MergedStyle(i).rect, view));
+                if (cell.IsSet())
+                    Request(kRequestSelected, reinterpret_cast<int64_t>(&cell));
             }
         }
     }
@@ -640,6 +766,12 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
         GpGraphics* madeGraphics = nullptr;
         if (GdipCreateFromHDC(dc, &madeGraphics) == Ok)
             graphics = madeGraphics;
+    }
+    if (graphics && partial &&
+        GdipSetClipRectI(graphics, dirty.left, dirty.top, dirty.GetWidth(), dirty.GetHeight(), CombineModeReplace) !=
+            Ok) {
+        GdipDeleteGraphics(graphics);
+        graphics = nullptr;
     }
     if (graphics) {
         GpSolidFill* madeBrush = nullptr;
@@ -658,7 +790,7 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
             VMRect cell = Offset(style.rect, view);
             const int index = i;
             i += count;
-            if (unit == kCR || unit == kTab || !Intersects(cell, dirty))
+            if (unit == kCR || unit == kTab || !meets(index, cell))
                 continue;
             if (!haveFont || style.GetFont() != lastObject) {
                 lastObject = style.GetFont();
@@ -684,6 +816,9 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
                 continue;
             if (ownerDraws) {
                 const KRWin32Font* f = FontOf(style);
+                cell = cut(cell);
+                if (!cell.IsSet())
+                    continue;
                 Request(kRequestGlyph, reinterpret_cast<int64_t>(&cell), static_cast<int64_t>(c),
                         f && f->antiAliased ? 1 : 0);
             }
@@ -699,7 +834,7 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
         for (int i = 0; i < length; i++) {
             if (!MergedSelected(i))
                 continue;
-            const VMRect cell = Clip(Offset(MergedStyle(i).rect, view), target->GetWidth(), target->GetHeight());
+            const VMRect cell = cut(Clip(Offset(MergedStyle(i).rect, view), target->GetWidth(), target->GetHeight()));
             if (cell.IsSet() && cell.GetWidth() > 0 && cell.GetHeight() > 0)
                 target->InvertRect(cell.left, cell.top, cell.GetWidth(), cell.GetHeight());
         }

@@ -223,6 +223,59 @@ TEST_F(TextToolTest, TypedTextIsCommittedAsOneEntry)
     EXPECT_GT(CountPixels(text, 0x2000, 0x4000, 0x8000), 0);
 }
 
+// Glyphs once typed leave nothing behind: a text typed over what another text and a deleted
+// character drew before comes out as the same text typed first, pixel for pixel.
+TEST_F(TextToolTest, DeletedAndEarlierGlyphsLeaveNoTraceInTheText)
+{
+    auto pixelsOf = [](LayerObjectText* layer, int left, int top) {
+        std::vector<uint64_t> out;
+        for (int y = top; y < top + 30; y++)
+            for (int x = left; x < left + 40; x++) {
+                const KRPixel64* p = layer->GetPixel(x, y);
+                out.push_back(p ? (uint64_t(p->a) << 48 | uint64_t(p->r) << 32 | uint64_t(p->g) << 16 | p->b) : 0);
+            }
+        return out;
+    };
+    LayerObjectText* first = TypeText(VMPoint(10, 10), L"il");
+    ASSERT_NE(first, nullptr);
+    const std::vector<uint64_t> expected = pixelsOf(first, 10, 10);
+    document->TextToolDown(VMPoint(100, 60));
+    Type(L"WM");
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+    Type(L"il");
+    document->CommitTextEdit(false);
+    LayerObjectText* second = TextAt(document->currentLayer);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(pixelsOf(second, 100, 60) == expected);
+}
+
+// Each key redraws only what it changed into the drawing kept while editing; what the canvas shows
+// is the same as a whole render of the same text.
+TEST_F(TextToolTest, KeysShowTheSameTextAsAWholeRender)
+{
+    document->TextToolDown(VMPoint(20, 30));
+    Type(L"Wavy fox\rjumps");
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_HOME, 0);
+    Type(L"ab");
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_UP, 0);
+    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_BACK, 0);
+    Type(L"W");
+    ASSERT_NE(document->textDrawing, nullptr);
+    const size_t count = static_cast<size_t>(document->width) * document->height;
+    const std::vector<KRPixel64> shown(document->strokeBuffer, document->strokeBuffer + count);
+    document->RenderTextToBuffer(document->GetEditedText(), true, false);
+    size_t differ = 0;
+    for (size_t i = 0; i < count; i++) {
+        const KRPixel64& a = shown[i];
+        const KRPixel64& b = document->strokeBuffer[i];
+        differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_TRUE(document->CommitTextEdit(false));
+    EXPECT_EQ(document->textDrawing, nullptr);
+}
+
 TEST_F(TextToolTest, UnchangedCommitLeavesNoEntryAndTheLayerAsItWas)
 {
     LayerObjectText* text = TypeText(VMPoint(20, 30), L"x");

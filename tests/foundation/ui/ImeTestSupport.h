@@ -162,6 +162,8 @@ public:
         case KRWin32Ime::kRequestCandidate:
             candidateAsked = true;
             return 0;
+        case KRWin32Ime::kRequestKeepsDrawing:
+            return keepsDrawing;
         default:
             return 0;
         }
@@ -189,6 +191,7 @@ public:
     KRWin32FontObject* font = nullptr;
     COLORREF colour = RGB(10, 20, 30);
     int64_t clearAnswer = 1;
+    int64_t keepsDrawing = 0;
     bool answersBackground = false;
     uint32_t background = 0;
     uint32_t editorColour = 0xFF000000u;

@@ -321,6 +321,94 @@ TEST_F(Layout, EditorDrawingPaintsGlyphsAndInvertsTheSelection)
     EXPECT_EQ(CountPixels(target, first, 0xFFFF0000u), 0);
 }
 
+// An owner that keeps the drawing gets only the changed glyphs drawn again; after every edit the
+// target holds the same pixels as a whole redraw of the same text on a fresh target.
+TEST_F(Layout, PartialRedrawsLeaveTheSamePixelsAsAWholeRedraw)
+{
+    KRWin32FontObject* plain = font;
+    KRWin32FontObject* italic = MakeFont("Tahoma", 20, true);
+    KRWin32DIB32 whole;
+    ASSERT_TRUE(whole.Create(target.GetWidth(), target.GetHeight()));
+    const size_t pixels = static_cast<size_t>(target.GetWidth()) * target.GetHeight();
+    for (bool ownerDraws : {false, true}) {
+        SCOPED_TRACE(ownerDraws ? "owner draws" : "editor draws");
+        ime->EndEdit();
+        ime->GetData()->Clear();
+        ime->GetData()->caret = 0;
+        ime->SetOwnerDraws(ownerDraws);
+        owner.font = plain;
+        owner.clearAnswer = 0;
+        owner.answersBackground = true;
+        owner.background = 0xFF204060u;
+        owner.keepsDrawing = 1;
+        target.Clear(0xFF204060u);
+        int partialRedraws = 0;
+        auto check = [&](const char* step) {
+            SCOPED_TRACE(step);
+            const KRWin32ImeData& d = *ime->GetData();
+            if (owner.cleared.IsSet() && d.textRect.IsSet() && owner.cleared.GetWidth() < d.textRect.GetWidth())
+                partialRedraws++;
+            // A fresh editor over a fresh target draws the same data whole.
+            const VMRect kept = ime->GetData()->lastDrawnArea;
+            whole.Clear(0xFF204060u);
+            owner.keepsDrawing = 0;
+            {
+                KRWin32Ime reference(&owner, &whole);
+                reference.SetOwnerDraws(ownerDraws);
+                reference.SetData(ime->GetData());
+                reference.UpdateLayout();
+                reference.Redraw(false, 0);
+            }
+            owner.keepsDrawing = 1;
+            ime->GetData()->lastDrawnArea = kept;
+            const auto* a = static_cast<const uint32_t*>(target.GetBits());
+            const auto* b = static_cast<const uint32_t*>(whole.GetBits());
+            size_t differ = 0;
+            for (size_t i = 0; i < pixels; i++)
+                differ += a[i] != b[i];
+            EXPECT_EQ(differ, 0u);
+        };
+        ime->BeginEdit();
+        Type(L"Wavy fox jumps");
+        check("typed at the end");
+        Type(L"\rover the dog");
+        check("a second line");
+        Key(VK_HOME);
+        Type(L"fj");
+        check("typed at a line's start");
+        owner.font = italic;
+        Type(L"Wf");
+        check("a taller italic font");
+        Key(VK_LEFT, {VK_SHIFT});
+        Key(VK_LEFT, {VK_SHIFT});
+        Key(VK_LEFT, {VK_SHIFT});
+        check("selected");
+        Key(VK_UP);
+        check("selection dropped");
+        Key(VK_DELETE);
+        Key(VK_BACK);
+        check("deleted");
+        Key(VK_END, {VK_CONTROL});
+        Key(VK_BACK);
+        Key(VK_BACK);
+        check("deleted at the end");
+        SendMessageW(owner.GetHandle(), WM_SYSKEYDOWN, VK_RIGHT, 0);
+        check("a character moved");
+        EXPECT_GE(partialRedraws, 5);
+        // A redraw that changes nothing clears nothing and still hands the owner its flag and value.
+        owner.Take();
+        ime->Redraw(true, 5);
+        EXPECT_FALSE(owner.cleared.IsSet());
+        EXPECT_EQ(owner.Count(KRWin32Ime::kRequestPresent), 1);
+        EXPECT_TRUE(owner.presentFlag);
+        EXPECT_EQ(owner.presentValue, 5);
+        ime->EndEdit();
+    }
+    ime->GetData()->Clear();
+    owner.font = plain;
+    italic->Release();
+}
+
 TEST_F(Layout, MeasurementsAreReusedWithoutChangingTheLayout)
 {
     // One editor lays the text out cold, another after measuring the same characters in other
