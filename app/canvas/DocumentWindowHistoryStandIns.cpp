@@ -6,66 +6,20 @@
 #include "app/document/LayerObject.h"
 #include "app/document/PathObject.h"
 
-int DocumentWindow::SetPathLayerRasterized(int, bool, bool, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetPathObjectRasterized(int, int, bool, bool, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RevertPathLayer(int, bool)
-{
-    return -1;
-}
-
-int DocumentWindow::RevertPathObject(int, int, bool)
-{
-    return -1;
-}
-
 // Stand-in: extension layers take their saved state with the 3D issue; until then none accepts it.
 bool DocumentWindow::SendExLayerState(LayerObject*, int64_t, int64_t, const void*, int, const void*, int)
 {
     return false;
 }
 
-// Stand-in: the path issue moves and shows or hides path objects, and makes a path layer with its
-// undo steps; until then nothing is done.
-int DocumentWindow::AddPathLayer(int, KRHistoryData*)
+// Stand-in: the path order and visibility commands move and show or hide path objects; until then
+// nothing is done.
+int DocumentWindow::MovePathObjects(int, const KRArrayBase<int>&, int, bool, int)
 {
     return -1;
 }
 
-int DocumentWindow::MovePathObjects(int, const KRArray<int>&, int, bool, int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetPathObjectsVisible(int, const KRArray<int>&, bool)
-{
-    return -1;
-}
-
-// Stand-in: the path editing issue replays the control-point lists; until then no path takes them.
-int DocumentWindow::InsertPathCP(int, int, const KRArray<PathCPDataHist>*, bool, bool, const VMRect*, int)
-{
-    return -1;
-}
-
-int DocumentWindow::RemovePathCP(int, int, const KRArray<PathCPIndexHist>*, bool, bool, const VMRect*, int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetPathCP(int, int, const KRArray<PathCPDataHist>*, bool, bool, const VMRect*, int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetPathCPCommand(int, int, const KRArray<PathCPCommandHist>*, bool, bool, const VMRect*, int)
+int DocumentWindow::SetPathObjectsVisible(int, const KRArrayBase<int>&, bool)
 {
     return -1;
 }

@@ -852,3 +852,33 @@ TEST_F(TransformApplyTest, PreviewsInARowShowWhatAWholeCompositeWould)
     EXPECT_FALSE(document.transformFootprint.valid);
     document.CancelTransform(false);
 }
+
+// A transform that moves a path layer's points records them as control-point lists: undo gives back
+// every point as it was and redo as the commit left it, exactly. The lists once had no primitive to
+// replay them, so undo failed and left the points moved.
+TEST_F(TransformApplyTest, UndoAndRedoOfAMovedPathGiveItsPointsBackExactly)
+{
+    PathObject* path = nullptr;
+    PushTransformPath(document, {{20, 20}, {26.5f, 22.25f}, {24, 28}}, kSide, &path);
+    auto points = [&] {
+        std::vector<float> out;
+        for (int i = 0; i < path->points.GetCount(); i++) {
+            const PathCP& p = path->points[i].point;
+            out.insert(out.end(), {p.x, p.y, p.inX, p.inY, p.outX, p.outY});
+        }
+        return out;
+    };
+    const std::vector<float> before = points();
+    Open();
+    Move(3.5, -2.0);
+    document.RotateTransform90(true);
+    ASSERT_TRUE(document.CommitTransform());
+    const std::vector<float> after = points();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(document.history.GetCount(), 1);
+    document.Undo();
+    EXPECT_EQ(document.history.GetCount(), 1);
+    EXPECT_EQ(points(), before);
+    document.Redo(false);
+    EXPECT_EQ(points(), after);
+}
