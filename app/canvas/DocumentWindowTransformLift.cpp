@@ -311,7 +311,9 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         }
     }
 
-    ClearSelectionMask(true);
+    // Paths and the pixels beside them move whole: the selection, which no record above keeps, stays.
+    if (!transformHasPaths || !selection)
+        ClearSelectionMask(true);
     MainWindow* main = GetMainWindow();
     LayerDialog* layerWindow = main ? main->layerWindow : nullptr;
     if (layerWindow && layerWindow->document == this) {

@@ -882,3 +882,25 @@ TEST_F(TransformApplyTest, UndoAndRedoOfAMovedPathGiveItsPointsBackExactly)
     document.Redo(false);
     EXPECT_EQ(points(), after);
 }
+
+// A path layer's paths move with the pixels of its other sub-layers whole, leaving the selection out
+// of it: the selection stays through the commit and its undo. The lift once cleared it with no record
+// to bring it back.
+TEST_F(TransformApplyTest, MovingAPathLayerWithPixelsKeepsTheSelection)
+{
+    LayerObjectPath* layer = PushTransformPath(document, {{20, 20}, {30, 24}}, kSide);
+    auto* pixels = new LayerObjectDraw(&document, "pixels", kSide, kSide);
+    PaintTransformPattern(document, pixels, VMRect(10, 10, 16, 16), PatternPixel);
+    layer->InsertSubLayer(1, pixels);
+    Select(VMRect(2, 2, 6, 6));
+    const std::vector<uint8_t> selection = Selection();
+    Open();
+    Move(3.0, 2.0);
+    ASSERT_TRUE(document.CommitTransform());
+    ASSERT_EQ(document.history.GetCount(), 1);
+    EXPECT_EQ(document.selectedCount, 16);
+    EXPECT_EQ(Selection(), selection);
+    document.Undo();
+    EXPECT_EQ(document.selectedCount, 16);
+    EXPECT_EQ(Selection(), selection);
+}
