@@ -5,6 +5,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObject.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 
@@ -346,6 +347,11 @@ RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* doc
         return nullptr;
     }
     target->SetRasterised(true);
+    // The layer's point totals count the live paths only.
+    if (command == 146 && document && layer >= 0 && layer < document->layers.GetCount()) {
+        if (auto* owner = dynamic_cast<LayerObjectPath*>(document->layers[layer]))
+            owner->RecountPoints();
+    }
     if (redo)
         *redo = new CommandDocumentHistoryProc(document, command, layer, b, c);
     return new RestoreCommandDocumentHistoryProc(document, command, layer, b, c);

@@ -49,18 +49,12 @@ VMRect StoredBounds(LayerObject* object)
     return bounds;
 }
 
-// Sets a path object's flag, moving its control points out of or into the layer's totals, which
-// count the points of live paths only.
+// Sets a path object's flag; the layer's point totals, which count the live paths only, are counted
+// again, so that totals a direct change of the flag left behind are mended too.
 void SetPathRasterised(LayerObjectPath& owner, int subLayer, bool on)
 {
-    LayerObject* path = owner.GetSubLayer(subLayer);
-    if (path->IsPath(false) == !on)
-        return;
-    if (on)
-        owner.SubtractPointCounts(subLayer);
-    path->SetRasterised(on);
-    if (!on)
-        owner.AddPointCounts(subLayer, true);
+    owner.GetSubLayer(subLayer)->SetRasterised(on);
+    owner.RecountPoints();
 }
 
 // The entry of a flag command: undo sets the flag back (c = 0), redo sets it (c = 1).

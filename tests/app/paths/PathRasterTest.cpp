@@ -142,7 +142,8 @@ TEST_F(PathRasterTest, AFailedDrawingKeepsThePaintedPixelsAndRecordsNothing)
 }
 
 // Painting on a live layer or path marks it as pixels in the same entry; undo makes it live again
-// with its pixels as the paths draw them, and redo marks it again.
+// with its pixels as the paths draw them, and redo marks it again. A painted path once stayed in the
+// layer's point totals, and undo counted its points a second time.
 TEST_F(PathRasterTest, PaintingOnALivePathIsUndoneToTheLivePath)
 {
     const VMRect rect(2, 2, 12, 12);
@@ -156,9 +157,11 @@ TEST_F(PathRasterTest, PaintingOnALivePathIsUndoneToTheLivePath)
         LayerObjectDraw* target = sub < 0 ? static_cast<LayerObjectDraw*>(layer) : second;
         EXPECT_FALSE(sub < 0 ? layer->IsPathLayer(false) : second->IsPath(false));
         EXPECT_EQ(Argb(target, 5, 5), kPaint);
+        EXPECT_EQ(layer->pointCount, sub < 0 ? 4 : 2) << "the totals count the live paths";
         document.Undo();
         EXPECT_TRUE(layer->IsPathLayer(false));
         EXPECT_TRUE(second->IsPath(false));
+        EXPECT_EQ(layer->pointCount, 4);
         EXPECT_TRUE(Same(Pixels(layer), drawn));
         EXPECT_TRUE(Same(Pixels(second), drawnSecond));
         document.Redo(false);
