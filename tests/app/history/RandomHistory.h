@@ -38,6 +38,10 @@ enum class StepKind {
     kCutCopy,        // the selected pixels or the whole layer
     kPaste,          // then commit or cancel the pasted image
     kRasterizeText,
+    kAddPathLayer,
+    kAddPath,        // a path drawn into the current path layer
+    kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
+    kPathRaster,     // a path layer or path into pixels and back
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -95,6 +99,9 @@ struct HistoryWorld {
 
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
+
+// Runs one of the path steps (kAddPathLayer .. kPathRaster) and says what it did.
+std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
 // property changes within five seconds).

@@ -32,6 +32,8 @@ const StepWeight kWeights[] = {
     {StepKind::kLayerProperty, 8},   {StepKind::kSelectLayer, 5},    {StepKind::kSelectionLayer, 2},
     {StepKind::kFillErase, 4},       {StepKind::kTransform, 6},      {StepKind::kSelectionMove, 2},
     {StepKind::kCutCopy, 4},         {StepKind::kPaste, 4},          {StepKind::kRasterizeText, 1},
+    {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
+    {StepKind::kPathRaster, 4},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -523,6 +525,11 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     }
     case StepKind::kRasterizeText:
         return Format("turn text layer %d into pixels: %d", c, d.RasterizeTextLayer(c, -1));
+    case StepKind::kAddPathLayer:
+    case StepKind::kAddPath:
+    case StepKind::kPathPoints:
+    case StepKind::kPathRaster:
+        return RunPathHistoryStep(step, d);
     case StepKind::kUndo:
     case StepKind::kRedo:
     case StepKind::kUndoRedo:
