@@ -323,6 +323,17 @@ void RestoreCommandDocumentHistoryProc::RestoreTextPosition()
     Show(d.UpdateTextLayer(index, sub));
 }
 
+void SetTargetRasterised(DocumentWindow* document, LayerObject* target, int layer, int subLayer, bool on)
+{
+    auto* owner = subLayer >= 0 && document && layer >= 0 && layer < document->layers.GetCount()
+                      ? dynamic_cast<LayerObjectPath*>(document->layers[layer])
+                      : nullptr;
+    if (owner && owner->GetSubLayer(subLayer) == target)
+        owner->SetPathRasterised(subLayer, on);
+    else if (target)
+        target->SetRasterised(on);
+}
+
 RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* document, LayerObject* target, int layer,
                                                              int subLayer, CommandDocumentHistoryProc** redo)
 {
@@ -346,12 +357,7 @@ RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* doc
     } else {
         return nullptr;
     }
-    target->SetRasterised(true);
-    // The layer's point totals count the live paths only.
-    if (command == 146 && document && layer >= 0 && layer < document->layers.GetCount()) {
-        if (auto* owner = dynamic_cast<LayerObjectPath*>(document->layers[layer]))
-            owner->RecountPoints();
-    }
+    SetTargetRasterised(document, target, layer, subLayer, true);
     if (redo)
         *redo = new CommandDocumentHistoryProc(document, command, layer, b, c);
     return new RestoreCommandDocumentHistoryProc(document, command, layer, b, c);

@@ -49,14 +49,6 @@ VMRect StoredBounds(LayerObject* object)
     return bounds;
 }
 
-// Sets a path object's flag; the layer's point totals, which count the live paths only, are counted
-// again, so that totals a direct change of the flag left behind are mended too.
-void SetPathRasterised(LayerObjectPath& owner, int subLayer, bool on)
-{
-    owner.GetSubLayer(subLayer)->SetRasterised(on);
-    owner.RecountPoints();
-}
-
 // The entry of a flag command: undo sets the flag back (c = 0), redo sets it (c = 1).
 KRHistoryData* FlagEntry(DocumentWindow* document, int command, int layer, int64_t subLayer)
 {
@@ -158,7 +150,7 @@ int DocumentWindow::RasterizePathObject(int layer, int subLayer)
     if (!path || !path->IsPath(false) || !BeginLayerCommand())
         return -1;
     PushHistory(FlagEntry(this, kCommandRasterizeObject, layer, subLayer), true);
-    SetPathRasterised(*static_cast<LayerObjectPath*>(layers[layer]), subLayer, true);
+    static_cast<LayerObjectPath*>(layers[layer])->SetPathRasterised(subLayer, true);
     RefreshLayerRow(layer, subLayer, true);
     return 0;
 }
@@ -178,10 +170,10 @@ int DocumentWindow::RevertPathObject(int layer, int subLayer, bool fromHistory)
     SetImageDocumentHistoryProc* saved = nullptr;
     if (bounds.IsSet() && !(saved = SetImageDocumentHistoryProc::Create(this, bounds, layer, subLayer, false)))
         return 2;
-    SetPathRasterised(*owner, subLayer, false);
+    owner->SetPathRasterised(subLayer, false);
     const int drawn = RenderPath(layer, subLayer, 1, bounds.IsSet() ? &bounds : nullptr, 0);
     if (drawn > 0) {
-        SetPathRasterised(*owner, subLayer, true);
+        owner->SetPathRasterised(subLayer, true);
         PutBackSavedPixels(*path, saved);
         UpdatePathLayerRect(layer, nullptr, true, true, true, false, 0, nullptr, 0);
         RefreshLayerRow(layer, subLayer, true);
@@ -212,7 +204,7 @@ int DocumentWindow::SetPathObjectRasterized(int layer, int subLayer, bool raster
     LayerObjectDraw* path = PathObjectAt(*this, layer, subLayer);
     if (!path)
         return -1;
-    SetPathRasterised(*static_cast<LayerObjectPath*>(layers[layer]), subLayer, rasterized);
+    static_cast<LayerObjectPath*>(layers[layer])->SetPathRasterised(subLayer, rasterized);
     if (render && !rasterized) {
         const VMRect bounds = StoredBounds(path);
         const int drawn = RenderPath(layer, subLayer, 1, bounds.IsSet() ? &bounds : nullptr, 0);

@@ -919,3 +919,24 @@ TEST_F(ClipboardRoundTripTest, AnExtensionLayerComesBackThroughItsProcess)
 }
 
 } // namespace
+
+// Pasting onto a live path turns it into pixels, so its points leave the layer's totals until undo
+// makes it live again. The totals once kept the points of the pasted-on path, and a redo then gave
+// other totals than the paste had left.
+TEST_F(PasteTest, APathPastedOnLeavesThePointTotalsUntilUndo)
+{
+    PathObject* path = nullptr;
+    LayerObjectPath* paths = PushTransformPath(document, {{20, 20}, {40, 24}, {30, 50}}, kSide, &path);
+    paths->RecountPoints();
+    ASSERT_EQ(paths->pointCount, 3);
+    PutOwn(PixelBlock(VMRect(10, 10, 14, 14)));
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_TRUE(document.CommitTransform());
+    EXPECT_FALSE(path->IsPath(false));
+    EXPECT_EQ(paths->pointCount, 0);
+    document.Undo();
+    EXPECT_TRUE(path->IsPath(false));
+    EXPECT_EQ(paths->pointCount, 3);
+    document.Redo(false);
+    EXPECT_EQ(paths->pointCount, 0);
+}
