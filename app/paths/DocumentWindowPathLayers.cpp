@@ -66,6 +66,26 @@ bool ShareSubLayers(LayerObjectPath* target, LayerObject* source)
     return true;
 }
 
+// The merged layer at index, holding the sub-layers, is composed for the area (the whole layer when it
+// is unset); the merged layers at the indexes (ascending), which the entry now holds, leave the stack
+// from the highest index down; then the entry is pushed and everything shown again.
+void FinishPathMerge(DocumentWindow& d, int index, const VMRect& area, const KRArray<int>& removed, int current,
+                     KRHistoryData* entry)
+{
+    d.UpdatePathLayerRect(index, area.IsSet() ? &area : nullptr, !area.IsSet(), false, true, false, 0, nullptr, 0);
+    for (int k = removed.GetCount() - 1; k >= 0; k--) {
+        LayerObject* layer = d.layers[removed[k]];
+        d.layers.Remove(removed[k]);
+        layer->Release();
+    }
+    d.currentLayer = current;
+    d.SyncCurrentPath();
+    d.FullLayerWindowRefresh();
+    d.PushHistory(entry, true);
+    d.UpdateCanvas(nullptr, false, false);
+    d.RefreshPreview();
+}
+
 } // namespace
 
 // The new layer lands at the index (negative: the current layer's, so above it) and becomes current.
@@ -143,17 +163,9 @@ int DocumentWindow::MergePathLayerDown(int index, int upper)
     lowerLayer->GetBounds(area, true, false);
     SwapLayerObject(merged, upper);
     merged->Release();
-    UpdatePathLayerRect(upper, area.IsSet() ? &area : nullptr, !area.IsSet(), false, true, false, 0, nullptr, 0);
-    // The entry holds the lower layer now; the stack lets go of it.
-    LayerObject* removed = layers[index];
-    layers.Remove(index);
-    removed->Release();
-    currentLayer = current;
-    SyncCurrentPath();
-    FullLayerWindowRefresh();
-    PushHistory(entry, true);
-    UpdateCanvas(nullptr, false, false);
-    RefreshPreview();
+    KRArray<int> lower;
+    lower.Add(index);
+    FinishPathMerge(*this, upper, area, lower, current, entry);
     return 0;
 }
 
@@ -223,17 +235,6 @@ int DocumentWindow::MergePathLayers(bool visibleOnly, int group, int target, int
 
     SwapLayerObject(merged, target);
     merged->Release();
-    UpdatePathLayerRect(target, area.IsSet() ? &area : nullptr, !area.IsSet(), false, true, false, 0, nullptr, 0);
-    for (int k = others.GetCount() - 1; k >= 0; k--) {
-        LayerObject* removed = layers[others[k]];
-        layers.Remove(others[k]);
-        removed->Release();
-    }
-    currentLayer = target;
-    SyncCurrentPath();
-    FullLayerWindowRefresh();
-    PushHistory(entry, true);
-    UpdateCanvas(nullptr, false, false);
-    RefreshPreview();
+    FinishPathMerge(*this, target, area, others, target, entry);
     return 0;
 }

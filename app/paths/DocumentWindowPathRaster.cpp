@@ -3,6 +3,7 @@
 // raster layer's. Turning back clears the flag and draws the paths again over those pixels; the undo
 // entry keeps the pixels it replaced, so that painting done meanwhile comes back with undo.
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/SubLayerRecords.h"
 
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/DocumentHistoryPixels.h"
@@ -21,22 +22,15 @@ constexpr int kCommandMarkObject = 146;
 // The live path layer at the index (negative: the current one), or null.
 LayerObjectPath* LivePathLayer(DocumentWindow& document, int& layer)
 {
-    layer = document.ResolveLayerIndex(layer);
-    if (layer < 0 || !document.layers[layer]->IsPathLayer(false))
-        return nullptr;
-    return dynamic_cast<LayerObjectPath*>(document.layers[layer]);
+    return dynamic_cast<LayerObjectPath*>(ResolveLivePathLayer(document, layer));
 }
 
 // The path object at the sub-layer index (negative: the layer's current one) of a live path layer,
 // rasterised or not, or null.
 LayerObjectDraw* PathObjectAt(DocumentWindow& document, int& layer, int& subLayer)
 {
-    LayerObjectPath* owner = LivePathLayer(document, layer);
-    if (!owner)
-        return nullptr;
-    if (subLayer < 0)
-        subLayer = owner->GetCurrentSubLayer();
-    LayerObject* sub = subLayer >= 0 && subLayer < owner->GetSubLayerCount() ? owner->GetSubLayer(subLayer) : nullptr;
+    LayerObject* owner = ResolveSubLayer(document, layer, subLayer);
+    LayerObject* sub = owner && dynamic_cast<LayerObjectPath*>(owner) ? owner->GetSubLayer(subLayer) : nullptr;
     return sub && sub->IsPath(true) ? dynamic_cast<LayerObjectDraw*>(sub) : nullptr;
 }
 
@@ -66,6 +60,27 @@ void PutBackSavedPixels(LayerObjectDraw& target, SetImageDocumentHistoryProc* sa
     target.ClearAll();
     if (saved)
         saved->Execute(nullptr, 0);
+}
+
+// The entry of a revert of the layer (subLayer -1) or of its path: undo clears the pixels, sets the
+// flag again and puts the saved pixels back (the drawing may have reached beyond them); redo reverts
+// again. A replay records nothing.
+void PushRevertEntry(DocumentWindow& d, bool fromHistory, SetImageDocumentHistoryProc* saved, int layer, int subLayer)
+{
+    if (fromHistory) {
+        delete saved;
+        return;
+    }
+    const bool object = subLayer >= 0;
+    auto* entry = new KRHistoryData();
+    if (saved)
+        entry->undoSteps.Add(saved);
+    entry->undoSteps.InsertAt(0, new CommandDocumentHistoryProc(&d, object ? kCommandMarkObject : kCommandMarkLayer,
+                                                                layer, object ? subLayer : 0, 0));
+    entry->undoSteps.InsertAt(0, SetImageDocumentHistoryProc::Create(&d, VMRect(), layer, subLayer, false));
+    entry->redoSteps.Add(new CommandDocumentHistoryProc(&d, object ? kCommandRevertObject : kCommandRevertLayer, layer,
+                                                        object ? subLayer : 0, 0));
+    d.PushHistory(entry, true);
 }
 
 } // namespace
@@ -110,18 +125,7 @@ int DocumentWindow::RevertPathLayer(int layer, bool fromHistory)
         delete saved;
         return drawn;
     }
-    if (fromHistory) {
-        delete saved;
-        return 0;
-    }
-    // Undo clears the layer, sets the flag again and puts the saved pixels back.
-    auto* entry = new KRHistoryData();
-    if (saved)
-        entry->undoSteps.Add(saved);
-    entry->undoSteps.InsertAt(0, new CommandDocumentHistoryProc(this, kCommandMarkLayer, layer, 0, 0));
-    entry->undoSteps.InsertAt(0, SetImageDocumentHistoryProc::Create(this, VMRect(), layer, -1, false));
-    entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandRevertLayer, layer, 0, 0));
-    PushHistory(entry, true);
+    PushRevertEntry(*this, fromHistory, saved, layer, -1);
     return 0;
 }
 
@@ -180,19 +184,7 @@ int DocumentWindow::RevertPathObject(int layer, int subLayer, bool fromHistory)
         delete saved;
         return drawn;
     }
-    if (fromHistory) {
-        delete saved;
-        return 0;
-    }
-    // Undo clears the path's pixels, sets its flag again and puts the saved pixels back: the drawing
-    // may have reached beyond them.
-    auto* entry = new KRHistoryData();
-    if (saved)
-        entry->undoSteps.Add(saved);
-    entry->undoSteps.InsertAt(0, new CommandDocumentHistoryProc(this, kCommandMarkObject, layer, subLayer, 0));
-    entry->undoSteps.InsertAt(0, SetImageDocumentHistoryProc::Create(this, VMRect(), layer, subLayer, false));
-    entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandRevertObject, layer, subLayer, 0));
-    PushHistory(entry, true);
+    PushRevertEntry(*this, fromHistory, saved, layer, subLayer);
     return 0;
 }
 

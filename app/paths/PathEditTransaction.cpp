@@ -1,6 +1,7 @@
 #include "app/paths/PathEditTransaction.h"
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/SubLayerRecords.h"
 #include "app/document/DocumentHistoryPaths.h"
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
@@ -39,16 +40,8 @@ KRHeapArray<PathCPCommandHist>* NewPathCommandList(int n)
 
 PathObject* ResolveEditablePath(DocumentWindow& document, int& layer, int& path, LayerObjectPath** owner)
 {
-    if (layer < 0)
-        layer = document.currentLayer;
-    if (layer < 0 || layer >= document.layers.GetCount() || !document.layers[layer]->IsPathLayer(false))
-        return nullptr;
-    auto* pathLayer = dynamic_cast<LayerObjectPath*>(document.layers[layer]);
+    auto* pathLayer = dynamic_cast<LayerObjectPath*>(ResolveSubLayer(document, layer, path));
     if (!pathLayer)
-        return nullptr;
-    if (path < 0)
-        path = pathLayer->GetCurrentSubLayer();
-    if (path < 0 || path >= pathLayer->GetSubLayerCount())
         return nullptr;
     if (owner)
         *owner = pathLayer;

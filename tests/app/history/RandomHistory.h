@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,26 @@
 #include "foundation/imaging/KRBitmapObject.h"
 
 class DocumentWindow;
+
+// What the step runners share: a pick of 0 .. n - 1 from a random value, and the text of a report.
+namespace history_steps {
+
+inline int Pick(uint32_t v, int n)
+{
+    return n > 0 ? int(v % uint32_t(n)) : 0;
+}
+
+inline std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+} // namespace history_steps
 
 // The operations a random history run draws: each is what a tool, a menu command or the layer
 // window does to the document, through the document's own operations as they call them.

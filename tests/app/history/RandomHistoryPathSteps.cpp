@@ -1,5 +1,3 @@
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "RandomHistory.h"
@@ -9,6 +7,8 @@
 #include "app/document/PathObject.h"
 #include "app/paths/PathEditTransaction.h"
 
+using namespace history_steps;
+
 // The steps that work on path layers and their paths: what the path tools, the path menu commands
 // and the layer window's path rows do, through the document's own operations.
 namespace {
@@ -17,21 +17,6 @@ constexpr int kEditInsert = 1;
 constexpr int kEditRemove = 2;
 constexpr int kEditSet = 3;
 constexpr int kEditCommand = 4;
-
-int Pick(uint32_t v, int n)
-{
-    return n > 0 ? int(v % uint32_t(n)) : 0;
-}
-
-std::string Format(const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 LayerObjectPath* CurrentLivePathLayer(DocumentWindow& d)
 {

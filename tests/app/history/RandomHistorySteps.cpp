@@ -11,6 +11,8 @@
 #include "app/panels/BrushParamDialog.h"
 #include "foundation/core/KRArray.h"
 
+using namespace history_steps;
+
 namespace {
 
 constexpr int kMouse = 1;
@@ -45,11 +47,6 @@ uint64_t SplitMix(uint64_t& state)
     return z ^ (z >> 31);
 }
 
-int Pick(uint32_t v, int n)
-{
-    return n > 0 ? int(v % uint32_t(n)) : 0;
-}
-
 bool Chance(uint32_t v, int percent)
 {
     return int(v % 100u) < percent;
@@ -64,16 +61,6 @@ struct StepRandom {
         return state >> 8;
     }
 };
-
-std::string Format(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // A canvas position a little beyond the edges too, to a hundredth of a pixel.
 float Coordinate(uint32_t v, int side)
