@@ -18,12 +18,24 @@ constexpr int kEditRemove = 2;
 constexpr int kEditSet = 3;
 constexpr int kEditCommand = 4;
 
-LayerObjectPath* CurrentLivePathLayer(DocumentWindow& d)
+// The path layer a path step works on, as the user picks its row: the current layer when it is a
+// live path layer (or any path layer, with anyPathLayer), else one of those picked by v, selected;
+// null when there is none.
+LayerObjectPath* PickPathLayer(DocumentWindow& d, uint32_t v, bool anyPathLayer = false)
 {
-    const int c = d.currentLayer;
-    if (c < 0 || c >= d.layers.GetCount() || !d.layers[c]->IsPathLayer(false))
+    auto fits = [&](int i) { return d.layers[i]->IsPathLayer(anyPathLayer); };
+    const int n = d.layers.GetCount();
+    int index = d.currentLayer >= 0 && d.currentLayer < n && fits(d.currentLayer) ? d.currentLayer : -1;
+    for (int k = 0; k < n && index < 0; k++) {
+        const int i = (Pick(v, n) + k) % n;
+        if (fits(i))
+            index = i;
+    }
+    if (index < 0)
         return nullptr;
-    return dynamic_cast<LayerObjectPath*>(d.layers[c]);
+    if (index != d.currentLayer)
+        d.SelectLayer(index, 0, 0, 1);
+    return d.currentLayer == index ? dynamic_cast<LayerObjectPath*>(d.layers[index]) : nullptr;
 }
 
 // A live path of the current path layer picked by v, or -1.
@@ -43,9 +55,15 @@ int PickLivePath(LayerObjectPath& layer, uint32_t v)
 // path: open or closed, straight or curved, the new path current.
 std::string AddPath(DocumentWindow& d, const uint32_t* v)
 {
-    LayerObjectPath* layer = CurrentLivePathLayer(d);
+    // Without a live path layer the user adds one first.
+    std::string added;
+    LayerObjectPath* layer = PickPathLayer(d, v[10]);
+    if (!layer) {
+        added = Format("add a path layer: %d, then ", d.AddPathLayer(-1, nullptr));
+        layer = PickPathLayer(d, v[10]);
+    }
     if (!layer)
-        return "add a path: no live path layer";
+        return added + "add a path: no live path layer";
     auto* path = new PathObject(&d, "path", d.width, d.height);
     path->AddRef();
     const int count = 2 + Pick(v[0], 4);
@@ -81,8 +99,8 @@ std::string AddPath(DocumentWindow& d, const uint32_t* v)
     if (result == 0)
         d.RenderPath(d.currentLayer, at, 1, nullptr, 0);
     d.PushHistory(entry, true);
-    return Format("add a path of %d points (closed %d straight %d) to layer %d: %d", count, closed, straight,
-                  d.currentLayer, result);
+    return added + Format("add a path of %d points (closed %d straight %d) to layer %d: %d", count, closed,
+                          straight, d.currentLayer, result);
 }
 
 // A list of one copy of the path's point at index, to go to `to`.
@@ -137,10 +155,11 @@ int InsertAtClick(DocumentWindow& d, int layer, int sub, PathObject& path, int s
 // tapers changed.
 std::string EditPoints(DocumentWindow& d, const uint32_t* v)
 {
-    LayerObjectPath* layer = CurrentLivePathLayer(d);
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
     const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    // Without a live path the user draws one.
     if (sub < 0)
-        return "edit points: no live path";
+        return "no live path to edit: " + AddPath(d, v + 8);
     const int c = d.currentLayer;
     PathObject& path = *layer->GetPathAt(sub, true);
     const int n = path.points.GetCount();
@@ -219,7 +238,6 @@ std::string EditPoints(DocumentWindow& d, const uint32_t* v)
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
 {
     const uint32_t* v = step.v;
-    const int c = d.currentLayer;
     switch (step.kind) {
     case StepKind::kAddPathLayer:
         return Format("add a path layer: %d", d.AddPathLayer(-1, nullptr));
@@ -229,6 +247,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
         return EditPoints(d, v);
     case StepKind::kPathRaster: {
         const int which = Pick(v[0], 4);
+        PickPathLayer(d, v[2], true);
+        const int c = d.currentLayer;
         const int count = c >= 0 && c < d.layers.GetCount() ? d.layers[c]->GetSubLayerCount() : 0;
         const int sub = Pick(v[1], count + 1) - 1;
         int result = -1;
