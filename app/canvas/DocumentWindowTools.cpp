@@ -106,13 +106,6 @@ KRHeapArray<TabletStatus>* NewSampleList(const TabletStatus& first)
     return list;
 }
 
-// The sub-layer a press works in: the current one of a layer that shows its sub-layers; a path layer
-// turned into pixels shows its own, so the press works in the layer itself (-1).
-int PressedSubLayer(LayerObject* layer)
-{
-    return layer->HasSubLayers(false) ? layer->GetCurrentSubLayer() : -1;
-}
-
 } // namespace
 
 // The shape tools' options of a mode (0 to 7 directly, 23 to 28 through their drawing form).
@@ -389,7 +382,7 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
     case kSameColorSelect:
         if (!pixelLayer)
             return;
-        subLayer = PressedSubLayer(pixelLayer);
+        subLayer = pixelLayer->GetEditedSubLayer();
         CopyFillOptions(tool);
         break;
     case kRectangleTransform:
@@ -459,7 +452,7 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
                 ShowCursor(TRUE);
             return;
         }
-        subLayer = PressedSubLayer(pixelLayer);
+        subLayer = pixelLayer->GetEditedSubLayer();
     }
 
     if (tool != kLine)
