@@ -8,6 +8,8 @@
 #include "canvas/ToolTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
+#include "app/document/PathObject.h"
 #include "app/document/LayerObjectText.h"
 
 namespace {
@@ -292,3 +294,33 @@ TEST_F(FillEraseTest, CanvasColourKeepsTheColourOfATransparentCanvasAndUndoResto
 }
 
 } // namespace
+
+// A path layer turned into pixels shows its own pixels: the fill and the erase work there and leave
+// its hidden current path alone, and undo gives the layer's pixels back. They once went into the path
+// and marked it as pixels with a record the layer then refused to replay.
+TEST_F(FillEraseTest, FillAndEraseOfAPathLayerOfPixelsWorkOnTheLayer)
+{
+    auto* paths = new LayerObjectPath(&document, "paths", kSide, kSide);
+    paths->AddRef();
+    auto* path = new PathObject(&document, "path", kSide, kSide);
+    path->GetBlock(VMRect(0, 0, kSide, kSide));
+    path->ClearRect(VMRect(0, 0, 2, 2), kBlue);
+    paths->InsertSubLayer(0, path);
+    paths->SetCurrentSubLayer(0);
+    paths->SetRasterised(true);
+    document.layers.InsertAt(0, paths);
+    document.currentLayer = 0;
+    const std::string pathPixel = At(path, 1, 1);
+    const std::string empty = At(paths, 1, 1);
+    ASSERT_EQ(document.FillSelection(0), 0);
+    EXPECT_EQ(At(paths, 1, 1), Show(Colour(kRed)));
+    ASSERT_EQ(document.EraseSelection(-1, -1, true, false), 0);
+    EXPECT_EQ(At(paths, 1, 1), empty);
+    EXPECT_EQ(At(path, 1, 1), pathPixel);
+    EXPECT_TRUE(path->IsPath(false));
+    document.Undo();
+    EXPECT_EQ(At(paths, 1, 1), Show(Colour(kRed)));
+    document.Undo();
+    EXPECT_EQ(At(paths, 1, 1), empty);
+    EXPECT_EQ(At(path, 1, 1), pathPixel);
+}
