@@ -96,7 +96,9 @@ void MarkRasterised(DocumentWindow& document, KRHistoryData* entry, int layer, i
         return;
     if (entry->undoSteps.InsertAt(0, undo) < 0)
         delete undo;
-    if (entry->redoSteps.Add(redo) < 0)
+    // Redo marks the target before the drawing replays: a drawing on a path still in path form would
+    // replace its pixels rather than paint over them.
+    if (entry->redoSteps.InsertAt(0, redo) < 0)
         delete redo;
 }
 

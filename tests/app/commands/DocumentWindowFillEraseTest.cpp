@@ -324,3 +324,31 @@ TEST_F(FillEraseTest, FillAndEraseOfAPathLayerOfPixelsWorkOnTheLayer)
     EXPECT_EQ(At(paths, 1, 1), empty);
     EXPECT_EQ(At(path, 1, 1), pathPixel);
 }
+
+// A fill over a live path paints over the pixels the path shows and turns it into pixels; undo makes
+// it live with its pixels back, and redo paints over them again.
+TEST_F(FillEraseTest, RedoOfAFillOverALivePathPaintsOverItsPixels)
+{
+    auto* paths = new LayerObjectPath(&document, "paths", kSide, kSide);
+    paths->AddRef();
+    auto* path = new PathObject(&document, "path", kSide, kSide);
+    path->GetBlock(VMRect(0, 0, kSide, kSide));
+    path->ClearRect(VMRect(0, 0, kSide, kSide), kBlue);
+    paths->InsertSubLayer(0, path);
+    paths->SetCurrentSubLayer(0);
+    document.layers.InsertAt(0, paths);
+    document.currentLayer = 0;
+    colorWindow.colors[0] = 0x80FF0000;
+    colorWindow.activeIndex = 0;
+    const std::string before = At(path, 3, 3);
+    ASSERT_EQ(document.FillSelection(0), 0);
+    EXPECT_FALSE(path->IsPath(false));
+    const std::string filled = At(path, 3, 3);
+    EXPECT_EQ(Colour(kBlue).a, path->GetPixelPointer(VMPoint(3, 3))->a) << "painted over the opaque path";
+    document.Undo();
+    EXPECT_TRUE(path->IsPath(false));
+    EXPECT_EQ(At(path, 3, 3), before);
+    document.Redo(false);
+    EXPECT_FALSE(path->IsPath(false));
+    EXPECT_EQ(At(path, 3, 3), filled);
+}

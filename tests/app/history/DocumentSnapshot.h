@@ -19,6 +19,12 @@
 // the canvas colour; per sub-layer a hash of its identity, name, flags, pixels and, for a path, its
 // control points (the brush and profile by identity), with a path layer's point totals. Hashes keep a snapshot small enough to keep one per history entry, and the blocks
 // that differ still tell where two snapshots part.
+struct SubLayerSnapshot {
+    uint64_t attributes = 0;
+    uint64_t points = 0;
+    std::vector<uint64_t> pixels;
+};
+
 struct LayerSnapshot {
     uint32_t tag = 0;
     int32_t id = 0;
@@ -35,7 +41,7 @@ struct LayerSnapshot {
     int32_t points = 0;
     int32_t selectedPoints = 0;
     std::vector<uint64_t> blocks;
-    std::vector<uint64_t> subLayerHashes;
+    std::vector<SubLayerSnapshot> subLayerStates;
 };
 
 struct DocumentSnapshot {
@@ -85,12 +91,15 @@ template <class T> uint64_t SnapshotMixBytes(uint64_t hash, const T& value)
     return SnapshotMix(hash, bits);
 }
 
-// One hash of a sub-layer; scratch is a canvas-sized plane.
-inline uint64_t SnapshotSubLayer(LayerObject* sub, std::vector<KRPixel64>& scratch, int w, int h)
+// A sub-layer as hashes of its identity, name and attributes, of its pixels and of a path's control
+// points; scratch is a canvas-sized plane.
+inline SubLayerSnapshot SnapshotSubLayer(LayerObject* sub, std::vector<KRPixel64>& scratch, int w, int h)
 {
+    SubLayerSnapshot out;
     if (!sub)
-        return 0;
-    uint64_t hash = SnapshotMix(0x5EB1ull, uint64_t(uint32_t(sub->uniqueId)));
+        return out;
+    uint64_t& hash = out.attributes;
+    hash = SnapshotMix(0x5EB1ull, uint64_t(uint32_t(sub->uniqueId)));
     const KRString name = sub->GetName();
     for (const char* c = name.GetData(); c && *c; c++)
         hash = SnapshotMix(hash, uint8_t(*c));
@@ -100,24 +109,24 @@ inline uint64_t SnapshotSubLayer(LayerObject* sub, std::vector<KRPixel64>& scrat
     if (auto* draw = dynamic_cast<LayerObjectDraw*>(sub)) {
         std::fill(scratch.begin(), scratch.end(), KRPixel64{0, 0, 0, 0});
         draw->CopyPixels(scratch.data(), VMRect(0, 0, w, h), VMRect(0, 0, w, h));
-        for (uint64_t block : SnapshotBlocks(scratch.data(), w, h))
-            hash = SnapshotMix(hash, block);
+        out.pixels = SnapshotBlocks(scratch.data(), w, h);
     }
     if (auto* path = dynamic_cast<PathObject*>(sub)) {
+        uint64_t& points = out.points;
         for (int i = 0; i < path->points.GetCount(); i++) {
             const PathCP& p = path->points[i].point;
             for (float f : {p.x, p.y, p.inX, p.inY, p.outX, p.outY})
-                hash = SnapshotMixBytes(hash, f);
-            hash = SnapshotMix(hash, uint64_t(uint32_t(p.seed)) << 32 | p.colour);
+                points = SnapshotMixBytes(points, f);
+            points = SnapshotMix(points, uint64_t(uint32_t(p.seed)) << 32 | p.colour);
             const uint8_t bytes[] = {p.handleMode,    p.inTaperShape, p.inTaperRange, p.outTaperShape,
                                      p.outTaperRange, p.straight,     p.hidden,       path->points[i].selected};
-            hash = SnapshotMixBytes(hash, bytes);
-            hash = SnapshotMixBytes(hash, p.brush);
-            hash = SnapshotMixBytes(hash, p.pressure);
+            points = SnapshotMixBytes(points, bytes);
+            points = SnapshotMixBytes(points, p.brush);
+            points = SnapshotMixBytes(points, p.pressure);
         }
-        hash = SnapshotMix(hash, uint64_t(uint32_t(path->selectedCount)));
+        points = SnapshotMix(points, uint64_t(uint32_t(path->selectedCount)));
     }
-    return hash;
+    return out;
 }
 
 // scratch is a canvas-sized plane the caller keeps between snapshots.
@@ -145,7 +154,7 @@ inline DocumentSnapshot TakeSnapshot(DocumentWindow& document, std::vector<KRPix
             l.selectedPoints = pathLayer->selectedCount;
         }
         for (int j = 0; j < l.subLayers; j++)
-            l.subLayerHashes.push_back(SnapshotSubLayer(layer->GetSubLayer(j), scratch, w, h));
+            l.subLayerStates.push_back(SnapshotSubLayer(layer->GetSubLayer(j), scratch, w, h));
         if (auto* draw = dynamic_cast<LayerObjectDraw*>(layer)) {
             l.pivotSet = draw->pivotSet;
             l.pivotX = draw->pivotX;
@@ -222,9 +231,17 @@ inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSna
         if (x.points != y.points || x.selectedPoints != y.selectedPoints)
             return at + "point totals " + std::to_string(x.points) + "/" + std::to_string(x.selectedPoints) +
                    ", found " + std::to_string(y.points) + "/" + std::to_string(y.selectedPoints);
-        for (size_t j = 0; j < x.subLayerHashes.size(); j++) {
-            if (x.subLayerHashes[j] != y.subLayerHashes[j])
-                return at + "sub-layer " + std::to_string(j) + " differs";
+        for (size_t j = 0; j < x.subLayerStates.size(); j++) {
+            const SubLayerSnapshot& p = x.subLayerStates[j];
+            const SubLayerSnapshot& q = y.subLayerStates[j];
+            const std::string sub = at + "sub-layer " + std::to_string(j) + ": ";
+            if (p.attributes != q.attributes)
+                return sub + "object, name or attributes";
+            if (p.points != q.points)
+                return sub + "control points";
+            const std::string pixels = SnapshotBlockDifference(p.pixels, q.pixels, width);
+            if (!pixels.empty())
+                return sub + "pixels differ in " + pixels;
         }
         if (x.pivotSet != y.pivotSet || x.pivotX != y.pivotX || x.pivotY != y.pivotY)
             return at + "pivot";
