@@ -258,10 +258,13 @@ public:
     virtual int RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry, bool refresh, const VMRect* area);
     virtual int ReplaceSubLayer(int layer, int subLayer, LayerObject* object, KRHistoryData* entry, bool refresh,
                                 const VMRect* area);
-    virtual int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool flag, int value);
-    virtual int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool flag);
-    // Control-point lists replayed into path `path` of path layer `layer`: rebuild and render the
-    // path as flagged, within the area (null: the whole path); a null list does nothing.
+    virtual int MovePathObjects(int layer, const KRArrayBase<int>& paths, int command, bool flag, int value);
+    virtual int SetPathObjectsVisible(int layer, const KRArrayBase<int>& paths, bool flag);
+    // The control-point primitives (app/paths/DocumentWindowPathPoints.cpp): the list applied to path
+    // `path` (negative: the current sub-layer) of live path layer `layer` (negative: the current one),
+    // then the path flattened again and drawn as flagged, the area (or null) drawn too, value the
+    // drawing's no-refresh flag. -1 when the path is not there or the list is null, else 0 or the
+    // drawing's result.
     virtual int InsertPathCP(int layer, int path, const KRArray<PathCPDataHist>* points, bool rebuild, bool render,
                              const VMRect* area, int value);
     virtual int RemovePathCP(int layer, int path, const KRArray<PathCPIndexHist>* indexes, bool rebuild, bool render,
@@ -893,6 +896,9 @@ public:
     // are committed and the command may go on.
     bool BeginLayerCommand();
     void FullLayerWindowRefresh();
+    // The layer window's row of the layer (and of the sub-layer, made the selected row, with the title),
+    // with the property controls when asked; nothing unless the window shows this document.
+    void RefreshLayerRow(int layer, int subLayer, bool controls);
     void RefreshLayerList();
     void RefreshPreview();
     void SyncCurrentPath();
@@ -939,8 +945,8 @@ public:
     // The rectangle-mode drag of corner k: the two edges meeting there move across themselves; keepRatio
     // keeps the ratio of their lengths.
     void DragRectangleCorner(int k, const TabletStatus& sample, bool keepRatio);
-    // The layer window's menus: the path-layer commands they run (stand-ins in
-    // app/commands/LayerWindowStandIns.cpp until the path commands are built). 0, -1 nothing done, or a message number.
+    // The layer window's menus: the path-layer commands they run (app/paths/DocumentWindowPathRaster.cpp).
+    // 0, -1 nothing done, or a message number.
     virtual int RasterizePathLayer(int layer);
     virtual int RasterizePathObject(int layer, int index);
 
@@ -956,9 +962,11 @@ public:
     // their place, so that the merge's undo hands back the layers this removes (DocumentWindowMerge.cpp).
     int RedoMergeLayerDown(int index, int64_t upper, LayerObject* merged);
     int RedoMergeLayers(bool visibleOnly, int64_t group, LayerObject* merged);
-    // Two path layers, or a set of path layers, merged with their paths kept.
+    // Two path layers, or a set of path layers, merged with their paths kept
+    // (app/paths/DocumentWindowPathLayers.cpp): the upper layer into the one at index, or count layers
+    // into the topmost of them, target.
     virtual int MergePathLayerDown(int index, int upper);
-    virtual int MergePathLayers(bool visibleOnly, int group, int bottom, int count);
+    virtual int MergePathLayers(bool visibleOnly, int group, int target, int count);
     // The layer index a command works on: a negative one resolved to the current layer; -1 when it
     // is outside the stack.
     int ResolveLayerIndex(int index) const;
@@ -1031,8 +1039,8 @@ public:
     virtual int ToggleOtherSubLayersVisible(int layer, int subLayer);
     // The edited path moves into a new path layer put above its own.
     int MakeLayerFromPath();
-    // Stand-in: the path issue puts a new path layer at the index with its own undo steps in the
-    // entry; until then none is made (-1).
+    // A new empty path layer at the index (negative: the current layer's) with its undo steps in the
+    // entry, or in an entry of its own when there is none (app/paths/DocumentWindowPathLayers.cpp).
     virtual int AddPathLayer(int index, KRHistoryData* entry);
     // Makes the path object (or null) the edited one, holding one reference; the old one has its
     // control points reset as it is let go.

@@ -501,7 +501,7 @@ int DocumentWindow::SelectByLayerOpacity(int index, int subLayer, int combine, b
         return -1;
     LayerObject* layer = layers[index];
     if (subLayer < -1) {
-        subLayer = layer->GetCurrentSubLayer();
+        subLayer = layer->GetEditedSubLayer();
         if (subLayer < -1)
             return -1;
     }

@@ -96,28 +96,10 @@ void MarkRasterised(DocumentWindow& document, KRHistoryData* entry, int layer, i
         return;
     if (entry->undoSteps.InsertAt(0, undo) < 0)
         delete undo;
-    if (entry->redoSteps.Add(redo) < 0)
+    // Redo marks the target before the drawing replays: a drawing on a path still in path form would
+    // replace its pixels rather than paint over them.
+    if (entry->redoSteps.InsertAt(0, redo) < 0)
         delete redo;
-}
-
-// The layer window's controls and the layer's rows after a merge; a sub-layer's row and the title too.
-void RefreshLayerWindow(DocumentWindow& document, int index, int subLayer, bool controls)
-{
-    LayerDialog* dialog = GetMainWindow() ? GetMainWindow()->layerWindow : nullptr;
-    if (!dialog || dialog->document != &document)
-        return;
-    if (controls) {
-        dialog->UpdateBlendMode();
-        dialog->UpdateOpacity();
-        dialog->UpdateMaskCheck();
-        dialog->UpdateProtectOpacityCheck();
-    }
-    dialog->RedrawLayerRows(index);
-    if (subLayer >= 0) {
-        if (dialog->ShowsSubLayers(index))
-            dialog->SelectSubLayerRow(index, subLayer);
-        dialog->UpdateTitle();
-    }
 }
 
 } // namespace
@@ -212,7 +194,7 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
 
     if (skipRefresh) {
         if (subLayer >= 0)
-            RefreshLayerWindow(*this, index, subLayer, false);
+            RefreshLayerRow(index, subLayer, false);
         return 0;
     }
     // A path layer shows the composite of its sub-layers, so the painted one is composited again.
@@ -223,7 +205,7 @@ int DocumentWindow::CommitStrokeBuffer(const VMRect& rect, bool erase, int layer
     const int memory = CompositeParts(parts, partCount, false, false, false, 0, nullptr, 0, true, true);
     if (memory > 0)
         return memory;
-    RefreshLayerWindow(*this, index, subLayer, true);
+    RefreshLayerRow(index, subLayer, true);
     if (PreviewWindow* preview = GetMainWindow() ? GetMainWindow()->previewWindow : nullptr;
         preview && preview->shownDocument == this)
         preview->UpdateImage(&r, false, true);
@@ -266,4 +248,24 @@ int DocumentWindow::CommitToolStroke(const TabletStatus& release, KRHistoryData*
         UpdateUndoState();
     }
     return 0;
+}
+
+// Only the layer window that shows this document is refreshed.
+void DocumentWindow::RefreshLayerRow(int layer, int subLayer, bool controls)
+{
+    LayerDialog* dialog = GetMainWindow() ? GetMainWindow()->layerWindow : nullptr;
+    if (!dialog || dialog->document != this)
+        return;
+    if (controls) {
+        dialog->UpdateBlendMode();
+        dialog->UpdateOpacity();
+        dialog->UpdateMaskCheck();
+        dialog->UpdateProtectOpacityCheck();
+    }
+    dialog->RedrawLayerRows(layer);
+    if (subLayer >= 0) {
+        if (dialog->ShowsSubLayers(layer))
+            dialog->SelectSubLayerRow(layer, subLayer);
+        dialog->UpdateTitle();
+    }
 }

@@ -138,13 +138,6 @@ int DocumentWindow::DragPathPoint(const TabletStatus&, bool end, bool cancel)
     return -1;
 }
 
-// Stand-in: the point inserted by a double click.
-int DocumentWindow::InsertPathPointAtClick(const TabletStatus&)
-{
-    Trace(standInTrace, "InsertPathPointAtClick;");
-    return -1;
-}
-
 // Stand-in: the drag of the selected points.
 int DocumentWindow::DragSelectedPathPoints(const TabletStatus&, bool end, bool cancel)
 {

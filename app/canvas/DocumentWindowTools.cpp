@@ -378,7 +378,7 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
     case kSameColorSelect:
         if (!pixelLayer)
             return;
-        subLayer = pixelLayer->GetCurrentSubLayer();
+        subLayer = pixelLayer->GetEditedSubLayer();
         CopyFillOptions(tool);
         break;
     case kRectangleTransform:
@@ -448,7 +448,7 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
                 ShowCursor(TRUE);
             return;
         }
-        subLayer = pixelLayer->GetCurrentSubLayer();
+        subLayer = pixelLayer->GetEditedSubLayer();
     }
 
     if (tool != kLine)

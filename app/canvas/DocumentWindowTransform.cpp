@@ -165,7 +165,7 @@ bool DocumentWindow::BeginTransform()
     LayerObject* target = current;
     int targetSub = -1;
     const int subCount = current->GetSubLayerCount();
-    const int currentSub = current->GetCurrentSubLayer();
+    const int currentSub = current->GetEditedSubLayer();
     if (subCount > 0 && currentSub >= 0 && currentSub < subCount && current->GetSubLayer(currentSub)) {
         target = current->GetSubLayer(currentSub);
         targetSub = currentSub;

@@ -220,7 +220,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
     auto fail = [&](int error) {
         UndoHistoryData(entry);
         for (int i = 0; i < rasterised.GetCount(); i++)
-            rasterised[i].object->SetRasterised(false);
+            SetTargetRasterised(this, rasterised[i].object, rasterised[i].layer, rasterised[i].subLayer, false);
         delete transformEntry;
         transformEntry = nullptr;
         delete floatingImage;
@@ -273,7 +273,7 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
             }
             entry->undoSteps.InsertAt(0, new RestoreCommandDocumentHistoryProc(this, r.command, r.layer, r.subLayer, 0));
             entry->redoSteps.Add(new CommandDocumentHistoryProc(this, r.command, r.layer, r.subLayer, 0));
-            object->SetRasterised(true);
+            SetTargetRasterised(this, object, r.layer, r.subLayer, true);
             rasterised.Add(r);
         }
         entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandDeselect, 0, 0, 0));
@@ -311,7 +311,9 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         }
     }
 
-    ClearSelectionMask(true);
+    // Paths and the pixels beside them move whole: the selection, which no record above keeps, stays.
+    if (!transformHasPaths || !selection)
+        ClearSelectionMask(true);
     MainWindow* main = GetMainWindow();
     LayerDialog* layerWindow = main ? main->layerWindow : nullptr;
     if (layerWindow && layerWindow->document == this) {

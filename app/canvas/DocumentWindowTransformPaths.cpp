@@ -216,12 +216,6 @@ bool DocumentWindow::TransformPaths(bool commit)
             ShowError(error);
             return false;
         }
-        // The control points take the scaled brushes here too, whether or not the path code is built.
-        for (int k = 0; resize && k < newList->GetCount(); k++) {
-            const PathCPDataHist& e = (*newList)[k];
-            if (e.index >= 0 && e.index < path->points.GetCount())
-                path->points[e.index].point.SetBrush(e.point.brush);
-        }
         VMRect after;
         path->GetBounds(after, false, false);
         dirty.Union(before);

@@ -28,7 +28,7 @@ int DocumentWindow::SetPivot(int layer, int subLayer, bool set, float x, float y
         return -1;
     LayerObject* object = layers[layer];
     if (subLayer < -1)
-        subLayer = object->GetCurrentSubLayer();
+        subLayer = object->GetEditedSubLayer();
     if (subLayer != -1) {
         if (subLayer < 0 || subLayer >= object->GetSubLayerCount())
             return -1;

@@ -184,7 +184,7 @@ LayerObject* ResolveCutTarget(DocumentWindow& document, int& layer, int& subLaye
         return nullptr;
     LayerObject* object = document.layers[layer];
     if (subLayer < -1)
-        subLayer = object->GetCurrentSubLayer();
+        subLayer = object->GetEditedSubLayer();
     if (subLayer < -1 || subLayer >= object->GetSubLayerCount())
         return nullptr;
     return subLayer >= 0 ? object->GetSubLayer(subLayer) : object;

@@ -42,7 +42,7 @@ int DocumentWindow::FillSelection(int method)
     if (toolMode != -1 || method < 0 || method > 3 || currentLayer < 0 || currentLayer >= layers.GetCount())
         return -1;
     LayerObject* layer = layers[currentLayer];
-    const int subLayer = layer ? layer->GetCurrentSubLayer() : -2;
+    const int subLayer = layer ? layer->GetEditedSubLayer() : -2;
     // An extension layer has no pixels to fill; its menu item is off, but a shortcut still arrives.
     if (!layer || layer->IsExLayer(false) || subLayer < -1 || subLayer >= layer->GetSubLayerCount())
         return -1;
@@ -109,7 +109,7 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
         return -1;
     LayerObject* owner = layers[layer];
     if (subLayer < -1)
-        subLayer = owner->GetCurrentSubLayer();
+        subLayer = owner->GetEditedSubLayer();
     if (subLayer < -1 || subLayer >= owner->GetSubLayerCount())
         return -1;
     LayerObject* target = subLayer >= 0 ? owner->GetSubLayer(subLayer) : owner;

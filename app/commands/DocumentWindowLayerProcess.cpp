@@ -50,7 +50,7 @@ static LayerObject* FindLayerProcessTarget(DocumentWindow& d, int& subLayer)
     LayerObject* layer = d.layers[d.currentLayer];
     if (!layer || d.offscreen || layer->GetSubLayerCount() <= 0)
         return layer;
-    const int current = layer->GetCurrentSubLayer();
+    const int current = layer->GetEditedSubLayer();
     if (current < 0 || current >= layer->GetSubLayerCount() || !layer->GetSubLayer(current))
         return layer;
     subLayer = current;

@@ -39,19 +39,6 @@ static LayerObjectDraw* MakeMergedLayer(DocumentWindow& document, const KRString
     return merged;
 }
 
-// Stand-in: the path-layer merge that keeps the paths of both layers comes with the path subsystem;
-// until then two path layers are not merged.
-int DocumentWindow::MergePathLayerDown(int, int)
-{
-    return -1;
-}
-
-// Stand-in: see MergePathLayerDown; a set of path layers is not merged until then.
-int DocumentWindow::MergePathLayers(bool, int, int, int)
-{
-    return -1;
-}
-
 // Merges the layer at upper (negative: the current layer) into the layer at index, which must be
 // upper + 1: the undo records put the result back where that holds and would delete a wrong layer
 // otherwise. Only the two layers are drawn, hidden or not,
@@ -80,7 +67,8 @@ int DocumentWindow::MergeDown(int index, int64_t upperIndex, bool fromHistory, L
         return -1;
     LayerObject* upperLayer = layers[upper];
     LayerObject* lowerLayer = layers[index];
-    if (upperLayer->IsPathLayer(false) && lowerLayer->IsPathLayer(false))
+    // A document nobody sees is merged into pixels: it keeps no history that could give the paths back.
+    if (!offscreen && upperLayer->IsPathLayer(false) && lowerLayer->IsPathLayer(false))
         return MergePathLayerDown(index, upper);
 
     LayerObject* merged = made;
@@ -172,7 +160,7 @@ int DocumentWindow::MergeSet(bool visibleOnly, int64_t groupNumber, bool fromHis
         return -1;
     const int bottom = merged[count - 1];
     if (allPaths && !offscreen)
-        return MergePathLayers(visibleOnly, group, bottom, count);
+        return MergePathLayers(visibleOnly, group, merged[0], count);
     if (!BeginLayerCommand())
         return -1;
 

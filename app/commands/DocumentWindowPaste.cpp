@@ -297,7 +297,7 @@ int DocumentWindow::PasteKeptBitmap(int layer, int subLayer, const VMRect& rect,
         flagRecord = kRecordPathObjectRasterised;
     }
     if (flagRecord != 0) {
-        target->SetRasterised(true);
+        SetTargetRasterised(this, target, layer, subLayer, true);
         entry->undoSteps.InsertAt(0, new RestoreCommandDocumentHistoryProc(this, flagRecord, flagA, flagB, 0));
         entry->redoSteps.Add(new CommandDocumentHistoryProc(this, flagRecord, flagA, flagB, 0));
     }

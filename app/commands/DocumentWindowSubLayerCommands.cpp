@@ -71,14 +71,14 @@ void RefreshSubLayerRow(DocumentWindow& document, int layer)
     document.RefreshPreview();
 }
 
-PathCommandHistoryProc* MakePathCommand(DocumentWindow* document, int command, int layer, const KRArray<int>& paths,
-                                        bool flag, int value)
+// The undo and the redo step of one command share its list of sub-layers.
+PathCommandHistoryProc* MakePathCommand(DocumentWindow* document, int command, int layer,
+                                        const KRArrayObject<int>& paths, bool flag, int value)
 {
     auto* step = new PathCommandHistoryProc(document);
     step->command = command;
     step->layer = layer;
-    for (int i = 0; i < paths.GetCount(); i++)
-        step->paths.Add(paths[i]);
+    step->paths = paths;
     step->flag = flag ? 1 : 0;
     step->value = value;
     return step;
@@ -533,7 +533,7 @@ int DocumentWindow::MoveSubLayer(int layer, int subLayer, int command)
     const bool drag = command == kCommandMoveToRow;
     const int from = drag ? target : subLayer;
     const int to = drag ? subLayer : target;
-    KRArray<int> paths;
+    KRArrayObject<int> paths;
     paths.Add(from);
     PathCommandHistoryProc* redo = MakePathCommand(this, command, layer, paths, false, to);
     PathCommandHistoryProc* undo = MakePathCommand(this, command, layer, paths, true, to);
@@ -674,7 +674,7 @@ int DocumentWindow::SetSubLayerProtectOpacity(int layer, int subLayer, int on, b
 
 // Visibility goes through the path operation, which redraws; its refusal or failure is handed back
 // with nothing recorded.
-static int SetSubLayersVisible(DocumentWindow& d, int layer, const KRArray<int>& paths, bool show)
+static int SetSubLayersVisible(DocumentWindow& d, int layer, const KRArrayObject<int>& paths, bool show)
 {
     if (!d.CommitPendingEdits())
         return -1;
@@ -696,7 +696,7 @@ int DocumentWindow::ToggleSubLayerVisible(int layer, int subLayer)
     LayerObject* parent = IdleSubLayer(*this, layer, subLayer);
     if (!parent)
         return -1;
-    KRArray<int> paths;
+    KRArrayObject<int> paths;
     paths.Add(subLayer);
     return SetSubLayersVisible(*this, layer, paths, !parent->GetSubLayer(subLayer)->visible);
 }
@@ -719,7 +719,7 @@ int DocumentWindow::ToggleOtherSubLayersVisible(int layer, int subLayer)
         if (j != subLayer && sub && sub->visible)
             anyVisible = true;
     }
-    KRArray<int> paths;
+    KRArrayObject<int> paths;
     for (int j = 0; j < parent->GetSubLayerCount(); j++) {
         LayerObject* sub = parent->GetSubLayer(j);
         if (j != subLayer && sub && (sub->visible != 0) == anyVisible)

@@ -24,8 +24,7 @@ int CurrentSubLayer(DocumentWindow& document)
     const int index = document.currentLayer;
     if (index < 0 || index >= document.layers.GetCount() || !document.layers[index])
         return -1;
-    LayerObject* layer = document.layers[index];
-    return layer->HasSubLayers(false) ? layer->GetCurrentSubLayer() : -1;
+    return document.layers[index]->GetEditedSubLayer();
 }
 
 // The amount setting of a dialog command is replaced only by an amount the user accepted.

@@ -5,6 +5,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerObject.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 
@@ -322,6 +323,17 @@ void RestoreCommandDocumentHistoryProc::RestoreTextPosition()
     Show(d.UpdateTextLayer(index, sub));
 }
 
+void SetTargetRasterised(DocumentWindow* document, LayerObject* target, int layer, int subLayer, bool on)
+{
+    auto* owner = subLayer >= 0 && document && layer >= 0 && layer < document->layers.GetCount()
+                      ? dynamic_cast<LayerObjectPath*>(document->layers[layer])
+                      : nullptr;
+    if (owner && owner->GetSubLayer(subLayer) == target)
+        owner->SetPathRasterised(subLayer, on);
+    else if (target)
+        target->SetRasterised(on);
+}
+
 RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* document, LayerObject* target, int layer,
                                                              int subLayer, CommandDocumentHistoryProc** redo)
 {
@@ -345,7 +357,7 @@ RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* doc
     } else {
         return nullptr;
     }
-    target->SetRasterised(true);
+    SetTargetRasterised(document, target, layer, subLayer, true);
     if (redo)
         *redo = new CommandDocumentHistoryProc(document, command, layer, b, c);
     return new RestoreCommandDocumentHistoryProc(document, command, layer, b, c);

@@ -80,3 +80,6 @@ constexpr int kCommandCanvasColor = 33090;
 // again. Null, with nothing changed, for any other target.
 RestoreCommandDocumentHistoryProc* MarkRasterisedWithRecords(DocumentWindow* document, LayerObject* target, int layer,
                                                              int subLayer, CommandDocumentHistoryProc** redo);
+// Sets the rasterised flag of target, the layer at index layer or its sub-layer subLayer: a path
+// sub-layer's goes through its path layer, whose point totals count the live paths only.
+void SetTargetRasterised(DocumentWindow* document, LayerObject* target, int layer, int subLayer, bool on);

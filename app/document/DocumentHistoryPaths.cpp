@@ -123,26 +123,31 @@ bool EditPathCPDocumentHistoryProc::IsEffective()
     return operation >= 0;
 }
 
+int EditPathCPDocumentHistoryProc::Apply()
+{
+    if (!document)
+        return 0;
+    const VMRect* rect = AreaOrNull(area);
+    const bool r = rebuild != 0;
+    const bool d = render != 0;
+    switch (operation) {
+    case 1: return document->InsertPathCP(layer, path, points, r, d, rect, value);
+    case 2: return document->RemovePathCP(layer, path, indexes, r, d, rect, value);
+    case 3: return document->SetPathCP(layer, path, points, r, d, rect, value);
+    case 4: return document->SetPathCPCommand(layer, path, commands, r, d, rect, value);
+    default: return 0;
+    }
+}
+
 // As with the sub-layer edits, anything but 0 means the path is not the one the entry was recorded
 // against: the record fails rather than leave the next step to work on a broken path.
 bool EditPathCPDocumentHistoryProc::Execute(void*, int)
 {
     if (!IsEffective())
         return false;
-    if (!document)
+    if (!document || operation < 1 || operation > 4)
         return true;
-    const VMRect* rect = AreaOrNull(area);
-    const bool r = rebuild != 0;
-    const bool d = render != 0;
-    int result = -1;
-    switch (operation) {
-    case 1: result = document->InsertPathCP(layer, path, points, r, d, rect, value); break;
-    case 2: result = document->RemovePathCP(layer, path, indexes, r, d, rect, value); break;
-    case 3: result = document->SetPathCP(layer, path, points, r, d, rect, value); break;
-    case 4: result = document->SetPathCPCommand(layer, path, commands, r, d, rect, value); break;
-    default: return true;
-    }
-    if (result != 0)
+    if (Apply() != 0)
         return false;
     SelectRecordedPath(document, status);
     return true;

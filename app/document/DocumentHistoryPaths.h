@@ -6,6 +6,7 @@
 #include "app/document/LayerIndex.h"
 #include "app/document/PathCP.h"
 #include "foundation/core/KRArray.h"
+#include "foundation/core/KRArrayObject.h"
 #include "foundation/core/KRHeapArray.h"
 #include "foundation/value/VMIntSeq.h"
 
@@ -41,6 +42,9 @@ public:
     EditPathCPDocumentHistoryProc(DocumentWindow* document, int operation, int layer, int path);
     ~EditPathCPDocumentHistoryProc() override;
     bool IsEffective() override;
+    // Runs the step's list through its document's primitive: 0, or the primitive's code (-1 when the
+    // path is not there).
+    int Apply();
     // A step the document refuses fails the record, so the history's failure rule applies.
     bool Execute(void* context, int position) override;
 
@@ -123,7 +127,7 @@ public:
 
     int32_t command = 0;
     int32_t layer = -1;
-    KRArray<int> paths; // sub-layer indexes
+    KRArrayObject<int> paths; // sub-layer indexes, shared by the undo and the redo step of a command
     uint8_t flag = 0;
     int32_t value = 0;
     int32_t savedLength = 0;

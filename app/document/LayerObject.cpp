@@ -148,6 +148,11 @@ int LayerObject::GetCurrentSubLayer()
     return -1;
 }
 
+int LayerObject::GetEditedSubLayer()
+{
+    return HasSubLayers(false) ? GetCurrentSubLayer() : -1;
+}
+
 void LayerObject::SetCurrentSubLayer(int)
 {
 }

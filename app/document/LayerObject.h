@@ -84,6 +84,9 @@ public:
     virtual bool RemoveSubLayer(int index);
     virtual int GetCurrentSubLayer();
     virtual void SetCurrentSubLayer(int index);
+    // The current sub-layer of a layer that shows its sub-layers, which pixel work goes to; -1 for any
+    // other layer, a path layer turned into pixels included (it shows its own pixels).
+    int GetEditedSubLayer();
     // Widens rect by the tile rectangles of a sub-layer and of its clipping group.
     virtual void GetSubLayerBounds(int index, VMRect& rect);
     virtual bool IsUnrasterisedPath();

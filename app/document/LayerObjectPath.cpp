@@ -283,6 +283,15 @@ void LayerObjectPath::RecountPoints()
     }
 }
 
+void LayerObjectPath::SetPathRasterised(int index, bool on)
+{
+    LayerObject* sub = index >= 0 ? GetSubLayer(index) : nullptr;
+    if (!sub)
+        return;
+    sub->SetRasterised(on);
+    RecountPoints();
+}
+
 int32_t LayerObjectPath::AddPointCounts(int index, bool recount)
 {
     PathObject* path = GetPathAt(Resolve(index), true);

@@ -65,6 +65,9 @@ public:
     // The selected count of the path at index after adding its counts; 0 without a path.
     virtual int32_t AddPointCounts(int index, bool recount);
     virtual void SubtractPointCounts(int index);
+    // Sets the rasterised flag of the sub-layer at index and counts the totals again: they hold the
+    // points of the live paths only. Nothing without a sub-layer there.
+    void SetPathRasterised(int index, bool on);
 
     // The body as hdi stores it: no brush table of its own, brush indexes into table.
     bool ReadBodyWithBrushes(DocumentWindow* document, KRFile* stream, uint32_t typeTag, int documentVersion,

@@ -6,6 +6,8 @@
 #include "ToolTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
+#include "app/document/PathObject.h"
 #include "app/shell/MainHeap.h"
 
 namespace {
@@ -299,3 +301,23 @@ TEST_F(ToolDispatchTest, ATransformPressOffTheFrameAndATextPressWithNoTextStartN
 }
 
 } // namespace
+
+// A path layer turned into pixels shows its own pixels: a stroke goes there, not into the current
+// path. It once went into the path, unseen, and marked the path as pixels with a record the layer
+// then refused to replay.
+TEST_F(ToolDispatchTest, AStrokeOnAPathLayerOfPixelsPaintsTheLayer)
+{
+    auto* paths = new LayerObjectPath(&document, "paths", kSide, kSide);
+    paths->AddRef();
+    paths->InsertSubLayer(0, new PathObject(&document, "path", kSide, kSide));
+    paths->SetCurrentSubLayer(0);
+    paths->SetRasterised(true);
+    document.layers.InsertAt(0, paths);
+    document.currentLayer = 0;
+    const TabletStatus press = PointerAt(20.5f, 20.5f, 0.5f);
+    document.ToolDown(press, kMouse, 0, false);
+    ASSERT_EQ(document.toolMode, 0);
+    EXPECT_EQ(document.strokeLayer, 0);
+    EXPECT_EQ(document.strokeSubLayer, -1);
+    document.ToolCancel(press);
+}

@@ -852,3 +852,55 @@ TEST_F(TransformApplyTest, PreviewsInARowShowWhatAWholeCompositeWould)
     EXPECT_FALSE(document.transformFootprint.valid);
     document.CancelTransform(false);
 }
+
+// A transform that moves a path layer's points records them as control-point lists: undo gives back
+// every point as it was and redo as the commit left it, exactly. The lists once had no primitive to
+// replay them, so undo failed and left the points moved.
+TEST_F(TransformApplyTest, UndoAndRedoOfAMovedPathGiveItsPointsBackExactly)
+{
+    PathObject* path = nullptr;
+    PushTransformPath(document, {{20, 20}, {26.5f, 22.25f}, {24, 28}}, kSide, &path);
+    auto points = [&] {
+        std::vector<float> out;
+        for (int i = 0; i < path->points.GetCount(); i++) {
+            const PathCP& p = path->points[i].point;
+            out.insert(out.end(), {p.x, p.y, p.inX, p.inY, p.outX, p.outY});
+        }
+        return out;
+    };
+    const std::vector<float> before = points();
+    Open();
+    Move(3.5, -2.0);
+    document.RotateTransform90(true);
+    ASSERT_TRUE(document.CommitTransform());
+    const std::vector<float> after = points();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(document.history.GetCount(), 1);
+    document.Undo();
+    EXPECT_EQ(document.history.GetCount(), 1);
+    EXPECT_EQ(points(), before);
+    document.Redo(false);
+    EXPECT_EQ(points(), after);
+}
+
+// A path layer's paths move with the pixels of its other sub-layers whole, leaving the selection out
+// of it: the selection stays through the commit and its undo. The lift once cleared it with no record
+// to bring it back.
+TEST_F(TransformApplyTest, MovingAPathLayerWithPixelsKeepsTheSelection)
+{
+    LayerObjectPath* layer = PushTransformPath(document, {{20, 20}, {30, 24}}, kSide);
+    auto* pixels = new LayerObjectDraw(&document, "pixels", kSide, kSide);
+    PaintTransformPattern(document, pixels, VMRect(10, 10, 16, 16), PatternPixel);
+    layer->InsertSubLayer(1, pixels);
+    Select(VMRect(2, 2, 6, 6));
+    const std::vector<uint8_t> selection = Selection();
+    Open();
+    Move(3.0, 2.0);
+    ASSERT_TRUE(document.CommitTransform());
+    ASSERT_EQ(document.history.GetCount(), 1);
+    EXPECT_EQ(document.selectedCount, 16);
+    EXPECT_EQ(Selection(), selection);
+    document.Undo();
+    EXPECT_EQ(document.selectedCount, 16);
+    EXPECT_EQ(Selection(), selection);
+}

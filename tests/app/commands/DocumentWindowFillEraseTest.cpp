@@ -8,6 +8,8 @@
 #include "canvas/ToolTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
+#include "app/document/PathObject.h"
 #include "app/document/LayerObjectText.h"
 #include "app/render3d/SceneLayerObject.h"
 
@@ -299,3 +301,61 @@ TEST_F(FillEraseTest, CanvasColourKeepsTheColourOfATransparentCanvasAndUndoResto
 }
 
 } // namespace
+
+// A path layer turned into pixels shows its own pixels: the fill and the erase work there and leave
+// its hidden current path alone, and undo gives the layer's pixels back. They once went into the path
+// and marked it as pixels with a record the layer then refused to replay.
+TEST_F(FillEraseTest, FillAndEraseOfAPathLayerOfPixelsWorkOnTheLayer)
+{
+    auto* paths = new LayerObjectPath(&document, "paths", kSide, kSide);
+    paths->AddRef();
+    auto* path = new PathObject(&document, "path", kSide, kSide);
+    path->GetBlock(VMRect(0, 0, kSide, kSide));
+    path->ClearRect(VMRect(0, 0, 2, 2), kBlue);
+    paths->InsertSubLayer(0, path);
+    paths->SetCurrentSubLayer(0);
+    paths->SetRasterised(true);
+    document.layers.InsertAt(0, paths);
+    document.currentLayer = 0;
+    const std::string pathPixel = At(path, 1, 1);
+    const std::string empty = At(paths, 1, 1);
+    ASSERT_EQ(document.FillSelection(0), 0);
+    EXPECT_EQ(At(paths, 1, 1), Show(Colour(kRed)));
+    ASSERT_EQ(document.EraseSelection(-1, -1, true, false), 0);
+    EXPECT_EQ(At(paths, 1, 1), empty);
+    EXPECT_EQ(At(path, 1, 1), pathPixel);
+    EXPECT_TRUE(path->IsPath(false));
+    document.Undo();
+    EXPECT_EQ(At(paths, 1, 1), Show(Colour(kRed)));
+    document.Undo();
+    EXPECT_EQ(At(paths, 1, 1), empty);
+    EXPECT_EQ(At(path, 1, 1), pathPixel);
+}
+
+// A fill over a live path paints over the pixels the path shows and turns it into pixels; undo makes
+// it live with its pixels back, and redo paints over them again.
+TEST_F(FillEraseTest, RedoOfAFillOverALivePathPaintsOverItsPixels)
+{
+    auto* paths = new LayerObjectPath(&document, "paths", kSide, kSide);
+    paths->AddRef();
+    auto* path = new PathObject(&document, "path", kSide, kSide);
+    path->GetBlock(VMRect(0, 0, kSide, kSide));
+    path->ClearRect(VMRect(0, 0, kSide, kSide), kBlue);
+    paths->InsertSubLayer(0, path);
+    paths->SetCurrentSubLayer(0);
+    document.layers.InsertAt(0, paths);
+    document.currentLayer = 0;
+    colorWindow.colors[0] = 0x80FF0000;
+    colorWindow.activeIndex = 0;
+    const std::string before = At(path, 3, 3);
+    ASSERT_EQ(document.FillSelection(0), 0);
+    EXPECT_FALSE(path->IsPath(false));
+    const std::string filled = At(path, 3, 3);
+    EXPECT_EQ(Colour(kBlue).a, path->GetPixelPointer(VMPoint(3, 3))->a) << "painted over the opaque path";
+    document.Undo();
+    EXPECT_TRUE(path->IsPath(false));
+    EXPECT_EQ(At(path, 3, 3), before);
+    document.Redo(false);
+    EXPECT_FALSE(path->IsPath(false));
+    EXPECT_EQ(At(path, 3, 3), filled);
+}

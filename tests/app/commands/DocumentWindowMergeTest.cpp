@@ -7,30 +7,19 @@
 
 namespace {
 
-// Notes the path-layer merges it is handed instead of running them.
-class MergeDocument : public DocumentWindow {
-public:
-    int MergePathLayerDown(int index, int upper) override
-    {
-        pathMerges.push_back("down " + std::to_string(index) + "," + std::to_string(upper));
-        return 0;
-    }
-    int MergePathLayers(bool visibleOnly, int group, int bottom, int count) override
-    {
-        pathMerges.push_back("set " + std::to_string(visibleOnly) + "," + std::to_string(group) + "," +
-                             std::to_string(bottom) + "," + std::to_string(count));
-        return 0;
-    }
-    std::vector<std::string> pathMerges;
-};
-
-class MergeTest : public LayerDocumentTest<MergeDocument> {
+class MergeTest : public LayerDocumentTest<DocumentWindow> {
 protected:
-    LayerObjectPath* PushPath(const char* name)
+    // A path layer on top holding one raster sub-layer that covers rect in colour, composed.
+    LayerObjectPath* PushPath(const char* name, const VMRect& rect = VMRect(), uint32_t colour = 0)
     {
         auto* layer = new LayerObjectPath(&document, name, kWidth, kHeight);
         layer->AddRef();
         document.layers.InsertAt(0, layer);
+        auto* sub = new LayerObjectDraw(&document, name, kWidth, kHeight);
+        if (rect.IsSet() && sub->GetBlock(rect) >= 0)
+            sub->ClearRect(rect, colour);
+        layer->InsertSubLayer(0, sub);
+        document.UpdatePathLayerRect(0, nullptr, true, false, false, false, 0, nullptr, 0);
         return layer;
     }
     // Every layer's pixels as ARGB, top layer first.
@@ -209,24 +198,39 @@ TEST_F(MergeTest, UndoingAMergeAfterAnUndoAndRedoChainGivesBackTheLayersRedoMerg
     }
 }
 
+// A set of live path layers, and two of them merged down, keep their sub-layers in one path layer; a
+// set with a raster layer in it becomes one raster layer. The path merges were once taken for done
+// while they changed nothing.
 TEST_F(MergeTest, PathLayersKeepTheirPathsThroughThePathLayerMerge)
 {
-    PushPath("p3")->group = 1;
-    PushPath("p2")->group = 1;
-    PushPath("p1")->group = 1;
+    PushPath("p3", VMRect(0, 0, 4, 4), 0xFF0000FF)->group = 1;
+    PushPath("p2", VMRect(2, 2, 6, 6), 0xFF00FF00)->group = 1;
+    PushPath("p1", VMRect(4, 4, 8, 8), 0xFFFF0000)->group = 1;
+    Push("top");
     ASSERT_EQ(document.MergeLayers(false, 1, false), 0);
-    EXPECT_EQ(document.pathMerges, std::vector<std::string>{"set 0,1,2,3"});
-    ASSERT_EQ(document.MergeLayerDown(1, 0, false), 0);
-    EXPECT_EQ(document.pathMerges.back(), "down 1,0");
-    EXPECT_EQ(document.layers.GetCount(), 3);
+    ASSERT_EQ(document.layers.GetCount(), 2);
+    LayerObject* merged = document.layers[1];
+    ASSERT_TRUE(merged->IsPathLayer(false));
+    ASSERT_EQ(merged->GetSubLayerCount(), 3);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(merged->GetSubLayer(i)->GetName().GetData(), std::string("p") + char('1' + i));
+    EXPECT_EQ(Argb(merged, 5, 5), 0xFFFF0000u) << "the top layer's sub-layer stays on top";
+    EXPECT_EQ(Argb(merged, 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(Argb(merged, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(document.currentLayer, 1);
+
+    document.Undo();
+    ASSERT_EQ(document.layers.GetCount(), 4);
+    ASSERT_EQ(document.MergeLayerDown(2, 1, false), 0);
+    ASSERT_EQ(document.layers.GetCount(), 3);
+    EXPECT_TRUE(document.layers[1]->IsPathLayer(false));
+    EXPECT_EQ(document.layers[1]->GetSubLayerCount(), 2);
 
     document.ClearDocument();
     ASSERT_TRUE(GiveImage(document, kWidth, kHeight));
-    document.pathMerges.clear();
     Push("raster", VMRect(0, 0, 2, 2), 0xFF0000FF)->group = 1;
     PushPath("path")->group = 1;
     ASSERT_EQ(document.MergeLayers(false, 1, false), 0);
-    EXPECT_TRUE(document.pathMerges.empty());
     ASSERT_EQ(document.layers.GetCount(), 1);
     EXPECT_FALSE(document.layers[0]->IsPathLayer(true));
     EXPECT_EQ(Argb(document.layers[0], 1, 1), 0xFF0000FFu);

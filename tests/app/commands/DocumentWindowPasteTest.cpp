@@ -938,3 +938,46 @@ TEST_F(ClipboardRoundTripTest, AnExtensionLayerComesBackThroughItsProcess)
 }
 
 } // namespace
+
+// Pasting onto a live path turns it into pixels, so its points leave the layer's totals until undo
+// makes it live again. The totals once kept the points of the pasted-on path, and a redo then gave
+// other totals than the paste had left.
+TEST_F(PasteTest, APathPastedOnLeavesThePointTotalsUntilUndo)
+{
+    PathObject* path = nullptr;
+    LayerObjectPath* paths = PushTransformPath(document, {{20, 20}, {40, 24}, {30, 50}}, kSide, &path);
+    paths->RecountPoints();
+    ASSERT_EQ(paths->pointCount, 3);
+    PutOwn(PixelBlock(VMRect(10, 10, 14, 14)));
+    ASSERT_EQ(document.Paste(), 0);
+    ASSERT_TRUE(document.CommitTransform());
+    EXPECT_FALSE(path->IsPath(false));
+    EXPECT_EQ(paths->pointCount, 0);
+    document.Undo();
+    EXPECT_TRUE(path->IsPath(false));
+    EXPECT_EQ(paths->pointCount, 3);
+    document.Redo(false);
+    EXPECT_EQ(paths->pointCount, 0);
+}
+
+// A path layer turned into pixels shows its own pixels: a cut takes them, not those of its hidden
+// current path, and undo gives them back. The cut once emptied the path and marked it as pixels with
+// a record the layer then refused to replay.
+TEST_F(PasteTest, ACutFromAPathLayerOfPixelsTakesTheLayersPixels)
+{
+    PathObject* path = nullptr;
+    LayerObjectPath* paths = PushTransformPath(document, {{20, 20}, {40, 24}}, kSide, &path);
+    ASSERT_GE(path->GetBlock(VMRect(0, 0, 8, 8)), 0);
+    path->ClearRect(VMRect(0, 0, 8, 8), 0xFF00FF00);
+    ASSERT_GE(paths->GetBlock(VMRect(0, 0, 8, 8)), 0);
+    paths->ClearRect(VMRect(0, 0, 8, 8), 0xFFFF0000);
+    paths->SetRasterised(true);
+    ASSERT_EQ(document.CutOrCopy(-1, -1, true, false), 0);
+    EXPECT_EQ(paths->GetPixelPointer(VMPoint(3, 3))->a, 0);
+    EXPECT_EQ(path->GetPixelPointer(VMPoint(3, 3))->a, 0xFF00) << "the path keeps its pixels";
+    EXPECT_TRUE(path->IsPath(false));
+    document.Undo();
+    EXPECT_EQ(paths->GetPixelPointer(VMPoint(3, 3))->r, 0xFF00);
+    EXPECT_EQ(paths->GetPixelPointer(VMPoint(3, 3))->a, 0xFF00);
+    EXPECT_FALSE(paths->IsPathLayer(false));
+}

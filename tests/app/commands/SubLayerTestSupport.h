@@ -17,7 +17,7 @@
 // answers the result the test sets and notes its call.
 class SubLayerDocument : public DocumentWindow {
 public:
-    int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool back, int target) override
+    int MovePathObjects(int layer, const KRArrayBase<int>& paths, int command, bool back, int target) override
     {
         calls.push_back("move " + std::to_string(paths[0]) + (back ? "<-" : "->") + std::to_string(target));
         if (moveResult != 0)
@@ -32,7 +32,7 @@ public:
         moved->Release();
         return 0;
     }
-    int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool show) override
+    int SetPathObjectsVisible(int layer, const KRArrayBase<int>& paths, bool show) override
     {
         calls.push_back(std::string(show ? "show" : "hide") + " " + std::to_string(paths.GetCount()));
         if (visibleResult != 0)

@@ -57,7 +57,7 @@ std::string Text(const KRString& s)
 {
     return s.GetData() ? s.GetData() : "";
 }
-std::string Count(const KRArray<int>& a)
+std::string Count(const KRArrayBase<int>& a)
 {
     return "n" + std::to_string(a.GetCount());
 }
@@ -129,12 +129,12 @@ public:
     }
     int FloodFill(KRHistoryData* e) override { return Record("FloodFill", Num(foreColor) + "," + Ptr(e)); }
     int UpdateTextLayer(int layer, int sub) override { return Record("UpdateTextLayer", Num(layer) + "," + Num(sub)); }
-    int MovePathObjects(int layer, const KRArray<int>& paths, int command, bool flag, int value) override
+    int MovePathObjects(int layer, const KRArrayBase<int>& paths, int command, bool flag, int value) override
     {
         return Record("MovePathObjects", Num(layer) + "," + Count(paths) + "," + Num(command) + "," + Num(flag) + "," +
                                              Num(value));
     }
-    int SetPathObjectsVisible(int layer, const KRArray<int>& paths, bool flag) override
+    int SetPathObjectsVisible(int layer, const KRArrayBase<int>& paths, bool flag) override
     {
         return Record("SetPathObjectsVisible", Num(layer) + "," + Count(paths) + "," + Num(flag));
     }

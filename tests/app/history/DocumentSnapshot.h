@@ -9,13 +9,22 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/ImageBlock.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
+#include "app/document/PathObject.h"
 #include "foundation/imaging/KRPixel64.h"
 
 // Everything of a document that undo and redo must give back, taken as values: per layer its kind,
 // identity, name, flags, blend mode, opacity, group, pivot and its pixels (colour under alpha 0
 // included) as hashes of canvas blocks; the selection mask as block hashes with its count and bounds;
-// the canvas colour. Hashes keep a snapshot small enough to keep one per history entry, and the blocks
+// the canvas colour; per sub-layer a hash of its identity, name, flags, pixels and, for a path, its
+// control points (the brush and profile by identity), with a path layer's point totals. Hashes keep a snapshot small enough to keep one per history entry, and the blocks
 // that differ still tell where two snapshots part.
+struct SubLayerSnapshot {
+    uint64_t attributes = 0;
+    uint64_t points = 0;
+    std::vector<uint64_t> pixels;
+};
+
 struct LayerSnapshot {
     uint32_t tag = 0;
     int32_t id = 0;
@@ -29,7 +38,10 @@ struct LayerSnapshot {
     float pivotX = 0.0f;
     float pivotY = 0.0f;
     int32_t subLayers = 0;
+    int32_t points = 0;
+    int32_t selectedPoints = 0;
     std::vector<uint64_t> blocks;
+    std::vector<SubLayerSnapshot> subLayerStates;
 };
 
 struct DocumentSnapshot {
@@ -72,6 +84,51 @@ std::vector<uint64_t> SnapshotBlocks(const T* plane, int width, int height)
     return blocks;
 }
 
+template <class T> uint64_t SnapshotMixBytes(uint64_t hash, const T& value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, std::min(sizeof bits, sizeof value));
+    return SnapshotMix(hash, bits);
+}
+
+// A sub-layer as hashes of its identity, name and attributes, of its pixels and of a path's control
+// points; scratch is a canvas-sized plane.
+inline SubLayerSnapshot SnapshotSubLayer(LayerObject* sub, std::vector<KRPixel64>& scratch, int w, int h)
+{
+    SubLayerSnapshot out;
+    if (!sub)
+        return out;
+    uint64_t& hash = out.attributes;
+    hash = SnapshotMix(0x5EB1ull, uint64_t(uint32_t(sub->uniqueId)));
+    const KRString name = sub->GetName();
+    for (const char* c = name.GetData(); c && *c; c++)
+        hash = SnapshotMix(hash, uint8_t(*c));
+    hash = SnapshotMix(hash, uint64_t(uint32_t(sub->GetFlagsWord())));
+    hash = SnapshotMix(hash, uint64_t(uint32_t(sub->blendMode)) << 32 | uint32_t(sub->opacity));
+    hash = SnapshotMix(hash, uint64_t(uint32_t(sub->GetGroup())));
+    if (auto* draw = dynamic_cast<LayerObjectDraw*>(sub)) {
+        std::fill(scratch.begin(), scratch.end(), KRPixel64{0, 0, 0, 0});
+        draw->CopyPixels(scratch.data(), VMRect(0, 0, w, h), VMRect(0, 0, w, h));
+        out.pixels = SnapshotBlocks(scratch.data(), w, h);
+    }
+    if (auto* path = dynamic_cast<PathObject*>(sub)) {
+        uint64_t& points = out.points;
+        for (int i = 0; i < path->points.GetCount(); i++) {
+            const PathCP& p = path->points[i].point;
+            for (float f : {p.x, p.y, p.inX, p.inY, p.outX, p.outY})
+                points = SnapshotMixBytes(points, f);
+            points = SnapshotMix(points, uint64_t(uint32_t(p.seed)) << 32 | p.colour);
+            const uint8_t bytes[] = {p.handleMode,    p.inTaperShape, p.inTaperRange, p.outTaperShape,
+                                     p.outTaperRange, p.straight,     p.hidden,       path->points[i].selected};
+            points = SnapshotMixBytes(points, bytes);
+            points = SnapshotMixBytes(points, p.brush);
+            points = SnapshotMixBytes(points, p.pressure);
+        }
+        points = SnapshotMix(points, uint64_t(uint32_t(path->selectedCount)));
+    }
+    return out;
+}
+
 // scratch is a canvas-sized plane the caller keeps between snapshots.
 inline DocumentSnapshot TakeSnapshot(DocumentWindow& document, std::vector<KRPixel64>& scratch)
 {
@@ -92,6 +149,12 @@ inline DocumentSnapshot TakeSnapshot(DocumentWindow& document, std::vector<KRPix
         l.group = layer->GetGroup();
         l.vectorLive = layer->IsVector(false) ? 1 : 0;
         l.subLayers = layer->GetSubLayerCount();
+        if (auto* pathLayer = dynamic_cast<LayerObjectPath*>(layer)) {
+            l.points = pathLayer->pointCount;
+            l.selectedPoints = pathLayer->selectedCount;
+        }
+        for (int j = 0; j < l.subLayers; j++)
+            l.subLayerStates.push_back(SnapshotSubLayer(layer->GetSubLayer(j), scratch, w, h));
         if (auto* draw = dynamic_cast<LayerObjectDraw*>(layer)) {
             l.pivotSet = draw->pivotSet;
             l.pivotX = draw->pivotX;
@@ -165,6 +228,21 @@ inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSna
                    std::to_string(y.vectorLive);
         if (x.subLayers != y.subLayers)
             return at + "sub-layer count";
+        if (x.points != y.points || x.selectedPoints != y.selectedPoints)
+            return at + "point totals " + std::to_string(x.points) + "/" + std::to_string(x.selectedPoints) +
+                   ", found " + std::to_string(y.points) + "/" + std::to_string(y.selectedPoints);
+        for (size_t j = 0; j < x.subLayerStates.size(); j++) {
+            const SubLayerSnapshot& p = x.subLayerStates[j];
+            const SubLayerSnapshot& q = y.subLayerStates[j];
+            const std::string sub = at + "sub-layer " + std::to_string(j) + ": ";
+            if (p.attributes != q.attributes)
+                return sub + "object, name or attributes";
+            if (p.points != q.points)
+                return sub + "control points";
+            const std::string pixels = SnapshotBlockDifference(p.pixels, q.pixels, width);
+            if (!pixels.empty())
+                return sub + "pixels differ in " + pixels;
+        }
         if (x.pivotSet != y.pivotSet || x.pivotX != y.pivotX || x.pivotY != y.pivotY)
             return at + "pivot";
         const std::string pixels = SnapshotBlockDifference(x.blocks, y.blocks, width);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,26 @@
 
 class DocumentWindow;
 class ExLayerProcess;
+
+// What the step runners share: a pick of 0 .. n - 1 from a random value, and the text of a report.
+namespace history_steps {
+
+inline int Pick(uint32_t v, int n)
+{
+    return n > 0 ? int(v % uint32_t(n)) : 0;
+}
+
+inline std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+} // namespace history_steps
 
 // The operations a random history run draws: each is what a tool, a menu command or the layer
 // window does to the document, through the document's own operations as they call them.
@@ -39,6 +61,10 @@ enum class StepKind {
     kCutCopy,        // the selected pixels or the whole layer
     kPaste,          // then commit or cancel the pasted image
     kRasterizeText,
+    kAddPathLayer,
+    kAddPath,        // a path drawn into the current path layer
+    kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
+    kPathRaster,     // a path layer or path into pixels and back
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -97,6 +123,9 @@ struct HistoryWorld {
 
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
+
+// Runs one of the path steps (kAddPathLayer .. kPathRaster) and says what it did.
+std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
 // property changes within five seconds).

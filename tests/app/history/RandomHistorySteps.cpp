@@ -11,6 +11,8 @@
 #include "app/panels/BrushParamDialog.h"
 #include "foundation/core/KRArray.h"
 
+using namespace history_steps;
+
 namespace {
 
 constexpr int kMouse = 1;
@@ -32,6 +34,8 @@ const StepWeight kWeights[] = {
     {StepKind::kLayerProperty, 8},   {StepKind::kSelectLayer, 5},    {StepKind::kSelectionLayer, 2},
     {StepKind::kFillErase, 4},       {StepKind::kTransform, 6},      {StepKind::kSelectionMove, 2},
     {StepKind::kCutCopy, 4},         {StepKind::kPaste, 4},          {StepKind::kRasterizeText, 1},
+    {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
+    {StepKind::kPathRaster, 4},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -41,11 +45,6 @@ uint64_t SplitMix(uint64_t& state)
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
-}
-
-int Pick(uint32_t v, int n)
-{
-    return n > 0 ? int(v % uint32_t(n)) : 0;
 }
 
 bool Chance(uint32_t v, int percent)
@@ -62,16 +61,6 @@ struct StepRandom {
         return state >> 8;
     }
 };
-
-std::string Format(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // A canvas position a little beyond the edges too, to a hundredth of a pixel.
 float Coordinate(uint32_t v, int side)
@@ -524,6 +513,11 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     }
     case StepKind::kRasterizeText:
         return Format("turn text layer %d into pixels: %d", c, d.RasterizeTextLayer(c, -1));
+    case StepKind::kAddPathLayer:
+    case StepKind::kAddPath:
+    case StepKind::kPathPoints:
+    case StepKind::kPathRaster:
+        return RunPathHistoryStep(step, d);
     case StepKind::kUndo:
     case StepKind::kRedo:
     case StepKind::kUndoRedo:

@@ -245,7 +245,8 @@ protected:
             return std::string();
         const std::string difference = CompareSnapshots(*expected, TakeSnapshot(d, scratch), d.width);
         return difference.empty() ? std::string()
-                                  : std::string(undo ? "undo" : "redo") + " gave another document: " + difference;
+                                  : std::string(undo ? "undo" : "redo") + " to " + std::to_string(m.done) +
+                                        " done entries gave another document: " + difference;
     }
 
     RunResult Run(const std::vector<HistoryStep>& steps, bool keepLog)
@@ -388,4 +389,27 @@ TEST_F(RandomHistoryTest, EveryUndoAndRedoGivesBackTheDocumentItRecorded)
     }
     std::printf("random history: %d seeds x %d steps from seed %llu, %d undo and redo checks\n", seeds, count,
                 static_cast<unsigned long long>(firstSeed), checks);
+}
+
+// A path filled, made live again, then filled again: the redo of the second fill must paint over the
+// path's pixels as the fill did. Redo once replayed the drawing before it marked the path as pixels,
+// and the drawing replaced the pixels of the path still in path form.
+TEST_F(RandomHistoryTest, RedoOfAFillOverAPathMadeLiveAgainPaintsOverItsPixels)
+{
+    std::vector<HistoryStep> steps(5);
+    steps[0].kind = StepKind::kAddPath;
+    steps[1].kind = StepKind::kFillErase;
+    steps[2].kind = StepKind::kPathRaster;
+    steps[2].v[0] = 3; // back to paths
+    steps[2].v[1] = 1; // the first sub-layer
+    steps[3] = steps[1];
+    steps[4].kind = StepKind::kUndoRedo;
+    steps[4].v[0] = 2; // three undos
+    steps[4].v[1] = 2; // three redos
+    const RunResult run = Run(steps, true);
+    std::string log;
+    for (const std::string& line : run.log)
+        log += line + "\n";
+    EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
+    EXPECT_EQ(run.checks, 6);
 }

@@ -9,7 +9,11 @@
 
 #include "PictureListTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
+#include "app/document/HdiImageLoader.h"
+#include "app/document/HdiImageSaver.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
+#include "app/document/PathObject.h"
 #include "app/document/Ov2Image.h"
 #include "app/panels/BrushParamDialog.h"
 #include "app/panels/TextureListDialog.h"
@@ -308,6 +312,64 @@ TEST_F(TextureListDialogTest, AFileOfLayersLeavesTheActiveDocumentAndThePanelsAl
     EXPECT_TRUE(layerDialog.calls.empty());
     EXPECT_TRUE(preview.calls.empty());
     EXPECT_EQ(ToolBarMessages().size(), messages);
+    preview.shownDocument = nullptr;
+    main.activeDocument = nullptr;
+    main.DropFormats();
+}
+
+// A file of two path layers is merged into pixels in its own document: the picture shows the paths
+// of both layers, and the active document's history and the panels stay as they were.
+TEST_F(TextureListDialogTest, AFileOfPathLayersShowsThePathsOfBoth)
+{
+    main.AddFormat(new HdiImageLoader, new HdiImageSaver);
+    WindowPtr window = OpenWindow();
+    ASSERT_TRUE(window);
+    const std::string path = temp.Path() + "\\paths.hdi";
+    {
+        DocumentWindow document;
+        ASSERT_TRUE(document.InitImage(16, 8, 0xFFFFFFFF, true, -1));
+        const VMRect drawn[2] = {VMRect(0, 0, 6, 8), VMRect(10, 0, 16, 4)};
+        for (int k = 0; k < 2; k++) {
+            auto* layer = new LayerObjectPath(&document, k ? "upper" : "lower", 16, 8);
+            layer->AddRef();
+            auto* stroke = new PathObject(&document, "path", 16, 8);
+            for (float x : {float(drawn[k].left), float(drawn[k].right - 1)}) {
+                PathCPData point;
+                point.point.x = x;
+                point.point.y = 2.0f;
+                point.point.straight = 1;
+                point.point.handleMode = kPathHandleEnd;
+                stroke->points.Add(point);
+            }
+            // The pixels the path draws, as the file keeps them.
+            ASSERT_GE(stroke->GetBlock(drawn[k]), 0);
+            stroke->ClearRect(drawn[k], 0xFF000000);
+            layer->InsertSubLayer(0, stroke);
+            document.layers.InsertAt(0, layer);
+            document.UpdatePathLayerRect(0, nullptr, true, false, false, false, 0, nullptr, 0);
+        }
+        document.currentLayer = 0;
+        ASSERT_EQ(main.SaveDocument(&document, path.c_str(), -1), 0);
+    }
+    std::unique_ptr<DocumentWindow> active(ActiveDocument(12, 12, 0xFF102030, true));
+    preview.shownDocument = active.get();
+    const int entries = active->history.GetCount();
+    layerDialog.calls.clear();
+    preview.calls.clear();
+
+    nameAnswer = "paths";
+    dialogAnswer = path;
+    Press(*window, TextureListDialog::kFromFileId);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(window->GetEntryCount(0), 1);
+    KRBitmap* picture = window->GetEntry(0, 0)->picture->GetBitmap();
+    EXPECT_EQ(picture->ReadIndexRow(5)[2], 0) << "the lower layer's path";
+    EXPECT_EQ(picture->ReadIndexRow(1)[12], 0) << "the upper layer's path";
+    EXPECT_EQ(picture->ReadIndexRow(6)[12], 255) << "white where no path drew";
+    EXPECT_EQ(active->history.GetCount(), entries);
+    EXPECT_EQ(active->modified, 0);
+    EXPECT_TRUE(layerDialog.calls.empty());
+    EXPECT_TRUE(preview.calls.empty());
     preview.shownDocument = nullptr;
     main.activeDocument = nullptr;
     main.DropFormats();

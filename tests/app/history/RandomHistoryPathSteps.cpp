@@ -1,0 +1,268 @@
+#include <string>
+
+#include "RandomHistory.h"
+#include "app/canvas/DocumentWindow.h"
+#include "app/document/DocumentHistoryPaths.h"
+#include "app/document/LayerObjectPath.h"
+#include "app/document/PathObject.h"
+#include "app/paths/PathEditTransaction.h"
+
+using namespace history_steps;
+
+// The steps that work on path layers and their paths: what the path tools, the path menu commands
+// and the layer window's path rows do, through the document's own operations.
+namespace {
+
+constexpr int kEditInsert = 1;
+constexpr int kEditRemove = 2;
+constexpr int kEditSet = 3;
+constexpr int kEditCommand = 4;
+
+// The path layer a path step works on, as the user picks its row: the current layer when it is a
+// live path layer (or any path layer, with anyPathLayer), else one of those picked by v, selected;
+// null when there is none.
+LayerObjectPath* PickPathLayer(DocumentWindow& d, uint32_t v, bool anyPathLayer = false)
+{
+    auto fits = [&](int i) { return d.layers[i]->IsPathLayer(anyPathLayer); };
+    const int n = d.layers.GetCount();
+    int index = d.currentLayer >= 0 && d.currentLayer < n && fits(d.currentLayer) ? d.currentLayer : -1;
+    for (int k = 0; k < n && index < 0; k++) {
+        const int i = (Pick(v, n) + k) % n;
+        if (fits(i))
+            index = i;
+    }
+    if (index < 0)
+        return nullptr;
+    if (index != d.currentLayer)
+        d.SelectLayer(index, 0, 0, 1);
+    return d.currentLayer == index ? dynamic_cast<LayerObjectPath*>(d.layers[index]) : nullptr;
+}
+
+// A live path of the current path layer picked by v, or -1.
+int PickLivePath(LayerObjectPath& layer, uint32_t v)
+{
+    const int n = layer.GetSubLayerCount();
+    for (int k = 0; k < n; k++) {
+        const int i = (Pick(v, n) + k) % n;
+        LayerObject* sub = layer.GetSubLayer(i);
+        if (sub && sub->IsPath(false))
+            return i;
+    }
+    return -1;
+}
+
+// A new path of two to five points drawn into the current path layer, as the path tool ends a
+// path: open or closed, straight or curved, the new path current.
+std::string AddPath(DocumentWindow& d, const uint32_t* v)
+{
+    // Without a live path layer the user adds one first.
+    std::string added;
+    LayerObjectPath* layer = PickPathLayer(d, v[10]);
+    if (!layer) {
+        added = Format("add a path layer: %d, then ", d.AddPathLayer(-1, nullptr));
+        layer = PickPathLayer(d, v[10]);
+    }
+    if (!layer)
+        return added + "add a path: no live path layer";
+    auto* path = new PathObject(&d, "path", d.width, d.height);
+    path->AddRef();
+    const int count = 2 + Pick(v[0], 4);
+    const bool closed = count > 2 && (v[1] & 1);
+    const bool straight = (v[1] >> 1) & 1;
+    for (int i = 0; i < count; i++) {
+        const uint32_t r = v[2 + i];
+        PathCPData data;
+        PathCP& p = data.point;
+        p.x = float(Pick(r, d.width));
+        p.y = float(Pick(r >> 12, d.height));
+        p.colour = 0xFF000000u | (v[8] * 2654435761u >> 8);
+        p.seed = int32_t(v[9] + uint32_t(i));
+        p.straight = straight ? 1 : 0;
+        p.handleMode = kPathHandleCorner;
+        if (!straight) {
+            p.inX = p.x - float(Pick(r >> 20, 30)), p.inY = p.y + 7.0f;
+            p.outX = p.x + float(Pick(r >> 24, 30)), p.outY = p.y - 7.0f;
+        }
+        data.selected = (r >> 30) & 1;
+        data.dirty = 1;
+        path->points.Add(data);
+    }
+    if (!closed) {
+        path->points[0].point.handleMode = kPathHandleEnd;
+        path->points[count - 1].point.handleMode = kPathHandleEnd;
+    }
+    path->RecountSelected();
+    auto* entry = new KRHistoryData();
+    const int at = layer->GetSubLayerCount();
+    const int result = d.InsertSubLayer(d.currentLayer, at, path, entry, true, nullptr, true);
+    path->Release();
+    if (result == 0)
+        d.RenderPath(d.currentLayer, at, 1, nullptr, 0);
+    d.PushHistory(entry, true);
+    return added + Format("add a path of %d points (closed %d straight %d) to layer %d: %d", count, closed,
+                          straight, d.currentLayer, result);
+}
+
+// A list of one copy of the path's point at index, to go to `to`.
+KRHeapArray<PathCPDataHist>* PointCopy(PathObject& path, int index, int to)
+{
+    KRHeapArray<PathCPDataHist>* list = NewPathPointList(1);
+    if (list) {
+        (*list)[0].point.Copy(path.points[index].point, false);
+        (*list)[0].selected = path.points[index].selected;
+        (*list)[0].index = to;
+    }
+    return list;
+}
+
+EditPathCPDocumentHistoryProc* PointStep(DocumentWindow& d, int operation, int layer, int path, bool draw)
+{
+    auto* step = new EditPathCPDocumentHistoryProc(&d, operation, layer, path);
+    step->rebuild = draw ? 1 : 0;
+    step->render = draw ? 1 : 0;
+    return step;
+}
+
+// A double click on a segment of the path, at parameter t of it.
+int InsertAtClick(DocumentWindow& d, int layer, int sub, PathObject& path, int segment, double t)
+{
+    const int n = path.points.GetCount();
+    const PathCP& a = path.points[segment].point;
+    const PathCP& b = path.points[segment == n - 1 ? 0 : segment + 1].point;
+    double x, y;
+    if (a.straight) {
+        x = a.x + (b.x - a.x) * t;
+        y = a.y + (b.y - a.y) * t;
+    } else {
+        const double u = 1.0 - t;
+        x = u * u * u * a.x + 3 * u * u * t * a.outX + 3 * u * t * t * b.inX + t * t * t * b.x;
+        y = u * u * u * a.y + 3 * u * u * t * a.outY + 3 * u * t * t * b.inY + t * t * t * b.y;
+    }
+    d.pathHit = PathSelectStatus();
+    d.pathHit.layer = layer;
+    d.pathHit.subLayer = sub;
+    d.pathHit.point = segment;
+    d.pathHit.part = kPathHitSegment;
+    TabletStatus sample;
+    sample.x = float(x);
+    sample.y = float(y);
+    sample.position = VMPoint(int(x), int(y));
+    return d.InsertPathPointAtClick(sample);
+}
+
+// One change of a path's points through the primitives, as the point tools and the path menus make
+// it: a point inserted by a double click, points dragged, a point deleted, or a point's colour or
+// tapers changed.
+std::string EditPoints(DocumentWindow& d, const uint32_t* v)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
+    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    // Without a live path the user draws one.
+    if (sub < 0)
+        return "no live path to edit: " + AddPath(d, v + 8);
+    const int c = d.currentLayer;
+    PathObject& path = *layer->GetPathAt(sub, true);
+    const int n = path.points.GetCount();
+    const int which = Pick(v[1], 4);
+    const int index = Pick(v[2], n);
+    if (which == 0) {
+        const int segments = path.IsClosed() ? n : n - 1;
+        const int segment = Pick(v[2], segments);
+        const double t = 0.01 + double(Pick(v[3], 981)) / 1000.0;
+        const int result = segments > 0 ? InsertAtClick(d, c, sub, path, segment, t) : -1;
+        return Format("insert a point on segment %d of path %d at %.3f: %d", segment, sub, t, result);
+    }
+    PathEditTransaction transaction(d);
+    if (which == 1) {
+        // A drag of up to three points by one offset.
+        const float dx = float(Pick(v[4], 41) - 20) + 0.25f;
+        const float dy = float(Pick(v[5], 41) - 20) - 0.5f;
+        const int moved = 1 + Pick(v[6], n < 3 ? n : 3);
+        KRHeapArray<PathCPDataHist>* before = NewPathPointList(moved);
+        KRHeapArray<PathCPDataHist>* after = NewPathPointList(moved);
+        for (int k = 0; k < moved; k++) {
+            const int i = (index + k) % n;
+            for (KRHeapArray<PathCPDataHist>* list : {before, after}) {
+                (*list)[k].point.Copy(path.points[i].point, false);
+                (*list)[k].selected = path.points[i].selected;
+                (*list)[k].index = i;
+            }
+            PathCP& p = (*after)[k].point;
+            p.x += dx, p.y += dy, p.inX += dx, p.inY += dy, p.outX += dx, p.outY += dy;
+        }
+        EditPathCPDocumentHistoryProc* undo = PointStep(d, kEditSet, c, sub, true);
+        EditPathCPDocumentHistoryProc* redo = PointStep(d, kEditSet, c, sub, true);
+        undo->points = before;
+        redo->points = after;
+        return Format("drag %d points of path %d from %d by (%.2f,%.2f): %d", moved, sub, index, dx, dy,
+                      transaction.Apply(undo, redo));
+    }
+    if (which == 2) {
+        if (n <= 2)
+            return "delete a point: the path keeps its two";
+        EditPathCPDocumentHistoryProc* undo = PointStep(d, kEditInsert, c, sub, true);
+        EditPathCPDocumentHistoryProc* redo = PointStep(d, kEditRemove, c, sub, true);
+        undo->points = PointCopy(path, index, index);
+        redo->indexes = NewPathIndexList(1);
+        (*redo->indexes)[0].index = index;
+        return Format("delete point %d of path %d: %d", index, sub, transaction.Apply(undo, redo));
+    }
+    // The colour and the tapers of one point, the old values in the undo list.
+    const bool colour = v[4] & 1;
+    const PathCP& p = path.points[index].point;
+    KRHeapArray<PathCPCommandHist>* before = NewPathCommandList(1);
+    KRHeapArray<PathCPCommandHist>* after = NewPathCommandList(1);
+    for (KRHeapArray<PathCPCommandHist>* list : {before, after}) {
+        (*list)[0].index = index;
+        (*list)[0].kind = colour ? 33128 : 33190;
+    }
+    if (colour) {
+        (*before)[0].value1 = int32_t(p.colour);
+        (*after)[0].value1 = int32_t(0xFF000000u | v[5]);
+    } else {
+        (*before)[0].value1 = p.inTaperShape << 16 | p.inTaperRange;
+        (*before)[0].value2 = p.outTaperShape << 16 | p.outTaperRange;
+        (*after)[0].value1 = Pick(v[5], 4) << 16 | Pick(v[5] >> 8, 3);
+        (*after)[0].value2 = Pick(v[5] >> 16, 4) << 16 | Pick(v[5] >> 24, 3);
+    }
+    EditPathCPDocumentHistoryProc* undo = PointStep(d, kEditCommand, c, sub, true);
+    EditPathCPDocumentHistoryProc* redo = PointStep(d, kEditCommand, c, sub, true);
+    undo->commands = before;
+    redo->commands = after;
+    return Format("%s of point %d of path %d: %d", colour ? "colour" : "tapers", index, sub,
+                  transaction.Apply(undo, redo));
+}
+
+} // namespace
+
+std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
+{
+    const uint32_t* v = step.v;
+    switch (step.kind) {
+    case StepKind::kAddPathLayer:
+        return Format("add a path layer: %d", d.AddPathLayer(-1, nullptr));
+    case StepKind::kAddPath:
+        return AddPath(d, v);
+    case StepKind::kPathPoints:
+        return EditPoints(d, v);
+    case StepKind::kPathRaster: {
+        const int which = Pick(v[0], 4);
+        PickPathLayer(d, v[2], true);
+        const int c = d.currentLayer;
+        const int count = c >= 0 && c < d.layers.GetCount() ? d.layers[c]->GetSubLayerCount() : 0;
+        const int sub = Pick(v[1], count + 1) - 1;
+        int result = -1;
+        switch (which) {
+        case 0: result = d.RasterizePathLayer(c); break;
+        case 1: result = d.RevertPathLayer(c, false); break;
+        case 2: result = d.RasterizePathObject(c, sub); break;
+        default: result = d.RevertPathObject(c, sub, false); break;
+        }
+        const char* const names[] = {"layer into pixels", "layer back to paths", "path into pixels",
+                                     "path back to paths"};
+        return Format("%s %d/%d: %d", names[which], c, sub, result);
+    }
+    default:
+        return "nothing";
+    }
+}
