@@ -37,6 +37,7 @@ class KRWin32DIB;
 class KRWin32Ime;
 class LayerObject;
 class PathBrushObject;
+class PathObject;
 class PathCPCommandHist;
 class PathCPDataHist;
 class PathCPIndexHist;
@@ -488,10 +489,10 @@ public:
     uint8_t pathOverlayShown[4] = {};
     int32_t pathOverlayCount[4] = {};
     uint8_t pathOverlayDrawn[4] = {};
-    LayerObject* heldPathObject = nullptr;
+    PathObject* editPathObject = nullptr; // the path at editPathIndex, one reference held
     // Stand-in: the path tools' hit and drag statuses (PathSelectStatus), the current path
     // (PathLayerIndex), the saved control points and gradations join here with the path issue.
-    int32_t gradationHandle = -1;
+    int32_t gradationDragPart = -1;
     int32_t savedGradationCount = 0;
     uint8_t layersHavePaths = 0;
     void* pathPressureRamp = nullptr;
@@ -850,9 +851,8 @@ public:
     void RefreshLayerList();
     void RefreshPreview();
     void SyncCurrentPath();
-    // The layer and sub-layer that path editing works on.
-    int32_t pathEditLayer = -1;
-    int32_t pathEditSubLayer = -1;
+    // The layer and sub-layer of the path being edited.
+    PathLayerIndex editPathIndex;
     // Sub-layer commands the layer window runs (stand-ins in DocumentWindowLayerFrame.cpp until the
     // sub-layer commands are built); 0, -1 nothing done, or a message number.
     virtual int ToggleSubLayerVisible(int layer, int subLayer);
@@ -880,7 +880,7 @@ public:
     void CollectTransformWalk(KRArray<TransformPart>& parts);
     // The objects whose pixels a transform without paths takes, in layer order.
     void CollectTransformPixelSources(KRArray<TransformPart>& parts);
-    KRArray<PathCPData> savedPathPoints;
+    KRArray<PathCPData> savedPoints;
     KRArray<GradationCP> savedGradations;
     // The sub-layer the lifted pixels came from (-1: the layer itself).
     int32_t transformSourceSubLayer = -1;
@@ -990,7 +990,7 @@ public:
     virtual int AddPathLayer(int index, KRHistoryData* entry);
     // Makes the path object (or null) the edited one, holding one reference; the old one has its
     // control points reset as it is let go.
-    void HoldEditedPath(LayerObject* path);
+    void HoldEditedPath(PathObject* path);
 
     // The transform's rendering, commit and cancel (DocumentWindowTransformApply.cpp, the paths in
     // DocumentWindowTransformPaths.cpp) and its tool-bar operations and pivot
@@ -1135,8 +1135,8 @@ public:
     // The path fill engine: with fillAll every closed region of the target paths becomes a fill path,
     // in one undo step.
     virtual int FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll);
-    // The last control point or segment hit on the canvas; the path tools set it.
-    PathSelectStatus pathHit;
+    // The edited control point, and during a path tool the hit the tool works on.
+    PathSelectStatus pathSelectStatus;
     // The tool-mode bar's options as the tools read them (DocumentWindowTools.cpp): the grid snap
     // ("グリッド") of rectangles, selections and transform moves; off without a bar.
     bool GridSnapOption() const;

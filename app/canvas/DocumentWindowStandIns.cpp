@@ -36,7 +36,7 @@ bool DocumentWindow::PathOverlayConditionsHold(int mode)
     LayerObject* layer = layers[currentLayer];
     if (!layer->visible || !layer->IsPathLayer(false) || layer->GetSubLayerCount() < 1)
         return false;
-    return mode < 2 ? heldPathObject != nullptr : true;
+    return mode < 2 ? editPathObject != nullptr : true;
 }
 
 // Stand-in: control points are selected by the path tools; until then none is.

@@ -732,11 +732,11 @@ int DocumentWindow::ToggleOtherSubLayersVisible(int layer, int subLayer)
 
 int DocumentWindow::MakeLayerFromPath()
 {
-    auto* path = dynamic_cast<PathObject*>(heldPathObject);
-    if (!path || path->points.GetCount() < 1 || pathEditLayer != currentLayer || currentLayer < 0 ||
+    PathObject* path = editPathObject;
+    if (!path || path->points.GetCount() < 1 || editPathIndex.layer != currentLayer || currentLayer < 0 ||
         currentLayer >= layers.GetCount())
         return -1;
-    const int sub = pathEditSubLayer;
+    const int sub = editPathIndex.subLayer;
     LayerObject* old = layers[currentLayer];
     if (!old || sub < 0 || sub >= old->GetSubLayerCount() || old->GetSubLayer(sub) != path)
         return -1;

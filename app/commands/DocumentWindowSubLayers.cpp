@@ -178,18 +178,17 @@ bool ComposeSubLayers(DocumentWindow& d, LayerObjectDraw* target, const VMRect& 
 
 // The reference on the new path is taken before the old one is let go, so holding the same path
 // again keeps it alive.
-void DocumentWindow::HoldEditedPath(LayerObject* path)
+void DocumentWindow::HoldEditedPath(PathObject* path)
 {
-    if (path == heldPathObject)
+    if (path == editPathObject)
         return;
     if (path)
         path->AddRef();
-    if (heldPathObject) {
-        if (heldPathObject->IsPath(true))
-            static_cast<PathObject*>(heldPathObject)->ResetPoints();
-        heldPathObject->Release();
+    if (editPathObject) {
+        editPathObject->ResetPoints();
+        editPathObject->Release();
     }
-    heldPathObject = path;
+    editPathObject = path;
 }
 
 // The replay form of the layer window and the records: commits the pending edits, refreshes the
@@ -212,7 +211,7 @@ int DocumentWindow::SelectSubLayer(int layer, int subLayer, bool updateOverlays,
     if (subLayer < -1 || subLayer >= object->GetSubLayerCount())
         return -1;
     auto* pathLayer = dynamic_cast<LayerObjectPath*>(object);
-    LayerObject* path = holdPath && pathLayer && subLayer >= 0 ? pathLayer->GetPathAt(subLayer, false) : nullptr;
+    PathObject* path = holdPath && pathLayer && subLayer >= 0 ? pathLayer->GetPathAt(subLayer, false) : nullptr;
     if (!noCommit) {
         if (toolMode != -1 || !CommitPendingEdits())
             return -1;
@@ -222,8 +221,8 @@ int DocumentWindow::SelectSubLayer(int layer, int subLayer, bool updateOverlays,
     const bool keep = keepCurrentIfNone && subLayer == -1;
     if (!keep)
         object->SetCurrentSubLayer(subLayer);
-    pathEditLayer = layer;
-    pathEditSubLayer = subLayer;
+    editPathIndex.layer = layer;
+    editPathIndex.subLayer = subLayer;
     if (subLayer >= 0)
         HoldEditedPath(path);
     if (updateOverlays)
@@ -288,8 +287,8 @@ int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry
         return -1;
     LayerObject* object = parent->GetSubLayer(subLayer);
     PathSelectStatus edited;
-    edited.layer = pathEditLayer;
-    edited.subLayer = pathEditSubLayer;
+    edited.layer = editPathIndex.layer;
+    edited.subLayer = editPathIndex.subLayer;
     edited.point = -1;
     edited.part = kPathHitPending;
     if (entry) {

@@ -379,7 +379,7 @@ TEST_F(SubLayerCommandsTest, MakingALayerFromThePathMovesItIntoANewPathLayerAbov
     path->points.Add(PathCPData());
     pathLayer->InsertSubLayer(1, path);
     ASSERT_EQ(document.SelectSubLayer(0, 1, false, true, false, false, true), 0);
-    ASSERT_EQ(document.heldPathObject, path);
+    ASSERT_EQ(document.editPathObject, path);
     ASSERT_EQ(document.MakeLayerFromPath(), 0);
     ASSERT_EQ(document.layers.GetCount(), 2);
     EXPECT_EQ(document.layers[0]->GetSubLayer(0), path);

@@ -134,7 +134,7 @@ TEST_F(SubLayerPrimitivesTest, SelectingTakesTheCurrentSubLayerForANegativeLayer
     pathLayer->SetCurrentSubLayer(1);
     EXPECT_EQ(document.SelectSubLayer(-1, 5, false, true, true, false, true), 0);
     EXPECT_EQ(pathLayer->GetCurrentSubLayer(), 1);
-    EXPECT_EQ(document.pathEditSubLayer, 1);
+    EXPECT_EQ(document.editPathIndex.subLayer, 1);
 
     EXPECT_EQ(document.SelectSubLayer(0, -1, false, true, true, true, true), 0);
     EXPECT_EQ(pathLayer->GetCurrentSubLayer(), 1);
@@ -151,10 +151,10 @@ TEST_F(SubLayerPrimitivesTest, SelectingAVisiblePathHoldsItAndLettingGoResetsNot
     pathLayer->InsertSubLayer(0, path);
     AddSub("r", VMRect(), 0);
     ASSERT_EQ(document.SelectSubLayer(0, 0, false, true, false, false, true), 0);
-    EXPECT_EQ(document.heldPathObject, path);
+    EXPECT_EQ(document.editPathObject, path);
     EXPECT_EQ(path->refCount, 2);
     ASSERT_EQ(document.SelectSubLayer(0, 1, false, true, false, false, true), 0);
-    EXPECT_EQ(document.heldPathObject, nullptr);
+    EXPECT_EQ(document.editPathObject, nullptr);
     EXPECT_EQ(path->refCount, 1);
 }
 
