@@ -80,9 +80,6 @@ int DocumentWindow::RenderPath(int layer, int subLayer, int, const VMRect*, int)
     return path && DrawPathObject(this, path) ? 0 : -1;
 }
 
-// Stand-in: the path tools issue keeps the edited path and point.
-void DocumentWindow::SetPathSelectStatus(const PathSelectStatus&, bool) {}
-
 // Stand-in: the path issue copies the paths with selected control points as a sub-layer list (cut
 // also removes them); until then nothing reaches the clipboard.
 int DocumentWindow::CopySelectedPaths(bool)

@@ -46,9 +46,10 @@ public:
         calls.push_back("render " + std::to_string(subLayer));
         return renderResult;
     }
-    void SetPathSelectStatus(const PathSelectStatus& status, bool) override
+    int SetPathSelectStatus(const PathSelectStatus& status, bool) override
     {
         selections.push_back(std::to_string(status.layer) + "," + std::to_string(status.subLayer));
+        return 0;
     }
     // A new path layer at the index, made current, with undo and redo steps of its own.
     int AddPathLayer(int index, KRHistoryData* entry) override;
