@@ -550,6 +550,7 @@ int DocumentWindow::MoveSubLayer(int layer, int subLayer, int command)
     AppendSelectionStep(*this, entry->redoSteps, layer, to);
     PushHistory(entry, true);
     SelectAfterCommand(*this, layer, to);
+    pathSelectStatus = SubLayerSnapshot(layer, to);
     return 0;
 }
 
@@ -781,7 +782,7 @@ int DocumentWindow::MakeLayerFromPath()
     }
     PushHistory(entry, true);
     SelectAfterCommand(*this, made, 0);
-    // Stand-in: the path tools' hit status becomes the new layer's path here with the path issue.
+    pathSelectStatus = SubLayerSnapshot(made, 0);
     return result;
 }
 

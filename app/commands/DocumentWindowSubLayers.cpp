@@ -286,6 +286,7 @@ int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry
     if (!parent)
         return -1;
     LayerObject* object = parent->GetSubLayer(subLayer);
+    // The edited path as a path hit; its undo gives back the point that was edited on it.
     PathSelectStatus edited;
     edited.layer = editPathIndex.layer;
     edited.subLayer = editPathIndex.subLayer;
@@ -293,10 +294,8 @@ int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry
     edited.part = kPathHitPending;
     if (entry) {
         EditSubLayerDocumentHistoryProc* undo = MakeEditStep(this, kEditInsert, layer, subLayer, object, redraw, area);
-        // Stand-in: the path tools' hit status, when it names the same path as the edited one, is
-        // recorded here in its place once the path issue gives the document its hit status.
         if (recordSelection)
-            undo->status = edited;
+            undo->status = pathSelectStatus.IsSameHit(edited, true) ? pathSelectStatus : edited;
         AddSubLayerSteps(*entry, undo, MakeEditStep(this, kEditRemove, layer, subLayer, nullptr, redraw, area));
     }
     VMRect r;
@@ -309,7 +308,7 @@ int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry
         const bool whole = IsEmptyRect(r);
         result = UpdatePathLayerRect(layer, whole ? nullptr : &r, whole, true, true, false, 0, nullptr, 0);
     }
-    // Stand-in: the path tools' hit status becomes the edited sub-layer's here with the path issue.
+    pathSelectStatus = edited;
     return result > 0 ? result : 0;
 }
 
