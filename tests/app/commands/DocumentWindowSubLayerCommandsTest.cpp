@@ -225,6 +225,7 @@ TEST_F(SubLayerCommandsTest, MovesRecordThePathOperationAndFailuresSelectNothing
     ASSERT_EQ(document.MoveSubLayer(0, 0, 33110), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a"}));
     EXPECT_EQ(pathLayer->GetCurrentSubLayer(), 2);
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,2,-1,7") << "the moved sub-layer is the path tools' hit";
     document.Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(document.calls, (std::vector<std::string>{"move 0->2", "move 0<-2"}));
@@ -386,6 +387,7 @@ TEST_F(SubLayerCommandsTest, MakingALayerFromThePathMovesItIntoANewPathLayerAbov
     EXPECT_EQ(document.layers[1], pathLayer);
     EXPECT_EQ(Names(), std::vector<std::string>{"r"});
     EXPECT_EQ(document.currentLayer, 0);
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,0,-1,7") << "the new layer's path is the path tools' hit";
     document.Undo();
     EXPECT_EQ(document.layers.GetCount(), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"r", "p"}));
