@@ -282,12 +282,13 @@ bool DocumentWindow::IsPathDisplayOn()
     return !main || main->pathsVisible != 0;
 }
 
-// The edited path's overlays need the current layer to be the visible layer of the edited path and
-// that path to have a point (closed for the fill overlay); its display polylines are brought to the
-// zoom first. The selection and outline overlays need a visible live path layer with a point.
+// Nothing shows while the view's path display is off. The edited path's overlays need the current
+// layer to be the visible layer of the edited path and that path to have a point (closed for the fill
+// overlay); its display polylines are brought to the zoom first. The selection and outline overlays
+// need a visible live path layer with a point.
 bool DocumentWindow::PathOverlayConditionsHold(int mode)
 {
-    if (currentLayer < 0 || currentLayer >= layers.GetCount())
+    if (!IsPathDisplayOn() || currentLayer < 0 || currentLayer >= layers.GetCount())
         return false;
     LayerObject* layer = layers[currentLayer];
     if (!layer || !layer->visible || !layer->IsPathLayer(false))

@@ -109,6 +109,7 @@ int DocumentWindow::BeginPathTool(TabletStatus& sample, int source, int tool)
         mode = tool + 21;
         if (BeginPathPointDrag(sample, mode) == kPointDrag)
             return kPointDrag;
+        dragToolMode = -1;
         restricted = pathOverlayShown[kEditOverlay] != 0;
     } else if (tool == kFillTool || tool == kGradationTool) {
         restricted = pathOverlayShown[kFillOverlay] != 0;
@@ -229,8 +230,8 @@ void DocumentWindow::SelectPathHitLayer()
 // The trace of the freehand path and the lasso: the polyline through the window points of the
 // sample list, drawn so that drawing it again takes it off. A move takes off only the last line and
 // draws from the line before on; erase takes the whole trace off. Unless keepList, the sample joins
-// the list: a release on the last point only updates its pressure, and the corner of a one-pixel
-// stair step is dropped so that the trace runs diagonally.
+// the list: a release on the last point with another pressure only updates that pressure, and the
+// corner of a one-pixel stair step is dropped so that the trace runs diagonally.
 void DocumentWindow::TracePathStroke(const TabletStatus& sample, bool erase, bool keepList)
 {
     KRHeapArray<TabletStatus>* list = strokeSamples;
@@ -244,9 +245,9 @@ void DocumentWindow::TracePathStroke(const TabletStatus& sample, bool erase, boo
     DrawTrace(pen, *list, from);
     if (!keepList) {
         const VMPoint& at = sample.windowPosition;
-        if (count > 0 && SameWindowPoint(sample, lastSample) && SameWindowPoint(sample, (*list)[count - 1])) {
-            if ((*list)[count - 1].pressure != sample.pressure)
-                (*list)[count - 1] = sample;
+        if (count > 0 && SameWindowPoint(sample, lastSample) && SameWindowPoint(sample, (*list)[count - 1]) &&
+            (*list)[count - 1].pressure != sample.pressure) {
+            (*list)[count - 1] = sample;
         } else {
             const VMPoint& prior = olderSample.windowPosition;
             const VMPoint& last = lastSample.windowPosition;
