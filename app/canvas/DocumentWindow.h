@@ -774,7 +774,9 @@ public:
     int DragSelectedPathPoints(const TabletStatus& sample, bool end, bool cancel);
     // A click of a path tool on a path (part 7 in pathSelectStatus) makes that path current.
     void SelectPathHitLayer();
-    void EndPathPointDrag();
+    // The end of a point drag that changed nothing (-1): a press on the hit that was already the edited
+    // one lets go of the point (part 7), and the shape-keeping drag mode ends.
+    void EndPathPointDrag(int result);
     bool ExLayerPointerDown(const TabletStatus& sample, int source, int item, bool doubleClick);
     void ExLayerPointerMove(const TabletStatus& sample);
     int ExLayerPointerUp(const TabletStatus& sample);

@@ -131,12 +131,6 @@ int DocumentWindow::DragSelectedPathPoints(const TabletStatus&, bool end, bool c
     return -1;
 }
 
-// Stand-in: the point drag's re-selection mark and second point index.
-void DocumentWindow::EndPathPointDrag()
-{
-    Trace(standInTrace, "EndPathPointDrag;");
-}
-
 // Stand-in: the extension layer's pointer calls (LayerObjectEx::OnPointerDown and the rest); until
 // they are built an extension layer takes no press.
 bool DocumentWindow::ExLayerPointerDown(const TabletStatus&, int, int, bool)

@@ -713,7 +713,7 @@ void DocumentWindow::ToolUp(const TabletStatus& released)
     } else if (mode == kPointDrag) {
         if (result == -1)
             HideEditOverlays(false);
-        EndPathPointDrag();
+        EndPathPointDrag(result);
         UpdateEditOverlays(false, -1);
     }
     EndToolOperation(result, released.windowPosition);

@@ -34,11 +34,12 @@ constexpr int kCrossHalf = 6;
 // A run of an overlay goes ahead only while it is shown and, unless forced, when the counter asks
 // for a change the drawn flag does not show yet: drawn when the counter is 1 or more, erased below.
 // A run that goes ahead flips the drawn flag.
-bool StartOverlayRun(uint8_t shown, int32_t count, uint8_t& drawn, bool force)
+bool StartOverlayRun(DocumentWindow& document, int mode, bool force)
 {
-    if (!shown)
+    uint8_t& drawn = document.pathOverlayDrawn[mode];
+    if (!document.pathOverlayShown[mode])
         return false;
-    if (!force && !(count >= 1 ? drawn == 0 : drawn != 0))
+    if (!force && !(document.pathOverlayCount[mode] >= 1 ? drawn == 0 : drawn != 0))
         return false;
     drawn = drawn ? 0 : 1;
     return true;
@@ -112,6 +113,23 @@ bool IsOutHandleShown(const PathObject& path, int i)
     return !(i == path.points.GetCount() - 1 && data.point.handleMode == kPathHandleEnd);
 }
 
+// The pixels an overlay touched are repainted when the caller asks for it.
+void InvalidateTouched(DocumentWindow& document, const OverlayPen& pen, bool invalidate)
+{
+    RECT area;
+    if (invalidate && pen.GetInvalidRect(area))
+        document.Invalidate(&area);
+}
+
+// The current layer when it is a path layer.
+LayerObjectPath* CurrentPathLayer(DocumentWindow& document)
+{
+    const int current = document.currentLayer;
+    return current >= 0 && current < document.layers.GetCount()
+               ? dynamic_cast<LayerObjectPath*>(document.layers[current])
+               : nullptr;
+}
+
 ModeToolBar* ToolBar()
 {
     MainWindow* main = GetMainWindow();
@@ -137,8 +155,7 @@ void DocumentWindow::DrawPathOverlay(int mode, bool show, bool invalidate, bool 
 // exactly what is on the screen whatever has changed since.
 void DocumentWindow::DrawPathEditOverlay(bool show, bool invalidate, bool force)
 {
-    if (!StartOverlayRun(pathOverlayShown[kEditOverlay], pathOverlayCount[kEditOverlay],
-                         pathOverlayDrawn[kEditOverlay], force))
+    if (!StartOverlayRun(*this, kEditOverlay, force))
         return;
     OverlayPen pen(GetFrameBuffer(), show ? kOverlayGrey : -kOverlayGrey);
     const PathSelectStatus& status = show ? pathSelectStatus : drawnSelectStatus;
@@ -177,17 +194,14 @@ void DocumentWindow::DrawPathEditOverlay(bool show, bool invalidate, bool force)
         drawnDragPosition[0] = dragLastPosition[0];
         drawnDragPosition[1] = dragLastPosition[1];
     }
-    RECT area;
-    if (invalidate && pen.GetInvalidRect(area))
-        Invalidate(&area);
+    InvalidateTouched(*this, pen, invalidate);
 }
 
 // The edited closed path's points as frames, its outline, and for a gradation fill the line from the
 // start (a diamond) to the end (a circle).
 void DocumentWindow::DrawPathFillOverlay(bool show, bool invalidate, bool force)
 {
-    if (!StartOverlayRun(pathOverlayShown[kFillOverlay], pathOverlayCount[kFillOverlay],
-                         pathOverlayDrawn[kFillOverlay], force))
+    if (!StartOverlayRun(*this, kFillOverlay, force))
         return;
     OverlayPen pen(GetFrameBuffer(), show ? kOverlayGrey : -kOverlayGrey);
     PathObject* path = editPathObject;
@@ -209,9 +223,7 @@ void DocumentWindow::DrawPathFillOverlay(bool show, bool invalidate, bool force)
     }
     if (show)
         drawnSelectStatus = pathSelectStatus;
-    RECT area;
-    if (invalidate && pen.GetInvalidRect(area))
-        Invalidate(&area);
+    InvalidateTouched(*this, pen, invalidate);
 }
 
 // Every visible path of the current layer, or only its current path when the tool bar's
@@ -219,13 +231,10 @@ void DocumentWindow::DrawPathFillOverlay(bool show, bool invalidate, bool force)
 // filter and the selected flags as the drawing saw them.
 void DocumentWindow::DrawPathSelectOverlay(bool show, bool invalidate, bool force)
 {
-    if (!StartOverlayRun(pathOverlayShown[kSelectOverlay], pathOverlayCount[kSelectOverlay],
-                         pathOverlayDrawn[kSelectOverlay], force))
+    if (!StartOverlayRun(*this, kSelectOverlay, force))
         return;
     OverlayPen pen(GetFrameBuffer(), show ? kOverlayGrey : -kOverlayGrey);
-    auto* layer = currentLayer >= 0 && currentLayer < layers.GetCount()
-                      ? dynamic_cast<LayerObjectPath*>(layers[currentLayer])
-                      : nullptr;
+    LayerObjectPath* layer = CurrentPathLayer(*this);
     int filter = drawnSelectionPath;
     if (show) {
         ModeToolBar* bar = ToolBar();
@@ -247,21 +256,16 @@ void DocumentWindow::DrawPathSelectOverlay(bool show, bool invalidate, bool forc
             }
         }
     }
-    RECT area;
-    if (invalidate && pen.GetInvalidRect(area))
-        Invalidate(&area);
+    InvalidateTouched(*this, pen, invalidate);
 }
 
 // The outlines of every visible path of the current layer, as the transform tools move them.
 void DocumentWindow::DrawPathOutlineOverlay(bool show, bool invalidate, bool force)
 {
-    if (!StartOverlayRun(pathOverlayShown[kOutlineOverlay], pathOverlayCount[kOutlineOverlay],
-                         pathOverlayDrawn[kOutlineOverlay], force))
+    if (!StartOverlayRun(*this, kOutlineOverlay, force))
         return;
     OverlayPen pen(GetFrameBuffer(), show ? kOverlayGrey : -kOverlayGrey);
-    auto* layer = currentLayer >= 0 && currentLayer < layers.GetCount()
-                      ? dynamic_cast<LayerObjectPath*>(layers[currentLayer])
-                      : nullptr;
+    LayerObjectPath* layer = CurrentPathLayer(*this);
     if (layer && pen.CanDraw()) {
         const ViewMapping view(zoom, canvasWindowRect.left, canvasWindowRect.top);
         for (int s = 0; s < layer->GetSubLayerCount(); s++) {
@@ -270,9 +274,7 @@ void DocumentWindow::DrawPathOutlineOverlay(bool show, bool invalidate, bool for
                 DrawCanvasPolyline(pen, path->points[i], view);
         }
     }
-    RECT area;
-    if (invalidate && pen.GetInvalidRect(area))
-        Invalidate(&area);
+    InvalidateTouched(*this, pen, invalidate);
 }
 
 // The view's path display (the main window's "パス" of the view menu); on without a main window.

@@ -227,6 +227,19 @@ void DocumentWindow::SelectPathHitLayer()
     SelectSubLayer(hit.layer, hit.subLayer, false, true, true, false, true);
 }
 
+// A second click on the edited point, with no move, deselects the point and keeps its path edited.
+void DocumentWindow::EndPathPointDrag(int result)
+{
+    if (result != -1)
+        return;
+    if (dragHitWasSelected) {
+        pathSelectStatus.part = kPathHitPending;
+        pathSelectStatus.point = -1;
+        dragHitWasSelected = 0;
+    }
+    dragToolMode = -1;
+}
+
 // The trace of the freehand path and the lasso: the polyline through the window points of the
 // sample list, drawn so that drawing it again takes it off. A move takes off only the last line and
 // draws from the line before on; erase takes the whole trace off. Unless keepList, the sample joins

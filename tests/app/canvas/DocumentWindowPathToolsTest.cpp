@@ -152,6 +152,32 @@ TEST_F(PathToolsTest, PointsAndHandlesAreGrabbedSixWindowPixelsOffAndOverlapsAlt
     EXPECT_EQ(document.pathSelectStatus.part, kPathHitOutHandle);
 }
 
+// A click that moves nothing on the point that was already the edited one lets go of that point; the
+// path stays edited and its overlay comes back.
+TEST_F(PathToolsTest, ASecondClickOnTheEditedPointLetsGoOfIt)
+{
+    Edit(AddPath(Straight({{20, 20}, {80, 20}, {80, 60}})), 0);
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        document.pathSelectStatus = PathSelectStatus();
+        document.pathSelectStatus.layer = 0;
+        document.pathSelectStatus.subLayer = 0;
+        document.pathSelectStatus.point = selected ? 1 : 2;
+        document.pathSelectStatus.part = kPathHitPoint;
+        const TabletStatus click = At(80, 20);
+        document.ToolDown(click, 1, 1, false);
+        ASSERT_EQ(document.toolMode, 36);
+        EXPECT_EQ(document.dragHitWasSelected, selected ? 1 : 0);
+        document.ToolUp(click);
+        EXPECT_EQ(document.toolMode, -1);
+        EXPECT_EQ(document.pathSelectStatus.subLayer, 0);
+        EXPECT_EQ(document.pathSelectStatus.point, selected ? -1 : 1);
+        EXPECT_EQ(document.pathSelectStatus.part, selected ? kPathHitPending : kPathHitPoint);
+        EXPECT_EQ(document.dragHitWasSelected, 0);
+        EXPECT_EQ(document.pathOverlayDrawn[0], 1);
+    }
+}
+
 TEST_F(PathToolsTest, SegmentPressesNearAnEndGrabThatEndAndRectangleCornersKeepTheirNeighbours)
 {
     // One straight segment 150 pixels long: 0.01 and 0.99 are 1.5 pixels in from its ends... too near
