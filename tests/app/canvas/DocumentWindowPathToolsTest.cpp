@@ -363,6 +363,66 @@ TEST_F(PathToolsTest, ShiftPressSnapsOntoTheNearerEndOfAnotherPathsSegmentAndMar
     document.tabletOffset = VMPoint(0, 0);
 }
 
+// The moves of the line and shape tools: onto a control point of the tool's layer with pointsOnly,
+// onto the segment without; the start sub-layer (the path being joined) is left out.
+TEST_F(PathToolsTest, MovesSnapOntoThePointsOrThePlaceOfThePathUnderThem)
+{
+    AddPath(Straight({{20, 80}, {120, 80}}));
+    modeToolBar.options.snapToPath = 1;
+    document.strokeLayer = 0;
+    const struct {
+        const char* name;
+        bool pointsOnly;
+        int startSubLayer;
+        bool moved;
+        float x, y;
+    } rows[] = {
+        {"points only", true, -1, true, 120.0f, 80.0f},
+        {"on the segment", false, -1, true, 100.5f, 80.0f},
+        {"start sub-layer left out", true, 0, false, 100.5f, 80.5f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TabletStatus move = At(100.5, 80.5);
+        EXPECT_EQ(document.SnapToPath(move, row.pointsOnly, row.startSubLayer, false), row.moved);
+        EXPECT_NEAR(move.x, row.x, 1e-3);
+        EXPECT_NEAR(move.y, row.y, 1e-3);
+        EXPECT_EQ(move.position.x, int32_t(row.x));
+        if (row.moved)
+            EXPECT_EQ(move.windowPosition.x, document.CanvasToWindow(move.x, move.y).x);
+    }
+}
+
+// A selection tool's press on a selected point grabs every selected point of the layer, in path order;
+// elsewhere, or with Shift, the selection tool works as usual.
+TEST_F(PathToolsTest, APressOnASelectedPointGrabsEverySelectedPointOfTheLayer)
+{
+    PathObject* first = Straight({{20, 20}, {60, 20}, {60, 60}});
+    PathObject* second = Straight({{100, 20}, {140, 20}});
+    first->points[1].selected = 1;
+    second->points[0].selected = second->points[1].selected = 1;
+    AddPath(first);
+    AddPath(second);
+    ASSERT_TRUE(document.ShowPathOverlay(2));
+    TabletStatus shifted = At(140, 20);
+    shifted.shift = 1;
+    EXPECT_EQ(Begin(shifted, 15), 34);
+    EXPECT_EQ(Begin(At(60, 60), 15), 34) << "a point that is not selected";
+    ASSERT_EQ(Begin(At(140, 21), 16), 37);
+    EXPECT_EQ(document.pathSelectStatus.subLayer, 1);
+    EXPECT_EQ(document.pathSelectStatus.point, 1);
+    EXPECT_EQ(document.pathSelectStatus.part, kPathHitPoint);
+    // Sized to every point of the layer, filled from the first entry in path order.
+    ASSERT_EQ(document.savedPoints.GetCount(), 5);
+    EXPECT_EQ(document.savedPoints[0].point.x, 60.0f);
+    EXPECT_EQ(document.savedPoints[1].point.x, 100.0f);
+    EXPECT_EQ(document.savedPoints[2].point.x, 140.0f);
+    EXPECT_EQ(document.savedGrabbedIndex, 2);
+    // The segment between two selected points grabs too.
+    EXPECT_EQ(Begin(At(120, 20), 15), 37);
+    EXPECT_EQ(document.pathSelectStatus.part, kPathHitSegment);
+}
+
 // The trace over window points: a one-pixel staircase loses its corners.
 TEST_F(PathToolsTest, TraceDropsStaircaseCornersAndErasesToTheOriginalFrame)
 {
