@@ -635,8 +635,8 @@ public:
     // (app/paths/).
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);
-    // Stand-in: the steps that the stand-ins above and the overlay drawing took, oldest first, until
-    // the transform, text and path issues give them observable effects of their own.
+    // Stand-in: the steps that the remaining stand-ins took, oldest first, until the transform, text
+    // and path issues give them observable effects of their own.
     KRString standInTrace;
 
     // Path hit test and extension-layer editing (DocumentWindowEdits.cpp, DocumentWindowExLayers.cpp).
