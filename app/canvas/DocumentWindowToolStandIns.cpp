@@ -82,12 +82,6 @@ int DocumentWindow::DragPathGradation(const TabletStatus&, bool end, bool)
     return -1;
 }
 
-// Stand-in: the gradation points of the held path come back from the path tools' copy.
-void DocumentWindow::RestorePathGradation()
-{
-    Trace(standInTrace, "RestorePathGradation;");
-}
-
 // Stand-in: the path point selection steps.
 int DocumentWindow::ClickSelectPathPoint(const TabletStatus&)
 {

@@ -364,3 +364,10 @@ int DocumentWindow::BeginGradationDrag(const TabletStatus& sample)
     savedGradations[0] = line;
     return kGradationDrag;
 }
+
+// A cancelled gradation handle drag: the edited path's line as the press found it.
+void DocumentWindow::RestorePathGradation()
+{
+    if (editPathObject && savedGradations.GetCount() > 0)
+        SetGradationLine(*editPathObject, savedGradations[0]);
+}

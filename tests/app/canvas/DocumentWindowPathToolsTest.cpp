@@ -292,6 +292,17 @@ TEST_F(PathToolsTest, BothGradationEndsUnderThePointerGrabTheEndAndKeepIt)
         ASSERT_EQ(document.savedGradations.GetCount(), 1);
         EXPECT_EQ(document.savedGradations[0].endX, 43.0f);
     }
+    // A cancelled drag puts the line back as the press found it, under the gradation tool's overlay.
+    modeToolBar.currentTool = 13;
+    document.ToolDown(At(41, 40), 1, 13, false);
+    ASSERT_EQ(document.toolMode, 33);
+    box->gradationEndX = 70.0f;
+    box->gradationStartY = 10.0f;
+    document.ToolCancel(At(60, 40));
+    EXPECT_EQ(document.toolMode, -1);
+    EXPECT_EQ(box->gradationEndX, 43.0f);
+    EXPECT_EQ(box->gradationStartY, 40.0f);
+    EXPECT_EQ(document.pathOverlayDrawn[1], 1);
     // Away from the line: no grab, and no part is kept for the next press.
     EXPECT_EQ(Begin(At(60, 50), 13), 32);
     EXPECT_EQ(document.gradationDragPart, -1);
