@@ -38,6 +38,7 @@ class KRWin32DIB;
 class KRWin32Ime;
 class LayerObject;
 class PathBrushObject;
+class PathObject;
 class PathCPCommandHist;
 class PathCPDataHist;
 class PathCPIndexHist;
@@ -279,7 +280,7 @@ public:
     // 0, -1 for no unrasterised path there, a positive message number.
     virtual int RenderPath(int layer, int subLayer, int rebuild, const VMRect* area, int noRefresh);
     // Makes the path and point the status names the edited ones.
-    virtual void SetPathSelectStatus(const PathSelectStatus& status, bool render);
+    virtual int SetPathSelectStatus(const PathSelectStatus& status, bool render);
 
     // The clipboard: writers in DocumentWindowClipboard.cpp, readers in DocumentWindowPaste.cpp and
     // DocumentWindowPasteLayers.cpp. Results are 0 done, -1 nothing done, else an application message
@@ -299,7 +300,13 @@ public:
     bool UpdateBrushCursor(int tool);
     void DrawBrushCursor();
     void DrawTextCaret();
-    void DrawPathEditOverlay(int mode);
+    // The path edit overlay of edit mode 0 (point editing), 1 (fill and gradation), 2 (selection) or
+    // 3 (outlines), drawn (show) or erased; see DrawPathEditOverlay (app/paths/).
+    void DrawPathOverlay(int mode, bool show, bool invalidate, bool force);
+    void DrawPathEditOverlay(bool show, bool invalidate, bool force);
+    void DrawPathFillOverlay(bool show, bool invalidate, bool force);
+    void DrawPathSelectOverlay(bool show, bool invalidate, bool force);
+    void DrawPathOutlineOverlay(bool show, bool invalidate, bool force);
     void UpdateUndoState();
     void UpdateEditState();
     bool IsPathLayerActive(bool evenIfRasterised);
@@ -496,14 +503,40 @@ public:
     int32_t caretShowCount = 0;
     uint8_t caretDrawn = 0;
 
-    // Path editing: the four edit overlays (modes 0 to 3).
+    // Path editing: the four edit overlays by edit mode (0 the edited path, 1 its fill, 2 the selected
+    // points, 3 the outlines), each shown, with a show counter, and drawn.
     uint8_t pathOverlayShown[4] = {};
     int32_t pathOverlayCount[4] = {};
     uint8_t pathOverlayDrawn[4] = {};
-    LayerObject* heldPathObject = nullptr;
-    // Stand-in: the path tools' hit and drag statuses (PathSelectStatus), the current path
-    // (PathLayerIndex), the saved control points and gradations join here with the path issue.
-    int32_t gradationHandle = -1;
+    PathLayerIndex editPathIndex;         // layer and sub-layer of the path being edited
+    PathObject* editPathObject = nullptr; // the path at editPathIndex, one reference held
+    // The edited control point, and during a path tool the hit the tool works on.
+    PathSelectStatus pathSelectStatus;
+    // What the edit overlay last drew: its status, drag mode and grab position (canvas pixels); the
+    // path filter of the last selection overlay (a sub-layer, -1 all paths).
+    PathSelectStatus drawnSelectStatus;
+    int32_t drawnDragToolMode = -1;
+    double drawnDragPosition[2] = {0.0, 0.0};
+    int32_t drawnSelectionPath = -1;
+    // The press on the edited path: the creation mode whose shape the drag keeps (23 to 28, -1 none)
+    // with the range of saved points, the grabbed point's position at the press, the centroid and the
+    // last pointer position (canvas pixels); whether the hit was already the edited one.
+    int32_t dragToolMode = -1;
+    int32_t dragFirstPoint = -1;
+    int32_t dragLastPoint = -1;
+    double dragAnchor[2] = {0.0, 0.0};
+    double dragCentre[2] = {0.0, 0.0};
+    double dragLastPosition[2] = {0.0, 0.0};
+    uint8_t dragHitWasSelected = 0;
+    // The open end a creation tool's press snapped onto, for the new path to join.
+    PathLayerIndex snapEndIndex;
+    // The entry of savedPoints that holds the grabbed point of a drag of the selected points.
+    int32_t savedGrabbedIndex = 0;
+    // Added to the window point of every pen sample until the release, so that a freehand path whose
+    // press snapped goes on from the snapped start.
+    VMPoint tabletOffset;
+    // The gradation handle dragged: 0 start, 1 end, 2 the line, -1 none; kept between presses.
+    int32_t gradationDragPart = -1;
     int32_t savedGradationCount = 0;
     uint8_t layersHavePaths = 0;
 
@@ -608,13 +641,14 @@ public:
     // Undoes and drops the newest entry when it is exactly one extension-layer state change of the
     // layer (one undo and one redo record); false, with nothing changed, otherwise.
     bool CancelLastExLayerEdit(LayerObject* layer);
-    // Opens the transform tool's pending transform (DocumentWindowTransform.cpp); the stand-ins for the
-    // path display setting and the overlays' conditions.
+    // Opens the transform tool's pending transform (DocumentWindowTransform.cpp).
     bool BeginTransform();
+    // The view's "パス" display (33222) and whether the overlay of an edit mode has something to show
+    // (app/paths/).
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);
-    // Stand-in: the steps that the stand-ins above and the overlay drawing took, oldest first, until
-    // the transform, text and path issues give them observable effects of their own.
+    // Stand-in: the steps that the remaining stand-ins took, oldest first, until the transform, text
+    // and path issues give them observable effects of their own.
     KRString standInTrace;
 
     // Path hit test and extension-layer editing (DocumentWindowEdits.cpp, DocumentWindowExLayers.cpp).
@@ -753,9 +787,16 @@ public:
     int CalcTransformBounds();
     bool TextToolPress(const TabletStatus& sample);
     void DragTextCaret(const TabletStatus& sample);
-    int BeginPathTool(const TabletStatus& sample, int source, int tool);
-    bool SnapToPath(TabletStatus& sample, bool shift, int exclude, bool grid);
-    int TracePathStroke(const TabletStatus& sample, bool erase);
+    // The path tools (app/paths/): the press's mode on a path layer (21 to 37, the transform tools
+    // unchanged, -1 ignored), which may snap the sample; the grabs of a point, handle or segment of
+    // the edited path (36), of the selected points (37) and of a gradation handle (33), each -1 when
+    // nothing is grabbed; the snapping of the moves; the freehand trace over the frame.
+    int BeginPathTool(TabletStatus& sample, int source, int tool);
+    int BeginPathPointDrag(const TabletStatus& sample, int mode);
+    int BeginSelectedPointsDrag(const TabletStatus& sample);
+    int BeginGradationDrag(const TabletStatus& sample);
+    bool SnapToPath(TabletStatus& sample, bool pointsOnly, int startSubLayer, bool grid);
+    void TracePathStroke(const TabletStatus& sample, bool erase, bool keepList);
     int CreateFreehandPath(int layer, bool pathSnap, bool shift, bool gridSnap);
     int CreateLinePath(const TabletStatus& sample);
     int CreateRectanglePath(const TabletStatus& sample, bool filled);
@@ -773,9 +814,11 @@ public:
     int DragPathPoint(const TabletStatus& sample, bool end, bool cancel);
     int InsertPathPointAtClick(const TabletStatus& sample);
     int DragSelectedPathPoints(const TabletStatus& sample, bool end, bool cancel);
-    // The path tools' hit status names a path to make current (lastFlag for the path fill).
-    void SelectPathHitLayer(bool lastFlag);
-    void EndPathPointDrag();
+    // A click of a path tool on a path (part 7 in pathSelectStatus) makes that path current.
+    void SelectPathHitLayer();
+    // The end of a point drag that changed nothing (-1): a press on the hit that was already the edited
+    // one lets go of the point (part 7), and the shape-keeping drag mode ends.
+    void EndPathPointDrag(int result);
     // The current extension layer's drag (DocumentWindowExLayers.cpp): the press, which the layer may
     // snap, its moves, the commit (0, -1 or a message number) and the abandon.
     bool ExLayerPointerDown(TabletStatus& sample, int source, int item, bool doubleClick);
@@ -902,9 +945,6 @@ public:
     void RefreshLayerList();
     void RefreshPreview();
     void SyncCurrentPath();
-    // The layer and sub-layer that path editing works on.
-    int32_t pathEditLayer = -1;
-    int32_t pathEditSubLayer = -1;
     // Sub-layer commands the layer window runs (stand-ins in DocumentWindowLayerFrame.cpp until the
     // sub-layer commands are built); 0, -1 nothing done, or a message number.
     virtual int ToggleSubLayerVisible(int layer, int subLayer);
@@ -932,7 +972,7 @@ public:
     void CollectTransformWalk(KRArray<TransformPart>& parts);
     // The objects whose pixels a transform without paths takes, in layer order.
     void CollectTransformPixelSources(KRArray<TransformPart>& parts);
-    KRArray<PathCPData> savedPathPoints;
+    KRArray<PathCPData> savedPoints;
     KRArray<GradationCP> savedGradations;
     // The sub-layer the lifted pixels came from (-1: the layer itself).
     int32_t transformSourceSubLayer = -1;
@@ -1044,7 +1084,7 @@ public:
     virtual int AddPathLayer(int index, KRHistoryData* entry);
     // Makes the path object (or null) the edited one, holding one reference; the old one has its
     // control points reset as it is let go.
-    void HoldEditedPath(LayerObject* path);
+    void HoldEditedPath(PathObject* path);
 
     // The transform's rendering, commit and cancel (DocumentWindowTransformApply.cpp, the paths in
     // DocumentWindowTransformPaths.cpp) and its tool-bar operations and pivot
@@ -1186,8 +1226,6 @@ public:
     // The path fill engine: with fillAll every closed region of the target paths becomes a fill path,
     // in one undo step.
     virtual int FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll);
-    // The last control point or segment hit on the canvas; the path tools set it.
-    PathSelectStatus pathHit;
     // The tool-mode bar's options as the tools read them (DocumentWindowTools.cpp): the grid snap
     // ("グリッド") of rectangles, selections and transform moves; off without a bar.
     bool GridSnapOption() const;

@@ -169,21 +169,20 @@ int DocumentWindow::GetPathEditMode(int tool)
     return -1;
 }
 
-// The overlay is on screen while it is shown with a counter of 1 or more; each draw inverts, so a
-// draw is due exactly when that differs from the drawn flag.
+// The overlay is on screen while it is shown with a counter of 1 or more; the drawing itself checks
+// that against the drawn flag. An overlay shown already stays as it is: a second count would keep it
+// on the screen through the one hide that follows.
 bool DocumentWindow::ShowPathOverlay(int mode)
 {
     if (mode < 0 || mode > 3)
         return false;
-    if (!pathOverlayShown[mode]) {
-        if (!PathOverlayConditionsHold(mode))
-            return false;
-        pathOverlayCount[mode] = 0;
-        pathOverlayShown[mode] = 1;
-    }
-    pathOverlayCount[mode]++;
-    if (!pathOverlayDrawn[mode])
-        DrawPathEditOverlay(mode);
+    if (pathOverlayShown[mode])
+        return true;
+    if (!PathOverlayConditionsHold(mode))
+        return false;
+    pathOverlayShown[mode] = 1;
+    pathOverlayCount[mode] = 1;
+    DrawPathOverlay(mode, true, true, false);
     return true;
 }
 
@@ -192,8 +191,7 @@ void DocumentWindow::HidePathOverlay(int mode)
     if (mode < 0 || mode > 3 || !pathOverlayShown[mode])
         return;
     pathOverlayCount[mode]--;
-    if (pathOverlayDrawn[mode])
-        DrawPathEditOverlay(mode);
+    DrawPathOverlay(mode, false, true, false);
     pathOverlayShown[mode] = 0;
     pathOverlayCount[mode] = 0;
 }

@@ -18,9 +18,6 @@ int DocumentWindow::SetPathObjectsVisible(int, const KRArrayBase<int>&, bool)
     return -1;
 }
 
-// Stand-in: the path tools issue keeps the edited path and point.
-void DocumentWindow::SetPathSelectStatus(const PathSelectStatus&, bool) {}
-
 // Stand-in: the path issue copies the paths with selected control points as a sub-layer list (cut
 // also removes them); until then nothing reaches the clipboard.
 int DocumentWindow::CopySelectedPaths(bool)

@@ -94,8 +94,9 @@ bool DocumentWindow::OnTablet(int event, const TabletStatus& screenSample)
     POINT client = {screenSample.position.x, screenSample.position.y};
     if (GetHandle())
         MapWindowPoints(nullptr, GetHandle(), &client, 1);
-    const int dx = client.x - screenSample.position.x;
-    const int dy = client.y - screenSample.position.y;
+    // A freehand path whose press snapped goes on from the snapped start (tabletOffset, 0 otherwise).
+    const int dx = client.x - screenSample.position.x + tabletOffset.x;
+    const int dy = client.y - screenSample.position.y + tabletOffset.y;
     sample.windowPosition = VMPoint(screenSample.position.x + dx, screenSample.position.y + dy);
     sample.position = WindowPointToCanvas(sample.windowPosition);
     double cx = 0.0;

@@ -12,28 +12,6 @@ void Trace(KRString& trace, const char* step)
 
 } // namespace
 
-// Stand-in: the path tools choose the path mode for a press on a path layer; until they are built
-// only the hand passes and every other press there is refused.
-int DocumentWindow::BeginPathTool(const TabletStatus&, int, int tool)
-{
-    Trace(standInTrace, "BeginPathTool;");
-    return tool == 20 ? tool : -1;
-}
-
-// Stand-in: snapping to control points and path points; until it is built the sample stays.
-bool DocumentWindow::SnapToPath(TabletStatus&, bool, int, bool)
-{
-    Trace(standInTrace, "SnapToPath;");
-    return false;
-}
-
-// Stand-in: the freehand path's trace.
-int DocumentWindow::TracePathStroke(const TabletStatus&, bool erase)
-{
-    Trace(standInTrace, erase ? "TracePathStroke(erase);" : "TracePathStroke;");
-    return -1;
-}
-
 // Stand-in: the path tools' end steps; until they are built nothing is made (-1).
 int DocumentWindow::CreateFreehandPath(int, bool, bool, bool)
 {
@@ -104,12 +82,6 @@ int DocumentWindow::DragPathGradation(const TabletStatus&, bool end, bool)
     return -1;
 }
 
-// Stand-in: the gradation points of the held path come back from the path tools' copy.
-void DocumentWindow::RestorePathGradation()
-{
-    Trace(standInTrace, "RestorePathGradation;");
-}
-
 // Stand-in: the path point selection steps.
 int DocumentWindow::ClickSelectPathPoint(const TabletStatus&)
 {
@@ -144,17 +116,4 @@ int DocumentWindow::DragSelectedPathPoints(const TabletStatus&, bool end, bool c
     Trace(standInTrace,
           cancel ? "DragSelectedPathPoints(cancel);" : (end ? "DragSelectedPathPoints(end);" : "DragSelectedPathPoints;"));
     return -1;
-}
-
-// Stand-in: the path tools' hit status (part 7) names the path to make current; until it exists no
-// path is named.
-void DocumentWindow::SelectPathHitLayer(bool)
-{
-    Trace(standInTrace, "SelectPathHitLayer;");
-}
-
-// Stand-in: the point drag's re-selection mark and second point index.
-void DocumentWindow::EndPathPointDrag()
-{
-    Trace(standInTrace, "EndPathPointDrag;");
 }

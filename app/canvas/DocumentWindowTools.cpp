@@ -11,6 +11,7 @@
 #include "app/panels/ColorWindow.h"
 #include "app/panels/ModeToolBar.h"
 #include "app/shell/MainHeap.h"
+#include "app/shell/AppSeams.h"
 #include "app/shell/MainWindow.h"
 
 namespace {
@@ -269,7 +270,8 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
         return;
     if (tool < 0)
         tool = bar ? bar->currentTool : kFreehand;
-    if (IsPathLayerActive(true)) {
+    // The hand scrolls any layer; every other tool on a path layer is a path tool.
+    if (tool != kHand && IsPathLayerActive(true)) {
         tool = BeginPathTool(sample, source, tool);
         if (tool < 0)
             return;
@@ -278,8 +280,15 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
             return;
         tool = kExLayer;
     }
-    if (doubleClick && tool <= kLassoPointSelect)
+    if (doubleClick && tool <= kLassoPointSelect) {
+        // The path press has taken the overlays off (they come back at the release, which does
+        // not follow) and may have offset the pen.
+        if (tool >= kFreehandPath) {
+            tabletOffset = VMPoint(0, 0);
+            UpdateEditOverlays(false, -1);
+        }
         return;
+    }
     ArmSelectionMove(sample, tool);
     if (tool > kExLayer)
         return;
@@ -357,11 +366,7 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
             sample.x = float(snapped.x) + 0.5f;
             sample.y = float(snapped.y) + 0.5f;
             sample.windowPosition = CanvasToWindow(sample.x, sample.y);
-            if (GetHandle()) {
-                POINT screen = {sample.windowPosition.x, sample.windowPosition.y};
-                ClientToScreen(GetHandle(), &screen);
-                SetCursorPos(screen.x, screen.y);
-            }
+            AppSystemCursor(kAppCursorMove, GetHandle(), POINT{sample.windowPosition.x, sample.windowPosition.y});
         }
         break;
     }
@@ -399,7 +404,7 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
         break;
     case kFreehandPath:
         if (source == kSourceTablet)
-            ShowCursor(FALSE);
+            AppSystemCursor(kAppCursorHide, GetHandle(), POINT{});
         delete strokeSamples;
         strokeReadIndex = 0;
         strokeStopping = 0;
@@ -445,7 +450,8 @@ void DocumentWindow::ToolDown(const TabletStatus& pressed, int source, int tool,
             delete strokeSamples;
             strokeSamples = nullptr;
             if (tool == kFreehandPath && source == kSourceTablet)
-                ShowCursor(TRUE);
+                AppSystemCursor(kAppCursorShow, GetHandle(), POINT{});
+            tabletOffset = VMPoint(0, 0);
             return;
         }
         subLayer = pixelLayer->GetEditedSubLayer();
@@ -545,7 +551,7 @@ void DocumentWindow::ToolMove(const TabletStatus& moved)
         break;
     case kFreehandPath:
     case kLassoPointSelect:
-        TracePathStroke(sample, false);
+        TracePathStroke(sample, false, false);
         break;
     case kGradationHandleDrag:
         DragPathGradation(sample, false, false);
@@ -627,7 +633,7 @@ int DocumentWindow::EndToolStep(TabletStatus& sample)
         ScrollByDrag(sample, true);
         return -1;
     case kFreehandPath: {
-        TracePathStroke(sample, true);
+        TracePathStroke(sample, true, false);
         const bool pathSnap = (ToolBar() && ToolBar()->options.snapToPath) != (sample.alt != 0);
         const int result = CreateFreehandPath(strokeLayer, pathSnap, sample.shift != 0, GridSnapOption());
         return result;
@@ -663,7 +669,7 @@ int DocumentWindow::EndToolStep(TabletStatus& sample)
         TrackRectangle(sample, true, false);
         return RectSelectPathPoints(sample);
     case kLassoPointSelect:
-        TracePathStroke(sample, true);
+        TracePathStroke(sample, true, false);
         return moveCount < kPointClickMoves ? ClickSelectPathPoint(sample) : LassoSelectPathPoints(sample);
     case kPointDrag:
         return pressDoubleClick ? InsertPathPointAtClick(sample) : DragPathPoint(sample, true, false);
@@ -688,7 +694,7 @@ void DocumentWindow::ToolUp(const TabletStatus& released)
     const bool pathMade = (mode >= kFreehandPath && mode <= 28) || mode == kPathGradationFill;
     const bool pathPicked = mode == kPathFill || mode == kFillByClick || mode == kPathGradationLine;
     if ((pathMade && result <= 0) || (pathPicked && result == -1))
-        SelectPathHitLayer(mode == kPathFill);
+        SelectPathHitLayer();
     if ((mode >= kFreehandPath && mode <= 28) || (mode >= kPathGradationFill && mode <= kPathGradationLine))
         UpdateEditOverlays(false, -1);
 
@@ -696,14 +702,14 @@ void DocumentWindow::ToolUp(const TabletStatus& released)
         delete strokeSamples;
         strokeSamples = nullptr;
         if (inputSource == kSourceTablet)
-            ShowCursor(TRUE);
+            AppSystemCursor(kAppCursorShow, GetHandle(), POINT{});
     } else if (mode == kLassoPointSelect) {
         delete strokeSamples;
         strokeSamples = nullptr;
     } else if (mode == kPointDrag) {
         if (result == -1)
             HideEditOverlays(false);
-        EndPathPointDrag();
+        EndPathPointDrag(result);
         UpdateEditOverlays(false, -1);
     }
     EndToolOperation(result, released.windowPosition);
@@ -718,6 +724,7 @@ void DocumentWindow::EndToolOperation(int result, const VMPoint& pointer)
         ReleaseCapture();
     toolMode = -1;
     inputSource = 0;
+    tabletOffset = VMPoint(0, 0);
     if (brushCursorHidden) {
         brushCursorHidden = 0;
         MoveBrushCursor(&pointer);
@@ -770,12 +777,12 @@ void DocumentWindow::ToolCancel(const TabletStatus& cancelled)
         ScrollByDrag(pressSample, true);
         break;
     case kFreehandPath:
-        TracePathStroke(sample, true);
+        TracePathStroke(sample, true, true);
         delete strokeSamples;
         strokeSamples = nullptr;
         UpdateEditOverlays(false, -1);
         if (inputSource == kSourceTablet)
-            ShowCursor(TRUE);
+            AppSystemCursor(kAppCursorShow, GetHandle(), POINT{});
         break;
     case kLinePath:
         TrackLine(sample, true);
@@ -791,7 +798,7 @@ void DocumentWindow::ToolCancel(const TabletStatus& cancelled)
             TrackRectangle(sample, true, false);
         break;
     case kLassoPointSelect:
-        TracePathStroke(sample, true);
+        TracePathStroke(sample, true, true);
         delete strokeSamples;
         strokeSamples = nullptr;
         break;

@@ -150,7 +150,7 @@ bool DocumentWindow::BeginTransform()
     transformSubLayerGroup = 0;
     transformHasPaths = 0;
     transformHasPixels = 0;
-    savedPathPoints.RemoveAll();
+    savedPoints.RemoveAll();
     savedGradations.RemoveAll();
     savedPointCount = 0;
     savedGradationCount = 0;

@@ -609,7 +609,7 @@ bool DocumentWindow::CommitTransform()
         CancelTransform(true);
         return true;
     }
-    const bool something = transformHasPaths ? (savedPathPoints.GetCount() > 0 || transformHasPixels)
+    const bool something = transformHasPaths ? (savedPoints.GetCount() > 0 || transformHasPixels)
                                              : floatingImage != nullptr;
     if (something) {
         if (!transformEntry)
@@ -645,7 +645,7 @@ bool DocumentWindow::CommitTransform()
         delete transformEntry;
         transformEntry = nullptr;
     }
-    savedPathPoints.RemoveAll();
+    savedPoints.RemoveAll();
     savedGradations.RemoveAll();
     transformState = 0;
     HideEditOverlays(false);
@@ -676,7 +676,7 @@ void DocumentWindow::CancelTransform(bool storePivot)
         transformEntry = nullptr;
     }
     RestoreTransformPathPoints(true);
-    savedPathPoints.RemoveAll();
+    savedPoints.RemoveAll();
     savedGradations.RemoveAll();
     delete floatingImage;
     floatingImage = nullptr;

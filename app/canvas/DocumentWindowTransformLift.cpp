@@ -66,15 +66,15 @@ static void CopyTransformPathPoints(DocumentWindow& d, bool save, bool rebuild)
                 touched = true;
             }
         }
-        for (int i = 0; i < path->points.GetCount() && point < d.savedPathPoints.GetCount(); i++) {
+        for (int i = 0; i < path->points.GetCount() && point < d.savedPoints.GetCount(); i++) {
             PathCPData& cp = path->points[i];
             if (selectedOnly && !cp.selected)
                 continue;
             if (save) {
-                d.savedPathPoints[point++] = cp;
+                d.savedPoints[point++] = cp;
             } else {
                 const uint8_t selected = cp.selected;
-                cp = d.savedPathPoints[point++];
+                cp = d.savedPoints[point++];
                 cp.selected = selected;
                 cp.dirty = 1;
                 touched = true;
@@ -109,9 +109,9 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         return false;
     const int kind = transformSourceKind;
     if (transformHasPaths) {
-        if (savedPathPoints.GetCount() == 0 && savedPointCount > 0) {
-            if (!savedPathPoints.SetSize(savedPointCount) || !savedGradations.SetSize(savedGradationCount)) {
-                savedPathPoints.RemoveAll();
+        if (savedPoints.GetCount() == 0 && savedPointCount > 0) {
+            if (!savedPoints.SetSize(savedPointCount) || !savedGradations.SetSize(savedGradationCount)) {
+                savedPoints.RemoveAll();
                 savedGradations.RemoveAll();
                 ShowWorkMemory();
                 return false;

@@ -89,11 +89,11 @@ bool DocumentWindow::TransformPaths(bool commit)
             mapper.Map(path->gradationStart.x, path->gradationStart.y);
             mapper.Map(path->gradationEnd.x, path->gradationEnd.y);
         }
-        for (int i = 0; i < path->points.GetCount() && point < savedPathPoints.GetCount(); i++) {
+        for (int i = 0; i < path->points.GetCount() && point < savedPoints.GetCount(); i++) {
             PathCPData& cp = path->points[i];
             if (selectedOnly && !cp.selected)
                 continue;
-            const PathCP& saved = savedPathPoints[point++].point;
+            const PathCP& saved = savedPoints[point++].point;
             cp.point.x = saved.x;
             cp.point.y = saved.y;
             cp.point.inX = saved.inX;
@@ -188,7 +188,7 @@ bool DocumentWindow::TransformPaths(bool commit)
             PathCPDataHist& oldEntry = (*oldList)[n];
             PathCPDataHist& newEntry = (*newList)[n];
             oldEntry.index = newEntry.index = i;
-            oldEntry.point.Copy(savedPathPoints[saved++].point, false);
+            oldEntry.point.Copy(savedPoints[saved++].point, false);
             oldEntry.selected = path->points[i].selected;
             newEntry.point.Copy(path->points[i].point, false);
             newEntry.selected = path->points[i].selected;

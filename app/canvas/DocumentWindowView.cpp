@@ -501,7 +501,7 @@ void DocumentWindow::EraseOverlays()
     static const int order[4] = {0, 1, 3, 2};
     for (int mode : order) {
         if (pathOverlayDrawn[mode])
-            DrawPathEditOverlay(mode);
+            DrawPathOverlay(mode, false, false, true);
     }
 }
 
@@ -510,7 +510,7 @@ void DocumentWindow::RedrawOverlays()
     static const int order[4] = {2, 3, 1, 0};
     for (int mode : order) {
         if (pathOverlayCount[mode] > 0 && !pathOverlayDrawn[mode])
-            DrawPathEditOverlay(mode);
+            DrawPathOverlay(mode, true, true, false);
     }
     if (caretShowCount > 0 && !caretDrawn)
         DrawTextCaret();

@@ -128,12 +128,12 @@ void DocumentWindow::SyncCurrentPath()
     const int sub = layer->GetCurrentSubLayer();
     if (sub < -1 || sub >= layer->GetSubLayerCount())
         return;
-    LayerObject* path = nullptr;
+    PathObject* path = nullptr;
     if (layer->IsPathLayer(false) && sub >= 0)
         path = static_cast<LayerObjectPath*>(layer)->GetPathAt(sub, false);
     layer->SetCurrentSubLayer(sub);
-    pathEditLayer = currentLayer;
-    pathEditSubLayer = sub;
+    editPathIndex.layer = currentLayer;
+    editPathIndex.subLayer = sub;
     if (sub >= 0)
         HoldEditedPath(path);
 }

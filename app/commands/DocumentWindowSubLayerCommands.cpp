@@ -550,6 +550,7 @@ int DocumentWindow::MoveSubLayer(int layer, int subLayer, int command)
     AppendSelectionStep(*this, entry->redoSteps, layer, to);
     PushHistory(entry, true);
     SelectAfterCommand(*this, layer, to);
+    pathSelectStatus = SubLayerSnapshot(layer, to);
     return 0;
 }
 
@@ -732,11 +733,11 @@ int DocumentWindow::ToggleOtherSubLayersVisible(int layer, int subLayer)
 
 int DocumentWindow::MakeLayerFromPath()
 {
-    auto* path = dynamic_cast<PathObject*>(heldPathObject);
-    if (!path || path->points.GetCount() < 1 || pathEditLayer != currentLayer || currentLayer < 0 ||
+    PathObject* path = editPathObject;
+    if (!path || path->points.GetCount() < 1 || editPathIndex.layer != currentLayer || currentLayer < 0 ||
         currentLayer >= layers.GetCount())
         return -1;
-    const int sub = pathEditSubLayer;
+    const int sub = editPathIndex.subLayer;
     LayerObject* old = layers[currentLayer];
     if (!old || sub < 0 || sub >= old->GetSubLayerCount() || old->GetSubLayer(sub) != path)
         return -1;
@@ -781,7 +782,7 @@ int DocumentWindow::MakeLayerFromPath()
     }
     PushHistory(entry, true);
     SelectAfterCommand(*this, made, 0);
-    // Stand-in: the path tools' hit status becomes the new layer's path here with the path issue.
+    pathSelectStatus = SubLayerSnapshot(made, 0);
     return result;
 }
 

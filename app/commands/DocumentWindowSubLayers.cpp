@@ -178,18 +178,17 @@ bool ComposeSubLayers(DocumentWindow& d, LayerObjectDraw* target, const VMRect& 
 
 // The reference on the new path is taken before the old one is let go, so holding the same path
 // again keeps it alive.
-void DocumentWindow::HoldEditedPath(LayerObject* path)
+void DocumentWindow::HoldEditedPath(PathObject* path)
 {
-    if (path == heldPathObject)
+    if (path == editPathObject)
         return;
     if (path)
         path->AddRef();
-    if (heldPathObject) {
-        if (heldPathObject->IsPath(true))
-            static_cast<PathObject*>(heldPathObject)->ResetPoints();
-        heldPathObject->Release();
+    if (editPathObject) {
+        editPathObject->ResetPoints();
+        editPathObject->Release();
     }
-    heldPathObject = path;
+    editPathObject = path;
 }
 
 // The replay form of the layer window and the records: commits the pending edits, refreshes the
@@ -212,7 +211,7 @@ int DocumentWindow::SelectSubLayer(int layer, int subLayer, bool updateOverlays,
     if (subLayer < -1 || subLayer >= object->GetSubLayerCount())
         return -1;
     auto* pathLayer = dynamic_cast<LayerObjectPath*>(object);
-    LayerObject* path = holdPath && pathLayer && subLayer >= 0 ? pathLayer->GetPathAt(subLayer, false) : nullptr;
+    PathObject* path = holdPath && pathLayer && subLayer >= 0 ? pathLayer->GetPathAt(subLayer, false) : nullptr;
     if (!noCommit) {
         if (toolMode != -1 || !CommitPendingEdits())
             return -1;
@@ -222,8 +221,8 @@ int DocumentWindow::SelectSubLayer(int layer, int subLayer, bool updateOverlays,
     const bool keep = keepCurrentIfNone && subLayer == -1;
     if (!keep)
         object->SetCurrentSubLayer(subLayer);
-    pathEditLayer = layer;
-    pathEditSubLayer = subLayer;
+    editPathIndex.layer = layer;
+    editPathIndex.subLayer = subLayer;
     if (subLayer >= 0)
         HoldEditedPath(path);
     if (updateOverlays)
@@ -287,17 +286,16 @@ int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry
     if (!parent)
         return -1;
     LayerObject* object = parent->GetSubLayer(subLayer);
+    // The edited path as a path hit; its undo gives back the point that was edited on it.
     PathSelectStatus edited;
-    edited.layer = pathEditLayer;
-    edited.subLayer = pathEditSubLayer;
+    edited.layer = editPathIndex.layer;
+    edited.subLayer = editPathIndex.subLayer;
     edited.point = -1;
     edited.part = kPathHitPending;
     if (entry) {
         EditSubLayerDocumentHistoryProc* undo = MakeEditStep(this, kEditInsert, layer, subLayer, object, redraw, area);
-        // Stand-in: the path tools' hit status, when it names the same path as the edited one, is
-        // recorded here in its place once the path issue gives the document its hit status.
         if (recordSelection)
-            undo->status = edited;
+            undo->status = pathSelectStatus.IsSameHit(edited, true) ? pathSelectStatus : edited;
         AddSubLayerSteps(*entry, undo, MakeEditStep(this, kEditRemove, layer, subLayer, nullptr, redraw, area));
     }
     VMRect r;
@@ -310,7 +308,7 @@ int DocumentWindow::RemoveSubLayer(int layer, int subLayer, KRHistoryData* entry
         const bool whole = IsEmptyRect(r);
         result = UpdatePathLayerRect(layer, whole ? nullptr : &r, whole, true, true, false, 0, nullptr, 0);
     }
-    // Stand-in: the path tools' hit status becomes the edited sub-layer's here with the path issue.
+    pathSelectStatus = edited;
     return result > 0 ? result : 0;
 }
 

@@ -162,7 +162,7 @@ int FillAllRegions(DocumentWindow& document, int otherwise)
 // with no current sub-layer, so the next click starts afresh.
 int ClearPathHit(DocumentWindow& document)
 {
-    document.pathHit = PathSelectStatus();
+    document.pathSelectStatus = PathSelectStatus();
     return document.SelectSubLayer(document.currentLayer, -1, false, true, true, false, true);
 }
 

@@ -180,7 +180,7 @@ int DocumentWindow::SetPathCPCommand(int layer, int path, const KRArray<PathCPCo
                       });
 }
 
-// The press went down on a segment of the edited path (pathHit); the release must hit the same
+// The press went down on a segment of the edited path (pathSelectStatus); the release must hit the same
 // segment away from its ends. The segment is split there: a straight one stays straight with the
 // handles facing the new point at (0, 0), a curve is cut by de Casteljau so that its shape stays,
 // and the pressure profile is cut where the new point lies along the segment's length. One undo
@@ -188,13 +188,13 @@ int DocumentWindow::SetPathCPCommand(int layer, int path, const KRArray<PathCPCo
 // or a primitive's failure.
 int DocumentWindow::InsertPathPointAtClick(const TabletStatus& sample)
 {
-    if (pathHit.part != kPathHitSegment || zoom <= 0)
+    if (pathSelectStatus.part != kPathHitSegment || zoom <= 0)
         return -1;
-    PathObject* path = pathHit.GetPathLayer(layers) ? pathHit.GetPath(layers, false) : nullptr;
+    PathObject* path = pathSelectStatus.GetPathLayer(layers) ? pathSelectStatus.GetPath(layers, false) : nullptr;
     if (!path)
         return -1;
     const int n = path->points.GetCount();
-    const int d = pathHit.point;
+    const int d = pathSelectStatus.point;
     if (n < 2 || d < 0 || d >= n || (d == n - 1 && !path->IsClosed()))
         return -1;
     PathSelectStatus hit;
@@ -284,14 +284,14 @@ int DocumentWindow::InsertPathPointAtClick(const TabletStatus& sample)
     }
 
     HideEditOverlays(false);
-    const PathLayerIndex at(pathHit.layer, pathHit.subLayer, d);
+    const PathLayerIndex at(pathSelectStatus.layer, pathSelectStatus.subLayer, d);
     PathEditTransaction transaction(*this);
     EditPathCPDocumentHistoryProc* putBack = PointStep(this, kEditSet, at, before, nullptr, true);
-    putBack->status = pathHit;
+    putBack->status = pathSelectStatus;
     int result = transaction.Apply(putBack, PointStep(this, kEditSet, at, after, nullptr, false));
     if (result == 0) {
         EditPathCPDocumentHistoryProc* insert = PointStep(this, kEditInsert, at, insertion, nullptr, true);
-        insert->status = pathHit;
+        insert->status = pathSelectStatus;
         insert->status.point = d + 1;
         insert->status.part = kPathHitPoint;
         insert->status.parameter = 0.0;
@@ -299,7 +299,7 @@ int DocumentWindow::InsertPathPointAtClick(const TabletStatus& sample)
         result = transaction.Apply(PointStep(this, kEditRemove, at, nullptr, removal, false), insert);
         if (result == 0) {
             transaction.Push();
-            pathHit = inserted;
+            pathSelectStatus = inserted;
         }
     } else {
         delete removal;

@@ -54,6 +54,16 @@ BOOL SystemTrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
     return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 
+void SystemCursor(int request, HWND window, POINT clientPoint)
+{
+    if (request == kAppCursorHide || request == kAppCursorShow) {
+        ShowCursor(request == kAppCursorShow ? TRUE : FALSE);
+        return;
+    }
+    if (window && ClientToScreen(window, &clientPoint))
+        SetCursorPos(clientPoint.x, clientPoint.y);
+}
+
 BOOL SystemChooseColor(CHOOSECOLORA* choose)
 {
     return ChooseColorA(choose);
@@ -112,4 +122,5 @@ BOOL (*AppTrackPopupMenu)(HMENU, UINT, int, int, HWND) = SystemTrackPopupMenu;
 KRString (*AppRunNameEntry)(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int,
                             int) = NameEditDialog::DoModal;
 BOOL (*AppChooseColor)(CHOOSECOLORA*) = SystemChooseColor;
+void (*AppSystemCursor)(int, HWND, POINT) = SystemCursor;
 bool (*AppBrowseForFolder)(HWND, const char*, char*) = SystemBrowseForFolder;

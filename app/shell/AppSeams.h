@@ -57,3 +57,9 @@ extern KRString (*AppRunNameEntry)(KRWin32Window* owner, KRWin32DialogWindow* pa
 // folder into folder (MAX_PATH bytes); false when cancelled.
 extern BOOL (*AppChooseColor)(CHOOSECOLORA* choose);
 extern bool (*AppBrowseForFolder)(HWND owner, const char* initial, char* folder);
+// The system cursor as the canvas moves, hides and shows it: kAppCursorMove puts it on the client
+// point of the window (ClientToScreen, then SetCursorPos; nothing without a window), kAppCursorHide
+// and kAppCursorShow call ShowCursor. Tests record the requests, so that no test moves the one
+// pointer on the screen.
+enum AppCursorRequest : int { kAppCursorMove = 0, kAppCursorHide = 1, kAppCursorShow = 2 };
+extern void (*AppSystemCursor)(int request, HWND window, POINT clientPoint);

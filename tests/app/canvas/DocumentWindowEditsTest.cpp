@@ -5,6 +5,7 @@
 
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
+#include "document/PathLayerTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/LayerIndex.h"
@@ -51,11 +52,23 @@ public:
     int GetCommandId() override { return 33256; }
     LayerObject* CreateLayer(DocumentWindow*) override { return nullptr; }
     void AttachLayer(DocumentWindow*, LayerObject*) override {}
-    void DetachLayer() override { document.standInTrace.Append(KRString("DetachLayer;")); }
+    void DetachLayer() override
+    {
+        document.standInTrace.Append(KRString(document.pathOverlayDrawn[2] ? "DetachLayer(overlay 1);"
+                                                                             : "DetachLayer(overlay 0);"));
+    }
     int GetCurrentItem() override { return 0; }
     void ShowToolWindow(bool) override {}
     DocumentWindow& document;
 };
+
+// A visible path layer with one open path of two straight segments over the 8 x 8 image.
+LayerObjectPath* MakeOutlinedPathLayer(DocumentWindow& document)
+{
+    auto* layer = new LayerObjectPath(&document, "paths", 8, 8);
+    layer->InsertSubLayer(0, MakeStraightPath(document, "path", 8, 8, {{1, 1}, {6, 1}, {6, 6}}, nullptr));
+    return layer;
+}
 
 class DocumentEditsTest : public AppTest {
 protected:
@@ -87,9 +100,10 @@ protected:
 
 TEST_F(DocumentEditsTest, CommandPrologueFinishesTransformThenTextThenOverlaysThenExtensionLayer)
 {
-    auto* layer = new FakePathLayer(&document);
-    UseLayer(layer);
+    ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
+    UseLayer(MakeOutlinedPathLayer(document));
     ASSERT_TRUE(document.ShowPathOverlay(2));
+    ASSERT_EQ(document.pathOverlayDrawn[2], 1);
     document.transformState = 1;
     TracingExProcess process(document);
     document.exLayerProcess = &process;
@@ -97,8 +111,9 @@ TEST_F(DocumentEditsTest, CommandPrologueFinishesTransformThenTextThenOverlaysTh
     document.standInTrace = KRString("");
 
     document.CommitPendingEdits();
-    // The transform ends first (unchanged, it cancels and hides the overlays itself), then the rest.
-    EXPECT_EQ(Trace(), "DrawSelectOverlay;DetachLayer;");
+    // The transform ends first (unchanged, it cancels and hides the overlays itself), then the rest:
+    // the overlay is off the screen before the extension layer lets go.
+    EXPECT_EQ(Trace(), "DetachLayer(overlay 0);");
     EXPECT_EQ(document.transformState, 0);
     EXPECT_EQ(document.pathOverlayShown[2], 0);
     EXPECT_EQ(document.pathOverlayDrawn[2], 0);
@@ -185,29 +200,38 @@ TEST_F(DocumentEditsTest, ToolChangeOpensOrCommitsTheTransform)
 
 TEST_F(DocumentEditsTest, OverlaysAreDrawnOncePerShowAndErasedWhenAnotherModeTakesOver)
 {
-    auto* layer = new FakePathLayer(&document);
+    ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
+    FillFramePattern(document);
+    const std::vector<uint8_t> before = FrameBytes(document);
+    LayerObjectPath* layer = MakeOutlinedPathLayer(document);
     UseLayer(layer);
     modeToolBar.editMode = 1;
-    document.standInTrace = KRString("");
     document.UpdateEditOverlays(false, 15);
+    const std::vector<uint8_t> selection = FrameBytes(document);
+    ASSERT_NE(selection, before);
+    // The other selection tool keeps the overlay as it is: one count, drawn once.
     document.UpdateEditOverlays(false, 16);
-    EXPECT_EQ(document.pathOverlayCount[2], 2);
-    EXPECT_EQ(Trace(), "DrawSelectOverlay;");
+    EXPECT_EQ(document.pathOverlayCount[2], 1);
+    EXPECT_EQ(document.pathOverlayDrawn[2], 1);
+    EXPECT_EQ(FrameBytes(document), selection);
     document.UpdateEditOverlays(false, 18);
-    EXPECT_EQ(Trace(), "DrawSelectOverlay;DrawSelectOverlay;DrawOutlineOverlay;");
     EXPECT_EQ(document.pathOverlayShown[2], 0);
     EXPECT_EQ(document.pathOverlayCount[2], 0);
+    EXPECT_EQ(document.pathOverlayDrawn[2], 0);
     EXPECT_EQ(document.pathOverlayDrawn[3], 1);
-    // The edit overlay needs a held path object; without one nothing is shown.
+    // The edit overlay needs an edited path; without one nothing is shown and the outlines go.
     document.UpdateEditOverlays(false, 3);
     EXPECT_EQ(document.pathOverlayShown[0], 0);
     EXPECT_EQ(document.pathOverlayDrawn[3], 0);
-    // A tool without a mode falls back to the path page's tool; an empty layer shows nothing.
+    EXPECT_EQ(FrameBytes(document), before);
+    // A tool without a mode falls back to the path page's tool; a hidden layer shows nothing.
     modeToolBar.pathModeTool = 15;
     document.UpdateEditOverlays(false, 14);
     EXPECT_EQ(document.pathOverlayDrawn[2], 1);
-    layer->subLayers = 0;
+    EXPECT_EQ(FrameBytes(document), selection);
     document.HideEditOverlays(false);
+    EXPECT_EQ(FrameBytes(document), before);
+    layer->visible = 0;
     EXPECT_FALSE(document.ShowPathOverlay(2));
 }
 

@@ -314,7 +314,7 @@ TEST_F(TransformTest, AGroupLiftRecordsEveryMemberAndPathsKeepTheirPointsAside)
     EXPECT_EQ(document.transformSourceKind, 5);
     ASSERT_TRUE(document.LiftTransformSource(false));
     EXPECT_EQ(document.floatingImage, nullptr);
-    ASSERT_EQ(document.savedPathPoints.GetCount(), 2);
+    ASSERT_EQ(document.savedPoints.GetCount(), 2);
     path->points[1].point.x = 70.0f;
     document.RestoreTransformPathPoints(false);
     EXPECT_FLOAT_EQ(path->points[1].point.x, 20.0f);

@@ -8,6 +8,7 @@
 #include "ClipboardOwnerWindow.h"
 #include "LayerCommandFixture.h"
 #include "SubLayerTestSupport.h"
+#include "document/PathLayerTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/ImageBlock.h"
@@ -673,6 +674,21 @@ TEST_F(SubLayerClipboardTest, CopyAndCutTheCurrentSubLayer)
     EXPECT_EQ(pathLayer->GetSubLayer(1), b) << "the same object comes back";
     document.Redo(false);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(SubLayerClipboardTest, CuttingTheEditedPathAndUndoingGivesItsHitBack)
+{
+    AddSub("a", VMRect(0, 0, 4, 4), 0xFFFF0000);
+    pathLayer->InsertSubLayer(1, MakeStraightPath(document, "p", kSide, kSide, {{1, 1}, {8, 1}, {8, 8}}, nullptr));
+    ASSERT_EQ(document.SelectSubLayer(0, 1, false, true, false, false, true), 0);
+    document.keepSelectStatus = true;
+    document.pathSelectStatus = PathHit(0, 1, 1, kPathHitOutHandle);
+    ASSERT_EQ(document.CutOrCopySubLayer(true), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,1,-1,7");
+    document.Undo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "p"}));
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,1,1,2");
 }
 
 TEST_F(SubLayerClipboardTest, APathSubLayerGoesOutAsAListWhetherRasterisedOrNot)

@@ -180,17 +180,17 @@ TEST_F(LayerFrameTest, SelectingAPathLayerMakesItsCurrentPathTheEditedOne)
     layerDialog.subLayerOption = 1;
 
     EXPECT_EQ(document.SelectLayer(1, 0, 0, 0), 0);
-    EXPECT_EQ(document.pathEditLayer, 1);
-    EXPECT_EQ(document.pathEditSubLayer, 1);
-    EXPECT_EQ(document.heldPathObject, second);
+    EXPECT_EQ(document.editPathIndex.layer, 1);
+    EXPECT_EQ(document.editPathIndex.subLayer, 1);
+    EXPECT_EQ(document.editPathObject, second);
     const int held = second->refCount;
 
     pathLayer->SetCurrentSubLayer(0);
     EXPECT_EQ(document.SelectLayer(1, 0, 0, 0), 0);
-    EXPECT_EQ(document.heldPathObject, first);
+    EXPECT_EQ(document.editPathObject, first);
     EXPECT_EQ(second->refCount, held - 1);
-    document.heldPathObject->Release();
-    document.heldPathObject = nullptr;
+    document.editPathObject->Release();
+    document.editPathObject = nullptr;
 }
 
 TEST_F(LayerFrameTest, PushMarksTheDocumentModifiedUnlessOffscreen)

@@ -225,6 +225,7 @@ TEST_F(SubLayerCommandsTest, MovesRecordThePathOperationAndFailuresSelectNothing
     ASSERT_EQ(document.MoveSubLayer(0, 0, 33110), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a"}));
     EXPECT_EQ(pathLayer->GetCurrentSubLayer(), 2);
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,2,-1,7") << "the moved sub-layer is the path tools' hit";
     document.Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(document.calls, (std::vector<std::string>{"move 0->2", "move 0<-2"}));
@@ -379,13 +380,14 @@ TEST_F(SubLayerCommandsTest, MakingALayerFromThePathMovesItIntoANewPathLayerAbov
     path->points.Add(PathCPData());
     pathLayer->InsertSubLayer(1, path);
     ASSERT_EQ(document.SelectSubLayer(0, 1, false, true, false, false, true), 0);
-    ASSERT_EQ(document.heldPathObject, path);
+    ASSERT_EQ(document.editPathObject, path);
     ASSERT_EQ(document.MakeLayerFromPath(), 0);
     ASSERT_EQ(document.layers.GetCount(), 2);
     EXPECT_EQ(document.layers[0]->GetSubLayer(0), path);
     EXPECT_EQ(document.layers[1], pathLayer);
     EXPECT_EQ(Names(), std::vector<std::string>{"r"});
     EXPECT_EQ(document.currentLayer, 0);
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,0,-1,7") << "the new layer's path is the path tools' hit";
     document.Undo();
     EXPECT_EQ(document.layers.GetCount(), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"r", "p"}));

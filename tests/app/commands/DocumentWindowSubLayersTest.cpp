@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "SubLayerTestSupport.h"
+#include "document/PathLayerTestSupport.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/LayerObjectText.h"
 
@@ -91,6 +92,23 @@ TEST_F(SubLayerPrimitivesTest, RemovingBelowTheCurrentIndexLowersItAndTheLastOne
     EXPECT_EQ(document.RemoveSubLayer(0, -1, nullptr, true, nullptr, false), -1);
 }
 
+// The removal names the edited path as the hit; its undo gives back the point edited on it.
+TEST_F(SubLayerPrimitivesTest, RemovingTheEditedPathKeepsItsHitForTheUndo)
+{
+    AddSub("a", VMRect(), 0);
+    pathLayer->InsertSubLayer(1, MakeStraightPath(document, "p", kSide, kSide, {{1, 1}, {8, 1}, {8, 8}}, nullptr));
+    ASSERT_EQ(document.SelectSubLayer(0, 1, false, true, false, false, true), 0);
+    document.keepSelectStatus = true;
+    document.pathSelectStatus = PathHit(0, 1, 2, kPathHitInHandle);
+    auto* entry = new KRHistoryData();
+    ASSERT_EQ(document.RemoveSubLayer(0, 1, entry, true, nullptr, true), 0);
+    document.PushHistory(entry, true);
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,1,-1,7");
+    document.Undo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "p"}));
+    EXPECT_EQ(HitText(document.pathSelectStatus), "0,1,2,1");
+}
+
 TEST_F(SubLayerPrimitivesTest, PrimitivesRefuseWhatIsNotALivePathLayerOrASubLayer)
 {
     AddSub("a", VMRect(0, 0, 2, 2), kRed);
@@ -134,7 +152,7 @@ TEST_F(SubLayerPrimitivesTest, SelectingTakesTheCurrentSubLayerForANegativeLayer
     pathLayer->SetCurrentSubLayer(1);
     EXPECT_EQ(document.SelectSubLayer(-1, 5, false, true, true, false, true), 0);
     EXPECT_EQ(pathLayer->GetCurrentSubLayer(), 1);
-    EXPECT_EQ(document.pathEditSubLayer, 1);
+    EXPECT_EQ(document.editPathIndex.subLayer, 1);
 
     EXPECT_EQ(document.SelectSubLayer(0, -1, false, true, true, true, true), 0);
     EXPECT_EQ(pathLayer->GetCurrentSubLayer(), 1);
@@ -151,10 +169,10 @@ TEST_F(SubLayerPrimitivesTest, SelectingAVisiblePathHoldsItAndLettingGoResetsNot
     pathLayer->InsertSubLayer(0, path);
     AddSub("r", VMRect(), 0);
     ASSERT_EQ(document.SelectSubLayer(0, 0, false, true, false, false, true), 0);
-    EXPECT_EQ(document.heldPathObject, path);
+    EXPECT_EQ(document.editPathObject, path);
     EXPECT_EQ(path->refCount, 2);
     ASSERT_EQ(document.SelectSubLayer(0, 1, false, true, false, false, true), 0);
-    EXPECT_EQ(document.heldPathObject, nullptr);
+    EXPECT_EQ(document.editPathObject, nullptr);
     EXPECT_EQ(path->refCount, 1);
 }
 

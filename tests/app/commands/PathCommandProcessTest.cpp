@@ -358,18 +358,18 @@ TEST_F(PathCommandTest, DeselectingInDrawingModeForgetsTheHitAndTheCurrentSubLay
     paths->InsertSubLayer(0, new PathObject(&document, "a", 12, 12));
     paths->InsertSubLayer(1, new PathObject(&document, "b", 12, 12));
     paths->SetCurrentSubLayer(1);
-    document.pathHit.layer = 0;
-    document.pathHit.subLayer = 1;
-    document.pathHit.point = 2;
-    document.pathHit.part = kPathHitPoint;
+    document.pathSelectStatus.layer = 0;
+    document.pathSelectStatus.subLayer = 1;
+    document.pathSelectStatus.point = 2;
+    document.pathSelectStatus.part = kPathHitPoint;
     SetMode(0);
     layerDialog.calls.clear();
     EXPECT_EQ(Run(33211), 0);
     EXPECT_TRUE(document.calls.empty()) << "not the selection tool's deselection";
-    EXPECT_EQ(document.pathHit.layer, -1);
-    EXPECT_EQ(document.pathHit.subLayer, -1);
-    EXPECT_EQ(document.pathHit.point, -1);
-    EXPECT_EQ(document.pathHit.part, kPathHitNone);
+    EXPECT_EQ(document.pathSelectStatus.layer, -1);
+    EXPECT_EQ(document.pathSelectStatus.subLayer, -1);
+    EXPECT_EQ(document.pathSelectStatus.point, -1);
+    EXPECT_EQ(document.pathSelectStatus.part, kPathHitNone);
     EXPECT_EQ(paths->GetCurrentSubLayer(), -1);
     EXPECT_EQ(document.currentLayer, 0);
 }

@@ -46,9 +46,10 @@ public:
         calls.push_back("render " + std::to_string(subLayer));
         return renderResult;
     }
-    void SetPathSelectStatus(const PathSelectStatus& status, bool) override
+    int SetPathSelectStatus(const PathSelectStatus& status, bool render) override
     {
         selections.push_back(std::to_string(status.layer) + "," + std::to_string(status.subLayer));
+        return keepSelectStatus ? DocumentWindow::SetPathSelectStatus(status, render) : 0;
     }
     // A new path layer at the index, made current, with undo and redo steps of its own.
     int AddPathLayer(int index, KRHistoryData* entry) override;
@@ -58,6 +59,8 @@ public:
     int moveResult = 0;
     int visibleResult = 0;
     int renderResult = 0;
+    // The records' path status reaches the document's own edited path and point as well.
+    bool keepSelectStatus = false;
     std::vector<std::string> calls;
     std::vector<std::string> selections;
 };
@@ -153,6 +156,24 @@ protected:
     SubLayerDocument document;
     LayerObjectPath* pathLayer = nullptr;
 };
+
+// A path hit as "layer,sub-layer,point,part".
+inline std::string HitText(const PathSelectStatus& hit)
+{
+    return std::to_string(hit.layer) + "," + std::to_string(hit.subLayer) + "," + std::to_string(hit.point) + "," +
+           std::to_string(hit.part);
+}
+
+// A hit on a point or handle of a path.
+inline PathSelectStatus PathHit(int layer, int subLayer, int point, int part)
+{
+    PathSelectStatus hit;
+    hit.layer = layer;
+    hit.subLayer = subLayer;
+    hit.point = point;
+    hit.part = part;
+    return hit;
+}
 
 inline bool SamePixel(const KRPixel64& a, const KRPixel64& b)
 {

@@ -184,10 +184,10 @@ public:
         return Record("RenderPath", Num(layer) + "," + Num(sub) + "," + Num(mode) + "," +
                                         Ptr(static_cast<const void*>(area)) + "," + Num(option));
     }
-    void SetPathSelectStatus(const PathSelectStatus& status, bool render) override
+    int SetPathSelectStatus(const PathSelectStatus& status, bool render) override
     {
-        Record("SetPathSelectStatus",
-               Num(status.layer) + "," + Num(status.subLayer) + "," + Num(status.point) + "," + Num(render));
+        return Record("SetPathSelectStatus",
+                      Num(status.layer) + "," + Num(status.subLayer) + "," + Num(status.point) + "," + Num(render));
     }
     std::vector<std::string> calls;
     int answer = 0;

@@ -138,11 +138,11 @@ int InsertAtClick(DocumentWindow& d, int layer, int sub, PathObject& path, int s
         x = u * u * u * a.x + 3 * u * u * t * a.outX + 3 * u * t * t * b.inX + t * t * t * b.x;
         y = u * u * u * a.y + 3 * u * u * t * a.outY + 3 * u * t * t * b.inY + t * t * t * b.y;
     }
-    d.pathHit = PathSelectStatus();
-    d.pathHit.layer = layer;
-    d.pathHit.subLayer = sub;
-    d.pathHit.point = segment;
-    d.pathHit.part = kPathHitSegment;
+    d.pathSelectStatus = PathSelectStatus();
+    d.pathSelectStatus.layer = layer;
+    d.pathSelectStatus.subLayer = sub;
+    d.pathSelectStatus.point = segment;
+    d.pathSelectStatus.part = kPathHitSegment;
     TabletStatus sample;
     sample.x = float(x);
     sample.y = float(y);

@@ -186,11 +186,11 @@ protected:
     // The press on segment d of the path at sub-layer index path.
     void Press(int path, int d)
     {
-        document.pathHit = PathSelectStatus();
-        document.pathHit.layer = 0;
-        document.pathHit.subLayer = path;
-        document.pathHit.point = d;
-        document.pathHit.part = kPathHitSegment;
+        document.pathSelectStatus = PathSelectStatus();
+        document.pathSelectStatus.layer = 0;
+        document.pathSelectStatus.subLayer = path;
+        document.pathSelectStatus.point = d;
+        document.pathSelectStatus.part = kPathHitSegment;
     }
     int Release(float x, float y)
     {
@@ -222,7 +222,7 @@ TEST_F(InsertAtClickTest, NoPointNearTheEndsOfASegmentNorOnTheOpenPathsClosingSe
         EXPECT_EQ(Release(row.x, row.y), -1);
     }
     Press(1, 0);
-    document.pathHit.part = kPathHitPoint;
+    document.pathSelectStatus.part = kPathHitPoint;
     EXPECT_EQ(Release(15, 30), -1) << "the press was not on a segment";
     EXPECT_EQ(Describe(line), before);
     EXPECT_EQ(document.history.GetCount(), 0);
@@ -254,8 +254,8 @@ TEST_F(InsertAtClickTest, AStraightSegmentSplitsStraightAndUndoGivesBothNeighbou
     EXPECT_EQ(made.handleMode, kPathHandleSmooth);
     EXPECT_EQ(line->points[1].selected, 1) << "a neighbour was selected";
     EXPECT_EQ(layer->selectedCount, 2);
-    EXPECT_EQ(document.pathHit.point, 1);
-    EXPECT_EQ(document.pathHit.part, kPathHitPoint);
+    EXPECT_EQ(document.pathSelectStatus.point, 1);
+    EXPECT_EQ(document.pathSelectStatus.part, kPathHitPoint);
     ASSERT_EQ(document.history.GetCount(), 1);
     const std::vector<std::string> after = Describe(line);
 
