@@ -25,6 +25,29 @@ namespace {
 
 HMODULE theModule = nullptr;
 
+// The answers of kFakePluginScriptVariable's "works".
+void ScriptWorks(FakePluginControl& c)
+{
+    c.prepareAnswer = 1;
+    c.imageWidth = 4;
+    c.imageHeight = 3;
+    c.imageLayers = 1;
+    c.layerColours[0] = 0xFF102030;
+    c.dialogApplies = 1;
+    c.dialogAnswer = 1;
+    c.phaseAnswer = 1;
+    c.executeAnswer = 1;
+#ifdef FAKE_FILTER
+    c.executeColour[2] = 0xFF00;
+    c.storeCount = 1;
+    c.storeLength = 4;
+    std::memcpy(c.storeBytes, "e2e!", 4);
+#else
+    c.executeColour[0] = 0xFF00;
+#endif
+    c.executeColour[3] = 0xFF00;
+}
+
 FakePluginControl& Control()
 {
     static FakePluginControl control = [] {
@@ -35,6 +58,10 @@ FakePluginControl& Control()
         c.table.size = sizeof(PluginUtilityTable);
         c.dialogAnswer = -1;
         c.phaseAnswer = -1;
+        char script[16] = {};
+        const DWORD length = GetEnvironmentVariableA(kFakePluginScriptVariable, script, sizeof(script));
+        if (length > 0 && length < sizeof(script) && std::strcmp(script, "works") == 0)
+            ScriptWorks(c);
         return c;
     }();
     return control;
@@ -52,6 +79,33 @@ void Record(const char* function, const char* selector)
         c.callsUsed += written < room ? written : room - 1;
 }
 
+// Appends text to the file the environment variable names, if it names one: the library's file name
+// and a blank first, or after the text with moduleLast (then a line end follows).
+void AppendToLog(const char* variable, const char* text, bool moduleLast = false)
+{
+    char path[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA(variable, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(theModule, module, MAX_PATH);
+    const char* name = std::strrchr(module, '\\');
+    name = name ? name + 1 : module;
+    char line[MAX_PATH + 160];
+    const int n = moduleLast ? std::snprintf(line, sizeof(line), "%s%s\n", text, name)
+                             : std::snprintf(line, sizeof(line), "%s %s", name, text);
+    if (n <= 0)
+        return;
+    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD done = 0;
+    WriteFile(file, line, static_cast<DWORD>(n < static_cast<int>(sizeof(line)) ? n : sizeof(line) - 1), &done,
+              nullptr);
+    CloseHandle(file);
+}
+
 // Appends one line of the scripted steps' notes.
 void Step(const char* format, ...)
 {
@@ -65,9 +119,11 @@ void Step(const char* format, ...)
     va_end(args);
     if (written <= 0)
         return;
+    const int start = c.stepsUsed;
     c.stepsUsed += written < room - 1 ? written : room - 2;
     c.steps[c.stepsUsed++] = '\n';
     c.steps[c.stepsUsed] = '\0';
+    AppendToLog(kFakePluginStepsVariable, c.steps + start);
 }
 
 const char* HandleText(const void* handle)
@@ -157,27 +213,13 @@ struct FakePixel {
     return c.dialogAnswer;
 }
 
-// Appends one line to the file the test names, if it names one; nothing else may run this early or
-// this late in the library's life.
+// Appends "<event> <file name>\n" to the file the test names, if it names one; nothing else may run
+// this early or this late in the library's life.
 void LogLifetime(const char* event)
 {
-    char path[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA(kFakePluginLogVariable, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return;
-    char module[MAX_PATH] = {};
-    GetModuleFileNameA(theModule, module, MAX_PATH);
-    const char* name = std::strrchr(module, '\\');
-    name = name ? name + 1 : module;
-    char line[MAX_PATH + 32];
-    const int n = std::snprintf(line, sizeof(line), "%s %s\n", event, name);
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD done = 0;
-    WriteFile(file, line, static_cast<DWORD>(n), &done, nullptr);
-    CloseHandle(file);
+    char line[64];
+    std::snprintf(line, sizeof(line), "%s ", event);
+    AppendToLog(kFakePluginLogVariable, line, true);
 }
 
 } // namespace
@@ -644,7 +686,7 @@ FAKE_EXPORT void* FilterPluginPrepare(const char* selector, int32_t width, int32
 {
     Record("FilterPluginPrepare", selector);
     FakePluginControl& c = Control();
-    Step("Prepare batch=%s", HandleText(batch));
+    Step("Prepare length=%d batch=%s", static_cast<int>(parameterLength), HandleText(batch));
     c.preparedWidth = width;
     c.preparedHeight = height;
     c.parameterLength = parameterLength;

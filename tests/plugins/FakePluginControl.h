@@ -81,3 +81,13 @@ using FakePluginGetControlFunction = FakePluginControl* (*)();
 // The environment variable naming a file to which every fake appends "attach <file name>" and
 // "detach <file name>" lines as the system attaches and detaches it.
 constexpr const char* kFakePluginLogVariable = "ORVIK2_FAKE_PLUGIN_LOG";
+
+// The environment variable that scripts a fake loaded by the program itself, where no test reaches
+// its control block: "works" makes every step succeed. Loaders and readers describe a 4 x 3 image
+// of one layer in 0xFF102030; image processes and filters prepare, apply once through their dialog
+// and confirm, their phases go on and their executes paint the canvas, red for an image process,
+// blue for a filter; a filter's dialog stores the 4 bytes "e2e!".
+constexpr const char* kFakePluginScriptVariable = "ORVIK2_FAKE_PLUGIN_SCRIPT";
+// The environment variable naming a file to which every fake appends its steps as "<file name>
+// <step>" lines, as it notes them in its control block.
+constexpr const char* kFakePluginStepsVariable = "ORVIK2_FAKE_PLUGIN_STEPS";

@@ -8,7 +8,10 @@ namespace {
 
 class PluginFormatTest : public PluginRunTest {
 protected:
-    PluginImageLoader* Loader() { return main.loaders.GetCount() ? dynamic_cast<PluginImageLoader*>(main.loaders[0]) : nullptr; }
+    PluginImageLoader* Loader()
+    {
+        return main.loaders.GetCount() ? dynamic_cast<PluginImageLoader*>(main.loaders[0]) : nullptr;
+    }
     // The saver of the library named in the entry, "fake_<variant>.dll;out".
     PluginImageSaver* Saver()
     {

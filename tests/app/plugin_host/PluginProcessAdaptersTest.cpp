@@ -254,7 +254,7 @@ TEST_F(PluginProcessTest, TheRepeatCommandsHandTheFilterItsStoredBlock)
     c.storeCount = 2;
     Forget("filter");
     EXPECT_EQ(filter->Execute(document), 0);
-    EXPECT_EQ(Steps("filter"), "Prepare batch=null\nstore 1\nstore 1\nDispose handle\n");
+    EXPECT_EQ(Steps("filter"), "Prepare length=-1 batch=null\nstore 1\nstore 1\nDispose handle\n");
     c.storeCount = 0;
     EXPECT_EQ(again.Execute(document), 0);
     EXPECT_EQ(std::string(c.parameterBytes, 12), "bbcdefghijkl");
@@ -286,7 +286,7 @@ TEST_F(PluginProcessTest, ABatchRunKeepsTheStoredBlockAndAnswersForFailuresOnly)
     c.storeBytes[0] = 'x';
     Forget("filter");
     EXPECT_TRUE(filter->ExecuteBatch(document));
-    EXPECT_EQ(Steps("filter"), "Prepare batch=null\nstore 0\nDispose handle\n");
+    EXPECT_EQ(Steps("filter"), "Prepare length=-1 batch=null\nstore 0\nDispose handle\n");
     ASSERT_NE(main.lastFilterParams, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(main.lastFilterParams)), 3), "abc");
     GlobalUnlock(main.lastFilterParams);
@@ -340,7 +340,8 @@ TEST_F(PluginProcessTest, ACloneKeepsItsBatchHandle)
     c.dialogAnswer = -1;
     EXPECT_TRUE(batch->ExecuteBatch(document));
     EXPECT_EQ(filter->Execute(document), -1);
-    EXPECT_EQ(Steps("filter"), "Prepare batch=handle\nDispose handle\nPrepare batch=null\nDispose handle\n");
+    EXPECT_EQ(Steps("filter"),
+              "Prepare length=-1 batch=handle\nDispose handle\nPrepare length=-1 batch=null\nDispose handle\n");
     EXPECT_TRUE(batch->BatchDispose());
     EXPECT_EQ(batch->batchHandle, nullptr);
 }
