@@ -25,6 +25,30 @@ inline int32_t PluginPrepareResult(const void* handle, int32_t cancelled)
     return cancelled > 0 ? -1 : 0;
 }
 
+// A batch prepare of a library: the handle it gives kept in batch, the answer as for any prepare; 0,
+// with nothing called, when the library has no such function.
+template <class Prepare>
+int32_t PreparePluginBatch(Prepare prepare, const char* selector, KRWin32Window* owner, void*& batch)
+{
+    if (!prepare)
+        return 0;
+    int32_t cancelled = 0;
+    batch = prepare(selector, PluginWindowOf(owner), &cancelled);
+    return PluginPrepareResult(batch, cancelled);
+}
+
+// A dispose of a library, called with the handle whether or not there is one, which is then
+// forgotten; the library's answer, false when it has no such function.
+template <class Dispose>
+bool DisposePluginHandle(Dispose dispose, const char* selector, void*& handle)
+{
+    if (!dispose)
+        return false;
+    const bool disposed = dispose(selector, handle) != 0;
+    handle = nullptr;
+    return disposed;
+}
+
 // Runs a library step that writes a layer name into a buffer of kPluginLayerNameSize bytes, and
 // hands the name on zero-terminated within the caller's nameSize bytes, whatever the library left.
 template <class Step>

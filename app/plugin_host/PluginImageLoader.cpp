@@ -25,52 +25,9 @@ bool PluginImageLoader::HasLevel4Support()
     return plugin && plugin->HasReaderLevel(4);
 }
 
-bool PluginImageLoader::GetInfo(int32_t* width, int32_t* height, int32_t* layerCount, uint32_t* canvasColour,
-                                ImageGridBlock* grid, int32_t* pathBrushCount)
+PluginBase* PluginImageLoader::ReaderPlugin()
 {
-    return plugin && plugin->LoaderGetInfo(handle, width, height, layerCount, canvasColour, grid, pathBrushCount);
-}
-
-bool PluginImageLoader::GetPathBrush(int32_t index, PluginPathBrushRecord* record)
-{
-    return plugin && plugin->LoaderGetPathBrush(handle, index, record);
-}
-
-bool PluginImageLoader::GetLayerInfo(int32_t layer, char* name, int32_t nameSize, int32_t* blendMode,
-                                     int32_t* opacity, int32_t* visible, int32_t* maskWithBelow,
-                                     int32_t* protectOpacity, int32_t* editDisabled, int32_t* group,
-                                     int32_t* subLayerCount)
-{
-    return plugin && ReadPluginLayerName(name, nameSize, [&](char* buffer) {
-               return plugin->LoaderGetLayerInfo(handle, layer, buffer, blendMode, opacity, visible, maskWithBelow,
-                                                 protectOpacity, editDisabled, group, subLayerCount);
-           });
-}
-
-bool PluginImageLoader::GetSubLayerInfo(int32_t layer, int32_t subLayer, char* name, int32_t nameSize,
-                                        int32_t* blendMode, int32_t* opacity, int32_t* visible,
-                                        int32_t* maskWithBelow, int32_t* protectOpacity, int32_t*, int32_t* group,
-                                        int32_t* pointCount, int32_t* hasPixels)
-{
-    return plugin && ReadPluginLayerName(name, nameSize, [&](char* buffer) {
-               return plugin->LoaderGetSubLayerInfo(handle, layer, subLayer, buffer, blendMode, opacity, visible,
-                                                    maskWithBelow, protectOpacity, group, pointCount, hasPixels);
-           });
-}
-
-bool PluginImageLoader::GetLayerPixel(int32_t layer, int32_t subLayer, uint32_t* pixels)
-{
-    return plugin && plugin->LoaderGetLayerPixel(handle, layer, subLayer, pixels);
-}
-
-bool PluginImageLoader::GetPathCp(int32_t layer, int32_t subLayer, int32_t point, PluginPathCpRecord* record)
-{
-    return plugin && plugin->LoaderGetPathCp(handle, layer, subLayer, point, record);
-}
-
-bool PluginImageLoader::GetPathFill(int32_t layer, int32_t subLayer, PluginPathFillRecord* record)
-{
-    return plugin && plugin->LoaderGetPathFill(handle, layer, subLayer, record);
+    return plugin;
 }
 
 KRString PluginImageLoader::GetDescription()
@@ -108,11 +65,7 @@ int32_t PluginImageLoader::OpenMemory(const void* data, int32_t length)
 
 bool PluginImageLoader::Close()
 {
-    if (!plugin || !plugin->loaderDispose)
-        return false;
-    const bool closed = plugin->loaderDispose(plugin->GetSelector(), handle) != 0;
-    handle = nullptr;
-    return closed;
+    return plugin && DisposePluginHandle(plugin->loaderDispose, plugin->GetSelector(), handle);
 }
 
 PluginImageSaver::~PluginImageSaver()
@@ -218,20 +171,12 @@ bool PluginImageSaver::IsBatchEnabled()
 
 int32_t PluginImageSaver::BatchPrepare(KRWin32Window* owner)
 {
-    if (!plugin || !plugin->saverBatchPrepare)
-        return 0;
-    int32_t cancelled = 0;
-    batchHandle = plugin->saverBatchPrepare(plugin->GetSelector(), PluginWindowOf(owner), &cancelled);
-    return PluginPrepareResult(batchHandle, cancelled);
+    return plugin ? PreparePluginBatch(plugin->saverBatchPrepare, plugin->GetSelector(), owner, batchHandle) : 0;
 }
 
 bool PluginImageSaver::BatchDispose()
 {
-    if (!plugin || !plugin->saverBatchDispose)
-        return false;
-    const bool disposed = plugin->saverBatchDispose(plugin->GetSelector(), batchHandle) != 0;
-    batchHandle = nullptr;
-    return disposed;
+    return plugin && DisposePluginHandle(plugin->saverBatchDispose, plugin->GetSelector(), batchHandle);
 }
 
 int32_t PluginImageSaver::Begin(const char* path, int32_t* mode, int32_t* keepAlpha, int32_t* alphaThreshold,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/document/FileImageAccess.h"
+#include "app/plugin_host/PluginImageReader.h"
 
 class FilePlugin;
 
@@ -8,7 +9,7 @@ class FilePlugin;
 // the open dialog and the loader lookup, its reader levels, and the open, read and close steps, each
 // forwarded to the library with the open file's handle. The plug-in is not owned. No step shows a
 // message: the caller reports what failed.
-class PluginImageLoader : public FileImageLoader {
+class PluginImageLoader : public PluginImageReader<FileImageLoader> {
 public:
     explicit PluginImageLoader(FilePlugin* plugin) : plugin(plugin) {}
     ~PluginImageLoader() override;
@@ -16,19 +17,6 @@ public:
     bool HasLayerSupport() override;
     bool HasPathSupport() override;
     bool HasLevel4Support() override;
-    bool GetInfo(int32_t* width, int32_t* height, int32_t* layerCount, uint32_t* canvasColour, ImageGridBlock* grid,
-                 int32_t* pathBrushCount) override;
-    bool GetPathBrush(int32_t index, PluginPathBrushRecord* record) override;
-    bool GetLayerInfo(int32_t layer, char* name, int32_t nameSize, int32_t* blendMode, int32_t* opacity,
-                      int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity, int32_t* editDisabled,
-                      int32_t* group, int32_t* subLayerCount) override;
-    bool GetSubLayerInfo(int32_t layer, int32_t subLayer, char* name, int32_t nameSize, int32_t* blendMode,
-                         int32_t* opacity, int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity,
-                         int32_t* editDisabled, int32_t* group, int32_t* pointCount, int32_t* hasPixels) override;
-    bool GetLayerPixel(int32_t layer, int32_t subLayer, uint32_t* pixels) override;
-    bool GetPathCp(int32_t layer, int32_t subLayer, int32_t point, PluginPathCpRecord* record) override;
-    bool GetPathFill(int32_t layer, int32_t subLayer, PluginPathFillRecord* record) override;
-
     KRString GetDescription() override;
     KRString GetExtension() override;
     bool CanOpenMemory() override;
@@ -41,6 +29,10 @@ public:
 
     FilePlugin* plugin;
     void* handle = nullptr; // the open file's, null when none is open
+
+protected:
+    PluginBase* ReaderPlugin() override;
+    void* ReaderHandle() override { return handle; }
 };
 
 // A file-format library's saver side in the main window's saver list: its name and extensions for

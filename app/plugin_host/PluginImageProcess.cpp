@@ -47,20 +47,12 @@ bool PluginImageProcess::IsBatchEnabled()
 
 int PluginImageProcess::BatchPrepare(KRWin32Window* owner)
 {
-    if (!plugin || !plugin->batchPrepare)
-        return 0;
-    int32_t cancelled = 0;
-    batchHandle = plugin->batchPrepare(plugin->GetSelector(), PluginWindowOf(owner), &cancelled);
-    return PluginPrepareResult(batchHandle, cancelled);
+    return plugin ? PreparePluginBatch(plugin->batchPrepare, plugin->GetSelector(), owner, batchHandle) : 0;
 }
 
 bool PluginImageProcess::BatchDispose()
 {
-    if (!plugin || !plugin->batchDispose)
-        return false;
-    const bool disposed = plugin->batchDispose(plugin->GetSelector(), batchHandle) != 0;
-    batchHandle = nullptr;
-    return disposed;
+    return plugin && DisposePluginHandle(plugin->batchDispose, plugin->GetSelector(), batchHandle);
 }
 
 bool PluginImageProcess::IsSizeChange()
@@ -150,11 +142,7 @@ bool PluginImageProcess::AdjustLocate(int phase, int layer, int subLayer, double
 // Runs with a null handle too: the library ends what its prepare began, or nothing.
 bool PluginImageProcess::Dispose()
 {
-    if (!plugin || !plugin->dispose)
-        return false;
-    const bool disposed = plugin->dispose(plugin->GetSelector(), handle) != 0;
-    handle = nullptr;
-    return disposed;
+    return plugin && DisposePluginHandle(plugin->dispose, plugin->GetSelector(), handle);
 }
 
 // The plug-in belongs to the main window's filter plug-in list.
@@ -180,52 +168,9 @@ bool PluginFilterProcess::HasPathSupport()
     return plugin && plugin->HasReaderLevel(3);
 }
 
-bool PluginFilterProcess::GetInfo(int32_t* width, int32_t* height, int32_t* layerCount, uint32_t* canvasColour,
-                                  ImageGridBlock* grid, int32_t* pathBrushCount)
+PluginBase* PluginFilterProcess::ReaderPlugin()
 {
-    return plugin && plugin->LoaderGetInfo(handle, width, height, layerCount, canvasColour, grid, pathBrushCount);
-}
-
-bool PluginFilterProcess::GetPathBrush(int32_t index, PluginPathBrushRecord* record)
-{
-    return plugin && plugin->LoaderGetPathBrush(handle, index, record);
-}
-
-bool PluginFilterProcess::GetLayerInfo(int32_t layer, char* name, int32_t nameSize, int32_t* blendMode,
-                                       int32_t* opacity, int32_t* visible, int32_t* maskWithBelow,
-                                       int32_t* protectOpacity, int32_t* editDisabled, int32_t* group,
-                                       int32_t* subLayerCount)
-{
-    return plugin && ReadPluginLayerName(name, nameSize, [&](char* buffer) {
-               return plugin->LoaderGetLayerInfo(handle, layer, buffer, blendMode, opacity, visible, maskWithBelow,
-                                                 protectOpacity, editDisabled, group, subLayerCount);
-           });
-}
-
-bool PluginFilterProcess::GetSubLayerInfo(int32_t layer, int32_t subLayer, char* name, int32_t nameSize,
-                                          int32_t* blendMode, int32_t* opacity, int32_t* visible,
-                                          int32_t* maskWithBelow, int32_t* protectOpacity, int32_t*, int32_t* group,
-                                          int32_t* pointCount, int32_t* hasPixels)
-{
-    return plugin && ReadPluginLayerName(name, nameSize, [&](char* buffer) {
-               return plugin->LoaderGetSubLayerInfo(handle, layer, subLayer, buffer, blendMode, opacity, visible,
-                                                    maskWithBelow, protectOpacity, group, pointCount, hasPixels);
-           });
-}
-
-bool PluginFilterProcess::GetLayerPixel(int32_t layer, int32_t subLayer, uint32_t* pixels)
-{
-    return plugin && plugin->LoaderGetLayerPixel(handle, layer, subLayer, pixels);
-}
-
-bool PluginFilterProcess::GetPathCp(int32_t layer, int32_t subLayer, int32_t point, PluginPathCpRecord* record)
-{
-    return plugin && plugin->LoaderGetPathCp(handle, layer, subLayer, point, record);
-}
-
-bool PluginFilterProcess::GetPathFill(int32_t layer, int32_t subLayer, PluginPathFillRecord* record)
-{
-    return plugin && plugin->LoaderGetPathFill(handle, layer, subLayer, record);
+    return plugin;
 }
 
 CommandProcess* PluginFilterProcess::Clone()
@@ -248,20 +193,12 @@ bool PluginFilterProcess::IsBatchEnabled()
 
 int PluginFilterProcess::BatchPrepare(KRWin32Window* owner)
 {
-    if (!plugin || !plugin->batchPrepare)
-        return 0;
-    int32_t cancelled = 0;
-    batchHandle = plugin->batchPrepare(plugin->GetSelector(), PluginWindowOf(owner), &cancelled);
-    return PluginPrepareResult(batchHandle, cancelled);
+    return plugin ? PreparePluginBatch(plugin->batchPrepare, plugin->GetSelector(), owner, batchHandle) : 0;
 }
 
 bool PluginFilterProcess::BatchDispose()
 {
-    if (!plugin || !plugin->batchDispose)
-        return false;
-    const bool disposed = plugin->batchDispose(plugin->GetSelector(), batchHandle) != 0;
-    batchHandle = nullptr;
-    return disposed;
+    return plugin && DisposePluginHandle(plugin->batchDispose, plugin->GetSelector(), batchHandle);
 }
 
 int PluginFilterProcess::Prepare(int width, int height, int layerCount, int parameterLength, const void* parameters)
@@ -304,11 +241,8 @@ bool PluginFilterProcess::AdjustLocate(double* x, double* y)
     return plugin && plugin->adjustLocate && plugin->adjustLocate(plugin->GetSelector(), handle, x, y) != 0;
 }
 
+// Runs with a null handle too, as the image processes' does.
 bool PluginFilterProcess::Dispose()
 {
-    if (!plugin || !plugin->dispose)
-        return false;
-    const bool disposed = plugin->dispose(plugin->GetSelector(), handle) != 0;
-    handle = nullptr;
-    return disposed;
+    return plugin && DisposePluginHandle(plugin->dispose, plugin->GetSelector(), handle);
 }

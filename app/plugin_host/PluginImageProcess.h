@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/ImageProcesses.h"
+#include "app/plugin_host/PluginImageReader.h"
 
 class FilterPlugin;
 class ImagePlugin;
@@ -46,7 +47,8 @@ public:
 // functions, through which the filter hands whole layers or a new image back. The plug-in is not
 // owned; the main window's filter plug-in list keeps it. Without a plug-in every step answers 0,
 // false or nothing. No step shows a message: the runner reports what failed.
-class PluginFilterProcess : public CommandClass<PluginFilterProcess, FilterProcess, kCategoryFilter> {
+class PluginFilterProcess
+    : public CommandClass<PluginFilterProcess, PluginImageReader<FilterProcess>, kCategoryFilter> {
 public:
     PluginFilterProcess(int32_t id, FilterPlugin* plugin) : CommandClass(id) { this->plugin = plugin; }
     ~PluginFilterProcess() override;
@@ -54,19 +56,6 @@ public:
     bool CanRead() override;
     bool HasLayerSupport() override;
     bool HasPathSupport() override;
-    bool GetInfo(int32_t* width, int32_t* height, int32_t* layerCount, uint32_t* canvasColour, ImageGridBlock* grid,
-                 int32_t* pathBrushCount) override;
-    bool GetPathBrush(int32_t index, PluginPathBrushRecord* record) override;
-    bool GetLayerInfo(int32_t layer, char* name, int32_t nameSize, int32_t* blendMode, int32_t* opacity,
-                      int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity, int32_t* editDisabled,
-                      int32_t* group, int32_t* subLayerCount) override;
-    bool GetSubLayerInfo(int32_t layer, int32_t subLayer, char* name, int32_t nameSize, int32_t* blendMode,
-                         int32_t* opacity, int32_t* visible, int32_t* maskWithBelow, int32_t* protectOpacity,
-                         int32_t* editDisabled, int32_t* group, int32_t* pointCount, int32_t* hasPixels) override;
-    bool GetLayerPixel(int32_t layer, int32_t subLayer, uint32_t* pixels) override;
-    bool GetPathCp(int32_t layer, int32_t subLayer, int32_t point, PluginPathCpRecord* record) override;
-    bool GetPathFill(int32_t layer, int32_t subLayer, PluginPathFillRecord* record) override;
-
     // The handles of a run or a batch stay with the object that has them.
     CommandProcess* Clone() override;
     KRString GetName() override;
@@ -85,4 +74,8 @@ public:
     FilterPlugin* plugin = nullptr;
     void* handle = nullptr;      // the current run's, null between runs
     void* batchHandle = nullptr; // null outside a batch
+
+protected:
+    PluginBase* ReaderPlugin() override;
+    void* ReaderHandle() override { return handle; }
 };

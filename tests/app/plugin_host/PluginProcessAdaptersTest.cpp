@@ -16,17 +16,23 @@ constexpr int kFilterId = 300;
 class PluginProcessTest : public PluginRunTest {
 protected:
     // Binds the loader with the entries and opens a width x height document of the colours.
-    DocumentWindow* OpenWith(const std::string& entries, std::vector<uint32_t> colours, int width = 3, int height = 2)
+    DocumentWindow* OpenWith(const std::string& entries, std::vector<uint32_t> colours)
     {
-        ScriptLoader(width, height, colours);
+        ScriptLoader(3, 2, colours);
         WriteIni("[File]\nFile0=fake_loader.dll;in\n" + entries);
         if (main.LoadPlugins() != 1)
             return nullptr;
         int code = -1;
         return Open("a.fk", code);
     }
-    PluginImageProcess* Image() { return dynamic_cast<PluginImageProcess*>(main.FindCommand(kImageId)); }
-    PluginFilterProcess* Filter() { return dynamic_cast<PluginFilterProcess*>(main.FindCommand(kFilterId)); }
+    // OpenWith, then the image process and the filter of the first groups (null for none).
+    void Start(const std::string& entries, std::vector<uint32_t> colours)
+    {
+        document = OpenWith(entries, colours);
+        ASSERT_NE(document, nullptr);
+        image = dynamic_cast<PluginImageProcess*>(main.FindCommand(kImageId));
+        filter = dynamic_cast<PluginFilterProcess*>(main.FindCommand(kFilterId));
+    }
     // A dialog that applies once and then answers as given.
     static void ApplyOnce(FakePluginControl& c, int answer)
     {
@@ -34,14 +40,20 @@ protected:
         c.dialogApplies = 1;
         c.dialogAnswer = answer;
     }
+    // Every phase goes on and every execute paints the canvas in the colour (16-bit channels).
     static void PaintWith(FakePluginControl& c, uint16_t r, uint16_t g, uint16_t b)
     {
+        c.phaseAnswer = 1;
         c.executeAnswer = 1;
         c.executeColour[0] = r;
         c.executeColour[1] = g;
         c.executeColour[2] = b;
         c.executeColour[3] = 0xFF00;
     }
+
+    DocumentWindow* document = nullptr;
+    PluginImageProcess* image = nullptr;
+    PluginFilterProcess* filter = nullptr;
 };
 
 } // namespace
@@ -51,26 +63,23 @@ protected:
 TEST_F(PluginProcessTest, AnImageProcessCallsTheNewestVersionsAndLeavesOneUndoEntry)
 {
     FakePluginControl& c = Fake("image");
-    DocumentWindow* document = OpenWith("[Image0]\nFile=fake_image.dll;new\n", {0xFF102030});
-    ASSERT_NE(document, nullptr);
-    PluginImageProcess* process = Image();
-    ASSERT_NE(process, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Start("[Image0]\nFile=fake_image.dll;new\n", {0xFF102030}));
+    ASSERT_NE(image, nullptr);
     ApplyOnce(c, 1);
-    c.phaseAnswer = 1;
     PaintWith(c, 0xFF00, 0, 0);
     Forget("image");
 
-    EXPECT_EQ(process->Execute(document), 0);
+    EXPECT_EQ(image->Execute(document), 0);
     EXPECT_EQ(LayerPixel(document->layers[0], 1, 1), 0xFFFF0000u);
     EXPECT_EQ(document->history.GetCount(), 1);
     double x = 1.0, y = 1.0, sx = 1.0, sy = 1.0;
-    process->AdjustLocate(0, 0, -1, &x, &y);
-    process->AdjustScale(0, 0, &sx, &sy);
+    image->AdjustLocate(0, 0, -1, &x, &y);
+    image->AdjustScale(0, 0, &sx, &sy);
     EXPECT_EQ(Calls("image"), "ImagePluginPrepare2 new\nImagePluginDialog new\nImagePluginPhase2 new\n"
                               "ImagePluginExecute4 new\nImagePluginDispose new\nImagePluginAdjustLocate2 new\n"
                               "ImagePluginAdjustScale new\n");
     EXPECT_EQ(Steps("image"), "Prepare batch=null\nPhase2 0\nExecute4 0 0 -1\napply 1\nDispose handle\n");
-    EXPECT_EQ(process->handle, nullptr);
+    EXPECT_EQ(image->handle, nullptr);
 
     document->Undo();
     EXPECT_EQ(LayerPixel(document->layers[0], 1, 1), 0xFF102030u);
@@ -82,25 +91,21 @@ TEST_F(PluginProcessTest, EachPhaseIsFollowedByARunPerLayer)
 {
     FakePluginControl& c = Fake("image_old");
     c.phaseCount = 3;
-    DocumentWindow* document =
-        OpenWith("[Image0]\nFile=fake_image_old.dll;old\n", {0xFF102030, 0xFF405060});
-    ASSERT_NE(document, nullptr);
-    PluginImageProcess* process = Image();
-    ASSERT_NE(process, nullptr);
-    EXPECT_EQ(process->GetPhaseCount(), 3);
+    ASSERT_NO_FATAL_FAILURE(Start("[Image0]\nFile=fake_image_old.dll;old\n", {0xFF102030, 0xFF405060}));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPhaseCount(), 3);
     ApplyOnce(c, 1);
-    c.phaseAnswer = 1;
     PaintWith(c, 0, 0xFF00, 0);
     Forget("image_old");
 
-    EXPECT_EQ(process->Execute(document), 0);
+    EXPECT_EQ(image->Execute(document), 0);
     EXPECT_EQ(Steps("image_old"), "Prepare batch=null\n"
                                   "Phase 0\nExecute2 0 0\nExecute2 0 1\n"
                                   "Phase 1\nExecute2 1 0\nExecute2 1 1\n"
                                   "Phase 2\nExecute2 2 0\nExecute2 2 1\n"
                                   "apply 1\nDispose handle\n");
     double sx = 1.0, sy = 1.0;
-    process->AdjustScale(0, 0, &sx, &sy);
+    image->AdjustScale(0, 0, &sx, &sy);
     EXPECT_EQ(sx, 1.0);
     EXPECT_EQ(sy, 1.0);
     EXPECT_EQ(CountOf(Calls("image_old"), "ImagePluginAdjustScale"), 0u);
@@ -112,7 +117,7 @@ TEST_F(PluginProcessTest, EachPhaseIsFollowedByARunPerLayer)
 TEST_F(PluginProcessTest, AnExecuteWithoutSubLayerIndexFailsAtTheFirstSubLayer)
 {
     FakePluginControl& c = Fake("image_old");
-    DocumentWindow* document = OpenWith("[Image0]\nFile=fake_image_old.dll;old\n", {0xFF102030});
+    ASSERT_NO_FATAL_FAILURE(Start("[Image0]\nFile=fake_image_old.dll;old\n", {0xFF102030}));
     ASSERT_NE(document, nullptr);
     auto* pathLayer = new LayerObjectPath(document, "path", 3, 2);
     auto* path = new PathObject(document, "p", 3, 2);
@@ -123,19 +128,17 @@ TEST_F(PluginProcessTest, AnExecuteWithoutSubLayerIndexFailsAtTheFirstSubLayer)
     ASSERT_TRUE(pathLayer->PastePixels(red, 3, 2, VMRect(0, 0, 3, 2), false, nullptr, VMRect(), false));
     pathLayer->AddRef();
     document->layers.Add(pathLayer);
-    PluginImageProcess* process = Image();
-    ASSERT_NE(process, nullptr);
+    ASSERT_NE(image, nullptr);
     ApplyOnce(c, 1);
-    c.phaseAnswer = 1;
     PaintWith(c, 0, 0xFF00, 0);
     Forget("image_old");
 
-    EXPECT_EQ(process->Execute(document), 0);
+    EXPECT_EQ(image->Execute(document), 0);
     EXPECT_EQ(Steps("image_old"), "Prepare batch=null\nPhase 0\nExecute2 0 0\nExecute2 0 1\napply 1\nDispose handle\n");
     EXPECT_EQ(LayerPixel(document->layers[0], 1, 1), 0xFF00FF00u);
     ASSERT_EQ(document->layers[1]->GetSubLayerCount(), 1);
     EXPECT_EQ(LayerPixel(document->layers[1]->GetSubLayer(0), 1, 1), 0xFFFF0000u) << "put back";
-    EXPECT_FALSE(process->Run(0, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+    EXPECT_FALSE(image->Run(0, 1, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr));
     EXPECT_EQ(CountOf(Calls("image_old"), "ImagePluginExecute2"), 2u);
 }
@@ -145,15 +148,12 @@ TEST_F(PluginProcessTest, AnExecuteWithoutSubLayerIndexFailsAtTheFirstSubLayer)
 TEST_F(PluginProcessTest, TheRunnerAnswersForEachWayARunEnds)
 {
     FakePluginControl& c = Fake("image");
-    DocumentWindow* document = OpenWith("[Image0]\nFile=fake_image.dll;new\n", {0xFF102030});
-    ASSERT_NE(document, nullptr);
-    PluginImageProcess* process = Image();
-    ASSERT_NE(process, nullptr);
-    c.phaseAnswer = 1;
+    ASSERT_NO_FATAL_FAILURE(Start("[Image0]\nFile=fake_image.dll;new\n", {0xFF102030}));
+    ASSERT_NE(image, nullptr);
     PaintWith(c, 0xFF00, 0, 0);
 
     Forget("image");
-    EXPECT_EQ(process->Execute(nullptr), -1);
+    EXPECT_EQ(image->Execute(nullptr), -1);
     EXPECT_EQ(Calls("image"), "");
 
     const struct {
@@ -175,7 +175,7 @@ TEST_F(PluginProcessTest, TheRunnerAnswersForEachWayARunEnds)
         ApplyOnce(c, row.dialog);
         c.prepareAnswer = row.prepare;
         c.executeAction = row.action;
-        EXPECT_EQ(process->Execute(document), row.result);
+        EXPECT_EQ(image->Execute(document), row.result);
         EXPECT_EQ(Steps("image"), row.steps);
         EXPECT_EQ(LayerPixel(document->layers[0], 1, 1), 0xFF102030u);
         EXPECT_EQ(document->history.GetCount(), 0);
@@ -183,36 +183,72 @@ TEST_F(PluginProcessTest, TheRunnerAnswersForEachWayARunEnds)
     EXPECT_TRUE(boxes().empty());
 }
 
+// An image process on a batch document: a clone carries the batch handle to its prepares, the answer
+// is false only when Prepare or Dialog failed, and nothing goes into the history.
+TEST_F(PluginProcessTest, AnImageProcessBatchRunAnswersForFailuresOnly)
+{
+    FakePluginControl& c = Fake("image");
+    c.batchEnable = 1;
+    ASSERT_NO_FATAL_FAILURE(Start("[Image0]\nFile=fake_image.dll;new\n", {0xFF102030}));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->IsBatchEnabled());
+    std::unique_ptr<CommandProcess> clone(image->Clone());
+    auto* batch = dynamic_cast<PluginImageProcess*>(clone.get());
+    ASSERT_NE(batch, nullptr);
+    c.prepareAnswer = 1;
+    ASSERT_EQ(batch->BatchPrepare(nullptr), 1);
+    ApplyOnce(c, 1);
+    PaintWith(c, 0xFF00, 0, 0);
+    const struct {
+        int prepare;
+        int dialog;
+        bool result;
+    } rows[] = {{-1, 1, true}, {0, 1, false}, {1, 0, false}, {1, -1, true}, {1, 1, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.prepare << " " << row.dialog);
+        Forget("image");
+        c.prepareAnswer = row.prepare;
+        c.dialogAnswer = row.dialog;
+        EXPECT_EQ(batch->ExecuteBatch(document), row.result);
+        EXPECT_EQ(Steps("image").find("Prepare batch=handle\n"), 0u) << Steps("image");
+        EXPECT_EQ(document->history.GetCount(), 0);
+        EXPECT_EQ(main.runningImageProcess, nullptr);
+    }
+    EXPECT_TRUE(batch->ExecuteBatch(nullptr));
+    EXPECT_TRUE(batch->BatchDispose());
+    EXPECT_EQ(image->batchHandle, nullptr);
+}
+
 // The bases' own answers where a process does not give its own.
 TEST_F(PluginProcessTest, TheBasesDefaults)
 {
-    ImageProcess image(1);
-    LayerProcess layer(2);
-    FilterProcess filter(3);
-    EXPECT_EQ(image.GetCategory(), kCategoryImage);
-    EXPECT_EQ(layer.GetCategory(), kCategoryLayer);
-    EXPECT_EQ(filter.GetCategory(), kCategoryFilter);
-    for (CommandProcess* process : {static_cast<CommandProcess*>(&image), static_cast<CommandProcess*>(&layer),
-                                    static_cast<CommandProcess*>(&filter)}) {
+    ImageProcess wholeImage(1);
+    LayerProcess oneLayer(2);
+    FilterProcess plainFilter(3);
+    EXPECT_EQ(wholeImage.GetCategory(), kCategoryImage);
+    EXPECT_EQ(oneLayer.GetCategory(), kCategoryLayer);
+    EXPECT_EQ(plainFilter.GetCategory(), kCategoryFilter);
+    for (CommandProcess* process : {static_cast<CommandProcess*>(&wholeImage), static_cast<CommandProcess*>(&oneLayer),
+                                    static_cast<CommandProcess*>(&plainFilter)}) {
         EXPECT_FALSE(process->IsBatchEnabled());
         EXPECT_EQ(process->BatchPrepare(nullptr), 0);
         EXPECT_FALSE(process->BatchDispose());
         EXPECT_TRUE(process->IsCommitRequired());
     }
-    EXPECT_EQ(image.Prepare(30, 20, 4, 1, -1, 0, 0, 1), 1);
-    EXPECT_EQ(image.width, 30);
-    EXPECT_EQ(image.height, 20);
-    EXPECT_EQ(image.layerCount, 4);
-    EXPECT_EQ(image.interactive, 1);
-    EXPECT_EQ(layer.Prepare(30, 20, 4, -1, nullptr), 1);
-    EXPECT_EQ(layer.layerCount, 4);
+    EXPECT_EQ(wholeImage.Prepare(30, 20, 4, 1, -1, 0, 0, 1), 1);
+    EXPECT_EQ(wholeImage.width, 30);
+    EXPECT_EQ(wholeImage.height, 20);
+    EXPECT_EQ(wholeImage.layerCount, 4);
+    EXPECT_EQ(wholeImage.interactive, 1);
+    EXPECT_EQ(oneLayer.Prepare(30, 20, 4, -1, nullptr), 1);
+    EXPECT_EQ(oneLayer.layerCount, 4);
     const char block[3] = {'a', 'b', 'c'};
-    EXPECT_EQ(filter.Prepare(30, 20, 4, 3, block), 1);
-    EXPECT_EQ(filter.width, 30);
-    EXPECT_EQ(filter.parameterLength, 3);
-    EXPECT_EQ(filter.parameters, block);
+    EXPECT_EQ(plainFilter.Prepare(30, 20, 4, 3, block), 1);
+    EXPECT_EQ(plainFilter.width, 30);
+    EXPECT_EQ(plainFilter.parameterLength, 3);
+    EXPECT_EQ(plainFilter.parameters, block);
     double sx = 1.0, sy = 1.0;
-    filter.AdjustScale(&sx, &sy);
+    plainFilter.AdjustScale(&sx, &sy);
     EXPECT_EQ(sx, 1.0);
 }
 
@@ -221,9 +257,7 @@ TEST_F(PluginProcessTest, TheBasesDefaults)
 TEST_F(PluginProcessTest, TheRepeatCommandsHandTheFilterItsStoredBlock)
 {
     FakePluginControl& c = Fake("filter");
-    DocumentWindow* document = OpenWith("[Filter0]\nFile=fake_filter.dll;blur\n", {0xFF102030});
-    ASSERT_NE(document, nullptr);
-    PluginFilterProcess* filter = Filter();
+    ASSERT_NO_FATAL_FAILURE(Start("[Filter0]\nFile=fake_filter.dll;blur\n", {0xFF102030}));
     ASSERT_NE(filter, nullptr);
     RepeatFilterProcess again(32942);
     RepeatFilterProcess afresh(33016);
@@ -271,9 +305,7 @@ TEST_F(PluginProcessTest, TheRepeatCommandsHandTheFilterItsStoredBlock)
 TEST_F(PluginProcessTest, ABatchRunKeepsTheStoredBlockAndAnswersForFailuresOnly)
 {
     FakePluginControl& c = Fake("filter");
-    DocumentWindow* document = OpenWith("[Filter0]\nFile=fake_filter.dll;blur\n", {0xFF102030});
-    ASSERT_NE(document, nullptr);
-    PluginFilterProcess* filter = Filter();
+    ASSERT_NO_FATAL_FAILURE(Start("[Filter0]\nFile=fake_filter.dll;blur\n", {0xFF102030}));
     ASSERT_NE(filter, nullptr);
     c.prepareAnswer = 1;
     c.dialogAnswer = 1;
@@ -319,9 +351,7 @@ TEST_F(PluginProcessTest, ABatchRunKeepsTheStoredBlockAndAnswersForFailuresOnly)
 TEST_F(PluginProcessTest, ACloneKeepsItsBatchHandle)
 {
     FakePluginControl& c = Fake("filter");
-    DocumentWindow* document = OpenWith("[Filter0]\nFile=fake_filter.dll;blur\n", {0xFF102030});
-    ASSERT_NE(document, nullptr);
-    PluginFilterProcess* filter = Filter();
+    ASSERT_NO_FATAL_FAILURE(Start("[Filter0]\nFile=fake_filter.dll;blur\n", {0xFF102030}));
     ASSERT_NE(filter, nullptr);
     EXPECT_TRUE(filter->IsBatchEnabled());
     c.prepareAnswer = 1;
@@ -354,10 +384,7 @@ TEST_F(PluginProcessTest, AFilterHandsItsLayersBackThroughItsReaders)
 {
     FakePluginControl& c = Fake("filter");
     FakePluginControl& bare = Fake("filter_bare");
-    DocumentWindow* document =
-        OpenWith("[Filter0]\nFile=fake_filter.dll;blur\n[Filter1]\nFile=fake_filter_bare.dll;bare\n", {0xFF102030});
-    ASSERT_NE(document, nullptr);
-    PluginFilterProcess* filter = Filter();
+    ASSERT_NO_FATAL_FAILURE(Start("[Filter0]\nFile=fake_filter.dll;blur\n[Filter1]\nFile=fake_filter_bare.dll;bare\n", {0xFF102030}));
     ASSERT_NE(filter, nullptr);
     EXPECT_TRUE(filter->CanRead());
     EXPECT_FALSE(filter->HasLayerSupport());
@@ -373,6 +400,7 @@ TEST_F(PluginProcessTest, AFilterHandsItsLayersBackThroughItsReaders)
     c.layerColours[1] = 0xFF0000FF;
 
     EXPECT_EQ(filter->Execute(document), 0);
+    EXPECT_EQ(CountOf(Calls("filter"), "FilterPluginExecute blur\n"), 0u) << "the second version only";
     ASSERT_EQ(document->layers.GetCount(), 3);
     EXPECT_EQ(S(document->layers[0]->GetName()), "layer0");
     EXPECT_EQ(S(document->layers[1]->GetName()), "layer1");
