@@ -198,7 +198,7 @@ int32_t PluginImageSaver::Begin(const char* path, int32_t* mode, int32_t* keepAl
     const int32_t prepared = PluginPrepareResult(handle, cancelled);
     if (prepared <= 0)
         return prepared;
-    layeredRequest = *mode < 0 ? 1 : 0;
+    layeredRequest = mode && *mode < 0 ? 1 : 0;
     return layeredRequest && !plugin->HasWriterLevel(2) ? 0 : 1;
 }
 

@@ -59,6 +59,24 @@ protected:
         PressKey(VK_RETURN);
         return WaitFor("the menu closes", [this] { return FindOpenMenu(program.Id()) == nullptr; });
     }
+    // Chooses the plug-in item until the library's log shows the step: the first choice after the
+    // open dialog closed can meet the frame while it still takes the activation back, and then the
+    // keys go nowhere.
+    bool RunFromMenu(wchar_t menuMnemonic, const std::string& step)
+    {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (!ChoosePluginItem(menuMnemonic))
+                return false;
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < 5000) {
+                if (Steps().find(step) != std::string::npos)
+                    return true;
+                Sleep(kPollInterval);
+            }
+        }
+        ADD_FAILURE() << "the library never saw \"" << step << "\":\n" << Steps();
+        return false;
+    }
     // Saves the document as ov2 under the name and reads the file back.
     bool SaveAndRead(const char* name, SavedPicture& picture)
     {
@@ -93,7 +111,7 @@ TEST_F(PluginRunTest, AFormatAnImageProcessAndAFilterFromTheirMenus)
     ASSERT_TRUE(AnswerOpenDialog(picture));
     ASSERT_TRUE(WaitForActive("the picture is open", L"picture.fk"));
 
-    ASSERT_TRUE(ChoosePluginItem(L'I'));
+    ASSERT_TRUE(RunFromMenu(L'I', "fake_image.dll Prepare batch=null\n"));
     ASSERT_TRUE(WaitForActive("the image process changed the picture", L"picture.fk*")) << Steps();
     ASSERT_TRUE(ChooseMenuItem(kCommandUndo));
     ASSERT_TRUE(WaitForActive("one undo takes it back", L"picture.fk"));
@@ -103,7 +121,7 @@ TEST_F(PluginRunTest, AFormatAnImageProcessAndAFilterFromTheirMenus)
     EXPECT_EQ(undone.height, 3);
     EXPECT_EQ(OnlyColour(undone), 0xFF102030u);
 
-    ASSERT_TRUE(ChoosePluginItem(L'T'));
+    ASSERT_TRUE(RunFromMenu(L'T', "fake_filter.dll Prepare length=-1 batch=null\n"));
     ASSERT_TRUE(WaitForActive("the filter changed the picture", L"undone.ov2*"));
     ASSERT_TRUE(ChooseMenuItem(kCommandRepeatFilter));
     ASSERT_TRUE(WaitFor("the filter runs again", [this] {

@@ -430,3 +430,86 @@ TEST_F(PluginProcessTest, AFilterHandsItsLayersBackThroughItsReaders)
     EXPECT_EQ(document->layers.GetCount(), 1);
     EXPECT_TRUE(boxes().empty());
 }
+
+namespace {
+
+// The main window as a bare MDI frame, binding the fakes of the test's plug-in folder: a made
+// document is shown there as a window of its own.
+class PluginFrameTest : public PluginRunTest {
+protected:
+    void SetUp() override
+    {
+        PluginRunTest::SetUp();
+        ASSERT_TRUE(ShowDialogFrame(frame, info));
+        frame.heap = &heap;
+        frame.programDirectory = Folder();
+        theMainWindow = &frame;
+    }
+    void TearDown() override
+    {
+        for (DocumentWindow* document : documents)
+            delete document;
+        documents.clear();
+        if (frame.GetHandle() && IsWindow(frame.GetHandle()))
+            DestroyWindow(frame.GetHandle());
+        PumpMessages();
+        frame.DeleteCommandsAndPlugins();
+        frame.heap = nullptr;
+        PluginRunTest::TearDown();
+    }
+
+    DialogFrame frame;
+    KRWin32MDIWindowCreateInfo info;
+};
+
+int CountDocuments(HWND client)
+{
+    int count = 0;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        count++;
+    return count;
+}
+
+} // namespace
+
+// A filter that answers its image source below 0 gives a new document of the layers its readers
+// describe, which the main window shows; the document it ran on stays as it was.
+TEST_F(PluginFrameTest, AFilterImageBelowZeroBecomesANewDocument)
+{
+    ScriptLoader(3, 2, {0xFF102030});
+    FakePluginControl& c = Fake("filter");
+    c.prepareAnswer = 1;
+    c.dialogApplies = 1;
+    c.dialogAnswer = 1;
+    c.executeAnswer = 1;
+    c.imageSource = -1;
+    c.imageWidth = 5;
+    c.imageHeight = 4;
+    c.imageLayers = 2;
+    c.layerColours[0] = 0xFF00FF00;
+    c.layerColours[1] = 0xFF0000FF;
+    WriteIni("[File]\nFile0=fake_loader.dll;in\n[Filter0]\nFile=fake_filter.dll;blur\n");
+    ASSERT_EQ(frame.LoadPlugins(), 1);
+    int code = -1;
+    DocumentWindow* document = frame.LoadDocument(code, File("a.fk").c_str(), -1, false);
+    ASSERT_NE(document, nullptr) << code;
+    documents.push_back(document);
+    CommandProcess* filter = frame.FindCommand(300);
+    ASSERT_NE(filter, nullptr);
+    HWND client = FindWindowExW(frame.GetHandle(), nullptr, L"MDIClient", nullptr);
+    ASSERT_NE(client, nullptr);
+    const int before = CountDocuments(client);
+
+    EXPECT_EQ(filter->Execute(document), 0);
+    ASSERT_EQ(CountDocuments(client), before + 1);
+    auto* made = dynamic_cast<DocumentWindow*>(frame.GetActiveDocument());
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, document);
+    EXPECT_EQ(made->width, 5);
+    EXPECT_EQ(made->height, 4);
+    ASSERT_EQ(made->layers.GetCount(), 2);
+    EXPECT_EQ(LayerPixel(made->layers[1], 4, 3), 0xFF0000FFu);
+    ASSERT_EQ(document->layers.GetCount(), 1);
+    EXPECT_EQ(LayerPixel(document->layers[0], 1, 1), 0xFF102030u);
+    EXPECT_EQ(document->history.GetCount(), 0);
+}
