@@ -4,8 +4,8 @@
 
 #include "app/commands/CommandProcess.h"
 
-// What every concrete command class shares: cloning as its own class, its fixed category and the
-// common batch form. Derived is the concrete class, Base the class it extends.
+// What every concrete command class shares: cloning as its own class and its fixed category. Derived
+// is the concrete class, Base the class it extends.
 template <class Derived, class Base, int Category>
 class CommandClass : public Base {
 public:
@@ -13,7 +13,6 @@ public:
 
     CommandProcess* Clone() override { return new Derived(static_cast<const Derived&>(*this)); }
     int GetCategory() override { return Category; }
-    bool ExecuteBatch(DocumentWindow* document) override { return this->ExecuteBatchCommon(document); }
 };
 
 // The file menu (app/shell/FileProcess.cpp): new, open, save, save as, open from and save to the

@@ -51,7 +51,7 @@ bool CommandProcess::BatchDispose()
 }
 
 // Signed: every control code is negative and only a message number is above 0.
-bool CommandProcess::ExecuteBatchCommon(DocumentWindow* document)
+bool CommandProcess::ExecuteBatch(DocumentWindow* document)
 {
     return Execute(document) <= 0;
 }

@@ -70,8 +70,9 @@ public:
     // 0 done, -1 nothing done, -2 re-read the active document, -3 stop, -4 the frame handles it, a
     // positive application message number. A null document: -1 for commands that need one.
     virtual int Execute(DocumentWindow* document) = 0;
-    // Runs the command on a batch document; false only when it reported a message.
-    virtual bool ExecuteBatch(DocumentWindow* document) = 0;
+    // Runs the command on a batch document; false only when it reported a message. By default Execute
+    // runs, the control codes and "nothing done" counting as success, a message number as failure.
+    virtual bool ExecuteBatch(DocumentWindow* document);
 
     int32_t id;
     uint8_t batchPrepared = 0;
@@ -79,7 +80,4 @@ public:
 protected:
     CommandProcess(const CommandProcess&) = default;
     CommandProcess& operator=(const CommandProcess&) = default;
-    // The batch form the command classes share: the control codes and "nothing done" count as success,
-    // a message number as failure.
-    bool ExecuteBatchCommon(DocumentWindow* document);
 };

@@ -373,12 +373,14 @@ int DocumentWindow::ApplyLayerProcess(LayerProcess* process)
     const bool ok = process->Run(plane, &output, processSource, processSourceRect.IsSet() ? &processSourceRect : nullptr,
                                  composite, u->IsVector(false) ? 1 : 0, &action, &index, &request);
     if (ok && request != 0) {
-        if (process->CanRead()) {
-            if (request < 0 && !offscreen)
-                MakeSuppliedDocument(run);
-            else if (request > 0)
-                InsertSuppliedLayers(run, index, action);
-        }
+        // A process that asks for its image to be taken but has no reader to give it fails rather
+        // than report a change that never came.
+        if (!process->CanRead())
+            run.result = kProcessErrorInvalid;
+        else if (request < 0 && !offscreen)
+            MakeSuppliedDocument(run);
+        else if (request > 0)
+            InsertSuppliedLayers(run, index, action);
     } else if (ok) {
         const bool outputSet = output.right >= output.left && output.bottom >= output.top;
         LayerObject* t = nullptr;

@@ -24,24 +24,25 @@ enum ProcessAction : int32_t {
 };
 
 // Base of the image processes, which change the whole image in one or more phases. Execute hands
-// the document to the main window's image-process runner.
-// Stand-in: the image processes (resize, scale, rotate, flip, trim) get their prepare, dialog, phase
-// and run answers with the image-process issue; until then Prepare answers 0, so the runner disposes
+// the document to the main window's image-process runner, ExecuteBatch runs the same steps on a
+// batch document without a history entry.
+// Stand-in: the image processes (resize, scale, rotate, flip, trim) get their dialog, phase and run
+// answers with the image-process issue; until then their Dialog answers -1, so the runner disposes
 // the process and reports nothing done (-1).
 class ImageProcess : public CommandClass<ImageProcess, CommandProcess, kCategoryImage> {
 public:
     explicit ImageProcess(int32_t id, int32_t kind = 0) : CommandClass(id), kind(kind) {}
     KRString GetName() override { return KRString(); }
     int Execute(DocumentWindow* document) override;
+    // True for a null document or a Prepare that was cancelled; false when Prepare or Dialog failed.
+    bool ExecuteBatch(DocumentWindow* document) override;
 
     virtual bool IsSizeChange() { return false; }
     virtual int GetPhaseCount() { return 1; }
-    // Above 0 the dialog may run.
+    // Above 0 the dialog may run, 0 failed, below 0 cancelled. The base keeps the sizes and the
+    // interactive flag and gives 1.
     virtual int Prepare(int width, int height, int layerCount, int layer, int subLayer, uint32_t colour1,
-                        uint32_t colour2, int flag)
-    {
-        return 0;
-    }
+                        uint32_t colour2, int interactive);
     // Above 0 success.
     virtual int Dialog(ProcessApplyCallback apply) { return -1; }
     // -1 skips the phase, 0 or below -1 fails, above 0 goes on; width and height may change.
@@ -60,9 +61,14 @@ public:
     }
     virtual void AdjustScale(int phase, int layer, double* sx, double* sy) {}
     virtual bool AdjustLocate(int phase, int layer, int subLayer, double* x, double* y) { return false; }
-    virtual void Dispose() {}
+    // Ends the run Prepare began, whatever came of it.
+    virtual bool Dispose() { return true; }
 
     int32_t kind; // the variant of a process that carries several (rotation, flip direction)
+    int32_t width = 0; // what the base Prepare was given
+    int32_t height = 0;
+    int32_t layerCount = 0;
+    int32_t interactive = 0;
 };
 
 class ResizeImageProcess : public CommandClass<ResizeImageProcess, ImageProcess, kCategoryImage> {
@@ -98,20 +104,22 @@ public:
 };
 
 // Base of the layer processes, which change one layer or sub-layer; the filters share its
-// operations. Execute hands the document to the main window's layer-process runner.
+// operations. Execute hands the document to the main window's layer-process runner, ExecuteBatch
+// runs the same steps on a batch document without a history entry.
 // Stand-in: the layer processes (scale, rotate, flip one layer) get their answers with the
-// layer-process issue; until then Prepare answers 0 and the runner reports nothing done (-1).
+// layer-process issue; until then their Dialog answers -1 and the runner reports nothing done (-1).
 class LayerProcess : public CommandClass<LayerProcess, CommandProcess, kCategoryLayer> {
 public:
     explicit LayerProcess(int32_t id, int32_t kind = 0) : CommandClass(id), kind(kind) {}
     KRString GetName() override { return KRString(); }
     int Execute(DocumentWindow* document) override;
+    // True for a null document or a Prepare that was cancelled; false when Prepare, the source or
+    // Dialog failed.
+    bool ExecuteBatch(DocumentWindow* document) override;
 
     // parameterLength -1 and a null block unless a repeat hands back a stored block; above 0 go on.
-    virtual int Prepare(int width, int height, int layerCount, int parameterLength, const void* parameters)
-    {
-        return 0;
-    }
+    // The base keeps the sizes and gives 1.
+    virtual int Prepare(int width, int height, int layerCount, int parameterLength, const void* parameters);
     // store is null for layer processes. Above 0 success.
     virtual int Dialog(ProcessApplyCallback apply, ProcessStoreCallback store) { return -1; }
     // The output into target inside *output. action: 0 replace the target, else a new layer;
@@ -122,22 +130,35 @@ public:
     {
         return false;
     }
+    // Both factors arrive as 1.0.
     virtual void AdjustScale(double* sx, double* sy) {}
     virtual bool AdjustLocate(double* x, double* y) { return false; }
-    virtual void Dispose() {}
+    // Ends the run Prepare began, whatever came of it.
+    virtual bool Dispose() { return true; }
 
     int32_t kind; // as the image processes' kinds
+    int32_t width = 0; // what the base Prepare was given
+    int32_t height = 0;
+    int32_t layerCount = 0;
 };
 
 // A filter: the layer-process operations, run through the filter runner, which keeps the parameter
-// block the dialog stores for the repeat commands.
+// block the dialog stores for the repeat commands. A batch run refuses the store.
 class FilterProcess : public CommandClass<FilterProcess, LayerProcess, kCategoryFilter> {
 public:
     using CommandClass::CommandClass;
     int Execute(DocumentWindow* document) override;
+    bool ExecuteBatch(DocumentWindow* document) override;
+    // The base keeps the sizes and the parameter block (not a copy) and gives 1.
+    int Prepare(int width, int height, int layerCount, int parameterLength, const void* parameters) override;
+    void AdjustScale(double* sx, double* sy) override {}
+
+    int32_t parameterLength = -1;
+    const void* parameters = nullptr; // not owned
 };
 
-// The repeat of the last filter: 32942 with its stored parameters, 33016 through its dialog afresh.
+// The repeat of the last filter: "フィルタの再実行" (32942) with its stored parameters, "フィルタの再使用"
+// (33016) through its dialog afresh. Never part of a batch.
 class RepeatFilterProcess : public CommandClass<RepeatFilterProcess, CommandProcess, kCategoryFilter> {
 public:
     using CommandClass::CommandClass;

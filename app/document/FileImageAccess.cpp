@@ -77,7 +77,7 @@ bool FileImageSaver::IsBatchEnabled()
     return false;
 }
 
-int32_t FileImageSaver::BatchPrepare()
+int32_t FileImageSaver::BatchPrepare(KRWin32Window*)
 {
     return 0;
 }

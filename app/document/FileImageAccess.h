@@ -5,6 +5,8 @@
 #include "app/document/ImageAccess.h"
 #include "foundation/core/KRString.h"
 
+class KRWin32Window;
+
 // Base of the file formats in the main window's loader list: the read side of ImageAccess plus the
 // file steps (description and extensions for the dialogs, opening and closing) and the index of the
 // saver of the same format. The base reads nothing until a format overrides the reads, and it
@@ -55,8 +57,9 @@ public:
     virtual KRString GetDescription();
     virtual KRString GetExtension();
     virtual bool IsBatchEnabled();
-    // Once before a batch; above 0 to go on.
-    virtual int32_t BatchPrepare();
+    // Once before a batch, owner the window that starts it; above 0 to go on, 0 failed, below 0
+    // cancelled.
+    virtual int32_t BatchPrepare(KRWin32Window* owner);
     // Once after a batch.
     virtual bool BatchDispose();
     // Starts a save to path: above 0 go on, 0 failed, below 0 cancelled. Mode in and out: above 0 one

@@ -84,7 +84,7 @@ public:
     bool WantsThumbnail() override;
     bool SetThumbnail(int32_t width, int32_t height, const uint32_t* pixels) override;
     bool IsBatchEnabled() override;
-    int32_t BatchPrepare() override;
+    int32_t BatchPrepare(KRWin32Window* owner) override;
     bool BatchDispose() override;
     int32_t Begin(const char* path, int32_t* mode, int32_t* keepAlpha, int32_t* alphaThreshold,
                   const char* optionText) override;

@@ -56,7 +56,7 @@ bool NativeImageSaver::IsBatchEnabled()
     return true;
 }
 
-int32_t NativeImageSaver::BatchPrepare()
+int32_t NativeImageSaver::BatchPrepare(KRWin32Window*)
 {
     return 1;
 }

@@ -86,6 +86,31 @@ int RepeatFilterProcess::Execute(DocumentWindow* document)
     return main ? main->RunFilterProcess(document, nullptr, id == 33016) : kCommandNothingDone;
 }
 
+namespace {
+
+// Prepare of an image process with the document's sizes, its current layer and sub-layer (-1 unless
+// the current layer has sub-layers) and the colour window's active and other colour (0 without one).
+int PrepareImageProcess(MainWindow& main, DocumentWindow* document, ImageProcess* process)
+{
+    uint32_t colour1 = 0;
+    uint32_t colour2 = 0;
+    if (main.colorWindow) {
+        const int active = main.colorWindow->activeIndex == 1 ? 1 : 0;
+        colour1 = main.colorWindow->colors[active];
+        colour2 = main.colorWindow->colors[1 - active];
+    }
+    int subLayer = -1;
+    LayerObject* layer = document->currentLayer >= 0 && document->currentLayer < document->layers.GetCount()
+                             ? document->layers[document->currentLayer]
+                             : nullptr;
+    if (layer && layer->HasSubLayers(true))
+        subLayer = layer->GetCurrentSubLayer();
+    return process->Prepare(document->width, document->height, document->layers.GetCount(), document->currentLayer,
+                            subLayer, colour1, colour2, 1);
+}
+
+} // namespace
+
 // applyResult is reset before the prepare operation runs, so a prepare that refuses cannot report an
 // error left by an earlier run; a refused prepare is "nothing done".
 int MainWindow::RunImageProcess(DocumentWindow* document, ImageProcess* process)
@@ -99,21 +124,7 @@ int MainWindow::RunImageProcess(DocumentWindow* document, ImageProcess* process)
     int r = -1;
     {
         ToolWindowsDisabled disabled(*this);
-        uint32_t colour1 = 0;
-        uint32_t colour2 = 0;
-        if (colorWindow) {
-            const int active = colorWindow->activeIndex == 1 ? 1 : 0;
-            colour1 = colorWindow->colors[active];
-            colour2 = colorWindow->colors[1 - active];
-        }
-        int subLayer = -1;
-        LayerObject* layer = document->currentLayer >= 0 && document->currentLayer < document->layers.GetCount()
-                                 ? document->layers[document->currentLayer]
-                                 : nullptr;
-        if (layer && layer->HasSubLayers(true))
-            subLayer = layer->GetCurrentSubLayer();
-        const int prepared = process->Prepare(document->width, document->height, document->layers.GetCount(),
-                                              document->currentLayer, subLayer, colour1, colour2, 1);
+        const int prepared = PrepareImageProcess(*this, document, process);
         if (prepared > 0) {
             processDocument = document;
             r = process->Dialog(ApplyImageProcessCallback);
@@ -124,6 +135,53 @@ int MainWindow::RunImageProcess(DocumentWindow* document, ImageProcess* process)
         runningImageProcess = nullptr;
     }
     return RunResult(r, applyResult);
+}
+
+// The batch document is never shown: no history entry is pushed or rolled back, and the frame's
+// windows stay as they are. A cancelled Prepare skips the process for this file without failing it.
+bool ImageProcess::ExecuteBatch(DocumentWindow* document)
+{
+    if (!document)
+        return true;
+    MainWindow* main = GetMainWindow();
+    if (!main)
+        return false;
+    main->runningImageProcess = this;
+    main->applyResult = 0;
+    int r = PrepareImageProcess(*main, document, this);
+    if (r > 0) {
+        main->processDocument = document;
+        r = Dialog(ApplyImageProcessCallback);
+        main->processDocument = nullptr;
+    }
+    Dispose();
+    main->runningImageProcess = nullptr;
+    return r != 0;
+}
+
+int ImageProcess::Prepare(int width, int height, int layerCount, int, int, uint32_t, uint32_t, int interactive)
+{
+    this->width = width;
+    this->height = height;
+    this->layerCount = layerCount;
+    this->interactive = interactive;
+    return 1;
+}
+
+int LayerProcess::Prepare(int width, int height, int layerCount, int, const void*)
+{
+    this->width = width;
+    this->height = height;
+    this->layerCount = layerCount;
+    return 1;
+}
+
+int FilterProcess::Prepare(int width, int height, int layerCount, int parameterLength, const void* parameters)
+{
+    LayerProcess::Prepare(width, height, layerCount, parameterLength, parameters);
+    this->parameterLength = parameterLength;
+    this->parameters = parameters;
+    return 1;
 }
 
 namespace {
@@ -212,6 +270,55 @@ int MainWindow::RunFilterProcess(DocumentWindow* document, FilterProcess* filter
     if (made)
         return ShowNewDocument(made);
     return RunResult(r, applyResult);
+}
+
+namespace {
+
+// The batch form of the layer processes and filters: the source, then the dialog, on a batch document
+// that is never shown, so no End step runs. The process is the running one of the field given.
+template <class Process>
+bool ExecuteLayerBatch(Process* process, Process* MainWindow::*running, DocumentWindow* document,
+                       ProcessApplyCallback apply, ProcessStoreCallback store)
+{
+    if (!document)
+        return true;
+    MainWindow* main = GetMainWindow();
+    if (!main)
+        return false;
+    main->*running = process;
+    main->applyResult = 0;
+    int r = process->Prepare(document->width, document->height, document->layers.GetCount(), -1, nullptr);
+    if (r > 0) {
+        main->processDocument = document;
+        const int begun = document->BeginLayerProcess();
+        if (begun == 0) {
+            r = process->Dialog(apply, store);
+        } else {
+            main->applyResult = begun;
+            r = 0;
+        }
+        main->processDocument = nullptr;
+    }
+    process->Dispose();
+    main->*running = nullptr;
+    return r != 0;
+}
+
+} // namespace
+
+bool LayerProcess::ExecuteBatch(DocumentWindow* document)
+{
+    return ExecuteLayerBatch<LayerProcess>(this, &MainWindow::runningLayerProcess, document,
+                                           ApplyLayerProcessCallback, nullptr);
+}
+
+// The filter id stays 0, so the store callback refuses and the block of earlier interactive runs stays.
+bool FilterProcess::ExecuteBatch(DocumentWindow* document)
+{
+    if (MainWindow* main = GetMainWindow())
+        main->runningFilterId = 0;
+    return ExecuteLayerBatch<FilterProcess>(this, &MainWindow::runningFilter, document, ApplyFilterCallback,
+                                            StoreFilterParameters);
 }
 
 namespace {

@@ -157,6 +157,26 @@ TEST_F(LayerProcessTest, SuppliedLayersReplaceTheTargetItselfWhateverTheirNumber
     EXPECT_STREQ(document.layers[2]->GetName().GetData(), "supplied");
 }
 
+// A process without a reader that asked for its image to be taken was reported as applied with
+// nothing changed.
+TEST_F(LayerProcessTest, AnImageAskedForWithoutAReaderFailsTheApplication)
+{
+    for (int request : {1, -1}) {
+        SCOPED_TRACE(request);
+        ScriptedFilter filter;
+        filter.run = [request](KRPixel64*, VMRect*, const KRPixel64*, const VMRect*, int*, int*, int* asked) {
+            *asked = request;
+            return true;
+        };
+        document.BeginLayerProcess();
+        EXPECT_EQ(document.ApplyLayerProcess(&filter), 15);
+        document.EndLayerProcess(0);
+        ASSERT_EQ(document.layers.GetCount(), 1);
+        EXPECT_EQ(document.layers[0], layer);
+        EXPECT_EQ(document.processNewDocument, nullptr);
+    }
+}
+
 TEST_F(LayerProcessTest, AMemoryErrorIsReturnedWithTheApplicationRolledBack)
 {
     ScriptedFilter filter;

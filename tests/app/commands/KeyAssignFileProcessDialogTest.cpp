@@ -12,6 +12,7 @@
 #include "FrameCommandProcess.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/CommandClasses.h"
+#include "app/commands/ImageProcesses.h"
 #include "app/commands/KeyAssignFileProcessDialog.h"
 #include "foundation/ui/KRWin32Accelerator.h"
 
@@ -107,6 +108,14 @@ TEST_F(KeyAssignTest, KeyOfAnotherCategoryIsSharedAndBothAreNamed)
     EXPECT_EQ(Describe(table, kCtrlS, kFlagsCtrl, 1), "編集／元に戻す、ファイル／保存");
     EXPECT_EQ(Describe(table, kCtrlS, kFlagsCtrl, 0), "ファイル／保存、編集／元に戻す")
         << "the chosen category's command comes first";
+}
+
+// The repeat commands had no names: Ctrl+R, the repeat's built-in key, was described by a blank.
+TEST_F(KeyAssignTest, TheRepeatFilterCommandsAreNamedInTheDescription)
+{
+    main.commands.Add(new RepeatFilterProcess(32942));
+    main.commands.Add(new RepeatFilterProcess(33016));
+    EXPECT_EQ(Describe(main.accelerators, 'R', kFlagsCtrl, kCategoryFilter), "フィルタ／フィルタの再実行");
 }
 
 TEST_F(KeyAssignTest, KeyOfTheSameCategoryIsTakenAwayAndNoKeyRemovesTheEntry)

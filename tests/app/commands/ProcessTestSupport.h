@@ -53,7 +53,11 @@ public:
         *y += shift;
         return locateAnswer;
     }
-    void Dispose() override { disposals++; }
+    bool Dispose() override
+    {
+        disposals++;
+        return true;
+    }
     bool CanRead() override { return readable; }
     bool GetInfo(int32_t* width, int32_t* height, int32_t* layerCount, uint32_t* colour, ImageGridBlock*,
                  int32_t*) override

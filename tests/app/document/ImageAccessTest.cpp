@@ -145,7 +145,7 @@ TEST(Ov2FormatTest, NamesItselfAndAsksForLayersWithSubLayers)
     EXPECT_FALSE(saver.HasPathSupport());
     EXPECT_TRUE(saver.WantsThumbnail());
     EXPECT_TRUE(saver.IsBatchEnabled());
-    EXPECT_EQ(saver.BatchPrepare(), 1);
+    EXPECT_EQ(saver.BatchPrepare(nullptr), 1);
     EXPECT_TRUE(saver.BatchDispose());
 
     int32_t mode = 1, keepAlpha = 7, threshold = 9;
