@@ -40,11 +40,11 @@ void ExpectVector(const KRVector3& v, double x, double y, double z, double toler
     EXPECT_NEAR(v.z, z, tolerance);
 }
 
-using RenderMeshEdgesTest = RenderMeshTest;
+using KRRenderModelMeshTest = RenderMeshTest;
 
 // Two triangles of a quad share one side; corners repeated at the same place (within 0.0001) are
 // welded into one vertex, corners 0.0001 apart are not.
-TEST_F(RenderMeshEdgesTest, QuadsGiveFiveEdgesAndTheSideTable)
+TEST_F(KRRenderModelMeshTest, QuadsGiveFiveEdgesAndTheSideTable)
 {
     using E = KRRenderModelMeshEdge;
     const std::vector<E> quadEdges = {{0, 1}, {1, 2}, {0, 2}, {2, 3}, {0, 3}};
@@ -81,7 +81,7 @@ TEST_F(RenderMeshEdgesTest, QuadsGiveFiveEdgesAndTheSideTable)
 }
 
 // A vertex normal sums each distinct face normal around the vertex once.
-TEST_F(RenderMeshEdgesTest, FaceAndVertexNormals)
+TEST_F(KRRenderModelMeshTest, FaceAndVertexNormals)
 {
     // Triangles 0 and 2 lie in one plane; triangle 1 stands upright on the shared side.
     KRRenderModelKRMMeshObject* mesh = MeshOf(krm::OneMesh(krm::MakeGeometry(
@@ -107,7 +107,7 @@ TEST_F(RenderMeshEdgesTest, FaceAndVertexNormals)
     ExpectVector(flat->faceNormals[0], 0, 0, 0, 0);
 }
 
-TEST_F(RenderMeshEdgesTest, CornerAttributesWithAndWithoutThem)
+TEST_F(KRRenderModelMeshTest, CornerAttributesWithAndWithoutThem)
 {
     krm::Vertex a = At(0, 0, 0), b = At(1, 0, 0), c = At(0, 1, 0);
     a.colour = 0x80302010; // red 0x10, green 0x20, blue 0x30, alpha 0x80
@@ -167,7 +167,7 @@ krm::Model MorphedModel(std::vector<std::vector<krm::MorphRecord>> entries)
 }
 
 // Targets add their deltas times their channel's weight, divided by the number of targets.
-TEST_F(RenderMeshEdgesTest, MorphTargetsBlendByChannelWeight)
+TEST_F(KRRenderModelMeshTest, MorphTargetsBlendByChannelWeight)
 {
     const std::vector<float> base = {1, 2, 3, 0, 0, 2, 200, 10, 20, 30, 0.1f, 0.2f};
     const std::vector<float> d1 = {2, 0, 0, 0, 2, 0, 10, 10, 10, 10, 0.2f, 0};
@@ -207,7 +207,7 @@ TEST_F(RenderMeshEdgesTest, MorphTargetsBlendByChannelWeight)
 
 // A base without targets gives the base record's values; its colour components are held to 0 to 255
 // before packing (they spilled into the next byte: 300 set a bit of the alpha byte).
-TEST_F(RenderMeshEdgesTest, MorphColoursAreHeldToAByte)
+TEST_F(KRRenderModelMeshTest, MorphColoursAreHeldToAByte)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Row {
@@ -234,7 +234,7 @@ TEST_F(RenderMeshEdgesTest, MorphColoursAreHeldToAByte)
 }
 
 // Skinning blends the bones' transforms by weight; the blended normal keeps its length.
-TEST_F(RenderMeshEdgesTest, SkinningBlendsTwoBones)
+TEST_F(KRRenderModelMeshTest, SkinningBlendsTwoBones)
 {
     krm::Vertex blended = At(1, 2, 3), light = At(1, 2, 3);
     blended.bones[0] = 0;
@@ -268,7 +268,7 @@ TEST_F(RenderMeshEdgesTest, SkinningBlendsTwoBones)
     ExpectVector(onlyNormals[0], 0, 0, 1.75);
 }
 
-TEST_F(RenderMeshEdgesTest, TheMatrixMovesPositionsAndTurnsNormals)
+TEST_F(KRRenderModelMeshTest, TheMatrixMovesPositionsAndTurnsNormals)
 {
     krm::Vertex a = At(0, 0, 0), b = At(1, 0, 0), c = At(0, 1, 0);
     b.normal[0] = 1;
@@ -291,7 +291,7 @@ TEST_F(RenderMeshEdgesTest, TheMatrixMovesPositionsAndTurnsNormals)
     ExpectVector(faces[0], 7, 7, 7, 0);
 }
 
-TEST_F(RenderMeshEdgesTest, MaterialsListAndClones)
+TEST_F(KRRenderModelMeshTest, MaterialsListAndClones)
 {
     KRRenderModelKRMMeshObject* mesh =
         MeshOf(krm::OneMesh(krm::MakeGeometry(0, {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)}, {0, 1, 2})));
@@ -343,7 +343,7 @@ TEST_F(RenderMeshEdgesTest, MaterialsListAndClones)
 
 // The mesh data keeps colours and texture coordinates only where morphing changes them, and as many
 // sets as the mesh has materials (eight at most).
-TEST_F(RenderMeshEdgesTest, MeshDataArraysAndCorners)
+TEST_F(KRRenderModelMeshTest, MeshDataArraysAndCorners)
 {
     const std::vector<float> base = {1, 2, 3, 0, 0, 1, 255, 1, 2, 3, 0.125f, 0.625f};
     KRModelInstance* pose = Pose(MorphedModel({{Morph(0, base)}}));
@@ -387,7 +387,7 @@ TEST_F(RenderMeshEdgesTest, MeshDataArraysAndCorners)
     EXPECT_EQ(stillData.texSets[0].GetCount(), 0);
 }
 
-TEST_F(RenderMeshEdgesTest, ShapeDataAndRenderModelTotals)
+TEST_F(KRRenderModelMeshTest, ShapeDataAndRenderModelTotals)
 {
     krm::Geometry g = krm::MakeGeometry(0, {At(0, 0, 0), At(1, 0, 0), At(1, 1, 0), At(0, 1, 0)}, {0, 1, 2, 0, 2, 3});
     krm::Model m = krm::OneMesh(g);
@@ -433,7 +433,7 @@ TEST_F(RenderMeshEdgesTest, ShapeDataAndRenderModelTotals)
 }
 
 // A mesh holds its instance, the instance its model: the last reference frees them all.
-TEST_F(RenderMeshEdgesTest, ReferencesHoldInstanceAndModel)
+TEST_F(KRRenderModelMeshTest, ReferencesHoldInstanceAndModel)
 {
     KRModelInstance* pose =
         Pose(krm::OneMesh(krm::MakeGeometry(0, {At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)}, {0, 1, 2})));
