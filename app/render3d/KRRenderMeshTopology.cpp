@@ -6,25 +6,28 @@
 
 // Welding and the distinct normals around a vertex ask, for each new point, for the first point kept
 // so far that lies within the tolerance. Comparing with every kept point makes a mesh of n vertices
-// cost n² comparisons; here the kept points are filed in a hash of grid cells twice the tolerance
-// wide, so the points within the tolerance of a new one lie in its cell or the 26 around it, and the
-// answer is the same as the full comparison's.
+// cost n² comparisons; here the kept points are filed in a hash of grid cells, and a new point looks
+// only in the cells its tolerance box touches (one or two per axis), so the answer is the full
+// comparison's at a few comparisons a point.
 
 namespace {
 
-// Cells of 0.0002: two values within the tolerance (less than 0.00010000001 apart) land at most one
-// cell apart, whatever the rounding of the cell arithmetic.
-constexpr double kCellScale = 5000.0;
+// Cells of 0.0004, so that the box of ± the tolerance around a point spans at most two per axis.
+constexpr double kCellScale = 2500.0;
+// The tolerance of KRVector3::IsEqual (1e-4f, just above 0.0001) with a margin far above the rounding
+// of the cell arithmetic for coordinates up to 1e7; beyond that floats that equal within the
+// tolerance are equal, and so lie in one cell.
+constexpr double kReach = 1.0001e-4;
 
 bool IsFinite(const KRVector3& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// The cell coordinate of a component: exact in double precision for every float, -0 made +0.
-double Cell(float v)
+// The cell coordinate of a value: exact in double precision for every float, -0 made +0.
+double Cell(double v)
 {
-    return std::floor(double(v) * kCellScale) + 0.0;
+    return std::floor(v * kCellScale) + 0.0;
 }
 
 uint64_t Mix(uint64_t h)
@@ -46,7 +49,7 @@ uint64_t Bits(double d)
 
 uint64_t CellHash(double x, double y, double z)
 {
-    return Mix(Bits(x) ^ Mix(Bits(y) ^ Mix(Bits(z))));
+    return Mix(Bits(x) * 0x9E3779B97F4A7C15ull ^ Bits(y) * 0xC2B2AE3D27D4EB4Full ^ Bits(z));
 }
 
 // Smallest power of two of at least twice n (16 at least): the bucket count of a table for n keys.
@@ -78,14 +81,22 @@ public:
     {
         if (!IsFinite(p))
             return -1;
-        const double cx = Cell(p.x), cy = Cell(p.y), cz = Cell(p.z);
+        // The cells of the box: one or two per axis (the box is half a cell wide).
+        double cells[3][2];
+        int counts[3];
+        const float c[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; a++) {
+            cells[a][0] = Cell(double(c[a]) - kReach);
+            cells[a][1] = Cell(double(c[a]) + kReach);
+            counts[a] = cells[a][1] != cells[a][0] ? 2 : 1;
+        }
         const int* head = heads.GetData();
         const int* link = next.GetData();
         int best = -1;
-        for (int dx = -1; dx <= 1; dx++) {
-            for (int dy = -1; dy <= 1; dy++) {
-                for (int dz = -1; dz <= 1; dz++) {
-                    for (int i = head[CellHash(cx + dx, cy + dy, cz + dz) & mask]; i >= 0; i = link[i]) {
+        for (int x = 0; x < counts[0]; x++) {
+            for (int y = 0; y < counts[1]; y++) {
+                for (int z = 0; z < counts[2]; z++) {
+                    for (int i = head[CellHash(cells[0][x], cells[1][y], cells[2][z]) & mask]; i >= 0; i = link[i]) {
                         if ((best < 0 || i < best) && points[i].IsEqual(p))
                             best = i;
                     }
@@ -119,6 +130,10 @@ private:
     KRArray<int> next;
     uint64_t mask = 0;
 };
+
+// Around a vertex of at most this many triangles the distinct normals are found by comparing with
+// each one kept; around a busier vertex through the grid.
+constexpr int kFewNormals = 16;
 
 bool IndicesInRange(const int* indices, int64_t count, int vertexCount)
 {
@@ -163,7 +178,10 @@ bool KRWeldPositions(const KRVector3* positions, int count, int* welded)
     return true;
 }
 
-// The pairs are found through an open-addressed table of edge numbers keyed by the pair itself.
+// The sides are grouped by their smaller welded vertex (a counting sort keeps them in side order
+// within a group); inside a group a mark per larger vertex finds each pair's first side. Numbering the
+// first sides in side order then gives the edges in order of first use. Every step is linear in the
+// sides, whatever the mesh.
 bool KRBuildWeldedEdges(const KRVector3* positions, int vertexCount, const int* indices, int triangleCount,
                         KRArray<KRRenderModelMeshEdge>& edges, KRArray<int>& sideEdges)
 {
@@ -171,43 +189,70 @@ bool KRBuildWeldedEdges(const KRVector3* positions, int vertexCount, const int* 
     sideEdges.RemoveAll();
     if (triangleCount <= 0)
         return true;
-    const int64_t sides = 3 * int64_t(triangleCount);
-    if (sides > (1 << 29) || !IndicesInRange(indices, sides, vertexCount))
+    const int64_t sideCount = 3 * int64_t(triangleCount);
+    if (sideCount > (1 << 29) || vertexCount > (1 << 29) || !IndicesInRange(indices, sideCount, vertexCount))
         return false;
-    KRArray<int> welded;
-    KRArray<int> table;
-    const int size = TableSize(int(sides));
+    const int sides = int(sideCount);
+    KRArray<int> welded, start, order, mark;
     if (!welded.SetSize(vertexCount) || !KRWeldPositions(positions, vertexCount, welded.GetData()) ||
-        !table.SetSize(size) || !edges.SetSize(-int(sides)) || !sideEdges.SetSize(int(sides)))
-    {
-        edges.RemoveAll();
+        !start.SetSize(vertexCount + 1) || !order.SetSize(sides) || !mark.SetSize(2 * vertexCount) ||
+        !sideEdges.SetSize(sides)) {
         sideEdges.RemoveAll();
         return false;
     }
-    std::memset(table.GetData(), 0xFF, sizeof(int) * size_t(size));
-    const uint64_t mask = uint64_t(size - 1);
-    for (int64_t k = 0; k < sides; k++) {
-        const int64_t next = (k % 3 == 2) ? k - 2 : k + 1;
-        const int a = welded[indices[k]], b = welded[indices[next]];
-        KRRenderModelMeshEdge edge{a < b ? a : b, a < b ? b : a};
-        uint64_t slot = Mix(uint64_t(uint32_t(edge.first)) << 32 | uint32_t(edge.second)) & mask;
-        int found = -1;
-        for (; table[int(slot)] >= 0; slot = (slot + 1) & mask) {
-            if (edges[table[int(slot)]] == edge) {
-                found = table[int(slot)];
-                break;
+    const int* w = welded.GetData();
+    auto ends = [&](int k, int& a, int& b) {
+        const int u = w[indices[k]], v = w[indices[k % 3 == 2 ? k - 2 : k + 1]];
+        a = u < v ? u : v;
+        b = u < v ? v : u;
+    };
+
+    int* first = start.GetData();
+    int a, b;
+    for (int k = 0; k < sides; k++) {
+        ends(k, a, b);
+        first[a + 1]++;
+    }
+    for (int v = 0; v < vertexCount; v++)
+        first[v + 1] += first[v];
+    for (int k = 0; k < sides; k++) {
+        ends(k, a, b);
+        order[first[a]++] = k;
+    }
+    // first[v] now ends group v, which starts where group v - 1 ends.
+
+    // The first side of each pair, kept in sideEdges for now: mark[2b] is the group that last saw b
+    // (plus one), mark[2b + 1] the first side of (group, b).
+    int* seen = mark.GetData();
+    int* firstSide = sideEdges.GetData();
+    int from = 0;
+    for (int group = 0; group < vertexCount; group++) {
+        for (int j = from; j < first[group]; j++) {
+            const int k = order[j];
+            ends(k, a, b);
+            if (seen[2 * b] != group + 1) {
+                seen[2 * b] = group + 1;
+                seen[2 * b + 1] = k;
             }
+            firstSide[k] = seen[2 * b + 1];
         }
-        if (found < 0) {
-            found = edges.Add(edge);
-            if (found < 0) {
-                edges.RemoveAll();
-                sideEdges.RemoveAll();
-                return false;
-            }
-            table[int(slot)] = found;
+        from = first[group];
+    }
+
+    int pairs = 0;
+    for (int k = 0; k < sides; k++)
+        pairs += firstSide[k] == k ? 1 : 0;
+    if (!edges.SetSize(-pairs)) {
+        sideEdges.RemoveAll();
+        return false;
+    }
+    for (int k = 0; k < sides; k++) {
+        if (firstSide[k] == k) {
+            ends(k, a, b);
+            firstSide[k] = edges.Add(KRRenderModelMeshEdge{a, b});
+        } else {
+            firstSide[k] = firstSide[firstSide[k]];
         }
-        sideEdges[int(k)] = found;
     }
     return true;
 }
@@ -257,24 +302,35 @@ bool KRSumVertexNormals(const int* indices, int triangleCount, const KRVector3* 
 
     KRArray<KRVector3> collected;
     ToleranceGrid grid;
-    if (!collected.SetSize(largest > 0 ? largest : 1) || !grid.Reset(largest))
+    if (!collected.SetSize(largest > 0 ? largest : 1) || (largest > kFewNormals && !grid.Reset(largest)))
         return false;
     KRVector3* distinct = collected.GetData();
     for (int v = 0; v < vertexCount; v++) {
+        const int degree = first[v + 1] - first[v];
         int count = 0;
         for (int j = first[v]; j < first[v + 1]; j++) {
             const KRVector3& n = faceNormals[around[j]];
-            if (grid.FindFirst(n, distinct) >= 0)
+            if (degree <= kFewNormals) {
+                int i = 0;
+                while (i < count && !distinct[i].IsEqual(n))
+                    i++;
+                if (i < count)
+                    continue;
+            } else if (grid.FindFirst(n, distinct) >= 0) {
                 continue;
+            }
             distinct[count] = n;
-            grid.Insert(n, count++);
+            if (degree > kFewNormals)
+                grid.Insert(n, count);
+            count++;
         }
         KRVector3 sum;
         for (int j = 0; j < count; j++) {
             sum.x += distinct[j].x;
             sum.y += distinct[j].y;
             sum.z += distinct[j].z;
-            grid.Forget(distinct[j]);
+            if (degree > kFewNormals)
+                grid.Forget(distinct[j]);
         }
         vertexNormals[v] = sum.Normalize();
     }
