@@ -2,8 +2,8 @@
 # Builds everything and runs each benchmark program under Wine; each prints its own figures.
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
-# pngquant: the colour reduction's outside reference.
-"$ROOT_DIR/tools/setup.sh" pngquant
+# pngquant: the colour reduction's outside reference; assimp-utils: the render models'.
+"$ROOT_DIR/tools/setup.sh" pngquant assimp-utils
 source "$ROOT_DIR/tools/build.sh"
 source "$ROOT_DIR/tools/wine-session.sh"
 orvik2_session_start
@@ -12,6 +12,14 @@ if [ "${1:-}" = colour_reduction ]; then
     echo "== bench_colour_reduction"
     /usr/bin/python3 "$ROOT_DIR/bench/colour_reduction_pngquant.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_colour_reduction.exe" "${2:-3}"
+    exit $?
+fi
+# The render model build alternates its rounds with the asset importer's export of the same spheres.
+if [ "${1:-}" = render3d ]; then
+    echo "== bench_render3d"
+    "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_render3d.exe"
+    /usr/bin/python3 "$ROOT_DIR/bench/render3d_assimp.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_render3d.exe" "${2:-5}"
     exit $?
 fi
 for b in "$BUILD_DIR"/bench/bench_*.exe; do
