@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "app/render3d/KRRenderMath.h"
 #include "app/render3d/KRRenderModelObject.h"
@@ -362,7 +363,56 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
     if (mode < 0 || mode > 5)
         return true;
 
-    // Second pass: each range from its farthest element to its nearest, the opaque one first.
+    return DrawBands(model, mode);
+}
+
+// The bands of rows are independent: each worker takes every element in order and draws only its
+// rows, so every pixel sees the same fragments in the same order whatever the number of workers.
+bool KRRender3D::DrawBands(KRRenderModelObject* model, int mode)
+{
+    int workers = threadCount > 0 ? threadCount : int(std::thread::hardware_concurrency());
+    workers = workers < 1 ? 1 : (workers > kRenderMaxThreads ? kRenderMaxThreads : workers);
+    // Bands thinner than this cost more in repeated setup than they gain.
+    workers = height / 16 < workers ? (height / 16 > 1 ? height / 16 : 1) : workers;
+    if (workers <= 1)
+        return SecondPass(model, mode, 0, height - 1, false);
+    // A texture unpacks its pixels on its first read: that happens here, before the workers read at once.
+    for (int s = 0; s < model->shapeData.GetCount(); s++) {
+        KRRenderModelShapeData* shape = model->shapeData[s];
+        for (int md = 0; shape && md < shape->GetMeshDataCount(); md++) {
+            KRRenderModelMeshData* data = shape->GetMeshData(md);
+            KRRenderModelMeshObject* mesh = data ? data->GetMesh() : nullptr;
+            for (int m = 0; mesh && m < mesh->GetMaterialCount() && m < kRenderMaxLayers; m++) {
+                KRRenderModelMaterialObject* material = mesh->GetMaterial(m);
+                KRRenderModelTextureObject* texture = material ? material->GetTexture() : nullptr;
+                if (texture)
+                    texture->GetTexel(0, 0, 0);
+            }
+        }
+    }
+    std::thread threads[kRenderMaxThreads];
+    bool results[kRenderMaxThreads] = {};
+    int started = 0;
+    for (int k = 1; k < workers; k++) {
+        const int top = int(int64_t(height) * k / workers), bottom = int(int64_t(height) * (k + 1) / workers) - 1;
+        threads[k] = std::thread([this, model, mode, top, bottom, &results, k] {
+            results[k] = SecondPass(model, mode, top, bottom, true);
+        });
+        started = k;
+    }
+    bool ok = SecondPass(model, mode, 0, int(int64_t(height) / workers) - 1, true);
+    for (int k = 1; k <= started; k++) {
+        threads[k].join();
+        ok = ok && results[k];
+    }
+    return ok;
+}
+
+// Rows bandTop to bandBottom of the second pass; banded, an element whose first-pass polygon lies
+// wholly outside the band is passed over before it is clipped.
+bool KRRender3D::SecondPass(KRRenderModelObject* model, int mode, int bandTop, int bandBottom, bool banded)
+{
+    const int shapeCount = model->shapeData.GetCount();
     KRRenderPolygon polygon;
     KRRenderModelMaterialObject* materials[kRenderMaxLayers];
     const int ranges[2][2] = {{model->opaqueFirst, model->opaqueLast}, {model->translucentFirst, model->translucentLast}};
@@ -383,6 +433,8 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
             KRRenderModelMeshObject* mesh = data->GetMesh();
             const int t = element.index.levels[2];
             if (t < 0 || t >= mesh->GetTriangleCount() || t >= data->faceNormals.GetCount())
+                continue;
+            if (banded && t < data->polygons.GetCount() && !MayReachRows(data->polygons[t], bandTop, bandBottom))
                 continue;
             int layers = mesh->GetMaterialCount();
             layers = layers < 0 ? 0 : (layers > kRenderMaxLayers ? kRenderMaxLayers : layers);
@@ -453,11 +505,26 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
             }
             for (int m = 0; m < layers; m++)
                 materials[m] = mesh->GetMaterial(m);
-            if (!DrawPolygon(mode, n, polygon, layers, materials))
+            if (!(banded ? FillBand(mode, n, polygon, layers, materials, bandTop, bandBottom)
+                         : DrawPolygon(mode, n, polygon, layers, materials)))
                 return false;
         }
     }
     return true;
+}
+
+// The rows of the clipped polygon lie within those of the near-clipped one, give or take rounding.
+bool KRRender3D::MayReachRows(const KRRenderHomoPolygon& record, int bandTop, int bandBottom) const
+{
+    if (record.count < 3)
+        return false;
+    double top = DBL_MAX, bottom = -DBL_MAX;
+    for (int i = 0; i < record.count; i++) {
+        const double y = double(record.vertex[i][1]) * scaleY + centreY;
+        top = y < top ? y : top;
+        bottom = y > bottom ? y : bottom;
+    }
+    return !(bottom + 2.0 < bandTop) && !(top - 2.0 > bandBottom + 1.0);
 }
 
 bool KRRender3D::DrawPolygon(int mode, int n, const KRRenderPolygon& polygon, int layers,

@@ -9,6 +9,7 @@
 
 class KRRenderModelMaterialObject;
 class KRRenderModelObject;
+struct KRRenderHomoPolygon;
 struct KRRenderModelFaceOrder;
 struct KRRenderTransform;
 
@@ -16,6 +17,8 @@ struct KRRenderTransform;
 constexpr int kRenderMaxLayers = 8;
 // A triangle cut by the six planes of the view volume has at most this many vertices.
 constexpr int kRenderMaxPolygon = 9;
+// Workers a draw uses at most.
+constexpr int kRenderMaxThreads = 64;
 // Fan triangles of the largest polygon.
 constexpr int kRenderMaxFan = kRenderMaxPolygon - 2;
 
@@ -127,6 +130,9 @@ public:
     // Factor blending of source into destination by a blend function with bit 31 set, clamped.
     static void BlendFactors(KRColorDbl* destination, const KRColorDbl& source, uint32_t function);
 
+    // Workers for the fill: 0 (the default) one per core. The pictures are the same for any count.
+    void SetThreadCount(int count) { threadCount = count < 0 ? 0 : count; }
+
     int32_t GetWidth() const { return width; }
     int32_t GetHeight() const { return height; }
     const KRRenderCamera& GetCamera() const { return camera; }
@@ -144,7 +150,13 @@ private:
                    KRRenderModelMaterialObject* const* materials, int setup, bool unlit);
     bool FillSpans(int mode, int count, const KRRenderTriangle* records, int layers,
                    KRRenderModelMaterialObject* const* materials, int rowStep, int rowOffset, int columnStep,
-                   int columnOffset);
+                   int columnOffset, int bandTop, int bandBottom);
+    // Setup and span fill of one polygon within rows bandTop to bandBottom.
+    bool FillBand(int mode, int n, const KRRenderPolygon& polygon, int layers,
+                  KRRenderModelMaterialObject* const* materials, int bandTop, int bandBottom);
+    bool DrawBands(KRRenderModelObject* model, int mode);
+    bool SecondPass(KRRenderModelObject* model, int mode, int bandTop, int bandBottom, bool banded);
+    bool MayReachRows(const KRRenderHomoPolygon& record, int bandTop, int bandBottom) const;
     bool DrawPolygon(int mode, int n, const KRRenderPolygon& polygon, int layers,
                      KRRenderModelMaterialObject* const* materials);
 
@@ -161,6 +173,7 @@ private:
     double eyeX = 0.0;
     double eyeY = 0.0;
     double eyeZ = 0.0;
+    int threadCount = 0;
 };
 
 // Orders face-order elements [first, last] by ascending depth key exactly as a selection sort that

@@ -532,7 +532,8 @@ int KRRender3D::SetupEdgesMode5(KRRenderTriangle* records, int n, const KRRender
 
 template <int Mode>
 static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& ctx, int count, const KRRenderTriangle* records,
-                        int rowStep, int rowOffset, int columnStep, int columnOffset, int32_t width,
+                        int rowStep, int rowOffset, int columnStep, int columnOffset, int bandTop, int bandBottom,
+                        int32_t width,
                         uint32_t* colourBuffer, int32_t* depthBuffer, const volatile uint8_t& cancel)
 {
     rowStep = rowStep < 1 ? 1 : rowStep;
@@ -542,7 +543,10 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
         const KRRenderTriangle& r = records[i];
         KRCellWalker walks[3] = {r.walks[0], r.walks[1], r.walks[2]};
         int64_t y = r.top + ((int64_t(rowOffset) - r.top) % rowStep + rowStep) % rowStep;
-        for (; y <= r.bottom; y += rowStep) {
+        if (y < bandTop)
+            y += (bandTop - y + rowStep - 1) / rowStep * rowStep;
+        const int64_t lastRow = r.bottom < bandBottom ? r.bottom : bandBottom;
+        for (; y <= lastRow; y += rowStep) {
             if (cancel)
                 return false;
             int32_t l = INT32_MAX, rr = INT32_MIN;
@@ -695,7 +699,7 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
 
 bool KRRender3D::FillSpans(int mode, int count, const KRRenderTriangle* records, int layers,
                            KRRenderModelMaterialObject* const* materials, int rowStep, int rowOffset, int columnStep,
-                           int columnOffset)
+                           int columnOffset, int bandTop, int bandBottom)
 {
     if (count <= 0 || !colourBuffer)
         return !cancel;
@@ -703,19 +707,19 @@ bool KRRender3D::FillSpans(int mode, int count, const KRRenderTriangle* records,
     const KRRenderSpanContext ctx(this, mode, layers, materials);
     switch (mode) {
     case 0:
-        return FillSpansOf<0>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, width,
+        return FillSpansOf<0>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
                               colourBuffer, depthBuffer, cancel);
     case 1:
-        return FillSpansOf<1>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, width,
+        return FillSpansOf<1>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
                               colourBuffer, depthBuffer, cancel);
     case 2:
-        return FillSpansOf<2>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, width,
+        return FillSpansOf<2>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
                               colourBuffer, depthBuffer, cancel);
     case 4:
-        return FillSpansOf<4>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, width,
+        return FillSpansOf<4>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
                               colourBuffer, depthBuffer, cancel);
     default:
-        return FillSpansOf<5>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, width,
+        return FillSpansOf<5>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
                               colourBuffer, depthBuffer, cancel);
     }
 }
@@ -724,35 +728,35 @@ bool KRRender3D::FillSpansMode0(int count, const KRRenderTriangle* records, int 
                                 KRRenderModelMaterialObject* const* materials, int rowStep, int rowOffset,
                                 int columnStep, int columnOffset)
 {
-    return FillSpans(0, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset);
+    return FillSpans(0, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset, 0, height - 1);
 }
 
 bool KRRender3D::FillSpansMode1(int count, const KRRenderTriangle* records, int layers,
                                 KRRenderModelMaterialObject* const* materials, int rowStep, int rowOffset,
                                 int columnStep, int columnOffset)
 {
-    return FillSpans(1, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset);
+    return FillSpans(1, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset, 0, height - 1);
 }
 
 bool KRRender3D::FillSpansMode2(int count, const KRRenderTriangle* records, int layers,
                                 KRRenderModelMaterialObject* const* materials, int rowStep, int rowOffset,
                                 int columnStep, int columnOffset)
 {
-    return FillSpans(2, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset);
+    return FillSpans(2, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset, 0, height - 1);
 }
 
 bool KRRender3D::FillSpansMode4(int count, const KRRenderTriangle* records, int layers,
                                 KRRenderModelMaterialObject* const* materials, int rowStep, int rowOffset,
                                 int columnStep, int columnOffset)
 {
-    return FillSpans(4, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset);
+    return FillSpans(4, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset, 0, height - 1);
 }
 
 bool KRRender3D::FillSpansMode5(int count, const KRRenderTriangle* records, int layers,
                                 KRRenderModelMaterialObject* const* materials, int rowStep, int rowOffset,
                                 int columnStep, int columnOffset)
 {
-    return FillSpans(5, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset);
+    return FillSpans(5, count, records, layers, materials, rowStep, rowOffset, columnStep, columnOffset, 0, height - 1);
 }
 
 // ---- polygon fillers ------------------------------------------------------------------------------------
@@ -795,4 +799,14 @@ bool KRRender3D::FillPolygonMode5(int n, const KRRenderPolygon& polygon, int lay
     KRRenderTriangle records[kRenderMaxFan];
     const int count = SetupEdgesMode5(records, n, polygon, layers, materials);
     return count >= 0 && FillSpansMode5(count, records, layers, materials, 1, 0, 1, 0);
+}
+
+bool KRRender3D::FillBand(int mode, int n, const KRRenderPolygon& polygon, int layers,
+                          KRRenderModelMaterialObject* const* materials, int bandTop, int bandBottom)
+{
+    KRRenderTriangle records[kRenderMaxFan];
+    const int setup = mode <= 1 ? 1 : (mode <= 3 ? 2 : mode);
+    const int count = SetupEdges(records, n, polygon, layers, materials, setup, mode == 3);
+    return count >= 0 && FillSpans(mode == 3 ? 2 : mode, count, records, layers, materials, 1, 0, 1, 0, bandTop,
+                                   bandBottom);
 }
