@@ -59,6 +59,19 @@ struct KRRenderTriangle {
     void Clear();
 };
 
+// What the lighting reads of a material: its colour (0 to 1) and its five coefficients.
+struct KRRenderSurface {
+    double colour[4] = {1.0, 1.0, 1.0, 1.0};
+    double diffuse = 0.6;
+    double specular = 0.5;
+    double power = 5.0;
+    double ambient = 0.3;
+    double emissive = 0.1;
+
+    // The material's values; the defaults for null.
+    void Read(KRRenderModelMaterialObject* material);
+};
+
 // The software renderer: draws render models into a caller's colour buffer (0xAARRGGBB) and depth
 // buffer (a smaller value is nearer), both width × height, row after row from the top.
 class KRRender3D {
@@ -144,6 +157,9 @@ public:
     // The light of LightVertex (points false) or LightPoint (points true), as the span fills reach it.
     void Light(KRColorDbl* out, const double position[3], const double normal[3],
                KRRenderModelMaterialObject* material, bool points) const;
+    // The same with the material's values read beforehand.
+    void Light(KRColorDbl* out, const double position[3], const double normal[3], const KRRenderSurface& surface,
+               bool points) const;
 
 private:
     int SetupEdges(KRRenderTriangle* records, int n, const KRRenderPolygon& polygon, int layers,

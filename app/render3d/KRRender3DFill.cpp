@@ -117,6 +117,7 @@ struct Layer {
     uint32_t blend = kRenderBlendDefault;
     bool visited = false;
     bool lit = false;
+    KRRenderSurface surface;
 
     uint32_t Texel(int32_t x, int32_t y, int level = 0) const
     {
@@ -159,6 +160,8 @@ struct KRRenderSpanContext {
             l.visited = mode >= 4 || l.texture != nullptr;
             anyVisited = anyVisited || l.visited;
             l.lit = l.material && l.material->IsLit();
+            if (l.lit)
+                l.surface.Read(l.material);
             l.blend = m == 0 || !l.material ? kRenderBlendDefault : l.material->GetBlendFunction();
             if (!l.texture)
                 continue;
@@ -629,7 +632,7 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
                             if (layer.lit)
                                 {
                                 KRColorDbl light;
-                                renderer->Light(&light, position, normal, layer.material, true);
+                                renderer->Light(&light, position, normal, layer.surface, true);
                                 Multiply(t, light);
                             }
                             KRRenderSpanContext::Combine(acc, t, layer.blend);
@@ -676,7 +679,7 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
                             else if (layer.lit)
                                 {
                                 KRColorDbl light;
-                                renderer->Light(&light, position, normal, layer.material, false);
+                                renderer->Light(&light, position, normal, layer.surface, false);
                                 Multiply(t, light);
                             }
                             KRRenderSpanContext::Combine(acc, t, layer.blend);

@@ -40,6 +40,12 @@ inline double Distance(const double a[3], const double b[3])
     return d < 1e-6 ? 0.0 : d;
 }
 
+// x^n; 0 to a positive power is 0 without asking pow.
+inline double Power(double x, double n)
+{
+    return x == 0.0 && n > 0.0 ? 0.0 : std::pow(x, n);
+}
+
 struct Surface {
     const double* p;
     const double* n;
@@ -62,7 +68,7 @@ void PointLight(const Surface& at, const double lp[3], double k, const double sp
         for (int c = 0; c < 3; c++)
             d[c] += f * colour[c];
         const double rl = Dot(at.r, l);
-        s += at.ks * std::pow(rl > 0.0 ? rl : 0.0, at.power);
+        s += at.ks * Power(rl > 0.0 ? rl : 0.0, at.power);
     }
     const double m[3] = {lp[0] + (at.p[0] - lp[0]) / 2.0, floorHeight, lp[2] + (at.p[2] - lp[2]) / 2.0};
     const double a2 = (Distance(m, lp) + Distance(m, at.p)) * k;
@@ -78,19 +84,33 @@ void PointLight(const Surface& at, const double lp[3], double k, const double sp
 
 } // namespace
 
+void KRRenderSurface::Read(KRRenderModelMaterialObject* material)
+{
+    *this = KRRenderSurface();
+    if (!material)
+        return;
+    material->GetColour(colour);
+    diffuse = material->GetDiffuse();
+    specular = material->GetSpecular();
+    power = material->GetSpecularPower();
+    ambient = material->GetAmbient();
+    emissive = material->GetEmissive();
+}
+
 void KRRender3D::Light(KRColorDbl* out, const double position[3], const double normal[3],
                        KRRenderModelMaterialObject* material, bool points) const
 {
-    double cm[4] = {1.0, 1.0, 1.0, 1.0};
-    double kd = 0.6, ks = 0.5, power = 5.0, ka = 0.3, ke = 0.1;
-    if (material) {
-        material->GetColour(cm);
-        kd = material->GetDiffuse();
-        ks = material->GetSpecular();
-        power = material->GetSpecularPower();
-        ka = material->GetAmbient();
-        ke = material->GetEmissive();
-    }
+    KRRenderSurface surface;
+    surface.Read(material);
+    Light(out, position, normal, surface, points);
+}
+
+void KRRender3D::Light(KRColorDbl* out, const double position[3], const double normal[3],
+                       const KRRenderSurface& surface, bool points) const
+{
+    const double* cm = surface.colour;
+    const double kd = surface.diffuse, ks = surface.specular, power = surface.power, ka = surface.ambient,
+                 ke = surface.emissive;
     double view[3] = {eyeX - position[0], eyeY - position[1], eyeZ - position[2]};
     Normalize(view);
     const double nv = Dot(normal, view);
@@ -114,7 +134,7 @@ void KRRender3D::Light(KRColorDbl* out, const double position[3], const double n
         diffuse[1] += Clamp01(d * light.green);
         diffuse[2] += Clamp01(d * light.blue);
         const double rd = Dot(at.r, direction);
-        specular += ks * std::pow(rd > 0.0 ? rd : 0.0, power);
+        specular += ks * Power(rd > 0.0 ? rd : 0.0, power);
     }
     if (points) {
         for (int i = 0; i < lights.pointLights.GetCount(); i++) {
