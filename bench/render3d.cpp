@@ -14,6 +14,9 @@
 //
 // Modes for bench/render3d_assimp.py, which alternates rounds with the asset importer's export:
 //   --obj FOLDER    writes the spheres as OBJ files (sphere-TRIANGLES.obj) and ends;
+//   --draw-round    draws the 100,352-triangle sphere and the quads once each in mode 1 on one thread
+//                   (after one warm-up draw) and prints "RESULT sphere seconds" and "RESULT quads
+//                   seconds", for bench/render3d_gl.py, which alternates it with the native anchor;
 //   --round FOLDER  builds each sphere once from the model files in FOLDER (written when missing)
 //                   and prints one "RESULT triangles seconds" line per sphere.
 #include <windows.h>
@@ -375,6 +378,36 @@ double DrawOnce(KRRender3D& renderer, KRRenderModelObject* model, int mode, int 
     return ok ? seconds : -1.0;
 }
 
+// One mode-1 draw of the sphere and of the quads on one thread, each after a warm-up draw.
+int RunDrawRound()
+{
+    std::vector<uint32_t> frame(size_t(kDrawWidth) * kDrawHeight * 2);
+    KRRender3D renderer;
+    renderer.SetTarget(kDrawWidth, kDrawHeight, frame.data(),
+                       reinterpret_cast<int32_t*>(frame.data() + size_t(kDrawWidth) * kDrawHeight));
+    KRRenderModelTextureObject* texture = Checker();
+    auto* material = PlainMaterial(true);
+    material->wrapU = material->wrapV = kRenderWrapRepeat;
+    material->SetTexture(texture);
+    material->AddRef();
+    const struct {
+        const char* name;
+        PlainRenderMesh* mesh;
+    } scenes[] = {{"sphere", SphereMesh(224, 224, 1.0f, -3.0f)}, {"quads", QuadsMesh()}};
+    for (const auto& scene : scenes) {
+        scene.mesh->AddMaterial(material);
+        PlainScene plain;
+        plain.Add({scene.mesh});
+        DrawOnce(renderer, plain.model, 1, 1);
+        const double seconds = DrawOnce(renderer, plain.model, 1, 1);
+        if (seconds < 0)
+            return 1;
+        std::printf("RESULT %s %.6f\n", scene.name, seconds);
+    }
+    material->Release();
+    return 0;
+}
+
 int RunDrawing()
 {
     const int cores = int(std::thread::hardware_concurrency());
@@ -461,6 +494,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (mode == "--draw-round")
+        return RunDrawRound();
     if (mode == "--round" && argc > 2) {
         if (!EnsureModels(argv[2]))
             return 1;
