@@ -99,6 +99,38 @@ bool Finite4(const KRVector4& c)
     return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(c.w);
 }
 
+// The clip-space box of (x, y) and the bounds of w over the projected vertices; the box is empty,
+// (1, 1) to (0, 0), until the first vertex sets it.
+struct ClipBounds {
+    double minX = 1.0, minY = 1.0, maxX = 0.0, maxY = 0.0;
+    bool set = false;
+    double smallestW = DBL_MAX, largestW = 2.2250738585072014e-308;
+
+    void Add(const KRVector4& c)
+    {
+        if (!set) {
+            minX = maxX = c.x;
+            minY = maxY = c.y;
+            set = true;
+        } else {
+            minX = c.x < minX ? c.x : minX;
+            minY = c.y < minY ? c.y : minY;
+            maxX = c.x > maxX ? c.x : maxX;
+            maxY = c.y > maxY ? c.y : maxY;
+        }
+        smallestW = c.w < smallestW ? c.w : smallestW;
+        largestW = c.w > largestW ? c.w : largestW;
+    }
+
+    void Merge(const ClipBounds& other)
+    {
+        if (!other.set)
+            return;
+        Add(KRVector4{float(other.minX), float(other.minY), 0.0f, float(other.smallestW)});
+        Add(KRVector4{float(other.maxX), float(other.maxY), 0.0f, float(other.largestW)});
+    }
+};
+
 } // namespace
 
 KRRender3D::KRRender3D()
@@ -203,9 +235,7 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
         v[i] = float(view.m[i]);
     const double* p = projection.m;
 
-    double boxMinX = 1.0, boxMinY = 1.0, boxMaxX = 0.0, boxMaxY = 0.0;
-    bool boxSet = false;
-    double smallestW = DBL_MAX, largestW = 2.2250738585072014e-308;
+    ClipBounds all;
     int up = 0, down = model->triangleTotal - 1;
     if (down >= model->faceOrder.GetCount())
         down = model->faceOrder.GetCount() - 1;
@@ -233,34 +263,45 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
                 continue;
             const KRVector3* world = data->positions.GetData();
             KRVector4* projected = data->projected.GetData();
-            for (int k = 0; k < vertexCount; k++) {
-                if (cancel)
-                    return false;
-                const KRVector3& w = world[k];
-                const float ex = w.x * v[0] + w.y * v[4] + w.z * v[8] + v[12];
-                const float ey = w.x * v[1] + w.y * v[5] + w.z * v[9] + v[13];
-                const float ez = w.x * v[2] + w.y * v[6] + w.z * v[10] + v[14];
-                const double cx = ex * p[0] + ey * p[4] + ez * p[8] + p[12];
-                const double cy = ex * p[1] + ey * p[5] + ez * p[9] + p[13];
-                const double cz = ex * p[2] + ey * p[6] + ez * p[10] + p[14];
-                const double cw = ex * p[3] + ey * p[7] + ez * p[11] + p[15];
-                KRVector4& c = projected[k];
-                c = {float(cx), float(cy), float(cz), float(cw)};
-                if (!Finite4(c))
-                    continue;
-                if (!boxSet) {
-                    boxMinX = boxMaxX = c.x;
-                    boxMinY = boxMaxY = c.y;
-                    boxSet = true;
-                } else {
-                    boxMinX = c.x < boxMinX ? c.x : boxMinX;
-                    boxMinY = c.y < boxMinY ? c.y : boxMinY;
-                    boxMaxX = c.x > boxMaxX ? c.x : boxMaxX;
-                    boxMaxY = c.y > boxMaxY ? c.y : boxMaxY;
+            // Each vertex is projected once; large meshes by ranges on every core. The box and the w
+            // bounds are minima and maxima, the same in any order.
+            ClipBounds bounds[kRenderMaxThreads];
+            const int ranges = RangeCount(vertexCount);
+            auto project = [&](int range) {
+                ClipBounds& b = bounds[range];
+                const int from = int(int64_t(vertexCount) * range / ranges);
+                const int to = int(int64_t(vertexCount) * (range + 1) / ranges);
+                for (int k = from; k < to; k++) {
+                    if (cancel)
+                        return;
+                    const KRVector3& w = world[k];
+                    const float ex = w.x * v[0] + w.y * v[4] + w.z * v[8] + v[12];
+                    const float ey = w.x * v[1] + w.y * v[5] + w.z * v[9] + v[13];
+                    const float ez = w.x * v[2] + w.y * v[6] + w.z * v[10] + v[14];
+                    const double cx = ex * p[0] + ey * p[4] + ez * p[8] + p[12];
+                    const double cy = ex * p[1] + ey * p[5] + ez * p[9] + p[13];
+                    const double cz = ex * p[2] + ey * p[6] + ez * p[10] + p[14];
+                    const double cw = ex * p[3] + ey * p[7] + ez * p[11] + p[15];
+                    KRVector4& c = projected[k];
+                    c = {float(cx), float(cy), float(cz), float(cw)};
+                    if (Finite4(c))
+                        b.Add(c);
                 }
-                smallestW = c.w < smallestW ? c.w : smallestW;
-                largestW = c.w > largestW ? c.w : largestW;
+            };
+            if (ranges <= 1) {
+                project(0);
+            } else {
+                std::thread threads[kRenderMaxThreads];
+                for (int r = 1; r < ranges; r++)
+                    threads[r] = std::thread(project, r);
+                project(0);
+                for (int r = 1; r < ranges; r++)
+                    threads[r].join();
             }
+            if (cancel)
+                return false;
+            for (int r = 0; r < ranges; r++)
+                all.Merge(bounds[r]);
 
             const bool twoSided = mesh->HasTwoSidedMaterial();
             const bool translucent = mesh->HasTranslucentMaterial();
@@ -340,8 +381,9 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
     KRSortFaceOrder(model->faceOrder.GetData(), model->opaqueFirst, model->opaqueLast);
 
     // Early out: the clip-space box at the nearest and the farthest w, in pixels.
-    const double a = 1.0 / (camera.nearPlane > smallestW ? camera.nearPlane : smallestW);
-    const double b = 1.0 / (camera.farPlane < largestW ? camera.farPlane : largestW);
+    const double boxMinX = all.minX, boxMinY = all.minY, boxMaxX = all.maxX, boxMaxY = all.maxY;
+    const double a = 1.0 / (camera.nearPlane > all.smallestW ? camera.nearPlane : all.smallestW);
+    const double b = 1.0 / (camera.farPlane < all.largestW ? camera.farPlane : all.largestW);
     double left = DBL_MAX, right = -DBL_MAX, top = DBL_MAX, bottom = -DBL_MAX;
     for (const double scale : {a, b}) {
         for (const double x : {boxMinX, boxMaxX}) {
@@ -368,10 +410,23 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
 
 // The bands of rows are independent: each worker takes every element in order and draws only its
 // rows, so every pixel sees the same fragments in the same order whatever the number of workers.
+int KRRender3D::WorkerCount() const
+{
+    const int workers = threadCount > 0 ? threadCount : int(std::thread::hardware_concurrency());
+    return workers < 1 ? 1 : (workers > kRenderMaxThreads ? kRenderMaxThreads : workers);
+}
+
+// Ranges of fewer vertices than this are not worth a thread.
+int KRRender3D::RangeCount(int vertexCount) const
+{
+    const int ranges = vertexCount / 8192;
+    const int workers = WorkerCount();
+    return ranges < 1 ? 1 : (ranges < workers ? ranges : workers);
+}
+
 bool KRRender3D::DrawBands(KRRenderModelObject* model, int mode)
 {
-    int workers = threadCount > 0 ? threadCount : int(std::thread::hardware_concurrency());
-    workers = workers < 1 ? 1 : (workers > kRenderMaxThreads ? kRenderMaxThreads : workers);
+    int workers = WorkerCount();
     // Bands thinner than this cost more in repeated setup than they gain.
     workers = height / 16 < workers ? (height / 16 > 1 ? height / 16 : 1) : workers;
     if (workers <= 1)
@@ -477,23 +532,24 @@ bool KRRender3D::SecondPass(KRRenderModelObject* model, int mode, int bandTop, i
             int n = ClipNear(bufferA, 3, bufferB, used, camera.nearPlane, camera.viewOffsetX, camera.viewOffsetY);
             if (n < 3)
                 continue;
-            n = ClipPlane(bufferB, n, bufferA, used, 2, 1.0, kBelow);
-            if (n < 3)
-                continue;
-            n = ClipPlane(bufferA, n, bufferB, used, 0, -1.0, kAtLeast);
-            if (n < 3)
-                continue;
-            n = ClipPlane(bufferB, n, bufferA, used, 0, 1.0, kAtMost);
-            if (n < 3)
-                continue;
-            n = ClipPlane(bufferA, n, bufferB, used, 1, -1.0, kAtLeast);
-            if (n < 3)
-                continue;
-            n = ClipPlane(bufferB, n, bufferA, used, 1, 1.0, kAtMost);
+            // z' < 1, then X' and Y' within -1 to 1, each on the divided values.
+            static const struct {
+                int component;
+                double limit;
+                PlaneKind kind;
+            } kPlanes[5] = {{2, 1.0, kBelow}, {0, -1.0, kAtLeast}, {0, 1.0, kAtMost}, {1, -1.0, kAtLeast}, {1, 1.0, kAtMost}};
+            ClipVertex* from = bufferB;
+            ClipVertex* to = bufferA;
+            for (int p = 0; p < 5 && n >= 3; p++) {
+                n = ClipPlane(from, n, to, used, kPlanes[p].component, kPlanes[p].limit, kPlanes[p].kind);
+                ClipVertex* swap = from;
+                from = to;
+                to = swap;
+            }
             if (n < 3 || n > kRenderMaxPolygon)
                 continue;
             for (int i = 0; i < n; i++) {
-                const double* in = bufferA[i];
+                const double* in = from[i];
                 polygon.screen[i][0] = in[0] * scaleX + centreX;
                 polygon.screen[i][1] = in[1] * scaleY + centreY;
                 polygon.screen[i][2] = in[2];

@@ -170,6 +170,8 @@ private:
     // Setup and span fill of one polygon within rows bandTop to bandBottom.
     bool FillBand(int mode, int n, const KRRenderPolygon& polygon, int layers,
                   KRRenderModelMaterialObject* const* materials, int bandTop, int bandBottom);
+    int WorkerCount() const;
+    int RangeCount(int vertexCount) const;
     bool DrawBands(KRRenderModelObject* model, int mode);
     bool SecondPass(KRRenderModelObject* model, int mode, int bandTop, int bandBottom, bool banded);
     bool MayReachRows(const KRRenderHomoPolygon& record, int bandTop, int bandBottom) const;
@@ -191,6 +193,9 @@ private:
     double eyeZ = 0.0;
     int threadCount = 0;
 };
+
+// A vector made unit length in place; zero below a length of 1e-6.
+void KRRenderNormalize(double v[3]);
 
 // Orders face-order elements [first, last] by ascending depth key exactly as a selection sort that
 // swaps the first smallest of the rest into each place would, in O(n log n). False when memory for

@@ -3,6 +3,7 @@
 
 #include "app/render3d/KRRender3D.h"
 #include "app/render3d/KRRenderModelMaterial.h"
+#include "foundation/value/KRVector.h"
 #include "foundation/imaging/KRBitmap.h"
 
 // The fillers turn one clipped polygon into pixels: a fan of triangles, each set up as planes over
@@ -68,18 +69,6 @@ inline void Multiply(KRColorDbl& c, const KRColorDbl& by)
     c.g *= by.g;
     c.b *= by.b;
     c.a *= by.a;
-}
-
-inline void NormalizeVector(double v[3])
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length < 1e-6) {
-        v[0] = v[1] = v[2] = 0.0;
-        return;
-    }
-    v[0] /= length;
-    v[1] /= length;
-    v[2] /= length;
 }
 
 // One axis of texture addressing; false when the texel is absent.
@@ -491,7 +480,7 @@ int KRRender3D::SetupEdges(KRRenderTriangle* records, int n, const KRRenderPolyg
                 position[a] = r.position[a].At(0.5, 0.5) * w;
                 normal[a] = r.normal[a].At(0.5, 0.5) * w;
             }
-            NormalizeVector(normal);
+            KRRenderNormalize(normal);
             r.flatColour = {r.colour[0].At(0.5, 0.5) * w, r.colour[1].At(0.5, 0.5) * w, r.colour[2].At(0.5, 0.5) * w,
                             r.colour[3].At(0.5, 0.5) * w};
             ClampColour(r.flatColour);
@@ -616,7 +605,7 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
                         position[a] /= 4.0;
                         normal[a] /= 4.0;
                     }
-                    NormalizeVector(normal);
+                    KRRenderNormalize(normal);
                     if (ctx.anyVisited) {
                         KRColorDbl acc;
                         for (int m = 0; m < layers; m++) {
@@ -658,7 +647,7 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
                             position[a] = r.position[a].At(q, p) * w;
                             normal[a] = r.normal[a].At(q, p) * w;
                         }
-                        NormalizeVector(normal);
+                        KRRenderNormalize(normal);
                     } else {
                         c = r.flatColour;
                     }

@@ -2,6 +2,7 @@
 
 #include "app/render3d/KRRender3D.h"
 #include "app/render3d/KRRenderModelMaterial.h"
+#include "foundation/value/KRVector.h"
 
 // The light on a surface point: ambient, then the directional lights (each one's diffuse part capped
 // at 1 per channel), then for LightPoint the point and line lights; the material's colour scales the
@@ -17,19 +18,6 @@ inline double Clamp01(double v)
 inline double Dot(const double a[3], const double b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-// Zero below a length of 1e-6.
-inline void Normalize(double v[3])
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length < 1e-6) {
-        v[0] = v[1] = v[2] = 0.0;
-        return;
-    }
-    v[0] /= length;
-    v[1] /= length;
-    v[2] /= length;
 }
 
 // A distance below 1e-6 counts as 0.
@@ -74,7 +62,7 @@ void PointLight(const Surface& at, const double lp[3], double k, const double sp
     const double a2 = (Distance(m, lp) + Distance(m, at.p)) * k;
     if (a2 > 0.0) {
         double t[3] = {(at.p[0] - lp[0]) / 2.0, lp[1] - floorHeight, (at.p[2] - lp[2]) / 2.0};
-        Normalize(t);
+        KRRenderNormalize(t);
         const double spot2 = Clamp01(Dot(spotVector, t) + spotOffset);
         const double g = spot2 * floorReflection * Clamp01(-Dot(t, at.n)) / (a2 * a2);
         for (int c = 0; c < 3; c++)
@@ -83,6 +71,13 @@ void PointLight(const Surface& at, const double lp[3], double k, const double sp
 }
 
 } // namespace
+
+void KRRenderNormalize(double v[3])
+{
+    KRVector3Dbl u{v[0], v[1], v[2]};
+    u.Normalize();
+    v[0] = u.x, v[1] = u.y, v[2] = u.z;
+}
 
 void KRRenderSurface::Read(KRRenderModelMaterialObject* material)
 {
@@ -112,7 +107,7 @@ void KRRender3D::Light(KRColorDbl* out, const double position[3], const double n
     const double kd = surface.diffuse, ks = surface.specular, power = surface.power, ka = surface.ambient,
                  ke = surface.emissive;
     double view[3] = {eyeX - position[0], eyeY - position[1], eyeZ - position[2]};
-    Normalize(view);
+    KRRenderNormalize(view);
     const double nv = Dot(normal, view);
     Surface at{position, normal, {2.0 * nv * normal[0] - view[0], 2.0 * nv * normal[1] - view[1],
                                   2.0 * nv * normal[2] - view[2]}, ks, power};

@@ -48,6 +48,24 @@ public:
     std::vector<std::vector<std::array<double, 4>>> polygons;
 };
 
+// A recording renderer on a cleared 16 x 16 target.
+struct Stage {
+    Stage()
+    {
+        renderer.SetTarget(16, 16, target.colour.data(), target.depth.data());
+        renderer.Clear(0);
+    }
+    int Drawn() const
+    {
+        int drawn = 0;
+        for (uint32_t c : target.colour)
+            drawn += c != 0 ? 1 : 0;
+        return drawn;
+    }
+    RecordingRenderer renderer;
+    Target target{16, 16};
+};
+
 PlainRenderMesh* Triangles(const std::vector<KRVector3>& points, KRRenderModelMaterialObject* material = nullptr)
 {
     auto* mesh = new PlainRenderMesh();
@@ -124,10 +142,8 @@ TEST(KRRender3D, BackFacesNeedATwoSidedMaterial)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingRenderer renderer;
-        Target target(16, 16);
-        renderer.SetTarget(16, 16, target.colour.data(), target.depth.data());
-        renderer.Clear(0);
+        Stage stage;
+        RecordingRenderer& renderer = stage.renderer;
         PlainScene scene;
         KRRenderModelShapeData* data = scene.Add({Triangles(row.points, PlainMaterial(false, row.twoSided))});
         ASSERT_NE(data, nullptr);
@@ -167,10 +183,8 @@ TEST(KRRender3D, TrianglesAreClippedAtTheNearPlaneAndTheViewVolume)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingRenderer renderer;
-        Target target(16, 16);
-        renderer.SetTarget(16, 16, target.colour.data(), target.depth.data());
-        renderer.Clear(0);
+        Stage stage;
+        RecordingRenderer& renderer = stage.renderer;
         PlainScene scene;
         KRRenderModelShapeData* data = scene.Add({Triangles(row.points)});
         ASSERT_NE(data, nullptr);
@@ -204,9 +218,8 @@ TEST(KRRender3D, TrianglesAreClippedAtTheNearPlaneAndTheViewVolume)
 
     // With near 1 and far 2 a vertex at z = -2 lies at z' = 1 exactly: it goes, and the two
     // intersections beside it take its place.
-    RecordingRenderer renderer;
-    Target target(16, 16);
-    renderer.SetTarget(16, 16, target.colour.data(), target.depth.data());
+    Stage stage;
+    RecordingRenderer& renderer = stage.renderer;
     KRRenderCamera camera = renderer.GetCamera();
     camera.nearPlane = 1.0;
     camera.farPlane = 2.0;
@@ -268,10 +281,8 @@ TEST(KRRender3D, FaceOrderSortsAsTheSelectionSort)
 
 TEST(KRRender3D, RangesAreFiledByTranslucencyAndSortedByDepth)
 {
-    KRRender3D renderer;
-    Target target(16, 16);
-    renderer.SetTarget(16, 16, target.colour.data(), target.depth.data());
-    renderer.Clear(0);
+    Stage stage;
+    RecordingRenderer& renderer = stage.renderer;
     PlainScene scene;
     auto* glass = PlainMaterial();
     glass->alpha = 0.5;
@@ -304,20 +315,15 @@ TEST(KRRender3D, AModeOutsideTheTableDrawsNothing)
 {
     for (const int mode : {-1, 6, 1}) {
         SCOPED_TRACE(mode);
-        KRRender3D renderer;
-        Target target(16, 16);
-        renderer.SetTarget(16, 16, target.colour.data(), target.depth.data());
-        renderer.Clear(0);
+        Stage stage;
+        RecordingRenderer& renderer = stage.renderer;
         PlainScene scene;
         KRRenderModelShapeData* data = scene.Add({Triangles(kFront)});
         ASSERT_NE(data, nullptr);
         EXPECT_TRUE(renderer.Render(scene.model, nullptr, mode));
         EXPECT_EQ(data->GetMeshData(0)->polygons[0].count, 3);
         EXPECT_EQ(scene.model->opaqueFirst, 0);
-        int drawn = 0;
-        for (uint32_t c : target.colour)
-            drawn += c != 0 ? 1 : 0;
-        EXPECT_EQ(drawn > 0, mode == 1);
+        EXPECT_EQ(stage.Drawn() > 0, mode == 1);
     }
 }
 
@@ -327,10 +333,8 @@ TEST(KRRender3D, ATriangleWithANonFiniteCoordinateIsDropped)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const float bad : {inf, -inf, nan, 3e38f}) {
         SCOPED_TRACE(bad);
-        RecordingRenderer renderer;
-        Target target(16, 16);
-        renderer.SetTarget(16, 16, target.colour.data(), target.depth.data());
-        renderer.Clear(0);
+        Stage stage;
+        RecordingRenderer& renderer = stage.renderer;
         std::vector<KRVector3> points = kFront;
         points.push_back({bad, 0.0f, -5.0f});
         points.push_back({0.5f, bad, -5.0f});
@@ -341,9 +345,6 @@ TEST(KRRender3D, ATriangleWithANonFiniteCoordinateIsDropped)
         // Only the finite triangle is filed and drawn; the bounds it drew within are the target's.
         EXPECT_EQ(scene.model->opaqueFirst, 1);
         ASSERT_EQ(renderer.polygons.size(), 1u);
-        int drawn = 0;
-        for (uint32_t c : target.colour)
-            drawn += c != 0 ? 1 : 0;
-        EXPECT_GT(drawn, 0);
+        EXPECT_GT(stage.Drawn(), 0);
     }
 }
