@@ -2,12 +2,16 @@
 # Builds everything and runs each benchmark program under Wine; each prints its own figures. Named
 # benchmarks that have an outside reference alternate rounds with it in the same run: brush_dabs and
 # stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
-# text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant.
+# text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant,
+# render3d with an asset importer and a software GL rasteriser.
 # BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
-# The outside references: pngquant, and the libraries and compiler of bench/reference.
-"$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libpango1.0-dev libcairo2-dev
+# The outside references: pngquant for the colour reduction; the libraries and compiler of
+# bench/reference; assimp-utils for the render models; libegl-dev and libgl1-mesa-dri for the
+# renderer's native anchor (a surfaceless context on the software rasteriser).
+"$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libpango1.0-dev libcairo2-dev \
+    assimp-utils libegl-dev libgl1-mesa-dri
 source "$ROOT_DIR/tools/build.sh"
 source "$ROOT_DIR/tools/wine-session.sh"
 orvik2_session_start
@@ -17,6 +21,19 @@ if [ "${1:-}" = colour_reduction ]; then
     echo "== bench_colour_reduction"
     /usr/bin/python3 "$ROOT_DIR/bench/colour_reduction_pngquant.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_colour_reduction.exe" "${2:-3}"
+    exit $?
+fi
+# The render model build alternates its rounds with the asset importer's export of the same spheres.
+if [ "${1:-}" = render3d ]; then
+    echo "== bench_render3d"
+    "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_render3d.exe"
+    /usr/bin/python3 "$ROOT_DIR/bench/render3d_assimp.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_render3d.exe" "${2:-5}"
+    # The native anchor is built with the host compiler and alternated with our mode-1 draws.
+    mkdir -p "$BUILD_DIR/bench/native"
+    gcc -O2 -o "$BUILD_DIR/bench/native/render3d_gl" "$ROOT_DIR/bench/native/render3d_gl.c" -lEGL -lGL -lm
+    /usr/bin/python3 "$ROOT_DIR/bench/render3d_gl.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_render3d.exe" "$BUILD_DIR/bench/native/render3d_gl" "${2:-5}"
     exit $?
 fi
 reference_case=""

@@ -506,6 +506,14 @@ void DocumentWindow::SetImageBuffer(ImageBuffer* buffer, bool refresh)
     textSurface = buffer ? buffer->frameImage : nullptr;
     width = buffer ? buffer->width : 0;
     height = buffer ? buffer->height : 0;
+    // Each stroke-buffer pixel is eight bytes: the renderer's colour and depth planes fit it exactly.
+    static_assert(sizeof(KRPixel64) == sizeof(uint32_t) + sizeof(int32_t));
+    if (strokeBuffer && width > 0 && height > 0) {
+        auto* colours = reinterpret_cast<uint32_t*>(strokeBuffer);
+        render3D.SetTarget(width, height, colours, reinterpret_cast<int32_t*>(colours + int64_t(width) * height));
+    } else {
+        render3D.SetTarget(0, 0, nullptr, nullptr);
+    }
     selectedCount = 0;
     selectionBounds = VMRect(); // a new buffer's mask planes start zeroed
     viewMapping[0] = width / 2.0;

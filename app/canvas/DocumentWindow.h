@@ -11,6 +11,7 @@
 #include "app/document/DocumentHistory.h"
 #include "app/document/LayerIndex.h"
 #include "app/document/PathCP.h"
+#include "app/render3d/KRRender3D.h"
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRHeapArray.h"
 #include "foundation/core/KRHistory.h"
@@ -378,7 +379,8 @@ public:
     KRPixel64* composite = nullptr;
     KRPixel64* strokeBuffer = nullptr;
     uint8_t* workPlane = nullptr;
-    // Stand-in: the 3D renderer (KRRender3D) joins here with the 3D issue.
+    // The 3D renderer, targeted at strokeBuffer as width × height colours then width × height depths.
+    KRRender3D render3D;
 
     // View.
     int32_t zoomIndex = 4;

@@ -3,22 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "app/render3d/KRInflateRead.h"
 #include "foundation/core/KRFlagArray.h"
 #include "foundation/core/KRInflate.h"
 
 namespace {
-
-bool ReadExact(KRInflate& reader, void* out, int32_t n)
-{
-    int32_t done = 0;
-    while (done < n) {
-        const int32_t got = reader.Read(out, done, n - done);
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
 
 // A block of the header's size, zero-filled, read whole. The size is held to what the file can
 // still deliver before anything is allocated for it. The block is handed out before it is read so
@@ -31,19 +20,7 @@ bool ReadBlock(KRInflate& reader, int32_t size, uint8_t*& block)
     if (size > reader.GetRemaining())
         return false;
     block = new (std::nothrow) uint8_t[size]();
-    return block && ReadExact(reader, block, size);
-}
-
-// Reads past whatever follows the blocks, so that the container's CRC covers all of it.
-bool SkipRest(KRInflate& reader)
-{
-    for (;;) {
-        const int32_t got = reader.Read(nullptr, 0, 0x10000);
-        if (got == 0)
-            return true;
-        if (got < 0)
-            return false;
-    }
+    return block && KRReadExact(reader, block, size);
 }
 
 // Record i of a table of count records starting at table in a block; null outside the table.
@@ -73,7 +50,7 @@ bool KRModelObject::Load(const char* path, const char* password)
     if (reader.Open(path, password) == 0)
         return false;
     KRModelHeader header;
-    bool ok = ReadExact(reader, &header, sizeof(header)) && std::memcmp(header.magic, "KRmd", 4) == 0 &&
+    bool ok = KRReadExact(reader, &header, sizeof(header)) && std::memcmp(header.magic, "KRmd", 4) == 0 &&
               header.version >= 2;
     if (ok) {
         materialCount = header.materialCount;
@@ -89,7 +66,7 @@ bool KRModelObject::Load(const char* path, const char* password)
         fileCount = header.fileCount;
         ok = ReadBlock(reader, header.descriptionSize, description) && ReadBlock(reader, header.morphSize, morph) &&
              ReadBlock(reader, header.geometrySize, geometry) && ReadBlock(reader, header.fileBlockSize, files) &&
-             SkipRest(reader);
+             KRSkipRest(reader);
         descriptionSize = description ? header.descriptionSize : 0;
         morphSize = morph ? header.morphSize : 0;
         geometrySize = geometry ? header.geometrySize : 0;

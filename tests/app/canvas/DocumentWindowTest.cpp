@@ -425,3 +425,26 @@ TEST_F(DocumentWindowTest, SelectionSizeShowsOnlyForTheActiveDocument)
 }
 
 } // namespace
+
+TEST_F(DocumentWindowTest, TheRendererDrawsIntoTheStrokeBufferOfTheCurrentPlanes)
+{
+    DocumentWindow document;
+    EXPECT_FALSE(document.render3D.HasTarget());
+    for (const auto& size : {std::pair<int, int>{30, 20}, std::pair<int, int>{7, 9}}) {
+        SCOPED_TRACE(size.first);
+        ASSERT_TRUE(GiveImage(document, size.first, size.second));
+        ASSERT_TRUE(document.render3D.HasTarget());
+        EXPECT_EQ(document.render3D.GetWidth(), size.first);
+        EXPECT_EQ(document.render3D.GetHeight(), size.second);
+        // Colours fill the first half of the stroke buffer, depths the second.
+        document.render3D.Clear(0x11223344u);
+        const auto* words = reinterpret_cast<const uint32_t*>(document.strokeBuffer);
+        const int pixels = size.first * size.second;
+        EXPECT_EQ(words[0], 0x11223344u);
+        EXPECT_EQ(words[pixels - 1], 0x11223344u);
+        EXPECT_EQ(words[pixels], 0x7FFFFFFFu);
+        EXPECT_EQ(words[2 * pixels - 1], 0x7FFFFFFFu);
+    }
+    document.SetImageBuffer(nullptr, false);
+    EXPECT_FALSE(document.render3D.HasTarget());
+}
