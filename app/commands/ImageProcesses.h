@@ -4,9 +4,9 @@
 
 #include "app/commands/CommandClasses.h"
 #include "foundation/value/KRMatrix.h"
+#include "foundation/value/VMIntSeq.h"
 
 struct KRPixel64;
-class VMRect;
 
 // The callback a process dialog calls to apply the process to the document (a preview or the final
 // result); false when the application failed, the error then waiting in the main window's applyResult.
@@ -27,9 +27,9 @@ enum ProcessAction : int32_t {
 // Base of the image processes, which change the whole image in one or more phases. Execute hands
 // the document to the main window's image-process runner, ExecuteBatch runs the same steps on a
 // batch document without a history entry.
-// Stand-in: the scale, trim and given-angle rotation get their dialog, phase and run answers with
-// the image-transform issue; until then their Dialog answers -1, so the runner disposes the process
-// and reports nothing done (-1). The canvas size, flips and quarter turns are built.
+// Stand-in: the scale and the given-angle rotation get their dialog, phase and run answers with the
+// image-transform issue; until then their Dialog answers -1, so the runner disposes the process and
+// reports nothing done (-1). The canvas size, trim, flips and quarter turns are built.
 class ImageProcess : public CommandClass<ImageProcess, CommandProcess, kCategoryImage> {
 public:
     explicit ImageProcess(int32_t id, int32_t kind = 0) : CommandClass(id), kind(kind) {}
@@ -180,10 +180,34 @@ public:
     PixelTurn turn;
 };
 
+// Trim: phase 0 gathers the default rectangle (the selection's bounds, else the union of the visible
+// layers' content), phase 1 settles it in the dialog (inclusive corners) and cuts every layer by the
+// same offset. A batch uses the rectangle chosen once in BatchPrepare.
 class TrimImageProcess : public CommandClass<TrimImageProcess, ImageProcess, kCategoryImage> {
 public:
     using CommandClass::CommandClass;
     KRString GetName() override;
+    bool IsBatchEnabled() override { return true; }
+    // The dialog for an 8192 x 8192 canvas from (0, 0, 511, 511); -1 when it is cancelled.
+    int BatchPrepare(KRWin32Window* owner) override;
+    bool BatchDispose() override;
+    bool IsSizeChange() override { return true; }
+    int GetPhaseCount() override { return 2; }
+    int Dialog(ProcessApplyCallback apply) override;
+    int Phase(int phase, int* width, int* height, const KRPixel64* composite, const uint8_t* mask,
+              const VMRect& selection, int* readOnly) override;
+    bool Run(int phase, int layer, int subLayer, int group, KRPixel64* target, VMRect* output,
+             const KRPixel64* source, const VMRect* sourceRect, uint8_t isVector, int* action, int* visible,
+             int* blend, int* opacity, int* mask, char* name) override;
+    bool AdjustLocate(int phase, int layer, int subLayer, double* x, double* y) override;
+    // Runs the trim dialog on the rectangle; on "変更" it becomes exclusive and the answer is true.
+    bool RunDialog();
+
+    VMRect trim; // inclusive right and bottom while gathered and shown, exclusive after the dialog
+    bool hadSelection = false;
+    int32_t newWidth = 0;
+    int32_t newHeight = 0;
+    bool batchPrepared = false;
 };
 
 // Base of the layer processes, which change one layer or sub-layer; the filters share its

@@ -1,5 +1,7 @@
 #include "app/commands/ImageTransformDialogs.h"
 
+#include "app/shell/AppSeams.h"
+#include "foundation/ui/KRWin32MessageBox.h"
 #include "foundation/ui/KRWin32DialogButtonItem.h"
 #include "foundation/ui/KRWin32DialogValueItem.h"
 
@@ -57,4 +59,64 @@ bool ResizeImageProcessDialog::Run(KRWin32Window* owner, int* width, int* height
     }
     delete dialog;
     return chosen;
+}
+
+LRESULT TrimImageProcessDialog::OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    if (id != IDOK && id != IDCANCEL)
+        return KRWin32DialogWindow::OnCommand(hwnd, wParam, lParam);
+    if (id == IDOK) {
+        static const int kSpins[4] = {kLeftSpinId, kTopSpinId, kRightSpinId, kBottomSpinId};
+        int values[4] = {};
+        for (int i = 0; i < 4; i++) {
+            auto* spin = FindItemAs<KRWin32DialogItemSpin>(kSpins[i]);
+            if (!spin)
+                return HandledResult();
+            values[i] = spin->GetValue();
+        }
+        if (values[2] < values[0] || values[3] < values[1]) {
+            AppShowMessageBox(this, true, "範囲が無効です。", "エラー", kKRMsgBoxOk, 1, nullptr, nullptr, -1);
+            return HandledResult();
+        }
+        for (int i = 0; i < 4; i++)
+            chosen[i] = values[i];
+    }
+    SetResultCode(id == IDOK ? kResultOk : kResultCancel);
+    Destroy(false);
+    return HandledResult();
+}
+
+bool TrimImageProcessDialog::Run(KRWin32Window* owner, int width, int height, int rect[4])
+{
+    if (!owner || width < 1 || height < 1)
+        return false;
+    auto clamp = [](int value, int limit) { return value < 0 ? 0 : value > limit ? limit : value; };
+    auto* dialog = new TrimImageProcessDialog(owner->GetInstance());
+    KRWin32DialogItem* items[] = {
+        new KRWin32DialogItemSpin(kLeftSpinId, clamp(rect[0], width - 1), 0, width - 1, kLeftEditId),
+        new KRWin32DialogItemSpin(kTopSpinId, clamp(rect[1], height - 1), 0, height - 1, kTopEditId),
+        new KRWin32DialogItemSpin(kRightSpinId, clamp(rect[2], width - 1), 0, width - 1, kRightEditId),
+        new KRWin32DialogItemSpin(kBottomSpinId, clamp(rect[3], height - 1), 0, height - 1, kBottomEditId),
+    };
+    KRWin32DialogWindowCreateInfo info(kDialogId, true, int(sizeof(items) / sizeof(items[0])), items);
+    info.parent = owner;
+    info.anchor = KRWin32DialogWindowCreateInfo::kAnchorCentre;
+    info.title = KRWideString(L"切り抜き");
+    info.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    info.showCommand = SW_SHOW;
+    if (!dialog->CreateAndShow(&info)) {
+        if (dialog->GetHandle())
+            dialog->Destroy(true);
+        delete dialog;
+        return false;
+    }
+    const int result = owner->Run(true);
+    const bool ok = result == kResultOk && dialog->GetResultCode() == kResultOk;
+    if (ok) {
+        for (int i = 0; i < 4; i++)
+            rect[i] = dialog->chosen[i];
+    }
+    delete dialog;
+    return ok;
 }

@@ -31,3 +31,27 @@ public:
     int chosenHeight = 0;
     int chosenOrigin = -1;
 };
+
+// "切り抜き": the inclusive corners of the trim rectangle, each within the canvas. An inverted
+// rectangle is refused with a message and the dialog stays open.
+class TrimImageProcessDialog : public KRWin32DialogWindow {
+public:
+    static constexpr int kDialogId = 206;
+    static constexpr int kLeftSpinId = 1299;
+    static constexpr int kLeftEditId = 1298;
+    static constexpr int kTopSpinId = 1301;
+    static constexpr int kTopEditId = 1300;
+    static constexpr int kRightSpinId = 1304;
+    static constexpr int kRightEditId = 1302;
+    static constexpr int kBottomSpinId = 1308;
+    static constexpr int kBottomEditId = 1306;
+
+    explicit TrimImageProcessDialog(HINSTANCE instance) : KRWin32DialogWindow(instance) {}
+
+    LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+
+    // True and the corners in rect (still inclusive) on "変更"; false on cancel.
+    static bool Run(KRWin32Window* owner, int width, int height, int rect[4]);
+
+    int chosen[4] = {};
+};

@@ -399,3 +399,115 @@ bool ResizeImageProcess::AdjustLocate(int, int, int, double* x, double* y)
     *y += offsetY;
     return true;
 }
+
+// --- Trim --------------------------------------------------------------------------------------------
+
+bool TrimImageProcess::RunDialog()
+{
+    int rect[4] = {trim.left, trim.top, trim.right, trim.bottom};
+    if (!TrimImageProcessDialog::Run(GetMainWindow(), width, height, rect))
+        return false;
+    trim = VMRect(rect[0], rect[1], rect[2] + 1, rect[3] + 1);
+    return true;
+}
+
+int TrimImageProcess::BatchPrepare(KRWin32Window*)
+{
+    width = 8192;
+    height = 8192;
+    hadSelection = false;
+    trim = VMRect(0, 0, 511, 511);
+    if (!RunDialog())
+        return -1;
+    batchPrepared = true;
+    return 1;
+}
+
+bool TrimImageProcess::BatchDispose()
+{
+    batchPrepared = false;
+    return true;
+}
+
+int TrimImageProcess::Dialog(ProcessApplyCallback apply)
+{
+    return apply() ? 1 : 0;
+}
+
+int TrimImageProcess::Phase(int phase, int* ioWidth, int* ioHeight, const KRPixel64*, const uint8_t* mask,
+                            const VMRect& selection, int*)
+{
+    if (phase == 0) {
+        if (batchPrepared)
+            return -1;
+        hadSelection = mask != nullptr;
+        trim = VMRect();
+        if (!hadSelection)
+            return 1;
+        trim = selection;
+        return -1;
+    }
+    if (phase != 1)
+        return 0;
+    if (!batchPrepared) {
+        if (trim.right < trim.left || trim.bottom < trim.top)
+            trim = VMRect(0, 0, *ioWidth - 1, *ioHeight - 1);
+        if (!RunDialog())
+            return -2;
+    }
+    const int32_t w = trim.right - trim.left;
+    const int32_t h = trim.bottom - trim.top;
+    if (w <= 0 || h <= 0 || (w == *ioWidth && h == *ioHeight))
+        return -1;
+    newWidth = w;
+    newHeight = h;
+    *ioWidth = w;
+    *ioHeight = h;
+    return 1;
+}
+
+bool TrimImageProcess::Run(int phase, int, int, int, KRPixel64* target, VMRect* output, const KRPixel64* source,
+                           const VMRect* sourceRect, uint8_t isVector, int*, int* visible, int*, int*, int*, char*)
+{
+    if (!sourceRect)
+        return true;
+    const VMRect& b = *sourceRect;
+    if (phase == 0) {
+        if (hadSelection || (visible && !*visible))
+            return true;
+        if (trim.left > trim.right) {
+            trim.left = b.left;
+            trim.right = b.right - 1;
+        } else {
+            trim.left = b.left < trim.left ? b.left : trim.left;
+            trim.right = b.right - 1 > trim.right ? b.right - 1 : trim.right;
+        }
+        if (trim.top > trim.bottom) {
+            trim.top = b.top;
+            trim.bottom = b.bottom - 1;
+        } else {
+            trim.top = b.top < trim.top ? b.top : trim.top;
+            trim.bottom = b.bottom - 1 > trim.bottom ? b.bottom - 1 : trim.bottom;
+        }
+        return true;
+    }
+    VMRect moved(b.left - trim.left, b.top - trim.top, b.right - trim.left, b.bottom - trim.top);
+    if (!isVector)
+        KRPixel64Copy(target, newWidth, newHeight, moved.left, moved.top, source, width, height, b.left, b.top,
+                      b.GetWidth(), b.GetHeight());
+    moved =
+        VMRect(moved.left < 0 ? 0 : moved.left, moved.top < 0 ? 0 : moved.top,
+               moved.right > newWidth ? newWidth : moved.right, moved.bottom > newHeight ? newHeight : moved.bottom);
+    if (moved.left <= moved.right && moved.top <= moved.bottom)
+        *output = moved;
+    return true;
+}
+
+bool TrimImageProcess::AdjustLocate(int phase, int, int, double* x, double* y)
+{
+    if (phase == 1 && trim.right >= trim.left && trim.bottom >= trim.top) {
+        *x -= trim.left;
+        *y -= trim.top;
+    }
+    return true;
+}

@@ -324,4 +324,74 @@ TEST_F(ImageTransformsTest, CanvasSizeCancelledLeavesTheDocumentAndABadStoredAnc
     EXPECT_EQ(document.history.GetCount(), 0);
 }
 
+// Trim without a selection offers the bounds of the visible layers' content (a hidden layer does not
+// count) and cuts every layer by the same offset; undo gives the document back exactly.
+TEST_F(ImageTransformsTest, TrimOffersTheVisibleContentAndCutsEveryLayer)
+{
+    ASSERT_TRUE(GiveImage(document, 40, 50));
+    PushLayer(document, VMRect(0, 0, 5, 5), kBlue)->visible = 0;
+    PushLayer(document, VMRect(10, 20, 30, 40), kRed);
+    document.currentLayer = 0;
+    const DocumentPixels before = PixelsOf(document);
+    TrimImageProcess trim(32944);
+    std::vector<unsigned> offered;
+    DialogScript script(L"切り抜き", [&](HWND, HWND dialog) {
+        for (int id : {TrimImageProcessDialog::kLeftEditId, TrimImageProcessDialog::kTopEditId,
+                       TrimImageProcessDialog::kRightEditId, TrimImageProcessDialog::kBottomEditId})
+            offered.push_back(GetDlgItemInt(dialog, id, nullptr, FALSE));
+        DialogScript::Click(dialog, IDOK);
+    });
+    EXPECT_EQ(trim.Execute(&document), 0);
+    EXPECT_EQ(offered, (std::vector<unsigned> {10, 20, 29, 39}));
+    ASSERT_EQ(document.width, 20);
+    ASSERT_EQ(document.height, 20);
+    EXPECT_EQ(document.history.GetCount(), 1);
+    for (int i = 0; i < 2; i++)
+        ExpectMoved(before, i, [](int x, int y) { return std::make_pair(x + 10, y + 20); });
+    document.Undo();
+    EXPECT_TRUE(PixelsOf(document) == before);
+}
+
+// With every visible layer empty the whole canvas is offered and confirming it changes nothing; an
+// inverted rectangle is refused with a message and the dialog stays open until it is cancelled.
+TEST_F(ImageTransformsTest, TrimOfEmptyLayersOffersTheCanvasAndAnInvertedRectangleIsRefused)
+{
+    ASSERT_TRUE(GiveImage(document, 12, 9));
+    PushLayer(document, VMRect(), kRed);
+    document.currentLayer = 0;
+    const DocumentPixels before = PixelsOf(document);
+    {
+        TrimImageProcess trim(32944);
+        std::vector<unsigned> offered;
+        DialogScript script(L"切り抜き", [&](HWND, HWND dialog) {
+            for (int id : {TrimImageProcessDialog::kLeftEditId, TrimImageProcessDialog::kTopEditId,
+                           TrimImageProcessDialog::kRightEditId, TrimImageProcessDialog::kBottomEditId})
+                offered.push_back(GetDlgItemInt(dialog, id, nullptr, FALSE));
+            DialogScript::Click(dialog, IDOK);
+        });
+        EXPECT_EQ(trim.Execute(&document), 0);
+        EXPECT_EQ(offered, (std::vector<unsigned> {0, 0, 11, 8}));
+    }
+    EXPECT_TRUE(PixelsOf(document) == before);
+    EXPECT_EQ(document.history.GetCount(), 0);
+
+    messageBoxes.clear();
+    TrimImageProcess trim(32944);
+    bool stayed = false;
+    DialogScript script(L"切り抜き", [&](HWND, HWND dialog) {
+        SetDlgItemTextW(dialog, TrimImageProcessDialog::kLeftEditId, L"6");
+        SetDlgItemTextW(dialog, TrimImageProcessDialog::kRightEditId, L"5");
+        DialogScript::Click(dialog, IDOK);
+        stayed = IsWindow(dialog) != FALSE;
+        DialogScript::Click(dialog, IDCANCEL);
+    });
+    trim.Execute(&document);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(messageBoxes.size(), 1u);
+    EXPECT_EQ(messageBoxes[0].text, "範囲が無効です。");
+    EXPECT_EQ(messageBoxes[0].caption, "エラー");
+    EXPECT_TRUE(PixelsOf(document) == before);
+    EXPECT_EQ(document.history.GetCount(), 0);
+}
+
 } // namespace
