@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "app/commands/CommandClasses.h"
+#include "foundation/value/KRMatrix.h"
+#include "foundation/value/VMIntSeq.h"
 
 struct KRPixel64;
-class VMRect;
 
 // The callback a process dialog calls to apply the process to the document (a preview or the final
 // result); false when the application failed, the error then waiting in the main window's applyResult.
@@ -26,9 +27,9 @@ enum ProcessAction : int32_t {
 // Base of the image processes, which change the whole image in one or more phases. Execute hands
 // the document to the main window's image-process runner, ExecuteBatch runs the same steps on a
 // batch document without a history entry.
-// Stand-in: the image processes (resize, scale, rotate, flip, trim) get their dialog, phase and run
-// answers with the image-process issue; until then their Dialog answers -1, so the runner disposes
-// the process and reports nothing done (-1).
+// Stand-in: the scale and the given-angle rotation get their dialog, phase and run answers with the
+// image-transform issue; until then their Dialog answers -1, so the runner disposes the process and
+// reports nothing done (-1). The canvas size, trim, flips and quarter turns are built.
 class ImageProcess : public CommandClass<ImageProcess, CommandProcess, kCategoryImage> {
 public:
     explicit ImageProcess(int32_t id, int32_t kind = 0) : CommandClass(id), kind(kind) {}
@@ -71,11 +72,43 @@ public:
     int32_t interactive = 0;
 };
 
+// The canvas size: the pixels keep their size and the old canvas is placed on the new one by an
+// anchor, 0 top-left to 8 bottom-right by rows; odd differences are split truncating towards zero.
+// The anchor is kept under "\Option\Image\Resize" ("Origin"), written by every object, clones
+// included, when it goes.
 class ResizeImageProcess : public CommandClass<ResizeImageProcess, ImageProcess, kCategoryImage> {
 public:
-    using CommandClass::CommandClass;
+    explicit ResizeImageProcess(int32_t id);
+    ResizeImageProcess(const ResizeImageProcess& other) = default;
+    ~ResizeImageProcess() override;
     KRString GetName() override;
+    bool IsBatchEnabled() override { return true; }
+    // The dialog for a 512 x 512 canvas; -1 when it is cancelled.
+    int BatchPrepare(KRWin32Window* owner) override;
+    bool BatchDispose() override;
+    bool IsSizeChange() override { return true; }
+    int Dialog(ProcessApplyCallback apply) override;
+    int Phase(int phase, int* width, int* height, const KRPixel64* composite, const uint8_t* mask,
+              const VMRect& selection, int* readOnly) override;
+    bool Run(int phase, int layer, int subLayer, int group, KRPixel64* target, VMRect* output,
+             const KRPixel64* source, const VMRect* sourceRect, uint8_t isVector, int* action, int* visible,
+             int* blend, int* opacity, int* mask, char* name) override;
+    bool AdjustLocate(int phase, int layer, int subLayer, double* x, double* y) override;
+    // Runs the canvas-size dialog for the current size and anchor; true and the choice on "変更".
+    bool RunDialog();
+
+    int32_t origin = 4;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    int32_t newWidth = 0;
+    int32_t newHeight = 0;
+    bool batchPrepared = false;
 };
+
+// Where an anchor (0 to 8, by rows) puts a span of size old on one of size now: at 0, at the half
+// difference truncated towards zero, or at the whole difference. column: the anchor's column
+// decides (x), else its row (y).
+int32_t AnchorOffset(int32_t origin, bool column, int32_t old, int32_t now);
 
 class ScaleImageProcess : public CommandClass<ScaleImageProcess, ImageProcess, kCategoryImage> {
 public:
@@ -83,31 +116,106 @@ public:
     KRString GetName() override;
 };
 
-// Kind 0 a given angle, 1 right 90, 2 left 90, 3 half a turn.
-class RotateImageProcess : public CommandClass<RotateImageProcess, ImageProcess, kCategoryImage> {
-public:
-    RotateImageProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
-    KRString GetName() override;
+// The exact pixel moves the flips and quarter turns share: for a destination pixel index the source
+// pixel index it copies, and where a point of the old canvas lands.
+struct PixelTurn {
+    KRMatrix3Int pixels;
+    KRMatrix4 points;
 };
 
-// Kind 0 horizontal, 1 vertical.
+// A mirror of a width x height canvas, kind 0 left to right, 1 top to bottom.
+PixelTurn MakeFlipTurn(int32_t kind, int width, int height);
+// The turn of a width x height canvas by a whole multiple of 90 degrees, clockwise for positive
+// degrees. An image turn fills a new canvas (height x width for odd quarters); a turn about the
+// centre keeps the canvas, its pixels moved by the half difference of the sides rounded down.
+// Multiples of 360 leave pixels and points where they are.
+PixelTurn MakeQuarterTurn(int degrees, int width, int height, bool aboutCentre);
+// (x, y, 0, 1) times the point transform.
+void MovePoint(const KRMatrix4& points, double* x, double* y);
+
+// Kind 0 a given angle, 1 right 90, 2 left 90, 3 half a turn. The quarter turns move pixels exactly
+// and need no dialog, in batches too.
+// Stand-in: kind 0 (the angle dialog, general angles through KRPixel64DrawQuad and the "Rotate"
+// settings) comes with the image-transform issue; until then its Dialog answers -1 and it offers no
+// batch preparation.
+class RotateImageProcess : public CommandClass<RotateImageProcess, ImageProcess, kCategoryImage> {
+public:
+    RotateImageProcess(int32_t id, int32_t kind);
+    KRString GetName() override;
+    bool IsBatchEnabled() override { return kind != 0; }
+    int BatchPrepare(KRWin32Window* owner) override;
+    bool BatchDispose() override;
+    bool IsSizeChange() override { return true; }
+    int Dialog(ProcessApplyCallback apply) override;
+    int Phase(int phase, int* width, int* height, const KRPixel64* composite, const uint8_t* mask,
+              const VMRect& selection, int* readOnly) override;
+    bool Run(int phase, int layer, int subLayer, int group, KRPixel64* target, VMRect* output,
+             const KRPixel64* source, const VMRect* sourceRect, uint8_t isVector, int* action, int* visible,
+             int* blend, int* opacity, int* mask, char* name) override;
+    bool AdjustLocate(int phase, int layer, int subLayer, double* x, double* y) override;
+
+    double angle = 45.0; // degrees; 90, -90 and 180 for kinds 1 to 3
+    int32_t newWidth = 0;
+    int32_t newHeight = 0;
+    PixelTurn turn;
+    bool batchPrepared = false;
+};
+
+// Kind 0 horizontal, 1 vertical; the canvas keeps its size.
 class FlipImageProcess : public CommandClass<FlipImageProcess, ImageProcess, kCategoryImage> {
 public:
     FlipImageProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
     KRString GetName() override;
+    bool IsBatchEnabled() override { return true; }
+    int BatchPrepare(KRWin32Window*) override { return 1; }
+    bool BatchDispose() override { return true; }
+    int Dialog(ProcessApplyCallback apply) override;
+    int Phase(int phase, int* width, int* height, const KRPixel64* composite, const uint8_t* mask,
+              const VMRect& selection, int* readOnly) override;
+    bool Run(int phase, int layer, int subLayer, int group, KRPixel64* target, VMRect* output,
+             const KRPixel64* source, const VMRect* sourceRect, uint8_t isVector, int* action, int* visible,
+             int* blend, int* opacity, int* mask, char* name) override;
+    bool AdjustLocate(int phase, int layer, int subLayer, double* x, double* y) override;
+
+    PixelTurn turn;
 };
 
+// Trim: phase 0 gathers the default rectangle (the selection's bounds, else the union of the visible
+// layers' content), phase 1 settles it in the dialog (inclusive corners) and cuts every layer by the
+// same offset. A batch uses the rectangle chosen once in BatchPrepare.
 class TrimImageProcess : public CommandClass<TrimImageProcess, ImageProcess, kCategoryImage> {
 public:
     using CommandClass::CommandClass;
     KRString GetName() override;
+    bool IsBatchEnabled() override { return true; }
+    // The dialog for an 8192 x 8192 canvas from (0, 0, 511, 511); -1 when it is cancelled.
+    int BatchPrepare(KRWin32Window* owner) override;
+    bool BatchDispose() override;
+    bool IsSizeChange() override { return true; }
+    int GetPhaseCount() override { return 2; }
+    int Dialog(ProcessApplyCallback apply) override;
+    int Phase(int phase, int* width, int* height, const KRPixel64* composite, const uint8_t* mask,
+              const VMRect& selection, int* readOnly) override;
+    bool Run(int phase, int layer, int subLayer, int group, KRPixel64* target, VMRect* output,
+             const KRPixel64* source, const VMRect* sourceRect, uint8_t isVector, int* action, int* visible,
+             int* blend, int* opacity, int* mask, char* name) override;
+    bool AdjustLocate(int phase, int layer, int subLayer, double* x, double* y) override;
+    // Runs the trim dialog on the rectangle; on "変更" it becomes exclusive and the answer is true.
+    bool RunDialog();
+
+    VMRect trim; // inclusive right and bottom while gathered and shown, exclusive after the dialog
+    bool hadSelection = false;
+    int32_t newWidth = 0;
+    int32_t newHeight = 0;
+    bool batchPrepared = false;
 };
 
 // Base of the layer processes, which change one layer or sub-layer; the filters share its
 // operations. Execute hands the document to the main window's layer-process runner, ExecuteBatch
 // runs the same steps on a batch document without a history entry.
-// Stand-in: the layer processes (scale, rotate, flip one layer) get their answers with the
-// layer-process issue; until then their Dialog answers -1 and the runner reports nothing done (-1).
+// Stand-in: the layer scale and the given-angle layer rotation get their answers with the
+// image-transform issue; until then their Dialog answers -1 and the runner reports nothing done (-1).
+// The layer flips and quarter turns are built.
 class LayerProcess : public CommandClass<LayerProcess, CommandProcess, kCategoryLayer> {
 public:
     explicit LayerProcess(int32_t id, int32_t kind = 0) : CommandClass(id), kind(kind) {}
@@ -172,14 +280,39 @@ public:
     KRString GetName() override;
 };
 
+// The current layer turned about the canvas centre inside the unchanged canvas; kinds as
+// RotateImageProcess. What leaves the canvas is lost, what the turn uncovers is transparent.
+// Stand-in: kind 0 (the angle dialog, general angles and the "Rotate" layer settings) comes with
+// the image-transform issue; until then its Dialog answers -1 and it offers no batch preparation.
 class RotateLayerProcess : public CommandClass<RotateLayerProcess, LayerProcess, kCategoryLayer> {
 public:
-    RotateLayerProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
+    RotateLayerProcess(int32_t id, int32_t kind);
     KRString GetName() override;
+    bool IsBatchEnabled() override { return kind != 0; }
+    int BatchPrepare(KRWin32Window* owner) override;
+    bool BatchDispose() override;
+    int Dialog(ProcessApplyCallback apply, ProcessStoreCallback store) override;
+    bool Run(KRPixel64* target, VMRect* output, const KRPixel64* source, const VMRect* sourceRect,
+             const KRPixel64* composite, uint8_t isVector, int* action, int* index, int* newDocument) override;
+    bool AdjustLocate(double* x, double* y) override;
+
+    double angle = 45.0;
+    PixelTurn turn;
+    bool batchPrepared = false;
 };
 
+// The current layer mirrored inside the canvas; kinds as FlipImageProcess.
 class FlipLayerProcess : public CommandClass<FlipLayerProcess, LayerProcess, kCategoryLayer> {
 public:
     FlipLayerProcess(int32_t id, int32_t kind) : CommandClass(id) { this->kind = kind; }
     KRString GetName() override;
+    bool IsBatchEnabled() override { return true; }
+    int BatchPrepare(KRWin32Window*) override { return 1; }
+    bool BatchDispose() override { return true; }
+    int Dialog(ProcessApplyCallback apply, ProcessStoreCallback store) override;
+    bool Run(KRPixel64* target, VMRect* output, const KRPixel64* source, const VMRect* sourceRect,
+             const KRPixel64* composite, uint8_t isVector, int* action, int* index, int* newDocument) override;
+    bool AdjustLocate(double* x, double* y) override;
+
+    PixelTurn turn;
 };

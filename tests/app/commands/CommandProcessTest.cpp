@@ -90,9 +90,9 @@ TEST(CommandProcessTest, BaseRefusesEveryImageAccessCallAndBatchPreparation)
     EXPECT_FALSE(command.BatchDispose());
 }
 
-// Until their own operations are built the menu commands hand every id to the frame, and the image
-// and layer processes and the extension-layer commands run nothing.
-TEST(CommandProcessTest, CommandsNotYetBuiltPassToTheFrameAndProcessesDoNothing)
+// The menu commands hand their ids to the frame; without a document the image and layer processes
+// and the extension-layer commands run nothing.
+TEST(CommandProcessTest, FrameCommandsPassToTheFrameAndProcessesWithoutADocumentDoNothing)
 {
     FileProcess exit(105);
     WindowProcess cascade(32783);
