@@ -339,3 +339,40 @@ TEST_F(VarkonTest, BatchSettingsApplyToEverySave)
     EXPECT_TRUE(lib.batchDispose(nullptr, batch));
     EXPECT_EQ(cancelled, 0);
 }
+
+// The files of each kind for the independent decoder run after this module (decode_varkon.py):
+// PNG full colour with alpha, PNG and GIF indexed, and BMP at 8 and 32 bits (the decoder reads a
+// 32-bit BMP without its alpha, which the library's own round trip covers).
+TEST_F(VarkonTest, WritesFilesForTheIndependentDecoder)
+{
+    const std::string out = ORVIK2_VARKON_DECODE_DIR;
+    CreateDirectoryA(out.c_str(), nullptr);
+    const VarkonImage image = Sample(true);
+    const VarkonImage opaque = Sample(false);
+    struct Case {
+        const char* name;
+        const char* selector;
+        const char* setting;
+        DWORD pixelFormat;
+        const char* mode;
+        bool alpha;
+    } cases[] = {{"alpha.png", "png", "png", 3, "RGBA", true}, {"indexed.png", "png", "png", 0, "P", false},
+                 {"indexed.gif", "gif", "gif", 0, "P", false}, {"indexed8.bmp", "bmp", "bmp", 3, "P", false},
+                 {"full32.bmp", "bmp", "bmp", 11, "RGB", false}};
+    std::string expected;
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        SetSetting(c.setting, "BitDepth", c.pixelFormat);
+        const VarkonImage& picture = c.alpha ? image : opaque;
+        ASSERT_TRUE(Save(c.selector, out + "\\" + c.name, picture)) << c.name;
+        expected += std::string(c.name) + " " + c.mode + " " + std::to_string(picture.width) + " " +
+                    std::to_string(picture.height);
+        for (uint32_t p : picture.pixels) {
+            char hex[12];
+            snprintf(hex, sizeof(hex), " %08x", p);
+            expected += hex;
+        }
+        expected += "\n";
+    }
+    WriteBytes(out + "\\expected.txt", expected);
+}
