@@ -95,6 +95,19 @@ bool ReadBmpHeaders(const char* path, KRBitmapFileInfo* info)
     return KRBitmapReadFileInfo(head, got, info);
 }
 
+// A new record of the format's stored settings, its target path given or empty; null without memory.
+SaverRecord* NewSaverRecord(int32_t format, const char* path)
+{
+    auto* record = new (std::nothrow) SaverRecord;
+    if (!record)
+        return nullptr;
+    record->encoderSlot = uint32_t(theVarkonFormats[format].encoderSlot);
+    if (path)
+        record->path = path;
+    ReadSaverSettings(format, record);
+    return record;
+}
+
 void CopyPixels(uint32_t* to, const uint32_t* from, KRBitmap* image)
 {
     memcpy(to, from, size_t(image->GetWidth()) * size_t(image->GetHeight()) * 4);
@@ -204,18 +217,10 @@ PluginBool LoaderPluginDispose(const char* selector, void* handle)
 
 // Stand-in: the options dialogs replace these two settings reads; until then the stored settings
 // (or the first-use ones) apply without asking.
-void* SaverPluginBatchPrepare(const char* selector, HWND, int32_t* cancelled)
+void* SaverPluginBatchPrepare(const char* selector, HWND, int32_t*)
 {
     int32_t format = FindFormat(selector);
-    if (format < 0)
-        return nullptr;
-    auto* record = new (std::nothrow) SaverRecord;
-    if (!record)
-        return nullptr;
-    record->encoderSlot = uint32_t(theVarkonFormats[format].encoderSlot);
-    ReadSaverSettings(format, record);
-    (void)cancelled;
-    return record;
+    return format < 0 ? nullptr : NewSaverRecord(format, nullptr);
 }
 
 PluginBool SaverPluginBatchDispose(const char*, void* batch)
@@ -230,22 +235,20 @@ void* SaverPluginPrepare(const char* selector, const char* path, int32_t* layerM
     int32_t format = FindFormat(selector);
     if (format < 0)
         return nullptr;
-    auto* record = new (std::nothrow) SaverRecord;
-    if (!record)
-        return nullptr;
+    SaverRecord* record = nullptr;
     if (batch) {
         // Every setting of the batch, never its image: each save owns the image it receives.
-        const auto* settings = static_cast<const SaverRecord*>(batch);
-        *record = *settings;
-        record->image = nullptr;
-        if (path)
-            record->path = path;
+        record = new (std::nothrow) SaverRecord(*static_cast<const SaverRecord*>(batch));
+        if (record) {
+            record->image = nullptr;
+            if (path)
+                record->path = path;
+        }
     } else {
-        record->encoderSlot = uint32_t(theVarkonFormats[format].encoderSlot);
-        if (path)
-            record->path = path;
-        ReadSaverSettings(format, record);
+        record = NewSaverRecord(format, path);
     }
+    if (!record)
+        return nullptr;
     if (layerMode)
         *layerMode = 1;
     if (format == kVarkonBmp || format == kVarkonPng) {

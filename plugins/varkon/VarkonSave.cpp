@@ -9,14 +9,14 @@
 
 namespace {
 
-bool SaveGdiplusFile(KRBitmap* bitmap, const char* path, int32_t encoderSlot)
+bool SaveGdiplusFile(KRBitmap* bitmap, const char* path, int32_t encoderSlot, int32_t quality)
 {
     if (!VarkonStartImaging())
         return false;
     KRWin32File* file = KRWin32OpenFile(path, KRFileModeWrite);
     if (!file)
         return false;
-    bool written = KRGdiplusSaveBitmap(bitmap, file, encoderSlot);
+    bool written = KRGdiplusSaveBitmap(bitmap, file, encoderSlot, quality);
     bool closed = file->Close(false);
     delete file;
     return written && closed;
@@ -61,9 +61,10 @@ bool WriteSaverImage(int32_t format, SaverRecord* record, const char* path)
                     palette[i] = 0xFF010101;
             }
         }
-        return SaveGdiplusFile(indexed.get(), path, int32_t(record->encoderSlot));
+        return SaveGdiplusFile(indexed.get(), path, int32_t(record->encoderSlot), -1);
     }
-    return SaveGdiplusFile(record->image, path, int32_t(record->encoderSlot));
+    return SaveGdiplusFile(record->image, path, int32_t(record->encoderSlot),
+                           format == kVarkonJpeg ? record->quality : -1);
 }
 
 bool CommitSaverRecord(int32_t format, SaverRecord* record)

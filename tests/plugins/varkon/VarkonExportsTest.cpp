@@ -376,3 +376,36 @@ TEST_F(VarkonTest, WritesFilesForTheIndependentDecoder)
     }
     WriteBytes(out + "\\expected.txt", expected);
 }
+
+// JPEG at the stored quality (first use 80, out of range back to 80, and 100) comes back opaque and
+// within 16 of flat colours (chroma subsampling moves saturated colours near the edge of a
+// block); a JPEG is not read under "bmp".
+TEST_F(VarkonTest, JpegSavesAtTheStoredQuality)
+{
+    VarkonImage image;
+    image.width = 16;
+    image.height = 16;
+    for (int i = 0; i < 256; i++)
+        image.pixels.push_back(i < 128 ? 0xFF2060A0 : 0x80C08040);
+    for (DWORD quality : {DWORD(0), DWORD(100), DWORD(-1)}) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        if (quality != DWORD(-1))
+            SetSetting("jpeg", "ImageQuality", quality);
+        const std::string path = Path("a.jpg");
+        ASSERT_TRUE(Save("jpeg", path, image)) << quality;
+        VarkonImage back;
+        ASSERT_TRUE(Load("jpeg", path, &back)) << quality;
+        ASSERT_EQ(back.pixels.size(), image.pixels.size());
+        for (size_t i = 0; i < image.pixels.size(); i += 37) {
+            EXPECT_EQ(back.pixels[i] >> 24, 0xFFu) << i;
+            for (int shift : {0, 8, 16}) {
+                int got = int(back.pixels[i] >> shift & 0xFF);
+                int want = int(image.pixels[i] >> shift & 0xFF);
+                // Translucent pixels are written over black or white by the encoder: check only opaque ones.
+                if ((image.pixels[i] >> 24) == 0xFF)
+                    EXPECT_LE(abs(got - want), 16) << quality << " at " << i;
+            }
+        }
+        EXPECT_FALSE(Load("bmp", path, &back));
+    }
+}
