@@ -181,7 +181,7 @@ bool FillArgb(KRBitmap* bitmap, GpBitmap* image, int32_t width, int32_t height)
 
 // The image is encoded into memory first and copied to the file only when the encoder finished,
 // so a failing encoder never leaves a half-written file behind.
-bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex)
+bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex, int quality)
 {
     if (!bitmap || !file || !theGdiplusStarted || !theImageEncoders || encoderIndex < 0 ||
         encoderIndex >= kEncoderSlotCount || theEncoderIndex[encoderIndex] < 0)
@@ -207,7 +207,15 @@ bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex)
     if (!out.stream)
         return false;
     const CLSID& clsid = theImageEncoders[theEncoderIndex[encoderIndex]].Clsid;
-    if (GdipSaveImageToStream(image.bitmap, out.stream, &clsid, nullptr) != Ok)
+    ULONG qualityValue = ULONG(quality);
+    EncoderParameters parameters = {};
+    parameters.Count = 1;
+    parameters.Parameter[0].Guid = EncoderQuality;
+    parameters.Parameter[0].Type = EncoderParameterValueTypeLong;
+    parameters.Parameter[0].NumberOfValues = 1;
+    parameters.Parameter[0].Value = &qualityValue;
+    const bool hasQuality = quality >= 1 && quality <= 100;
+    if (GdipSaveImageToStream(image.bitmap, out.stream, &clsid, hasQuality ? &parameters : nullptr) != Ok)
         return false;
     // The encoder may have sought back to fill in its header: the content ends at the furthest byte.
     int64_t size = memory->GetSize();

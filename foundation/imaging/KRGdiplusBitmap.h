@@ -14,5 +14,6 @@ constexpr int32_t kKRGdiplusMaxSide = 8192;
 // sees it). The file stays the caller's.
 KRBitmap* KRGdiplusLoadBitmap(KRFile* file);
 // Encodes the bitmap with the encoder of the given slot (see KRImageEncoderSlot) and writes it at
-// the file's current position. Nothing is written unless the whole image was encoded.
-bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex);
+// the file's current position. Nothing is written unless the whole image was encoded. A quality of 1
+// to 100 is handed to the encoder as its quality parameter; any other value hands no parameter.
+bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex, int quality = -1);

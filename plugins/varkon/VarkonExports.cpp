@@ -1,0 +1,310 @@
+#include <cstring>
+#include <new>
+
+#include <windows.h>
+
+#include "foundation/core/KRInflate.h"
+#include "foundation/core/KRMemoryFile.h"
+#include "foundation/core/KRWin32File.h"
+#include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRBitmapDecoders.h"
+#include "foundation/imaging/KRGdiplusBitmap.h"
+#include "plugins/common/PluginInterface.h"
+#include "plugins/varkon/VarkonFormats.h"
+
+namespace {
+
+HINSTANCE theVarkonInstance = nullptr;
+
+// The BMP kinds the library reads: uncompressed at 4, 8, 16, 24 and 32 bits, bit fields at 16, 24
+// and 32. Anything else is refused before a decoder is made.
+bool IsAcceptedBmp(const KRBitmapFileInfo& info)
+{
+    if (info.compression == BI_RGB)
+        return info.bitCount == 4 || info.bitCount == 8 || info.bitCount == 16 || info.bitCount == 24 ||
+               info.bitCount == 32;
+    if (info.compression == BI_BITFIELDS)
+        return info.bitCount == 16 || info.bitCount == 24 || info.bitCount == 32;
+    return false;
+}
+
+bool IsOversized(int64_t width, int64_t height)
+{
+    return width > kVarkonMaxSide || height > kVarkonMaxSide;
+}
+
+// The record for a BMP whose headers were read: the sides alone for a picture too large to decode,
+// else the decoded image from the stream the loader opens (taken over by the decoder).
+LoaderRecord* LoadBmp(const KRBitmapFileInfo& info, KRFile* stream)
+{
+    if (!IsAcceptedBmp(info) || info.width < 1 || info.height < 1) {
+        delete stream;
+        return nullptr;
+    }
+    auto* record = new (std::nothrow) LoaderRecord;
+    if (!record) {
+        delete stream;
+        return nullptr;
+    }
+    if (IsOversized(info.width, info.height)) {
+        delete stream;
+        record->width = info.width;
+        record->height = info.height;
+        return record;
+    }
+    record->image = KRBitmap::Load(stream);
+    if (!record->image) {
+        delete record;
+        return nullptr;
+    }
+    record->width = record->image->GetWidth();
+    record->height = record->image->GetHeight();
+    return record;
+}
+
+LoaderRecord* LoadOther(KRFile* file)
+{
+    KRBitmap* image = VarkonStartImaging() ? KRGdiplusLoadBitmap(file) : nullptr;
+    delete file;
+    if (!image)
+        return nullptr;
+    auto* record = new (std::nothrow) LoaderRecord;
+    if (!record) {
+        delete image;
+        return nullptr;
+    }
+    record->image = image;
+    record->width = image->GetWidth();
+    record->height = image->GetHeight();
+    return record;
+}
+
+// The BMP headers of a file, read through the container reader so that a BMP stored in the
+// compressed container is seen as the plain file.
+bool ReadBmpHeaders(const char* path, KRBitmapFileInfo* info)
+{
+    KRWin32File* file = KRWin32OpenFile(path, KRFileModeShareRead);
+    if (!file)
+        return false;
+    KRInflate inflate;
+    if (inflate.Open(file, nullptr, path) == 0)
+        return false;
+    uint8_t head[kKRBitmapFileInfoBytes] = {};
+    int32_t got = inflate.Read(head, 0, int32_t(sizeof(head)));
+    inflate.Close();
+    return KRBitmapReadFileInfo(head, got, info);
+}
+
+// A new record of the format's stored settings, its target path given or empty; null without memory.
+SaverRecord* NewSaverRecord(int32_t format, const char* path)
+{
+    auto* record = new (std::nothrow) SaverRecord;
+    if (!record)
+        return nullptr;
+    record->encoderSlot = uint32_t(theVarkonFormats[format].encoderSlot);
+    if (path)
+        record->path = path;
+    ReadSaverSettings(format, record);
+    return record;
+}
+
+void CopyPixels(uint32_t* to, const uint32_t* from, KRBitmap* image)
+{
+    memcpy(to, from, size_t(image->GetWidth()) * size_t(image->GetHeight()) * 4);
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    // Nothing is started here: the imaging platform starts on first need, outside the loader lock.
+    if (reason == DLL_PROCESS_ATTACH)
+        theVarkonInstance = instance;
+    else if (reason == DLL_PROCESS_DETACH)
+        theVarkonInstance = nullptr;
+    return TRUE;
+}
+
+const char* PluginGetName(const char* selector)
+{
+    int32_t format = FindFormat(selector);
+    return format < 0 ? nullptr : theVarkonFormats[format].name;
+}
+
+const char* FilePluginGetExt(const char* selector)
+{
+    int32_t format = FindFormat(selector);
+    return format < 0 ? nullptr : theVarkonFormats[format].extension;
+}
+
+void* LoaderPluginPrepare(const char* selector, const char* path, HWND, int32_t*, PluginBool)
+{
+    int32_t format = FindFormat(selector);
+    if (format < 0 || !path)
+        return nullptr;
+    if (format == kVarkonBmp) {
+        KRBitmapFileInfo info;
+        if (!ReadBmpHeaders(path, &info))
+            return nullptr;
+        return LoadBmp(info, KRWin32OpenFile(path, KRFileModeShareRead));
+    }
+    KRWin32File* file = KRWin32OpenFile(path, KRFileModeShareRead);
+    return file ? LoadOther(file) : nullptr;
+}
+
+void* LoaderPluginPrepareMemory(const char* selector, const void* data, int32_t size, HWND, int32_t*, PluginBool)
+{
+    int32_t format = FindFormat(selector);
+    if (format < 0 || !data || size <= 0)
+        return nullptr;
+    if (format == kVarkonBmp) {
+        // From memory only a plain BMP is read.
+        KRBitmapFileInfo info;
+        if (!KRBitmapReadFileInfo(static_cast<const uint8_t*>(data), size, &info))
+            return nullptr;
+        return LoadBmp(info, KROpenMemoryFile(const_cast<void*>(data), uint32_t(size)));
+    }
+    KRMemoryFile* file = KROpenMemoryFile(const_cast<void*>(data), uint32_t(size));
+    return file ? LoadOther(file) : nullptr;
+}
+
+PluginBool LoaderPluginGetInfo(const char* selector, void* handle, int32_t* width, int32_t* height,
+                               int32_t* layerCount, uint32_t*, void*, int32_t*)
+{
+    auto* record = static_cast<LoaderRecord*>(handle);
+    if (FindFormat(selector) < 0 || !record || record->width < 1)
+        return 0;
+    // A picture too large to decode still reports its sides, so that the host can say why.
+    if (width)
+        *width = record->width;
+    if (height)
+        *height = record->height;
+    if (layerCount)
+        *layerCount = 1;
+    return 1;
+}
+
+PluginBool LoaderPluginGetLayerInfo(const char* selector)
+{
+    return FindFormat(selector) >= 0;
+}
+
+PluginBool LoaderPluginGetLayerPixel(const char* selector, void* handle, int32_t, uint32_t* pixels)
+{
+    auto* record = static_cast<LoaderRecord*>(handle);
+    if (FindFormat(selector) < 0 || !record || !record->image || !pixels)
+        return 0;
+    const uint32_t* from = record->image->ReadPixels();
+    if (!from)
+        return 0;
+    CopyPixels(pixels, from, record->image);
+    return 1;
+}
+
+PluginBool LoaderPluginDispose(const char* selector, void* handle)
+{
+    if (FindFormat(selector) < 0)
+        return 0;
+    auto* record = static_cast<LoaderRecord*>(handle);
+    if (record) {
+        delete record->image;
+        delete record;
+    }
+    return 1;
+}
+
+// Stand-in: the options dialogs replace these two settings reads; until then the stored settings
+// (or the first-use ones) apply without asking.
+void* SaverPluginBatchPrepare(const char* selector, HWND, int32_t*)
+{
+    int32_t format = FindFormat(selector);
+    return format < 0 ? nullptr : NewSaverRecord(format, nullptr);
+}
+
+PluginBool SaverPluginBatchDispose(const char*, void* batch)
+{
+    DeleteSaverRecord(static_cast<SaverRecord*>(batch));
+    return 1;
+}
+
+void* SaverPluginPrepare(const char* selector, const char* path, int32_t* layerMode, int32_t* keepAlpha,
+                         int32_t* alphaThreshold, HWND, int32_t*, void* batch)
+{
+    int32_t format = FindFormat(selector);
+    if (format < 0)
+        return nullptr;
+    SaverRecord* record = nullptr;
+    if (batch) {
+        // Every setting of the batch, never its image: each save owns the image it receives.
+        record = new (std::nothrow) SaverRecord(*static_cast<const SaverRecord*>(batch));
+        if (record) {
+            record->image = nullptr;
+            if (path)
+                record->path = path;
+        }
+    } else {
+        record = NewSaverRecord(format, path);
+    }
+    if (!record)
+        return nullptr;
+    if (layerMode)
+        *layerMode = 1;
+    if (format == kVarkonBmp || format == kVarkonPng) {
+        if (record->hasAlpha && record->transparent && alphaThreshold)
+            *alphaThreshold = int32_t(record->alphaThreshold);
+        else if (record->hasAlpha && !record->transparent && keepAlpha)
+            *keepAlpha = 1;
+    } else if (format == kVarkonGif && record->transparent && alphaThreshold) {
+        *alphaThreshold = int32_t(record->alphaThreshold);
+    }
+    return record;
+}
+
+PluginBool SaverPluginSetInfo(const char* selector, void* handle, int32_t width, int32_t height, int32_t, uint32_t,
+                              int32_t)
+{
+    auto* record = static_cast<SaverRecord*>(handle);
+    if (FindFormat(selector) < 0 || !record)
+        return 0;
+    // A second call replaces the first image.
+    delete record->image;
+    record->image = nullptr;
+    if (!KRBitmapSizeFits(width, height))
+        return 0;
+    auto* image = new (std::nothrow) KRBitmap(width, height);
+    if (!image || !image->HasPixels()) {
+        delete image;
+        return 0;
+    }
+    record->image = image;
+    return 1;
+}
+
+PluginBool SaverPluginSetLayerPixel(const char* selector, void* handle, int32_t, const uint32_t* pixels)
+{
+    auto* record = static_cast<SaverRecord*>(handle);
+    if (FindFormat(selector) < 0 || !record || !record->image || !pixels)
+        return 0;
+    uint32_t* to = record->image->GetPixels();
+    if (!to)
+        return 0;
+    CopyPixels(to, pixels, record->image);
+    return 1;
+}
+
+PluginBool SaverPluginDispose(const char* selector, void* handle, PluginBool commit)
+{
+    int32_t format = FindFormat(selector);
+    if (format < 0)
+        return 0;
+    auto* record = static_cast<SaverRecord*>(handle);
+    if (!record)
+        return 1;
+    bool result = commit ? CommitSaverRecord(format, record) : true;
+    DeleteSaverRecord(record);
+    return result;
+}
+
+} // extern "C"

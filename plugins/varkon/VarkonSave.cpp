@@ -1,0 +1,88 @@
+#include <memory>
+
+#include "foundation/core/KRWin32File.h"
+#include "foundation/core/KRWin32FileSystem.h"
+#include "foundation/imaging/KRBitmap.h"
+#include "foundation/imaging/KRGdiplusBitmap.h"
+#include "plugins/common/BmpWriter.h"
+#include "plugins/varkon/VarkonFormats.h"
+
+namespace {
+
+bool SaveGdiplusFile(KRBitmap* bitmap, const char* path, int32_t encoderSlot, int32_t quality)
+{
+    if (!VarkonStartImaging())
+        return false;
+    KRWin32File* file = KRWin32OpenFile(path, KRFileModeWrite);
+    if (!file)
+        return false;
+    bool written = KRGdiplusSaveBitmap(bitmap, file, encoderSlot, quality);
+    bool closed = file->Close(false);
+    delete file;
+    return written && closed;
+}
+
+// An indexed copy of the record's image at the record's bit depth, its alpha kept when the pixel
+// format carries any.
+KRBitmap* IndexedImage(SaverRecord* record)
+{
+    return ConvertToIndexedBitmap(record->image, record->hasAlpha ? 1 : -1, int(record->bitDepth),
+                                  int(record->ditherType));
+}
+
+} // namespace
+
+bool WriteSaverImage(int32_t format, SaverRecord* record, const char* path)
+{
+    if (!record->image)
+        return false;
+    if (format == kVarkonBmp) {
+        if (record->bitDepth == 4 || record->bitDepth == 8) {
+            std::unique_ptr<KRBitmap> indexed(IndexedImage(record));
+            return indexed && SaveBmpFile(indexed.get(), path, KRBmpRequest(int(record->bitDepth)));
+        }
+        if (record->bitDepth == 16) {
+            int layout = record->pixelFormat >= 6 && record->pixelFormat <= 9 ? int(record->pixelFormat) : 6;
+            return SaveBmpFile(record->image, path, KRBmpRequest(16, layout, int(record->ditherType)));
+        }
+        return SaveBmpFile(record->image, path, KRBmpRequest(int(record->bitDepth)));
+    }
+    // Nothing is created when the platform has no encoder for the format.
+    if (!VarkonStartImaging())
+        return false;
+    if ((format == kVarkonPng || format == kVarkonGif) && record->bitDepth == 8) {
+        std::unique_ptr<KRBitmap> indexed(IndexedImage(record));
+        if (!indexed)
+            return false;
+        if (record->nonZeroBlack) {
+            uint32_t* palette = indexed->GetPalette();
+            for (int32_t i = 0; palette && i < indexed->GetPaletteCount(); i++) {
+                if ((palette[i] & 0xFFFFFF) == 0 && (palette[i] >> 24) != 0)
+                    palette[i] = 0xFF010101;
+            }
+        }
+        return SaveGdiplusFile(indexed.get(), path, int32_t(record->encoderSlot), -1);
+    }
+    return SaveGdiplusFile(record->image, path, int32_t(record->encoderSlot),
+                           format == kVarkonJpeg ? record->quality : -1);
+}
+
+bool CommitSaverRecord(int32_t format, SaverRecord* record)
+{
+    const char* target = record->path.GetData();
+    if (!record->image || !target || !*target)
+        return false;
+    // A folder or a read-only file at the target is refused before anything is written (some file
+    // systems would let the move replace a read-only file).
+    DWORD attributes = GetFileAttributesA(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return false;
+    KRString temp = KRWin32MakeTempFileName(target);
+    if (!temp.GetData() || !*temp.GetData())
+        return false;
+    if (!WriteSaverImage(format, record, temp.GetData()) || !KRWin32ReplaceFile(target, temp.GetData())) {
+        DeleteFileA(temp.GetData());
+        return false;
+    }
+    return true;
+}

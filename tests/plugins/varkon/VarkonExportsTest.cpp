@@ -1,0 +1,411 @@
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VarkonTestSupport.h"
+
+namespace {
+
+const char kSettingsKey[] = "Software\\haldo\\orvik2\\plugin\\varkon";
+
+class VarkonTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(lib.handle, nullptr) << lib.path;
+        ASSERT_NE(lib.saverDispose, nullptr);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        char base[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, base);
+        folder = std::string(base) + "varkon_" + std::to_string(GetCurrentProcessId()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : Files()) {
+            const std::string path = folder + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileA(path.c_str()))
+                RemoveDirectoryA(path.c_str());
+        }
+        RemoveDirectoryA(folder.c_str());
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    }
+
+    std::string Path(const std::string& name) const { return folder + "\\" + name; }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0)
+                names.push_back(data.cFileName);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+        return names;
+    }
+    void SetSetting(const char* format, const char* name, DWORD value)
+    {
+        HKEY key = nullptr;
+        const std::string path = std::string(kSettingsKey) + "\\" + format;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        RegCloseKey(key);
+    }
+
+    // Saves through the exports as the host does, without a batch; the result of the commit.
+    bool Save(const char* selector, const std::string& path, const VarkonImage& image, void* batch = nullptr)
+    {
+        int32_t layerMode = 0, keepAlpha = 0, threshold = -1, cancelled = 0;
+        void* handle = lib.saverPrepare(selector, path.c_str(), &layerMode, &keepAlpha, &threshold, nullptr,
+                                        &cancelled, batch);
+        if (!handle)
+            return false;
+        EXPECT_EQ(layerMode, 1);
+        EXPECT_TRUE(lib.saverSetInfo(selector, handle, image.width, image.height, 1, 0, 0));
+        EXPECT_TRUE(lib.saverSetLayerPixel(selector, handle, 0, image.pixels.data()));
+        return lib.saverDispose(selector, handle, 1) != 0;
+    }
+    // Loads through the exports; false when the library refuses the file.
+    bool Load(const char* selector, const std::string& path, VarkonImage* image)
+    {
+        void* handle = lib.loaderPrepare(selector, path.c_str(), nullptr, nullptr, 0);
+        return Read(selector, handle, image);
+    }
+    bool LoadMemory(const char* selector, const std::string& bytes, VarkonImage* image)
+    {
+        void* handle = lib.loaderPrepareMemory(selector, bytes.data(), int32_t(bytes.size()), nullptr, nullptr, 0);
+        return Read(selector, handle, image);
+    }
+    bool Read(const char* selector, void* handle, VarkonImage* image)
+    {
+        if (!handle)
+            return false;
+        int32_t layers = 0;
+        bool ok = lib.loaderGetInfo(selector, handle, &image->width, &image->height, &layers, nullptr, nullptr,
+                                    nullptr);
+        EXPECT_EQ(layers, 1);
+        image->pixels.assign(size_t(image->width) * size_t(image->height), 0);
+        ok = ok && lib.loaderGetLayerPixel(selector, handle, 0, image->pixels.data());
+        EXPECT_TRUE(lib.loaderDispose(selector, handle));
+        return ok;
+    }
+
+    VarkonLibrary lib;
+    std::string folder;
+};
+
+// A picture of a few colours, some translucent and some fully transparent.
+VarkonImage Sample(bool alpha)
+{
+    VarkonImage image;
+    image.width = 5;
+    image.height = 3;
+    const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80402010, 0x00000000, 0xFFFFFFFF};
+    for (int i = 0; i < 15; i++) {
+        uint32_t c = colours[i % 6];
+        image.pixels.push_back(alpha ? c : (c | 0xFF000000));
+    }
+    return image;
+}
+
+} // namespace
+
+// Every export looks the selector up whole, ignoring ASCII case; the extension text, a prefix, a
+// longer text or null select nothing.
+TEST_F(VarkonTest, SelectorsPickTheirRowOrNothing)
+{
+    struct Row {
+        const char* selector;
+        const char* name;
+        const char* extension;
+    } rows[] = {{"bmp", "BMPファイル", "bmp"}, {"BMP", "BMPファイル", "bmp"}, {"jpeg", "JPEGファイル", "jpg;jpeg"},
+                {"Png", "PNGファイル", "png"}, {"GIF", "GIFファイル", "gif"}};
+    for (const Row& row : rows) {
+        ASSERT_NE(lib.getName(row.selector), nullptr) << row.selector;
+        EXPECT_STREQ(lib.getName(row.selector), row.name) << row.selector;
+        EXPECT_STREQ(lib.getExt(row.selector), row.extension) << row.selector;
+    }
+    const std::string bmp = Path("a.bmp");
+    WriteBytes(bmp, Bmp24(Sample(false)));
+    for (const char* bad : {"jpg", "bmpx", "bm", "", static_cast<const char*>(nullptr)}) {
+        EXPECT_EQ(lib.getName(bad), nullptr);
+        EXPECT_EQ(lib.getExt(bad), nullptr);
+        EXPECT_EQ(lib.loaderPrepare(bad, bmp.c_str(), nullptr, nullptr, 0), nullptr);
+        int32_t mode = 0, keep = 0, threshold = 0, cancelled = 0;
+        EXPECT_EQ(lib.saverPrepare(bad, Path("b.bmp").c_str(), &mode, &keep, &threshold, nullptr, &cancelled, nullptr),
+                  nullptr);
+        EXPECT_EQ(lib.batchPrepare(bad, nullptr, &cancelled), nullptr);
+        EXPECT_FALSE(lib.loaderDispose(bad, nullptr));
+        EXPECT_FALSE(lib.saverDispose(bad, nullptr, 0));
+    }
+}
+
+// The first-use BMP setting is 24-bit: colours survive, alpha does not. The 32-bit and 8-bit
+// settings keep translucency and a few colours exactly.
+TEST_F(VarkonTest, BmpSavesAndLoadsAtTheStoredPixelFormat)
+{
+    const VarkonImage image = Sample(true);
+    struct Case {
+        DWORD pixelFormat; // -1: none stored
+        bool keepsAlpha;
+    } cases[] = {{DWORD(-1), false}, {11, true}, {3, false}, {5, true}};
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        if (c.pixelFormat != DWORD(-1))
+            SetSetting("bmp", "BitDepth", c.pixelFormat);
+        const std::string path = Path("round.bmp");
+        ASSERT_TRUE(Save("bmp", path, image)) << c.pixelFormat;
+        VarkonImage back;
+        ASSERT_TRUE(Load("bmp", path, &back)) << c.pixelFormat;
+        ASSERT_EQ(back.width, image.width);
+        ASSERT_EQ(back.height, image.height);
+        for (size_t i = 0; i < image.pixels.size(); i++) {
+            uint32_t want = image.pixels[i];
+            if (!c.keepsAlpha)
+                want |= 0xFF000000;
+            else if ((want >> 24) == 0)
+                want = back.pixels[i] & 0xFFFFFF ? want : back.pixels[i]; // transparent colour may be dropped
+            if ((want >> 24) == 0)
+                EXPECT_EQ(back.pixels[i] >> 24, 0u) << c.pixelFormat << " at " << i;
+            else
+                EXPECT_EQ(back.pixels[i], want) << c.pixelFormat << " at " << i;
+        }
+    }
+}
+
+// "BitDepth" 12 has no button but writes 16-bit 5-5-5; out-of-range and wrongly typed values fall
+// back to the first-use settings.
+TEST_F(VarkonTest, StoredSettingsAreCheckedBeforeUse)
+{
+    SetSetting("bmp", "BitDepth", 12);
+    const std::string path = Path("sixteen.bmp");
+    ASSERT_TRUE(Save("bmp", path, Sample(false)));
+    const std::string bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(uint8_t(bytes[28]), 16);
+    EXPECT_EQ(uint8_t(bytes[30]), 0) << "5-5-5 needs no bit fields";
+
+    // PNG transparent index colour with a threshold out of range: the threshold output reads 50.
+    SetSetting("png", "BitDepth", 1);
+    SetSetting("png", "AlphaThreshold", 150);
+    int32_t mode = 0, keep = 0, threshold = -1, cancelled = 0;
+    void* handle = lib.saverPrepare("png", Path("t.png").c_str(), &mode, &keep, &threshold, nullptr, &cancelled,
+                                    nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(threshold, 50);
+    EXPECT_EQ(keep, 0);
+    EXPECT_TRUE(lib.saverDispose("png", handle, 0));
+
+    // A one-byte value is not read as a setting: the first-use 24-bit BMP stays.
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\bmp").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const BYTE one = 3;
+    RegSetValueExA(key, "BitDepth", 0, REG_BINARY, &one, 1);
+    RegCloseKey(key);
+    ASSERT_TRUE(Save("bmp", path, Sample(false)));
+    EXPECT_EQ(uint8_t(ReadBytes(path)[28]), 24);
+}
+
+// PNG keeps alpha at the first-use setting; GIF is written indexed with its transparent entry.
+// Both come back through the library's own loader.
+TEST_F(VarkonTest, PngAndGifRoundTrip)
+{
+    const VarkonImage image = Sample(true);
+    const std::string png = Path("a.png");
+    ASSERT_TRUE(Save("png", png, image));
+    VarkonImage back;
+    ASSERT_TRUE(Load("png", png, &back));
+    ASSERT_EQ(back.pixels.size(), image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); i++) {
+        if ((image.pixels[i] >> 24) == 0)
+            EXPECT_EQ(back.pixels[i] >> 24, 0u) << i;
+        else
+            EXPECT_EQ(back.pixels[i], image.pixels[i]) << i;
+    }
+    // A PNG is read under "jpeg" too: the platform tells the format apart.
+    VarkonImage asJpeg;
+    EXPECT_TRUE(Load("jpeg", png, &asJpeg));
+
+    const VarkonImage opaque = Sample(false);
+    const std::string gif = Path("a.gif");
+    ASSERT_TRUE(Save("gif", gif, opaque));
+    ASSERT_TRUE(Load("gif", gif, &back));
+    ASSERT_EQ(back.pixels.size(), opaque.pixels.size());
+    for (size_t i = 0; i < opaque.pixels.size(); i++)
+        EXPECT_EQ(back.pixels[i], opaque.pixels[i]) << i;
+}
+
+// Headers are judged before anything is decoded: only the accepted kinds load, a picture too large
+// to open reports its sides without pixels, and memory blocks of no size are refused.
+TEST_F(VarkonTest, BmpHeadersAreCheckedFirst)
+{
+    VarkonImage image;
+    EXPECT_TRUE(LoadMemory("bmp", Bmp24(Sample(false)), &image));
+    EXPECT_EQ(image.width, 5);
+    EXPECT_FALSE(LoadMemory("bmp", BmpHeader(4, 4, 8, BI_RLE8) + std::string(64, '\0'), &image));
+    EXPECT_FALSE(LoadMemory("bmp", BmpHeader(4, 4, 4, BI_BITFIELDS) + std::string(64, '\0'), &image));
+    const std::string bytes = Bmp24(Sample(false));
+    EXPECT_EQ(lib.loaderPrepareMemory("bmp", bytes.data(), 0, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(lib.loaderPrepareMemory("bmp", bytes.data(), -1, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(lib.loaderPrepareMemory("bmp", nullptr, 100, nullptr, nullptr, 0), nullptr);
+
+    // A JPEG-looking file under "bmp" fails: no "BM" header.
+    const std::string notBmp = Path("x.bmp");
+    WriteBytes(notBmp, std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\0'));
+    EXPECT_FALSE(Load("bmp", notBmp, &image));
+
+    struct Big {
+        int32_t width;
+        int32_t height;
+    } bigs[] = {{8193, 1}, {1, 8193}, {60000, 60000}};
+    for (const Big& big : bigs) {
+        const std::string header = BmpHeader(big.width, big.height, 24, BI_RGB);
+        void* handle =
+            lib.loaderPrepareMemory("bmp", header.data(), int32_t(header.size()), nullptr, nullptr, 0);
+        ASSERT_NE(handle, nullptr) << big.width;
+        int32_t width = 0, height = 0, layers = 0;
+        EXPECT_TRUE(lib.loaderGetInfo("bmp", handle, &width, &height, &layers, nullptr, nullptr, nullptr));
+        EXPECT_EQ(width, big.width);
+        EXPECT_EQ(height, big.height);
+        uint32_t pixel = 0;
+        EXPECT_FALSE(lib.loaderGetLayerPixel("bmp", handle, 0, &pixel)) << "nothing was decoded";
+        EXPECT_TRUE(lib.loaderDispose("bmp", handle));
+    }
+}
+
+// A save that cannot replace its target leaves the old file as it was and no temporary file; a
+// good save replaces it.
+TEST_F(VarkonTest, AFailedSaveKeepsTheOldFile)
+{
+    const std::string target = Path("old.bmp");
+    const std::string old = Bmp24(Sample(false));
+    WriteBytes(target, old);
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    VarkonImage other = Sample(false);
+    other.pixels[0] = 0xFF123456;
+    EXPECT_FALSE(Save("bmp", target, other));
+    EXPECT_EQ(ReadBytes(target), old);
+
+    const std::string directory = Path("folder.bmp");
+    ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr));
+    EXPECT_FALSE(Save("bmp", directory, other));
+    for (const std::string& name : Files())
+        EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(Save("bmp", target, other));
+    VarkonImage back;
+    ASSERT_TRUE(Load("bmp", target, &back));
+    EXPECT_EQ(back.pixels[0], 0xFF123456u);
+    EXPECT_EQ(Files().size(), 2u) << "the target and the folder only";
+}
+
+// A batch record gives its settings to every save without sharing its image; a second set-info
+// replaces the first image, and a dispose without commit touches no file.
+TEST_F(VarkonTest, BatchSettingsApplyToEverySave)
+{
+    SetSetting("bmp", "BitDepth", 11);
+    int32_t cancelled = 0;
+    void* batch = lib.batchPrepare("bmp", nullptr, &cancelled);
+    ASSERT_NE(batch, nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey); // the batch keeps what it read
+    const VarkonImage image = Sample(true);
+    for (const char* name : {"one.bmp", "two.bmp"}) {
+        ASSERT_TRUE(Save("bmp", Path(name), image, batch)) << name;
+        EXPECT_EQ(uint8_t(ReadBytes(Path(name))[28]), 32) << name;
+    }
+
+    int32_t mode = 0, keep = 0, threshold = 0;
+    void* handle =
+        lib.saverPrepare("bmp", Path("three.bmp").c_str(), &mode, &keep, &threshold, nullptr, &cancelled, batch);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(keep, 1) << "32-bit keeps alpha";
+    EXPECT_TRUE(lib.saverSetInfo("bmp", handle, 4, 4, 1, 0, 0));
+    EXPECT_TRUE(lib.saverSetInfo("bmp", handle, 2, 2, 1, 0, 0));
+    EXPECT_FALSE(lib.saverSetInfo("bmp", handle, 0, 2, 1, 0, 0));
+    EXPECT_TRUE(lib.saverDispose("bmp", handle, 0));
+    EXPECT_EQ(GetFileAttributesA(Path("three.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(lib.batchDispose(nullptr, batch));
+    EXPECT_EQ(cancelled, 0);
+}
+
+// The files of each kind for the independent decoder run after this module (decode_varkon.py):
+// PNG full colour with alpha, PNG and GIF indexed, and BMP at 8 and 32 bits (the decoder reads a
+// 32-bit BMP without its alpha, which the library's own round trip covers).
+TEST_F(VarkonTest, WritesFilesForTheIndependentDecoder)
+{
+    const std::string out = ORVIK2_VARKON_DECODE_DIR;
+    CreateDirectoryA(out.c_str(), nullptr);
+    const VarkonImage image = Sample(true);
+    const VarkonImage opaque = Sample(false);
+    struct Case {
+        const char* name;
+        const char* selector;
+        const char* setting;
+        DWORD pixelFormat;
+        const char* mode;
+        bool alpha;
+    } cases[] = {{"alpha.png", "png", "png", 3, "RGBA", true}, {"indexed.png", "png", "png", 0, "P", false},
+                 {"indexed.gif", "gif", "gif", 0, "P", false}, {"indexed8.bmp", "bmp", "bmp", 3, "P", false},
+                 {"full32.bmp", "bmp", "bmp", 11, "RGB", false}};
+    std::string expected;
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        SetSetting(c.setting, "BitDepth", c.pixelFormat);
+        const VarkonImage& picture = c.alpha ? image : opaque;
+        ASSERT_TRUE(Save(c.selector, out + "\\" + c.name, picture)) << c.name;
+        expected += std::string(c.name) + " " + c.mode + " " + std::to_string(picture.width) + " " +
+                    std::to_string(picture.height);
+        for (uint32_t p : picture.pixels) {
+            char hex[12];
+            snprintf(hex, sizeof(hex), " %08x", p);
+            expected += hex;
+        }
+        expected += "\n";
+    }
+    WriteBytes(out + "\\expected.txt", expected);
+}
+
+// JPEG at the stored quality (first use 80, out of range back to 80, and 100) comes back opaque and
+// within 16 of flat colours (chroma subsampling moves saturated colours near the edge of a
+// block); a JPEG is not read under "bmp".
+TEST_F(VarkonTest, JpegSavesAtTheStoredQuality)
+{
+    VarkonImage image;
+    image.width = 16;
+    image.height = 16;
+    for (int i = 0; i < 256; i++)
+        image.pixels.push_back(i < 128 ? 0xFF2060A0 : 0x80C08040);
+    for (DWORD quality : {DWORD(0), DWORD(100), DWORD(-1)}) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        if (quality != DWORD(-1))
+            SetSetting("jpeg", "ImageQuality", quality);
+        const std::string path = Path("a.jpg");
+        ASSERT_TRUE(Save("jpeg", path, image)) << quality;
+        VarkonImage back;
+        ASSERT_TRUE(Load("jpeg", path, &back)) << quality;
+        ASSERT_EQ(back.pixels.size(), image.pixels.size());
+        for (size_t i = 0; i < image.pixels.size(); i += 37) {
+            EXPECT_EQ(back.pixels[i] >> 24, 0xFFu) << i;
+            for (int shift : {0, 8, 16}) {
+                int got = int(back.pixels[i] >> shift & 0xFF);
+                int want = int(image.pixels[i] >> shift & 0xFF);
+                // Translucent pixels are written over black or white by the encoder: check only opaque ones.
+                if ((image.pixels[i] >> 24) == 0xFF)
+                    EXPECT_LE(abs(got - want), 16) << quality << " at " << i;
+            }
+        }
+        EXPECT_FALSE(Load("bmp", path, &back));
+    }
+}
