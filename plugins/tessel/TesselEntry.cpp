@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "plugins/common/PluginInterface.h"
+#include "plugins/tessel/ChannelImageProcess.h"
 #include "plugins/tessel/RecolourImageProcess.h"
 
 namespace {
@@ -33,8 +34,8 @@ const ProcessRow kRows[7] = {
     {"gray", "グレースケール", Make<GrayScaleImageProcess>, true, 1, false},
     {"mono", "2階調化", Make<MonoImageProcess>, true, 1, false},
     {"nega", "階調の反転", Make<NegaImageProcess>, true, 1, false},
-    {"chan_decomp", "チャンネル分解", nullptr, false, 1, false},
-    {"chan_merge", "チャンネル結合", nullptr, false, 2, false},
+    {"chan_decomp", "チャンネル分解", Make<ChannelDecomposeImageProcess>, false, 1, false},
+    {"chan_merge", "チャンネル結合", Make<ChannelMergeImageProcess>, false, 2, false},
     {"col_reduce", "減色", nullptr, true, 1, false},
     {"scaling", "拡大縮小", nullptr, true, 1, true},
 };

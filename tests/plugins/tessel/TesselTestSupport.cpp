@@ -1,5 +1,6 @@
 #include "TesselTestSupport.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -18,23 +19,35 @@ bool ApplyRun()
     TesselLibrary& lib = TesselLibrary::Get();
     ProcessRun& run = *theRun;
     ++run.applies;
-    int32_t width = run.width;
-    int32_t height = run.height;
-    int32_t inspect = 0;
-    if (lib.phase(run.selector.c_str(), theHandle, 0, &width, &height,
-                  run.composite.empty() ? nullptr : run.composite.data(), nullptr, nullptr, &inspect) == 0)
-        return false;
-    for (LayerCall& call : run.calls) {
-        call.destination.assign(static_cast<size_t>(run.width) * run.height, KRPixel64{1, 2, 3, 4});
-        call.action = 0;
-        call.visible = 0;
-        int32_t blend = 0;
-        int32_t opacity = 100;
-        int32_t mask = 0;
-        char name[kPluginLayerNameSize] = "layer";
-        call.result = lib.execute(run.selector.c_str(), theHandle, 0, call.layer, call.subLayer, 0,
-                                  call.destination.data(), call.outRect, call.source, call.bounds, 0, &call.action,
-                                  &call.visible, &blend, &opacity, &mask, name) != 0;
+    run.phaseResults.clear();
+    int32_t phases = lib.getPhase(run.selector.c_str());
+    for (int32_t phase = 0; phase < phases; ++phase) {
+        int32_t width = run.width;
+        int32_t height = run.height;
+        int32_t inspect = 0;
+        int32_t result = lib.phase(run.selector.c_str(), theHandle, phase, &width, &height,
+                                   run.composite.empty() ? nullptr : run.composite.data(), nullptr, nullptr, &inspect);
+        run.phaseResults.push_back(result);
+        if (phase == 0)
+            run.inspectOnly = inspect;
+        if (result <= 0)
+            return false;
+        for (LayerCall& call : run.calls) {
+            call.destination.assign(static_cast<size_t>(run.width) * run.height, KRPixel64{1, 2, 3, 4});
+            call.action = 0;
+            call.visible = 0;
+            call.blend = 0;
+            call.opacityOut = call.opacity;
+            call.mask = 0;
+            char name[kPluginLayerNameSize] = {};
+            std::snprintf(name, sizeof(name), "%s", call.name.c_str());
+            int32_t layer = phase > 0 && call.laterLayer != -2 ? call.laterLayer : call.layer;
+            call.result = lib.execute(run.selector.c_str(), theHandle, phase, layer, call.subLayer, 0,
+                                      call.destination.data(), call.outRect, call.source, call.bounds, 0,
+                                      &call.action, &call.visible, &call.blend, &call.opacityOut, &call.mask,
+                                      name) != 0;
+            call.nameOut = name;
+        }
     }
     return true;
 }
@@ -136,4 +149,59 @@ std::vector<KRPixel64> RecolourPixels(const char* selector, const std::vector<KR
     EXPECT_EQ(RunProcess(run), 1);
     EXPECT_TRUE(run.calls[0].result);
     return run.calls[0].destination;
+}
+
+namespace {
+
+wchar_t theBoxText[256];
+
+BOOL CALLBACK FindErrorBox(HWND window, LPARAM found)
+{
+    wchar_t caption[32] = {};
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) && ::GetWindowTextW(window, caption, 32) > 0 &&
+        std::wstring(caption) == L"エラー") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI CloseErrorBox(LPVOID)
+{
+    for (int i = 0; i < 500; ++i) {
+        HWND box = nullptr;
+        ::EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&box));
+        if (box != nullptr) {
+            ::GetDlgItemTextW(box, 0xFFFF, theBoxText, 256);
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return 0;
+        }
+        ::Sleep(10);
+    }
+    return 0;
+}
+
+} // namespace
+
+MessageBoxCloser::MessageBoxCloser()
+{
+    theBoxText[0] = L'\0';
+    thread = ::CreateThread(nullptr, 0, CloseErrorBox, nullptr, 0, nullptr);
+}
+
+MessageBoxCloser::~MessageBoxCloser()
+{
+    if (thread != nullptr) {
+        ::WaitForSingleObject(thread, 10000);
+        ::CloseHandle(thread);
+    }
+}
+
+std::wstring MessageBoxCloser::Text() const
+{
+    if (thread != nullptr)
+        ::WaitForSingleObject(thread, 10000);
+    return theBoxText;
 }

@@ -45,11 +45,18 @@ struct LayerCall {
     int32_t subLayer = -1;
     const int32_t* bounds = nullptr;
     const KRPixel64* source = nullptr;
-    // results
+    std::string name = "layer";
+    int32_t opacity = 100;
+    int32_t laterLayer = -2; // the index in the phases after the first, when earlier deletions moved it
+    // results per phase (the last phase's kept)
     bool result = false;
     int32_t action = 0;
     int32_t visible = 0;
     int32_t outRect[4] = {0, 0, 0, 0};
+    int32_t blend = 0;
+    int32_t opacityOut = 0;
+    int32_t mask = 0;
+    std::string nameOut;
     std::vector<KRPixel64> destination;
 };
 
@@ -66,6 +73,19 @@ struct ProcessRun {
     std::vector<KRPixel64> composite;
     std::vector<LayerCall> calls; // made in order on each apply
     int applies = 0;
+    std::vector<int32_t> phaseResults; // of the last apply
+    int32_t inspectOnly = 0;           // set by the first phase
+};
+
+// Answers the next message box of this process with OK, keeping its text; empty when none came.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser();
+    ~MessageBoxCloser();
+    std::wstring Text() const;
+
+private:
+    HANDLE thread = nullptr;
 };
 
 // Prepares the process, runs its Dialog with an apply that makes every call of run, and disposes
