@@ -46,17 +46,23 @@ bool ImageTargetRun(const ImageTargetCall& call, ImageTargetRowFunction row, con
     }
     SetRect(call.outRect, call.bounds[0], call.bounds[1], call.bounds[2], call.bounds[3]);
     // The pixels written stay inside the canvas whatever rectangle arrives.
-    int32_t left = std::max(call.bounds[0], 0);
-    int32_t top = std::max(call.bounds[1], 0);
-    int32_t right = std::min(call.bounds[2], call.width);
-    int32_t bottom = std::min(call.bounds[3], call.height);
-    if (left >= right || top >= bottom)
+    int32_t clip[4];
+    if (!ImageTargetClip(call.bounds, call.width, call.height, clip))
         return true;
-    for (int32_t y = top; y < bottom; ++y) {
-        size_t offset = static_cast<size_t>(y) * call.width + left;
-        row(call.destination + offset, call.source + offset, right - left, context);
+    for (int32_t y = clip[1]; y < clip[3]; ++y) {
+        size_t offset = static_cast<size_t>(y) * call.width + clip[0];
+        row(call.destination + offset, call.source + offset, clip[2] - clip[0], context);
     }
     return true;
+}
+
+bool ImageTargetClip(const int32_t* rect, int32_t width, int32_t height, int32_t* clipped)
+{
+    clipped[0] = std::max(rect[0], 0);
+    clipped[1] = std::max(rect[1], 0);
+    clipped[2] = std::min(rect[2], width);
+    clipped[3] = std::min(rect[3], height);
+    return clipped[0] < clipped[2] && clipped[1] < clipped[3];
 }
 
 bool ImageTargetAdjustLocate(int32_t targetType, int32_t layer, int32_t subLayer, int32_t currentLayer,

@@ -38,6 +38,9 @@ using ImageTargetRowFunction = void (*)(KRPixel64* dst, const KRPixel64* src, in
 // Applies the rule: decides what the call writes and runs row over it. Returns what Run returns.
 bool ImageTargetRun(const ImageTargetCall& call, ImageTargetRowFunction row, const void* context);
 
+// A rectangle (left, top, right, bottom) cut to the canvas; false when nothing of it is left.
+bool ImageTargetClip(const int32_t* rect, int32_t width, int32_t height, int32_t* clipped);
+
 // Whether a point of a vector layer stays in place: with target 2 every layer but the current one
 // (the current sub-layer when one exists); with targets 0 and 1 none.
 bool ImageTargetAdjustLocate(int32_t targetType, int32_t layer, int32_t subLayer, int32_t currentLayer,

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "foundation/imaging/KRPixel64.h"
+#include "plugins/common/ImageTargetRule.h"
 #include "plugins/tessel/ChannelImageProcess.h"
 
 const char* const kChannelPrefixes[kChannelCount] = {"[R]", "[G]", "[B]", "[A]"};
@@ -136,15 +137,14 @@ bool ChannelDecomposeImageProcess::Run(int32_t phase, int32_t layer, int32_t sub
     if (bounds == nullptr || source == nullptr)
         return true;
     std::memcpy(outRect, bounds, sizeof(int32_t) * 4);
-    int32_t left = bounds[0] < 0 ? 0 : bounds[0];
-    int32_t top = bounds[1] < 0 ? 0 : bounds[1];
-    int32_t right = bounds[2] > geometry.width ? geometry.width : bounds[2];
-    int32_t bottom = bounds[3] > geometry.height ? geometry.height : bounds[3];
+    int32_t clip[4];
+    if (!ImageTargetClip(bounds, geometry.width, geometry.height, clip))
+        return true;
     static constexpr SplitRowFunction kRows[kChannelCount] = {SplitRow<0>, SplitRow<1>, SplitRow<2>, SplitRow<3>};
     SplitRowFunction row = kRows[k];
-    for (int32_t y = top; y < bottom; ++y) {
-        size_t offset = static_cast<size_t>(y) * geometry.width + left;
-        row(destination + offset, source + offset, right - left);
+    for (int32_t y = clip[1]; y < clip[3]; ++y) {
+        size_t offset = static_cast<size_t>(y) * geometry.width + clip[0];
+        row(destination + offset, source + offset, clip[2] - clip[0]);
     }
     return true;
 }

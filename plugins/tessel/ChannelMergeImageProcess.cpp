@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "foundation/imaging/KRPixel64.h"
+#include "plugins/common/ImageTargetRule.h"
 #include "plugins/tessel/ChannelImageProcess.h"
 
 namespace {
@@ -204,13 +205,12 @@ bool ChannelMergeImageProcess::Run(int32_t phase, int32_t layer, int32_t subLaye
                 --other.layer;
         }
     }
-    if (bounds != nullptr && source != nullptr) {
-        int32_t left = bounds[0] < 0 ? 0 : bounds[0];
-        int32_t top = bounds[1] < 0 ? 0 : bounds[1];
-        int32_t right = bounds[2] > geometry.width ? geometry.width : bounds[2];
-        int32_t bottom = bounds[3] > geometry.height ? geometry.height : bounds[3];
+    int32_t clip[4];
+    if (bounds != nullptr && source != nullptr && ImageTargetClip(bounds, geometry.width, geometry.height, clip)) {
+        int32_t left = clip[0];
+        int32_t right = clip[2];
         uint32_t scale = static_cast<uint32_t>(*opacity < 0 ? 0 : *opacity > 100 ? 100 : *opacity);
-        for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t y = clip[1]; y < clip[3]; ++y) {
             size_t row = static_cast<size_t>(y) * geometry.width;
             KRPixel64* buf = mergeBuffer + row;
             const KRPixel64* src = source + row;
@@ -233,13 +233,11 @@ bool ChannelMergeImageProcess::Run(int32_t phase, int32_t layer, int32_t subLaye
         return true;
     }
     std::memcpy(outRect, unionRect, sizeof(unionRect));
-    int32_t left = unionRect[0] < 0 ? 0 : unionRect[0];
-    int32_t top = unionRect[1] < 0 ? 0 : unionRect[1];
-    int32_t right = unionRect[2] > geometry.width ? geometry.width : unionRect[2];
-    int32_t bottom = unionRect[3] > geometry.height ? geometry.height : unionRect[3];
-    for (int32_t y = top; y < bottom && left < right; ++y) {
-        size_t offset = static_cast<size_t>(y) * geometry.width + left;
-        std::memcpy(destination + offset, mergeBuffer + offset, sizeof(KRPixel64) * (right - left));
+    if (ImageTargetClip(unionRect, geometry.width, geometry.height, clip)) {
+        for (int32_t y = clip[1]; y < clip[3]; ++y) {
+            size_t offset = static_cast<size_t>(y) * geometry.width + clip[0];
+            std::memcpy(destination + offset, mergeBuffer + offset, sizeof(KRPixel64) * (clip[2] - clip[0]));
+        }
     }
     std::strcpy(name, records[channelRecords[3]].name + kChannelPrefixLength);
     *blend = 0;

@@ -109,7 +109,7 @@ int32_t ImagePluginGetPhase(const char* selector)
 void* ImagePluginBatchPrepare(const char* selector, HWND owner, int32_t* cancelled)
 {
     const ProcessRow* row = FindRow(selector);
-    if (row == nullptr || row->make == nullptr || !row->batch)
+    if (row == nullptr || row->make == nullptr)
         return nullptr;
     ImageProcess* process = row->make(ImageProcess::Geometry{0, 0, 0, 0, -1, 0, 0, owner}, nullptr);
     int32_t result = process->BatchPrepare();

@@ -4,15 +4,7 @@
 
 namespace {
 
-class RecolourProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(TesselLibrary::Get().module, nullptr);
-        ClearTesselSettings();
-    }
-    void TearDown() override { ClearTesselSettings(); }
-};
+using RecolourProcessTest = TesselSettingsTest;
 
 constexpr uint16_t kFull = 0xFF00;
 

@@ -2,15 +2,7 @@
 
 namespace {
 
-class TargetRuleTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(TesselLibrary::Get().module, nullptr);
-        ClearTesselSettings();
-    }
-    void TearDown() override { ClearTesselSettings(); }
-};
+using TargetRuleTest = TesselSettingsTest;
 
 constexpr uint16_t kFull = 0xFF00;
 const KRPixel64 kUntouched{1, 2, 3, 4};

@@ -95,3 +95,14 @@ int32_t RunProcess(ProcessRun& run, void* batch = nullptr);
 // Runs the process over one layer of count pixels whose bounds cover them all (target 1).
 std::vector<KRPixel64> RecolourPixels(const char* selector, const std::vector<KRPixel64>& pixels,
                                       uint32_t colour1 = 0, uint32_t colour2 = 0);
+
+// A test of the library with its stored settings cleared before and after.
+class TesselSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(TesselLibrary::Get().module, nullptr) << "tessel.dll did not load";
+        ClearTesselSettings();
+    }
+    void TearDown() override { ClearTesselSettings(); }
+};
