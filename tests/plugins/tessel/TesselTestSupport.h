@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/imaging/KRPixel64.h"
+#include "plugins/common/PluginInterface.h"
+
+// The library as the program binds it: loaded by its full path from the plug-in folder, every
+// export found by its plain name.
+struct TesselLibrary {
+    HMODULE module = nullptr;
+    PluginGetNameFunction getName = nullptr;
+    ImagePluginIsSizeChangeFunction isSizeChange = nullptr;
+    ImagePluginIsBatchEnableFunction isBatchEnable = nullptr;
+    ImagePluginGetPhaseFunction getPhase = nullptr;
+    ImagePluginBatchPrepareFunction batchPrepare = nullptr;
+    ImagePluginBatchDisposeFunction batchDispose = nullptr;
+    ImagePluginPrepare2Function prepare = nullptr;
+    ImagePluginDialogFunction dialog = nullptr;
+    ImagePluginPhase2Function phase = nullptr;
+    ImagePluginExecute4Function execute = nullptr;
+    ImagePluginAdjustScaleFunction adjustScale = nullptr;
+    ImagePluginAdjustLocate2Function adjustLocate = nullptr;
+    ImagePluginDisposeFunction dispose = nullptr;
+
+    static TesselLibrary& Get();
+};
+
+constexpr const char* kTesselKey = "Software\\haldo\\orvik2\\plugin\\tessel";
+
+// Clears every stored setting of the library.
+void ClearTesselSettings();
+void StoreDword(const char* selector, const char* name, DWORD value);
+void StoreRaw(const char* selector, const char* name, DWORD type, const void* data, DWORD size);
+
+// One layer's call, as the program makes it; out values start as the program sets them.
+struct LayerCall {
+    int32_t layer = 0;
+    int32_t subLayer = -1;
+    const int32_t* bounds = nullptr;
+    const KRPixel64* source = nullptr;
+    std::string name = "layer";
+    int32_t opacity = 100;
+    int32_t laterLayer = -2; // the index in the phases after the first, when earlier deletions moved it
+    // results per phase (the last phase's kept)
+    bool result = false;
+    int32_t action = 0;
+    int32_t visible = 0;
+    int32_t outRect[4] = {0, 0, 0, 0};
+    int32_t blend = 0;
+    int32_t opacityOut = 0;
+    int32_t mask = 0;
+    std::string nameOut;
+    std::vector<KRPixel64> destination;
+};
+
+// A document for one command: the canvas, its composite and where the current layer is.
+struct ProcessRun {
+    std::string selector;
+    int32_t width = 1;
+    int32_t height = 1;
+    int32_t layerCount = 1;
+    int32_t currentLayer = 0;
+    int32_t currentSubLayer = -1;
+    uint32_t colour1 = 0;
+    uint32_t colour2 = 0;
+    std::vector<KRPixel64> composite;
+    std::vector<LayerCall> calls; // made in order on each apply
+    int applies = 0;
+    std::vector<int32_t> phaseResults; // of the last apply
+    int32_t inspectOnly = 0;           // set by the first phase
+};
+
+// Answers the next message box of this process with OK, keeping its text; empty when none came.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser();
+    ~MessageBoxCloser();
+    std::wstring Text() const;
+
+private:
+    HANDLE thread = nullptr;
+};
+
+// Prepares the process, runs its Dialog with an apply that makes every call of run, and disposes
+// of it; returns Dialog's result. batch is a batch handle or null.
+int32_t RunProcess(ProcessRun& run, void* batch = nullptr);
+
+// Runs the process over one layer of count pixels whose bounds cover them all (target 1).
+std::vector<KRPixel64> RecolourPixels(const char* selector, const std::vector<KRPixel64>& pixels,
+                                      uint32_t colour1 = 0, uint32_t colour2 = 0);
+
+// A test of the library with its stored settings cleared before and after.
+class TesselSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(TesselLibrary::Get().module, nullptr) << "tessel.dll did not load";
+        ClearTesselSettings();
+    }
+    void TearDown() override { ClearTesselSettings(); }
+};
