@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "plugins/mirlet/WeightedMean.h"
+
 #include "MirletTestSupport.h"
 
 namespace {
@@ -70,40 +75,86 @@ TEST(Blur, BoundaryTypesDifferAtTheCanvasEdge)
     }
 }
 
-TEST(Blur, MatchesTheSeparableMeanOnRandomPixels)
+// The blur written sample by sample from its definition: every window summed anew in floating point.
+TestCanvas ReferenceBlur(const TestCanvas& source, const int32_t* region, int32_t radius, int32_t boundary)
 {
-    TestCanvas source(23, 17);
+    const int32_t w = source.width, h = source.height;
+    const int32_t out[4] = {std::max(region[0] - radius, 0), std::max(region[1] - radius, 0),
+                            std::min(region[2] + radius, w), std::min(region[3] + radius, h)};
+    auto map = [&](int32_t at, int32_t side) {
+        if (at >= 0 && at < side)
+            return at;
+        if (boundary == 1)
+            return std::clamp(at, 0, side - 1);
+        if (boundary == 2)
+            return (at < 0 ? side - (-at % side) : at) % side;
+        return -1;
+    };
+    const double k = 1.0 / (2 * radius + 1);
+    TestCanvas work(w, h), result(w, h);
+    for (int32_t y = out[1]; y < out[3]; y++) {
+        for (int32_t x = out[0]; x < out[2]; x++) {
+            WeightedMean mean;
+            for (int32_t i = -radius; i <= radius; i++) {
+                const int32_t sx = map(x + i, w);
+                if (sx >= region[0] && sx < region[2] && y >= region[1] && y < region[3])
+                    mean.Add(source.At(sx, y), k);
+            }
+            mean.Emit(&work.At(x, y), false);
+        }
+    }
+    for (int32_t y = out[1]; y < out[3]; y++) {
+        for (int32_t x = out[0]; x < out[2]; x++) {
+            WeightedMean mean;
+            for (int32_t i = -radius; i <= radius; i++) {
+                const int32_t sy = map(y + i, h);
+                if (sy >= out[1] && sy < out[3])
+                    mean.Add(work.At(x, sy), k);
+            }
+            mean.Emit(&result.At(x, y), false);
+        }
+    }
+    return result;
+}
+
+// The running sums give the definition's pixels; only where the order of floating additions decides
+// a truncation may a value differ (the count is printed; the goal is none).
+TEST(Blur, RunningSumsMatchThePlainDefinition)
+{
+    TestCanvas source(53, 41);
     uint32_t s = 99;
     for (KRPixel64& p : source.pixels) {
         s = s * 1664525u + 1013904223u;
         p = Px(uint16_t(s >> 16 & 0xFF00), uint16_t(s >> 8 & 0xFF00), uint16_t(s & 0xFF00),
                uint16_t((s >> 28) < 4 ? 0 : (s >> 28) < 8 ? 0xFF00 : s >> 12 & 0xFF00));
     }
-    const int32_t region[4] = {3, 2, 19, 15};
-    for (int32_t radius : {1, 3, 20}) {
-        SCOPED_TRACE(radius);
-        const FilterRun run = RunFilter(MakeBlurFilterProcess, source, region, {radius, 0});
-        // The horizontal then vertical alpha means, each truncated; floating sums may lower one by 1.
-        const int32_t n = 2 * radius + 1;
-        for (int32_t y = 0; y < 17; y++) {
-            for (int32_t x = 0; x < 23; x++) {
-                double alpha = 0;
-                for (int32_t j = -radius; j <= radius; j++) {
-                    const int32_t yy = y + j;
-                    if (yy < run.outRect[1] || yy >= run.outRect[3] || yy < region[1] || yy >= region[3])
-                        continue;
-                    double row = 0;
-                    for (int32_t i = -radius; i <= radius; i++) {
-                        const int32_t xx = x + i;
-                        if (xx >= region[0] && xx < region[2])
-                            row += source.At(xx, yy).a;
+    const int32_t inner[4] = {3, 2, 49, 35};
+    const int32_t whole[4] = {0, 0, 53, 41};
+    int differing = 0;
+    for (const int32_t* region : {inner, whole}) {
+        for (int32_t boundary : {0, 1, 2}) {
+            for (int32_t radius : {1, 3, 20, 30}) {
+                SCOPED_TRACE(testing::Message() << radius << " " << boundary << " " << region[0]);
+                const int32_t r = std::min(radius, 20);
+                const FilterRun run = RunFilter(MakeBlurFilterProcess, source, region, {radius, boundary});
+                const TestCanvas expected = ReferenceBlur(source, region, r, boundary);
+                for (size_t i = 0; i < expected.pixels.size(); i++) {
+                    const KRPixel64& a = run.output.pixels[i];
+                    const KRPixel64& b = expected.pixels[i];
+                    const int d[4] = {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
+                    // Alpha within 1; a colour within 2, as the first pass's truncations of both
+                    // versions feed the second pass's weighting.
+                    for (int c = 0; c < 4; c++) {
+                        ASSERT_LE(std::abs(d[c]), c == 3 ? 1 : 2)
+                            << i << ": " << a.r << " " << a.g << " " << a.b << " " << a.a << " vs " << b.r << " "
+                            << b.g << " " << b.b << " " << b.a;
+                        differing += d[c] != 0;
                     }
-                    alpha += std::floor(row / n) / n;
                 }
-                EXPECT_NEAR(run.output.At(x, y).a, std::floor(alpha), 1.0) << x << "," << y;
             }
         }
     }
+    std::printf("blur values differing from the plain definition: %d\n", differing);
 }
 
 TEST(Sharp, FlatAreaKeepsItsValueAndBrightPixelsClamp)
