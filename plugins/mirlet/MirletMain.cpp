@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "plugins/common/PluginInterface.h"
@@ -54,6 +55,21 @@ const FilterRow* FindFilter(const char* selector)
     return nullptr;
 }
 
+// The process of a selector's filter on a canvas, with the class defaults; null for an unmatched
+// selector.
+FilterProcess* MakeProcess(const char* selector, int32_t width, int32_t height, HWND owner)
+{
+    const FilterRow* row = FindFilter(selector);
+    FilterProcess* process = row ? row->make() : nullptr;
+    if (!process)
+        return nullptr;
+    // The batch object's canvas is the largest a batch image may have where the settings depend on it.
+    process->width = width < 0 ? row->batchCanvas : width;
+    process->height = height < 0 ? row->batchCanvas : height;
+    process->owner = owner;
+    return process;
+}
+
 FilterProcess* Process(void* handle)
 {
     return static_cast<FilterProcess*>(handle);
@@ -78,15 +94,9 @@ MIRLET_EXPORT const char* PluginGetName(const char* selector)
 
 MIRLET_EXPORT void* FilterPluginBatchPrepare(const char* selector, HWND owner, int32_t* cancelled)
 {
-    const FilterRow* row = FindFilter(selector);
-    if (!row)
-        return nullptr;
-    FilterProcess* process = row->make();
+    FilterProcess* process = MakeProcess(selector, -1, -1, owner);
     if (!process)
         return nullptr;
-    process->width = row->batchCanvas;
-    process->height = row->batchCanvas;
-    process->owner = owner;
     const int32_t result = process->BatchPrepare();
     if (result > 0)
         return process;
@@ -111,18 +121,13 @@ MIRLET_EXPORT void* FilterPluginPrepare(const char* selector, int32_t width, int
                                         int32_t parameterLength, const void* parameters, HWND owner, int32_t*,
                                         void* batch)
 {
-    const FilterRow* row = FindFilter(selector);
-    if (!row)
-        return nullptr;
-    FilterProcess* process = row->make();
+    // A canvas below zero is the program's error; it counts as empty.
+    FilterProcess* process = MakeProcess(selector, std::max(width, 0), std::max(height, 0), owner);
     if (!process)
         return nullptr;
-    process->width = width;
-    process->height = height;
     process->layerCount = layerCount;
     process->parameterLength = parameterLength;
     process->parameters = parameters;
-    process->owner = owner;
     process->batchProcess = Process(batch);
     return process;
 }
