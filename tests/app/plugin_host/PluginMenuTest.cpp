@@ -151,3 +151,26 @@ TEST_F(PluginMenuTest, OpeningTheMenusEnablesThePluginCommands)
     EXPECT_TRUE(grayed(FilterMenu(), 32942)) << "no filter stored its parameters yet";
     main.active = nullptr;
 }
+
+// The shipped filter library, with the filter lines of the shipped "plugin_x64.ini", fills the
+// filter menu with its seven names in table order.
+TEST_F(PluginMenuTest, TheFilterLibraryListsItsSevenFilters)
+{
+    const std::string from = std::string(ORVIK2_PLUGIN_DIR) + "/mirlet.dll";
+    ASSERT_TRUE(CopyFileA(from.c_str(), PluginPath("mirlet.dll").c_str(), FALSE)) << from;
+    const char* selectors[] = {"blur", "sharp", "noise", "scroll", "mosaic", "chan_swap", "pal_make"};
+    std::string ini;
+    for (int i = 0; i < 7; i++)
+        ini += "[Filter" + std::to_string(i) + "]\nFile=mirlet.dll;" + selectors[i] + "\n";
+    WriteIni(ini);
+    ASSERT_EQ(main.LoadPlugins(), 1);
+
+    const std::vector<MenuEntry> menu = Added(FilterMenu(), filterBefore);
+    const wchar_t* names[] = {L"ぼかし(&0)", L"シャープ(&1)", L"ノイズ(&2)", L"スクロール(&3)",
+                              L"モザイク(&4)", L"チャンネル入れ替え(&5)", L"パレット作成(&6)"};
+    ASSERT_EQ(menu.size(), 7u);
+    for (int i = 0; i < 7; i++) {
+        EXPECT_EQ(menu[i].text, names[i]);
+        EXPECT_EQ(menu[i].id, 300 + 10 * i);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The filter library's process base: the canvas and the program's callbacks for one command on one
+// document, and the settings every filter keeps as a short row of i32 values. The settings are the
+// filter's parameter block as well (the repeat commands hand it back), in the same order.
+
+#include <cstdint>
+
+#include <windows.h>
+
+#include "plugins/common/PluginInterface.h"
+
+struct KRPixel64;
+
+// The seven execute arguments as the program passes them.
+struct FilterExecuteArgs {
+    KRPixel64* destination;
+    int32_t* outRect;
+    const KRPixel64* source;
+    const int32_t* region;
+    const KRPixel64* composite;
+    int32_t* newLayer;
+    int32_t* insertPosition;
+};
+
+class FilterProcess {
+public:
+    static constexpr int kMaxSettings = 5;
+
+    virtual ~FilterProcess() = default;
+
+    // 1 when the batch settings were confirmed, -1 when cancelled, 0 when none were asked.
+    virtual int32_t BatchPrepare();
+    virtual bool BatchDispose() { return true; }
+    // 1 applied (or confirmed), 0 nothing applied, -1 cancelled.
+    virtual int32_t Dialog(PluginApplyCallback applyCallback, PluginStoreCallback storeCallback);
+    virtual bool Execute(const FilterExecuteArgs& args) = 0;
+    virtual bool AdjustLocate(double* x, double* y);
+    virtual bool Dispose() { return true; }
+
+    // The number of settings (block length / 4) and whether a block's values are all in range; a
+    // filter may bring a value into range here (a flag to 0 or 1), otherwise false refuses it.
+    virtual int SettingCount() const = 0;
+    virtual bool AcceptSettings(int32_t* values) const = 0;
+
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t layerCount = 0;
+    int32_t parameterLength = -1;
+    const void* parameters = nullptr;
+    HWND owner = nullptr;
+    PluginApplyCallback apply = nullptr;
+    PluginStoreCallback store = nullptr;
+    FilterProcess* batchProcess = nullptr;
+    int32_t settings[kMaxSettings] = {};
+};
+
+// Reads the region argument; false when there is none or it is empty after clipping to the canvas,
+// so that no filter reads or writes outside the canvas whatever bounds it is handed.
+bool FilterClipRegion(const int32_t* region, int32_t width, int32_t height, RECT* clipped);
+
+// Sets the execute argument's out rectangle (left, top, right, bottom).
+void FilterSetOutRect(int32_t* outRect, const RECT& r);
