@@ -556,18 +556,18 @@ inline int32_t SquaredDistance(const KRColorPalette& a, const KRColorPalette& b)
 
 } // namespace
 
-bool KRDecodeCountSpec(int32_t countSpec, int32_t* count, int* depth)
+bool KRDecodeCountCode(int32_t countCode, int32_t* count, int* depth)
 {
-    if (countSpec < 0) {
-        const int64_t n = -int64_t(countSpec);
+    if (countCode < 0) {
+        const int64_t n = -int64_t(countCode);
         *count = n > 256 ? 256 : int32_t(n);
         *depth = *count <= 16 ? 4 : 8;
         return true;
     }
-    if (countSpec > 8)
+    if (countCode > 8)
         return false;
-    *count = 1 << countSpec;
-    *depth = countSpec;
+    *count = 1 << countCode;
+    *depth = countCode;
     return true;
 }
 
@@ -580,11 +580,11 @@ void KRReducedPalette::Delete()
 
 // Palettes of at most the requested count keep the image's own colours; others go through the
 // boxes. On any failure the entries are left empty.
-bool KRReducedPalette::BuildPalette(KRBitmap* bitmap, int32_t countSpec, int alphaTreatment)
+bool KRReducedPalette::BuildPalette(KRBitmap* bitmap, int32_t countCode, int alphaTreatment)
 {
     int32_t count = 0;
     int depth = 0;
-    if (!bitmap || bitmap->IsPaletted() || bitmap->GetFormat() >= 0 || !KRDecodeCountSpec(countSpec, &count, &depth))
+    if (!bitmap || bitmap->IsPaletted() || bitmap->GetFormat() >= 0 || !KRDecodeCountCode(countCode, &count, &depth))
         return false;
     entries.RemoveAll();
     const int32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();

@@ -62,7 +62,7 @@ public:
     // Frees the grid, the entries and the object.
     void Delete();
 
-    bool BuildPalette(KRBitmap* bitmap, int32_t countSpec, int alphaTreatment = 1);
+    bool BuildPalette(KRBitmap* bitmap, int32_t countCode, int alphaTreatment = 1);
     bool BuildPaletteStepwise(KRBitmap* bitmap, int32_t target);
     void BuildLookup();
     int FindNearest(uint32_t blue, uint32_t green, uint32_t red, uint32_t alpha) const;
@@ -81,15 +81,15 @@ private:
     KRPaletteSearch search;
 };
 
-// Derives the colour count and depth of a count specification: negative, at most -spec colours (up
-// to 256) at depth 4 for 16 or fewer, else 8; 0 to 8, 2^spec colours at depth spec. False for a
-// specification above 8, which asks for more than a palette holds.
-bool KRDecodeCountSpec(int32_t countSpec, int32_t* count, int* depth);
+// Derives the colour count and depth of a count code: negative, at most -countCode colours (up
+// to 256) at depth 4 for 16 or fewer, else 8; 0 to 8, 2^countCode colours at depth countCode. False for a
+// count code above 8, which asks for more than a palette holds.
+bool KRDecodeCountCode(int32_t countCode, int32_t* count, int* depth);
 
 // The image-process library's reduction: the palette directly or stepwise (the target being the
-// specification's colour count), then the re-mapping. A new paletted bitmap, or null.
-KRBitmap* KRReduceColors(KRBitmap* bitmap, int unused, int32_t countSpec, int ditherType, uint8_t stepwise);
+// count code's colour count), then the re-mapping. A new paletted bitmap, or null.
+KRBitmap* KRReduceColors(KRBitmap* bitmap, int unused, int32_t countCode, int ditherType, uint8_t stepwise);
 // The file-format library's reduction, reading pixels by the alpha treatment.
-KRBitmap* KRReduceColors(KRBitmap* bitmap, int alphaTreatment, int32_t countSpec, int ditherType);
+KRBitmap* KRReduceColors(KRBitmap* bitmap, int alphaTreatment, int32_t countCode, int ditherType);
 // The filter library's reduction: the palette directly, the re-mapping without dither.
-KRBitmap* KRReduceColors(KRBitmap* bitmap, int32_t countSpec);
+KRBitmap* KRReduceColors(KRBitmap* bitmap, int32_t countCode);

@@ -253,38 +253,38 @@ bool KRReducedPalette::BuildPaletteStepwise(KRBitmap* bitmap, int32_t target)
     return false;
 }
 
-KRBitmap* KRReduceColors(KRBitmap* bitmap, int, int32_t countSpec, int ditherType, uint8_t stepwise)
+KRBitmap* KRReduceColors(KRBitmap* bitmap, int, int32_t countCode, int ditherType, uint8_t stepwise)
 {
     auto* palette = new KRReducedPalette();
     bool built;
     if (stepwise) {
-        // Targets past 256 all mean the first palette; capping keeps 2^spec and -spec in range.
+        // Targets past 256 all mean the first palette; capping keeps 2^countCode and -countCode in range.
         const int32_t target =
-            countSpec < 0 ? int32_t(std::min<int64_t>(-int64_t(countSpec), 256)) : 1 << std::min(countSpec, 8);
+            countCode < 0 ? int32_t(std::min<int64_t>(-int64_t(countCode), 256)) : 1 << std::min(countCode, 8);
         built = palette->BuildPaletteStepwise(bitmap, target);
     } else {
-        built = palette->BuildPalette(bitmap, countSpec);
+        built = palette->BuildPalette(bitmap, countCode);
     }
     KRBitmap* result = built ? palette->RemapToPalette(bitmap, ditherType) : nullptr;
     palette->Delete();
     return result;
 }
 
-KRBitmap* KRReduceColors(KRBitmap* bitmap, int alphaTreatment, int32_t countSpec, int ditherType)
+KRBitmap* KRReduceColors(KRBitmap* bitmap, int alphaTreatment, int32_t countCode, int ditherType)
 {
     auto* palette = new KRReducedPalette();
-    KRBitmap* result = palette->BuildPalette(bitmap, countSpec, alphaTreatment)
+    KRBitmap* result = palette->BuildPalette(bitmap, countCode, alphaTreatment)
                            ? palette->RemapToPalette(bitmap, ditherType, alphaTreatment)
                            : nullptr;
     palette->Delete();
     return result;
 }
 
-KRBitmap* KRReduceColors(KRBitmap* bitmap, int32_t countSpec)
+KRBitmap* KRReduceColors(KRBitmap* bitmap, int32_t countCode)
 {
     auto* palette = new KRReducedPalette();
     KRBitmap* result =
-        palette->BuildPalette(bitmap, countSpec) ? palette->RemapToPalette(bitmap, kKRDitherNone) : nullptr;
+        palette->BuildPalette(bitmap, countCode) ? palette->RemapToPalette(bitmap, kKRDitherNone) : nullptr;
     palette->Delete();
     return result;
 }

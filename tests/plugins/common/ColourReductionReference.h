@@ -66,18 +66,18 @@ inline uint32_t Pack(const int v[4])
     return uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24;
 }
 
-inline bool CountSpec(int spec, int* n, int* depth)
+inline bool ColoursOfCode(int countCode, int* n, int* depth)
 {
-    if (spec < 0) {
-        long long c = -(long long)spec;
+    if (countCode < 0) {
+        long long c = -(long long)countCode;
         *n = c > 256 ? 256 : int(c);
         *depth = *n <= 16 ? 4 : 8;
         return true;
     }
-    if (spec > 8)
+    if (countCode > 8)
         return false;
-    *n = 1 << spec;
-    *depth = spec;
+    *n = 1 << countCode;
+    *depth = countCode;
     return true;
 }
 
@@ -351,10 +351,10 @@ inline bool AppendIfNew(std::vector<Entry>& entries, uint32_t color)
     return true;
 }
 
-inline bool BuildPalette(Palette& p, const Image& img, int spec, int treatment = 1)
+inline bool BuildPalette(Palette& p, const Image& img, int countCode, int treatment = 1)
 {
     int n = 0, depth = 0;
-    if (!CountSpec(spec, &n, &depth))
+    if (!ColoursOfCode(countCode, &n, &depth))
         return false;
     int s0 = depth == 8 ? 5 : 6;
     int threshold = depth == 8 ? 64 : depth >= 1 ? 1 << (depth - 1) : 0;

@@ -86,7 +86,7 @@ void ExpectSameRemap(KRReducedPalette& fast, KRBitmap* bitmap, const reference::
 
 TEST(ReductionReference, PalettesGridsAndIndicesEqualThePlainReduction)
 {
-    const int specs[] = {-1, -2, -5, -16, -17, -40, -255, -256, -1000, 0, 1, 3, 4, 8};
+    const int countCodes[] = {-1, -2, -5, -16, -17, -40, -255, -256, -1000, 0, 1, 3, 4, 8};
     TestRandom random(2024);
     for (int picture = 0; picture < 60; picture++) {
         const Kind kind = Kind(picture % int(Kind::Count));
@@ -95,14 +95,14 @@ TEST(ReductionReference, PalettesGridsAndIndicesEqualThePlainReduction)
         const reference::Image image = MakePicture(random, kind, width, height);
         auto bitmap = MakeBitmap(image);
         for (int run = 0; run < 3; run++) {
-            const int spec = run == 0 ? -256 : run == 1 ? -16 : specs[random.Below(int(std::size(specs)))];
+            const int countCode = run == 0 ? -256 : run == 1 ? -16 : countCodes[random.Below(int(std::size(countCodes)))];
             const int treatment = picture % 3 == 0 ? 1 : random.Below(3) - 1;
             SCOPED_TRACE(testing::Message() << "picture " << picture << " (" << width << " x " << height << ", kind "
-                                            << int(kind) << "), spec " << spec << ", treatment " << treatment);
+                                            << int(kind) << "), countCode " << countCode << ", treatment " << treatment);
             reference::Palette plain;
-            const bool expected = reference::BuildPalette(plain, image, spec, treatment);
+            const bool expected = reference::BuildPalette(plain, image, countCode, treatment);
             auto* fast = new KRReducedPalette();
-            ASSERT_EQ(fast->BuildPalette(bitmap.get(), spec, treatment), expected);
+            ASSERT_EQ(fast->BuildPalette(bitmap.get(), countCode, treatment), expected);
             ExpectSamePalette(*fast, plain);
             for (int dither = 0; dither < kKRDitherTypeCount; dither++)
                 ExpectSameRemap(*fast, bitmap.get(), plain, image, dither, treatment);
