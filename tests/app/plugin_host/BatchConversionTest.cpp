@@ -87,8 +87,8 @@ TEST_F(BatchTest, AJpegSaverWritesJpgTargets)
 {
     const std::string source = WriteBmp("photo.bmp", Picture(4, 4, 9));
     EXPECT_EQ(Convert({source}, kJpegSaver), 1);
-    EXPECT_NE(GetFileAttributesA(Path("photo.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetFileAttributesA(Path("photo.jpeg").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Exists("photo.jpg"));
+    EXPECT_FALSE(Exists("photo.jpeg"));
 }
 
 // The overwrite prompt: "全てスキップする" once skips every later existing target unasked while the
@@ -96,12 +96,8 @@ TEST_F(BatchTest, AJpegSaverWritesJpgTargets)
 // ends the batch at that file.
 TEST_F(BatchTest, TheOverwriteAnswersForAllFilesHoldForTheRestOfTheRun)
 {
-    std::vector<std::string> files;
     std::vector<VarkonImage> images;
-    for (int i = 0; i < 4; i++) {
-        images.push_back(Picture(2, 2, uint32_t(10 + i)));
-        files.push_back(WriteBmp(std::string(1, char('a' + i)) + ".bmp", images.back()));
-    }
+    const std::vector<std::string> files = WriteLetteredBmps(4, 2, 2, 10, &images);
     const std::string old = "old bytes";
     for (const char* name : {"b.png", "c.png", "d.png"})
         WriteBytes(Path(name), old);
@@ -130,7 +126,7 @@ TEST_F(BatchTest, TheOverwriteAnswersForAllFilesHoldForTheRestOfTheRun)
     EXPECT_EQ(Convert(files, kPngSaver), 2) << "overwrite a, skip b, stop at c";
     EXPECT_EQ(prompts().size(), 3u);
     EXPECT_EQ(ReadBytes(Path("c.png")), old);
-    EXPECT_EQ(GetFileAttributesA(Path("d.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists("d.png"));
     EXPECT_EQ(unexpected(), 0);
 }
 
@@ -161,13 +157,13 @@ TEST_F(BatchTest, AFolderNamedLikeTheTargetIsSkippedOrEndsTheBatch)
               "変換後のファイル名と同名のフォルダが存在するため変換できません。\n\n" + Path("a.png") + "\n");
     EXPECT_EQ(prompts()[0].caption, "エラー");
     EXPECT_EQ(prompts()[0].count, 3);
-    EXPECT_NE(GetFileAttributesA(Path("b.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Exists("b.png"));
 
     DeleteFileA(Path("b.png").c_str());
     prompts().clear();
     answers() = {kBatchAnswerStop};
     EXPECT_EQ(Convert({a, b}, kPngSaver), 0);
-    EXPECT_EQ(GetFileAttributesA(Path("b.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists("b.png"));
 }
 
 // A failing command names itself as "<category>／<name>" (0x81 0x5E between them) and the target.
@@ -196,7 +192,7 @@ TEST_F(BatchTest, IgnoringAllErrorsSilencesLaterErrorsButNotTheOverwritePrompt)
     EXPECT_EQ(prompts()[1].text, OverwriteText(Path("b.png")));
     EXPECT_EQ(prompts()[2].text, OverwriteText(Path("c.png")));
     EXPECT_EQ(unexpected(), 0);
-    EXPECT_NE(GetFileAttributesA(Path("a.png").c_str()), INVALID_FILE_ATTRIBUTES) << "errors go on to the save";
+    EXPECT_TRUE(Exists("a.png")) << "errors go on to the save";
     EXPECT_NE(ReadBytes(Path("b.png")), old);
     EXPECT_EQ(ReadBytes(Path("c.png")), old);
 
@@ -221,16 +217,14 @@ TEST_F(BatchTest, AFileThatDoesNotLoadIsReported)
     EXPECT_EQ(Convert({Path("broken.bmp"), good}, kPngSaver), 2);
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].text, "ファイルが正しく読み込めませんでした。\n\n" + Path("broken.png") + "\n");
-    EXPECT_NE(GetFileAttributesA(Path("good.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Exists("good.png"));
 }
 
 // The quit flag is seen between commands and between files: the file half done when it was set is
 // discarded, not saved, and no later file is opened.
 TEST_F(BatchTest, TheQuitFlagStopsBetweenCommandsAndDiscardsTheHalfDoneFile)
 {
-    std::vector<std::string> files;
-    for (int i = 0; i < 3; i++)
-        files.push_back(WriteBmp(std::string(1, char('a' + i)) + ".bmp", Picture(2, 2, uint32_t(i))));
+    const std::vector<std::string> files = WriteLetteredBmps(3, 2, 2, 0);
     BatchThread* worker = nullptr;
     auto* first = new ScriptedCommand(300, "first", [&](DocumentWindow* document) {
         if (worker && S(GetPathFileName(document->filePath.GetData())) == "b.bmp")
@@ -241,8 +235,8 @@ TEST_F(BatchTest, TheQuitFlagStopsBetweenCommandsAndDiscardsTheHalfDoneFile)
     const auto record = second->record;
     EXPECT_EQ(Convert(files, kPngSaver, {first, second}, &worker), 1);
     EXPECT_EQ(record->executed, std::vector<std::string>{"a.bmp"});
-    EXPECT_NE(GetFileAttributesA(Path("a.png").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetFileAttributesA(Path("b.png").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetFileAttributesA(Path("c.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Exists("a.png"));
+    EXPECT_FALSE(Exists("b.png"));
+    EXPECT_FALSE(Exists("c.png"));
     EXPECT_TRUE(prompts().empty());
 }

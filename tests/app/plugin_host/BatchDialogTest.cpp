@@ -202,19 +202,15 @@ TEST_F(BatchDialogTest, TheItemsFollowTheSelectionAndTheSequence)
     EXPECT_EQ(first->record->prepares, 2);
     EXPECT_EQ(first->record->disposes, 2) << "the entry left in the list ends with the dialog";
     EXPECT_EQ(second->record->disposes, 1);
-    EXPECT_EQ(GetFileAttributesA(Path("a.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(Exists("a.png"));
 }
 
 // A run: "中止" while it runs, the progress bar from 0 to the number of files, the prompts shown on
 // the dialog's thread, and idle ("終了") again afterwards with the files converted.
 TEST_F(BatchDialogTest, ARunShowsProgressAndPromptsOnTheDialogsThread)
 {
-    std::vector<std::string> files;
     std::vector<VarkonImage> images;
-    for (int i = 0; i < 3; i++) {
-        images.push_back(Picture(3, 2, uint32_t(20 + i)));
-        files.push_back(WriteBmp(std::string(1, char('a' + i)) + ".bmp", images.back()));
-    }
+    const std::vector<std::string> files = WriteLetteredBmps(3, 3, 2, 20, &images);
     WriteBytes(Path("b.png"), "old");
     answers() = {kBatchAnswerThis};
     int positionAtEnd = -1;
@@ -329,7 +325,7 @@ TEST_F(BatchDialogTest, AnAbortWaitsForTheWorkersThreadToEnd)
     EXPECT_TRUE(script.Ran());
     EXPECT_EQ(entered.load(), 1);
     EXPECT_TRUE(first->record->executed.empty()) << "the quit flag was seen before the next command";
-    EXPECT_EQ(GetFileAttributesA(Path("a.png").c_str()), INVALID_FILE_ATTRIBUTES) << "a half-done file is not saved";
+    EXPECT_FALSE(Exists("a.png")) << "a half-done file is not saved";
     if (counted)
         EXPECT_EQ(handlesAfter, handlesBefore) << "no handle of the worker is left";
     CloseHandle(release);

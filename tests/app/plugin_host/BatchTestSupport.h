@@ -133,6 +133,21 @@ protected:
         WriteBytes(path, Bmp24(image));
         return path;
     }
+    // count BMPs named "a.bmp", "b.bmp" and on, of pictures width x height from seed on; their paths,
+    // and the pictures in images when given.
+    std::vector<std::string> WriteLetteredBmps(int count, int width, int height, uint32_t seed,
+                                               std::vector<VarkonImage>* images = nullptr)
+    {
+        std::vector<std::string> files;
+        for (int i = 0; i < count; i++) {
+            const VarkonImage image = Picture(width, height, seed + uint32_t(i));
+            files.push_back(WriteBmp(std::string(1, char('a' + i)) + ".bmp", image));
+            if (images)
+                images->push_back(image);
+        }
+        return files;
+    }
+    bool Exists(const std::string& name) const { return GetFileAttributesA(Path(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
     // The pixels of a file as the program reads it (one layer), empty when it does not load.
     std::vector<uint32_t> PixelsOf(const std::string& path, int* width = nullptr, int* height = nullptr)
     {
