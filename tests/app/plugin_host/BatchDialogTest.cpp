@@ -330,3 +330,19 @@ TEST_F(BatchDialogTest, AnAbortWaitsForTheWorkersThreadToEnd)
         EXPECT_EQ(handlesAfter, handlesBefore) << "no handle of the worker is left";
     CloseHandle(release);
 }
+
+// Without files, or without a saver that can take part, no dialog opens.
+TEST_F(BatchDialogTest, NoDialogOpensWithoutFilesOrABatchSaver)
+{
+    DialogScript script(L"一括変換", [](DialogScript& s) { s.Cancel(); });
+    Run({});
+    std::vector<FileImageSaver*> savers;
+    for (int i = 0; i < main.savers.GetCount(); i++)
+        savers.push_back(main.savers[i]);
+    main.savers.RemoveAll();
+    Run({WriteBmp("a.bmp", Picture(2, 2, 1))});
+    for (FileImageSaver* saver : savers)
+        main.savers.Add(saver);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(script.Ran());
+}
