@@ -3,7 +3,7 @@
 # benchmarks that have an outside reference alternate rounds with it in the same run: brush_dabs and
 # stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
 # text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant,
-# render3d with an asset importer and a software GL rasteriser.
+# render3d with an asset importer and a software GL rasteriser, batch_conversion with mogrify.
 # BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,6 +21,13 @@ if [ "${1:-}" = colour_reduction ]; then
     echo "== bench_colour_reduction"
     /usr/bin/python3 "$ROOT_DIR/bench/colour_reduction_pngquant.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_colour_reduction.exe" "${2:-3}"
+    exit $?
+fi
+# The batch conversion alternates its rounds with Debian's mogrify on the same BMP files.
+if [ "${1:-}" = batch_conversion ]; then
+    echo "== bench_batch_conversion"
+    /usr/bin/python3 "$ROOT_DIR/bench/batch_conversion_mogrify.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_batch_conversion.exe" "${2:-3}" "${3:-100}" "${4:-2048}"
     exit $?
 fi
 # The render model build alternates its rounds with the asset importer's export of the same spheres.

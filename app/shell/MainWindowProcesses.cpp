@@ -54,6 +54,32 @@ bool IsIdle(DocumentWindow* document)
     return document && document->toolMode == -1;
 }
 
+// A batch run's own process state. The batch worker runs processes while the user-interface thread
+// goes on with the batch dialog, so a batch run never writes the main window's run state; the
+// callbacks, which take no context, find the run of their own thread here.
+struct BatchRunState {
+    DocumentWindow* document = nullptr;
+    ImageProcess* image = nullptr;
+    LayerProcess* layer = nullptr;
+    FilterProcess* filter = nullptr;
+    int32_t applyResult = 0;
+};
+thread_local BatchRunState* batchRun = nullptr;
+
+// The batch run of this thread for the scope's length.
+class BatchRunScope {
+public:
+    BatchRunScope() : outer(batchRun) { batchRun = &state; }
+    ~BatchRunScope() { batchRun = outer; }
+    BatchRunScope(const BatchRunScope&) = delete;
+    BatchRunScope& operator=(const BatchRunScope&) = delete;
+
+    BatchRunState state;
+
+private:
+    BatchRunState* outer;
+};
+
 } // namespace
 
 int ImageProcess::Execute(DocumentWindow* document)
@@ -146,16 +172,15 @@ bool ImageProcess::ExecuteBatch(DocumentWindow* document)
     MainWindow* main = GetMainWindow();
     if (!main)
         return false;
-    main->runningImageProcess = this;
-    main->applyResult = 0;
+    BatchRunScope run;
+    run.state.image = this;
     int r = PrepareImageProcess(*main, document, this);
     if (r > 0) {
-        main->processDocument = document;
+        run.state.document = document;
         r = Dialog(ApplyImageProcessCallback);
-        main->processDocument = nullptr;
+        run.state.document = nullptr;
     }
     Dispose();
-    main->runningImageProcess = nullptr;
     return r != 0;
 }
 
@@ -275,32 +300,30 @@ int MainWindow::RunFilterProcess(DocumentWindow* document, FilterProcess* filter
 namespace {
 
 // The batch form of the layer processes and filters: the source, then the dialog, on a batch document
-// that is never shown, so no End step runs. The process is the running one of the field given.
+// that is never shown, so no End step runs. The process is the batch run's in the slot given.
 template <class Process>
-bool ExecuteLayerBatch(Process* process, Process* MainWindow::*running, DocumentWindow* document,
+bool ExecuteLayerBatch(Process* process, Process* BatchRunState::*slot, DocumentWindow* document,
                        ProcessApplyCallback apply, ProcessStoreCallback store)
 {
     if (!document)
         return true;
-    MainWindow* main = GetMainWindow();
-    if (!main)
+    if (!GetMainWindow())
         return false;
-    main->*running = process;
-    main->applyResult = 0;
+    BatchRunScope run;
+    run.state.*slot = process;
     int r = process->Prepare(document->width, document->height, document->layers.GetCount(), -1, nullptr);
     if (r > 0) {
-        main->processDocument = document;
+        run.state.document = document;
         const int begun = document->BeginLayerProcess();
         if (begun == 0) {
             r = process->Dialog(apply, store);
         } else {
-            main->applyResult = begun;
+            run.state.applyResult = begun;
             r = 0;
         }
-        main->processDocument = nullptr;
+        run.state.document = nullptr;
     }
     process->Dispose();
-    main->*running = nullptr;
     return r != 0;
 }
 
@@ -308,25 +331,30 @@ bool ExecuteLayerBatch(Process* process, Process* MainWindow::*running, Document
 
 bool LayerProcess::ExecuteBatch(DocumentWindow* document)
 {
-    return ExecuteLayerBatch<LayerProcess>(this, &MainWindow::runningLayerProcess, document,
-                                           ApplyLayerProcessCallback, nullptr);
+    return ExecuteLayerBatch<LayerProcess>(this, &BatchRunState::layer, document, ApplyLayerProcessCallback, nullptr);
 }
 
-// The filter id stays 0, so the store callback refuses and the block of earlier interactive runs stays.
+// The store callback refuses in a batch run, so the block of earlier interactive runs stays.
 bool FilterProcess::ExecuteBatch(DocumentWindow* document)
 {
-    if (MainWindow* main = GetMainWindow())
-        main->runningFilterId = 0;
-    return ExecuteLayerBatch<FilterProcess>(this, &MainWindow::runningFilter, document, ApplyFilterCallback,
+    return ExecuteLayerBatch<FilterProcess>(this, &BatchRunState::filter, document, ApplyFilterCallback,
                                             StoreFilterParameters);
 }
 
 namespace {
 
-// The three apply callbacks: the running process of the field applied to the process document.
+// The three apply callbacks: the running process of the field applied to the process document, or
+// in a batch run of this thread the batch's process of the slot to the batch document.
 template <class Process, class Target>
-bool ApplyRunningProcess(Process* MainWindow::*running, int (DocumentWindow::*apply)(Target*))
+bool ApplyRunningProcess(Process* MainWindow::*running, Process* BatchRunState::*slot,
+                         int (DocumentWindow::*apply)(Target*))
 {
+    if (BatchRunState* run = batchRun) {
+        if (!(run->*slot) || !run->document)
+            return false;
+        run->applyResult = (run->document->*apply)(run->*slot);
+        return run->applyResult <= 0;
+    }
     MainWindow* main = GetMainWindow();
     if (!main || !(main->*running) || !main->processDocument)
         return false;
@@ -338,17 +366,19 @@ bool ApplyRunningProcess(Process* MainWindow::*running, int (DocumentWindow::*ap
 
 bool ApplyImageProcessCallback()
 {
-    return ApplyRunningProcess(&MainWindow::runningImageProcess, &DocumentWindow::ApplyImageProcess);
+    return ApplyRunningProcess(&MainWindow::runningImageProcess, &BatchRunState::image,
+                               &DocumentWindow::ApplyImageProcess);
 }
 
 bool ApplyLayerProcessCallback()
 {
-    return ApplyRunningProcess(&MainWindow::runningLayerProcess, &DocumentWindow::ApplyLayerProcess);
+    return ApplyRunningProcess(&MainWindow::runningLayerProcess, &BatchRunState::layer,
+                               &DocumentWindow::ApplyLayerProcess);
 }
 
 bool ApplyFilterCallback()
 {
-    return ApplyRunningProcess(&MainWindow::runningFilter, &DocumentWindow::ApplyLayerProcess);
+    return ApplyRunningProcess(&MainWindow::runningFilter, &BatchRunState::filter, &DocumentWindow::ApplyLayerProcess);
 }
 
 // A copy that cannot be had leaves no block at all: a stored length without its block would be
@@ -356,7 +386,7 @@ bool ApplyFilterCallback()
 bool StoreFilterParameters(int length, const void* data)
 {
     MainWindow* main = GetMainWindow();
-    if (!main || !main->runningFilter || !main->processDocument || main->runningFilterId <= 0)
+    if (batchRun || !main || !main->runningFilter || !main->processDocument || main->runningFilterId <= 0)
         return false;
     if (main->lastFilterParams)
         GlobalFree(main->lastFilterParams);

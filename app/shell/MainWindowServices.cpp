@@ -7,6 +7,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/panels/LayerDialog.h"
 #include "app/panels/PreviewWindow.h"
+#include "app/plugin_host/BatchDialog.h"
 #include "app/shell/KeptClipboardBlock.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
@@ -234,8 +235,10 @@ LRESULT MainWindow::OnDropFiles(HWND hwnd, WPARAM wParam, LPARAM)
     return 0;
 }
 
-// Stand-in: the plug-in host's batch conversion dialog (BatchDialog::DoModal) takes the list here.
-void MainWindow::RunBatch(const KRArray<KRString>&) {}
+void MainWindow::RunBatch(const KRArray<KRString>& paths)
+{
+    BatchDialog::DoModal(this, paths);
+}
 
 // The tool bar and status bar without an active document, and the panels let go of the last one.
 void MainWindow::UpdateToolWindows()

@@ -73,6 +73,16 @@ bool KRWin32ThreadContext::Request(int32_t job)
     return true;
 }
 
+bool KRWin32ThreadContext::HasEnded() const
+{
+    return !thread || ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+}
+
+bool KRWin32ThreadContext::IsIdleNow() const
+{
+    return doneEvent && ::WaitForSingleObject(doneEvent, 0) == WAIT_OBJECT_0;
+}
+
 bool KRWin32ThreadContext::Collect()
 {
     if (request != 0 && ::WaitForSingleObject(doneEvent, 0) == WAIT_OBJECT_0)

@@ -36,6 +36,10 @@ public:
     static bool Stop(KRWin32ThreadContext* context, DWORD timeout = kStopTimeout);
 
     bool IsQuitting() const { return quit.load() != 0; }
+    // Whether the thread has left its procedure (true without a thread); the context may go then.
+    bool HasEnded() const;
+    // Whether doneEvent is signalled now: no job runs.
+    bool IsIdleNow() const;
 
     static constexpr DWORD kStopTimeout = 10000;
 

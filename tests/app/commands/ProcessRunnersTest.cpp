@@ -204,3 +204,51 @@ TEST_F(ProcessRunnerTest, TheCameraTagFindsTheCameraCommand)
 }
 
 } // namespace
+
+// A batch run (a worker's ExecuteBatch) keeps a run state of its own: the main window's, which the
+// user-interface thread goes on reading, is not written, and the batch's apply still reaches its
+// document; a filter's store refuses there, so the repeat commands keep the interactive block.
+TEST_F(ProcessRunnerTest, ABatchRunLeavesTheMainWindowsRunStateAlone)
+{
+    struct Seen {
+        DocumentWindow* document = nullptr;
+        ImageProcess* image = nullptr;
+        FilterProcess* filter = nullptr;
+        bool applied = false;
+    };
+    class WatchingImageProcess : public ScriptedImageProcess {
+    public:
+        int Dialog(ProcessApplyCallback apply) override
+        {
+            MainWindow* main = GetMainWindow();
+            seen.document = main->processDocument;
+            seen.image = main->runningImageProcess;
+            seen.applied = apply();
+            return seen.applied ? 1 : 0;
+        }
+        Seen seen;
+    };
+    WatchingImageProcess process;
+    process.run = [](const ScriptedImageProcess::RunCall& c) { return FillOutput(c.target, c.output, 8, 8, kBlue); };
+    EXPECT_TRUE(process.ExecuteBatch(&document));
+    EXPECT_EQ(process.seen.document, nullptr);
+    EXPECT_EQ(process.seen.image, nullptr);
+    EXPECT_TRUE(process.seen.applied);
+    EXPECT_NE(document.layers[0], layer) << "the batch's apply reached its document";
+
+    StoreOnRun("abc", 1);
+    ASSERT_EQ(filter.Execute(&document), 0);
+    Seen filterSeen;
+    filter.dialog = [&](ProcessApplyCallback apply, ProcessStoreCallback store) {
+        filterSeen.document = main.processDocument;
+        filterSeen.filter = main.runningFilter;
+        filterSeen.applied = apply();
+        EXPECT_FALSE(store(2, "zz"));
+        return 1;
+    };
+    EXPECT_TRUE(filter.ExecuteBatch(&document));
+    EXPECT_EQ(filterSeen.document, nullptr);
+    EXPECT_EQ(filterSeen.filter, nullptr);
+    EXPECT_EQ(main.lastFilterId, kFilterId);
+    EXPECT_EQ(main.lastFilterParamLength, 3);
+}

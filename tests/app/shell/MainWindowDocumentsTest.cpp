@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -295,4 +296,61 @@ TEST_F(MainWindowDocumentsTest, SaveIntoAMissingFolderFailsBeforeAnyWork)
     EXPECT_EQ(main.SaveDocument(&document, (folder + "out.ov2").c_str(), -1), 4);
     EXPECT_EQ(saver.begun, 1) << "a folder that is there reaches the saver";
     main.savers.RemoveAll();
+}
+
+namespace {
+
+// A loader that refuses every file after being asked.
+class RefusingLoader : public FileImageLoader {
+public:
+    KRString GetExtension() override { return KRString("ov2"); }
+    int32_t Open(const char*, int32_t) override
+    {
+        opened++;
+        return 0;
+    }
+    int opened = 0;
+};
+
+// Runs the function on a thread of its own and waits for it.
+void RunOnOtherThread(std::function<void()> function)
+{
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](void* argument) -> DWORD {
+            (*static_cast<std::function<void()>*>(argument))();
+            return 0;
+        },
+        &function, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+} // namespace
+
+// A batch worker loads and saves through the same functions as the user-interface thread, but the
+// frame's tool windows belong to that thread: from another thread they are left as they are (they
+// were switched off and on again from the worker, which waits on the busy user-interface thread).
+TEST_F(MainWindowDocumentsTest, LoadsAndSavesOffTheUserInterfaceThreadLeaveTheWindowsAlone)
+{
+    DialogFrame main;
+    RefusingLoader loader;
+    NotingSaver saver;
+    main.AddFormat(&loader, &saver);
+    DocumentWindow document;
+    const std::string path = S(Folder()) + "picture.ov2";
+    RunOnOtherThread([&] {
+        int code = -1;
+        EXPECT_EQ(main.LoadDocument(code, path.c_str(), -1, true), nullptr);
+        EXPECT_EQ(main.SaveDocument(&document, path.c_str(), -1), 4);
+    });
+    EXPECT_EQ(loader.opened, 1);
+    EXPECT_EQ(saver.begun, 1);
+    EXPECT_TRUE(main.toolWindowSwitches.empty());
+
+    int code = -1;
+    EXPECT_EQ(main.LoadDocument(code, path.c_str(), -1, true), nullptr);
+    EXPECT_EQ(main.toolWindowSwitches, (std::vector<bool>{false, true})) << "on its own thread the frame goes quiet";
+    main.savers.RemoveAll();
+    main.loaders.RemoveAll();
 }
