@@ -544,6 +544,60 @@ TEST_F(CameraLayerTest, OutOfRangeBlockValuesChangeNothing)
     EXPECT_EQ(Body(), named);
 }
 
+// The commands the drags and the snapshots replay, each with the field it sets.
+TEST_F(CameraLayerTest, ReplayedCommandsSetTheirFields)
+{
+    auto block = [](std::initializer_list<std::pair<int, int32_t>> ints,
+                    std::initializer_list<std::pair<int, double>> doubles) {
+        std::vector<uint8_t> b(CameraLayerObject::kBlockSize, 0);
+        for (const auto& i : ints)
+            std::memcpy(&b[i.first], &i.second, 4);
+        for (const auto& d : doubles)
+            std::memcpy(&b[d.first], &d.second, 8);
+        return b;
+    };
+    auto run = [&](int command, const std::vector<uint8_t>& b, const void* data = nullptr, int length = 0) {
+        EXPECT_TRUE(layer->OnToolCommand(command, 0, b.data(), int(b.size()), data, length, true));
+    };
+    CameraSet& set = Current();
+    run(kCameraGridOrigin, block({{0, 1}, {4, 1}}, {{8, 2.0}, {16, 3.0}, {24, 4.0}}));
+    EXPECT_EQ(set.gridOrigins[1].z, 4.0);
+    EXPECT_EQ(set.gridOrigins[0].z, -5.0);
+    EXPECT_EQ(set.originsMoved, 1);
+    run(kCameraGridOrigin, block({{0, -1}, {4, -1}}, {{8, 1.0}, {32, 5.0}, {72, 9.0}}));
+    EXPECT_EQ(set.gridOrigins[0].x, 1.0);
+    EXPECT_EQ(set.gridOrigins[1].x, 5.0);
+    EXPECT_EQ(set.gridOrigins[2].z, 9.0);
+
+    run(kCameraGuidePoints, block({{0, 3}, {4, 0}, {8, 1}}, {{16, 11.0}, {24, 12.0}, {32, 13.0}, {40, 14.0}}));
+    EXPECT_EQ(set.guidePoints[2].x, 11.0);
+    EXPECT_EQ(set.guidePoints[3].y, 14.0);
+
+    KRRenderCamera camera = set.camera;
+    camera.yaw = 0.25;
+    camera.UpdateStamp();
+    const std::string cameraRecord = WrittenBytes([&](KRFile* f) { return camera.Write(f); });
+    run(kCameraCamera, block({{0, 1}}, {}), cameraRecord.data(), int(cameraRecord.size()));
+    EXPECT_EQ(set.camera.yaw, 0.25);
+    EXPECT_EQ(set.freeEdited, 1);
+    run(kCameraCamera, block({{0, 0}}, {}));
+    EXPECT_EQ(set.freeEdited, 1); // no record: nothing
+
+    // Snapshots and a whole set record give back what they hold.
+    const std::string grid = WrittenBytes([&](KRFile* f) { return set.WriteGrid(f); });
+    const std::string guides = WrittenBytes([&](KRFile* f) { return set.WriteGuides(f); });
+    const std::string whole = WrittenBytes([&](KRFile* f) { return set.Write(f); });
+    set.gridSpacing = 7.0;
+    set.guidePoints[2] = {0.0, 0.0};
+    layer->OnToolCommand(kCameraGridSnapshot, 0, nullptr, 0, grid.data(), int(grid.size()), true);
+    layer->OnToolCommand(kCameraGuideSnapshot, 0, nullptr, 0, guides.data(), int(guides.size()), true);
+    EXPECT_EQ(set.gridSpacing, 1.0);
+    EXPECT_EQ(set.guidePoints[2].x, 11.0);
+    set.SetName("changed");
+    layer->OnToolCommand(kCameraReplaceSet, 0, nullptr, 0, whole.data(), int(whole.size()), true);
+    EXPECT_EQ(Text(set.name), "カメラ1");
+}
+
 bool ShiftPoint(void* user, int, double* x, double* y)
 {
     auto* calls = static_cast<std::vector<std::pair<double, double>>*>(user);

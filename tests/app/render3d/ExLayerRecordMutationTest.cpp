@@ -13,6 +13,7 @@
 #include "HeadlessDocument.h"
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
+#include "app/render3d/CameraLayerObject.h"
 #include "app/render3d/CameraSet.h"
 #include "app/render3d/SceneLayerObject.h"
 #include "../../foundation/core/TempFolder.h"
@@ -171,6 +172,30 @@ TEST_F(ExLayerRecordMutationTest, SceneLayerStreams)
         delete read;
         return ok;
     });
+}
+
+// A camera layer's stream: the header, then its body of two sets, one of them free.
+TEST_F(ExLayerRecordMutationTest, CameraLayerStreams)
+{
+    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
+    window.exLayerProcesses.Add(&cameraProcess);
+    CameraLayerObject layer(&document, "カメラレイヤー1", &cameraProcess);
+    auto* free = new CameraSet(&document, "自由");
+    free->mode = kCameraSetFree;
+    layer.sets.InsertAt(1, free, 1);
+    layer.current = 1;
+    const std::string record = WrittenBytes([&](KRFile* f) { return layer.WriteHeader(f) && layer.WriteBody(f); });
+    RunOver(record, [this](const std::string& bytes, std::string* again) {
+        KRMemoryFile* stream = StreamOver(bytes);
+        LayerObject* read = LayerObject::Create(&document, stream, kLayerKindEx);
+        const bool ok = read && read->ReadBody(&document, stream, 0, 14);
+        delete stream;
+        if (ok && again)
+            *again = WrittenBytes([&](KRFile* f) { return read->WriteHeader(f) && read->WriteBody(f); });
+        delete read;
+        return ok;
+    });
+    window.exLayerProcesses.Remove(window.exLayerProcesses.GetCount() - 1);
 }
 
 // A whole hdi stream holding a scene layer, plain: its 'Lex' record goes through the loader.
