@@ -1,7 +1,6 @@
 #include "app/render3d/CameraLayerObject.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -147,15 +146,8 @@ LayerObject* CameraLayerObject::Clone(bool, bool copySubLayers, bool, int width,
 
 bool CameraLayerObject::CopyTo(CameraLayerObject* target, bool copyContent, int width, int height)
 {
-    if (!target)
+    if (!CopyAttributes(target))
         return false;
-    target->owner = owner;
-    target->visible = visible;
-    target->editDisabled = editDisabled;
-    target->blendMode = blendMode;
-    target->opacity = opacity;
-    target->maskWithBelow = maskWithBelow;
-    target->protectOpacity = protectOpacity;
     if (!copyContent)
         return true;
     target->current = current;

@@ -20,12 +20,6 @@ constexpr int kGuidePointCircle = 11;
 // Guide lines are drawn from end points in 1/128 window pixels.
 constexpr int kFixedShift = 7;
 
-bool IsNoLine(const KRLine2Dbl& line)
-{
-    return std::fabs(line.a) < kKRVectorEpsilon && std::fabs(line.b) < kKRVectorEpsilon &&
-           std::fabs(line.c) < kKRVectorEpsilon;
-}
-
 void DrawCircleAt(DocumentWindow& d, KRWin32DIB* frame, const KRVector2Dbl& p, int diameter, uint32_t colour,
                   const VMRect* clip)
 {
@@ -40,7 +34,7 @@ void DrawVanishingLines(DocumentWindow& d, KRWin32DIB* frame, const KRRenderVani
     for (int i = 2; i >= 0; i--) {
         const KRLine2Dbl& line = data.lines[i];
         VMPoint first, last;
-        if (IsNoLine(line) || !d.ClipLineToView(line.a, line.b, line.c, first, last))
+        if (CameraSet::IsNullLine(line) || !d.ClipLineToView(line.a, line.b, line.c, first, last))
             continue;
         frame->DrawLine(first.x, first.y, last.x, last.y, colours[i], clip);
     }

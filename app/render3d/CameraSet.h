@@ -78,6 +78,8 @@ public:
     // Draws the shown grid planes into the owner's frame buffer, keeping the world ends of the lines
     // in the twelve arrays (plane x 4 + direction x 2, starts then ends).
     void DrawGrid(const VMRect* clip, KRArray<KRVector3Dbl> (&lines)[12]);
+    // A line of the vanishing data that is none: all three coefficients zero.
+    static bool IsNullLine(const KRLine2Dbl& line);
     // Whether the grid and picking have a camera: a free set always, a perspective set once solved.
     bool HasCameraToFollow() const;
 

@@ -278,13 +278,13 @@ bool WithinRadius(const KRVector2Dbl& a, const KRVector2Dbl& b, double radius)
     return radius * radius - (dx * dx + dy * dy) >= -kKRVectorEpsilon;
 }
 
-bool IsNoLine(const KRLine2Dbl& line)
+} // namespace
+
+bool CameraSet::IsNullLine(const KRLine2Dbl& line)
 {
     return std::fabs(line.a) < kKRVectorEpsilon && std::fabs(line.b) < kKRVectorEpsilon &&
            std::fabs(line.c) < kKRVectorEpsilon;
 }
-
-} // namespace
 
 bool CameraSet::HasCameraToFollow() const
 {
@@ -327,7 +327,7 @@ int CameraSet::HitFreeHandle(const KRVector2Dbl& point, double radius) const
     }
     for (int i = 0; i < 3; i++) {
         const KRLine2Dbl& line = vanishing.lines[i];
-        if (!IsNoLine(line) && std::fabs(line.a * point.x + line.b * point.y + line.c) <= radius)
+        if (!CameraSet::IsNullLine(line) && std::fabs(line.a * point.x + line.b * point.y + line.c) <= radius)
             return 13 + i;
     }
     return WithinRadius(point, vanishing.principalPoint, radius) ? 12 : -1;

@@ -110,6 +110,20 @@ protected:
         EXPECT_EQ(heap->GetUsed(), heapUsed);
         EXPECT_GT(accepted, 0);
     }
+    // A reader of layer streams: the layer the stream's tag makes, its header, then its body.
+    std::function<bool(const std::string&, std::string*)> LayerStreamReader()
+    {
+        return [this](const std::string& bytes, std::string* again) {
+            KRMemoryFile* stream = StreamOver(bytes);
+            LayerObject* read = LayerObject::Create(&document, stream, kLayerKindEx);
+            const bool ok = read && read->ReadBody(&document, stream, 0, 14);
+            delete stream;
+            if (ok && again)
+                *again = WrittenBytes([&](KRFile* f) { return read->WriteHeader(f) && read->WriteBody(f); });
+            delete read;
+            return ok;
+        };
+    }
 };
 
 TEST_F(ExLayerRecordMutationTest, CameraSetRecords)
@@ -162,16 +176,7 @@ TEST_F(ExLayerRecordMutationTest, SceneLayerStreams)
     SceneLayerObject layer(&document, "シーンレイヤー1", &sceneProcess);
     layer.editDisabled = 1;
     const std::string record = WrittenBytes([&](KRFile* f) { return layer.WriteHeader(f) && layer.WriteBody(f); });
-    RunOver(record, [this](const std::string& bytes, std::string* again) {
-        KRMemoryFile* stream = StreamOver(bytes);
-        LayerObject* read = LayerObject::Create(&document, stream, kLayerKindEx);
-        const bool ok = read && read->ReadBody(&document, stream, 0, 14);
-        delete stream;
-        if (ok && again)
-            *again = WrittenBytes([&](KRFile* f) { return read->WriteHeader(f) && read->WriteBody(f); });
-        delete read;
-        return ok;
-    });
+    RunOver(record, LayerStreamReader());
 }
 
 // A camera layer's stream: the header, then its body of two sets, one of them free.
@@ -185,16 +190,7 @@ TEST_F(ExLayerRecordMutationTest, CameraLayerStreams)
     layer.sets.InsertAt(1, free, 1);
     layer.current = 1;
     const std::string record = WrittenBytes([&](KRFile* f) { return layer.WriteHeader(f) && layer.WriteBody(f); });
-    RunOver(record, [this](const std::string& bytes, std::string* again) {
-        KRMemoryFile* stream = StreamOver(bytes);
-        LayerObject* read = LayerObject::Create(&document, stream, kLayerKindEx);
-        const bool ok = read && read->ReadBody(&document, stream, 0, 14);
-        delete stream;
-        if (ok && again)
-            *again = WrittenBytes([&](KRFile* f) { return read->WriteHeader(f) && read->WriteBody(f); });
-        delete read;
-        return ok;
-    });
+    RunOver(record, LayerStreamReader());
     window.exLayerProcesses.Remove(window.exLayerProcesses.GetCount() - 1);
 }
 
