@@ -228,14 +228,8 @@ TEST_F(CameraLayerTest, ACopyForAnotherSizeSolvesPerspectiveSetsAndKeepsFreeCame
 {
     // Pair 0 crosses at (50, 150) and pair 1 at (350, 150): a two-point camera.
     CameraSet& perspective = Current();
-    perspective.guidePoints[0] = {0.0, 100.0};
-    perspective.guidePoints[1] = {100.0, 200.0};
-    perspective.guidePoints[2] = {0.0, 200.0};
-    perspective.guidePoints[3] = {100.0, 100.0};
-    perspective.guidePoints[4] = {300.0, 100.0};
-    perspective.guidePoints[5] = {400.0, 200.0};
-    perspective.guidePoints[6] = {300.0, 200.0};
-    perspective.guidePoints[7] = {400.0, 100.0};
+    SetGuidePoints(perspective, {{0.0, 100.0}, {100.0, 200.0}, {0.0, 200.0}, {100.0, 100.0}, {300.0, 100.0},
+                                 {400.0, 200.0}, {300.0, 200.0}, {400.0, 100.0}});
     perspective.Solve(0, 0);
     ASSERT_EQ(perspective.vanishing.count, 2);
     ASSERT_EQ(layer->DuplicateSet(), 0);
@@ -621,17 +615,12 @@ TEST_F(CameraLayerTest, GuidePointsAreVisitedInOrderAndCamerasSolvedAgain)
 
     // The moved points give the perspective set a camera once solved; a free set keeps its own.
     CameraSet& set = *layer->sets[0];
-    set.guidePoints[0] = {0.0, 100.0};
-    set.guidePoints[1] = {100.0, 200.0};
-    set.guidePoints[2] = {0.0, 200.0};
-    set.guidePoints[3] = {100.0, 100.0};
-    set.guidePoints[4] = {300.0, 100.0};
-    set.guidePoints[5] = {400.0, 200.0};
-    set.guidePoints[6] = {300.0, 200.0};
-    set.guidePoints[7] = {400.0, 100.0};
+    SetGuidePoints(set, {{0.0, 100.0}, {100.0, 200.0}, {0.0, 200.0}, {100.0, 100.0}, {300.0, 100.0}, {400.0, 200.0},
+                         {300.0, 200.0}, {400.0, 100.0}});
     layer->sets[1]->mode = kCameraSetFree;
     layer->sets[1]->camera.yaw = 0.3;
     const KRRenderCamera freeCamera = layer->sets[1]->camera;
+    ASSERT_EQ(set.vanishing.count, 0);
     EXPECT_TRUE(document.SolveCameras(layer));
     EXPECT_EQ(set.vanishing.count, 2);
     EXPECT_EQ(layer->sets[1]->camera.yaw, freeCamera.yaw);

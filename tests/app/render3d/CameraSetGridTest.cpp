@@ -299,14 +299,8 @@ TEST_F(CameraOverlayTest, PerspectiveAndFreeHandlesUseTheirColours)
 {
     CameraSet& s = *layer->GetCameraSet();
     // Two horizon points either side of the centre: a solved two-point camera.
-    s.guidePoints[0] = {0.0, 70.0};
-    s.guidePoints[1] = {20.0, 90.0};
-    s.guidePoints[2] = {0.0, 110.0};
-    s.guidePoints[3] = {20.0, 90.0};
-    s.guidePoints[4] = {180.0, 90.0};
-    s.guidePoints[5] = {200.0, 70.0};
-    s.guidePoints[6] = {180.0, 90.0};
-    s.guidePoints[7] = {200.0, 110.0};
+    SetGuidePoints(s, {{0.0, 70.0}, {20.0, 90.0}, {0.0, 110.0}, {20.0, 90.0}, {180.0, 90.0}, {200.0, 70.0},
+                       {180.0, 90.0}, {200.0, 110.0}});
     s.Solve(0, 0);
     ASSERT_GT(s.vanishing.count, 0);
     ClearFrame();
