@@ -674,9 +674,10 @@ public:
     // Moves the homogeneous points to canvas coordinates; false when the segment lies behind the
     // camera or, with clip, outside the view volume.
     bool ProjectSegment3D(const KRRenderCamera& camera, KRVector4Dbl& p, KRVector4Dbl& q, bool clip);
-    // Option 0 draws the visible part of the segment in the colour, 1 inverts it.
+    // Option 0 draws the visible part of the segment in the colour, 1 inverts it; with a clip (window
+    // pixels) only its pixels inside the clip.
     void DrawSegment3D(const KRRenderCamera& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
-                       uint32_t colour, int option);
+                       uint32_t colour, int option, const VMRect* clip = nullptr);
 
     // The selection mask (DocumentWindowSelection.cpp). Combine modes: 0 replace, 1 add, 2 subtract.
     // Every change keeps selectedCount equal to the non-zero mask bytes and selectionBounds their tight
@@ -1145,16 +1146,15 @@ public:
     VMRect processSourceRect{0, 0, -1, -1}; // the non-transparent content in processSource; unset: none
     // The plane a process writes its output into (the work plane, which holds a canvas of pixels).
     KRPixel64* GetProcessPlane() const { return reinterpret_cast<KRPixel64*>(workPlane); }
-    // Steps of other issues that the process results call (DocumentWindowProcessStandIns.cpp).
     // Inserts the layers a source (a file or a process) supplies at index, or as sub-layers of layer
     // index at subLayer (-1: top-level layers), with their records in entry (null: an entry of its
     // own, taken back on failure); path names the layers after its file
     // (app/commands/DocumentWindowInsertLayers.cpp).
     virtual int InsertLayersFromFile(int index, int subLayer, const char* path, ImageAccess* source,
                                      KRHistoryData* entry, bool refresh);
-    // Stand-in: the 3D issue's camera layers map their twelve guide points per camera set through the
-    // callback and solve their cameras; until then a layer has no guide points (false) and no camera
-    // to solve (false).
+    // The guide points of an extension layer through the callback (false when the layer has none or a
+    // call refused), and its cameras solved again from them (false when it has none)
+    // (DocumentWindowExLayers.cpp).
     virtual bool EnumGuidePoints(LayerObject* layer, bool (*callback)(void*, int, double*, double*), void* context);
     virtual bool SolveCameras(LayerObject* layer);
 

@@ -336,7 +336,7 @@ bool DocumentWindow::ProjectSegment3D(const KRRenderCamera& camera, KRVector4Dbl
 }
 
 void DocumentWindow::DrawSegment3D(const KRRenderCamera& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
-                                   uint32_t colour, int option)
+                                   uint32_t colour, int option, const VMRect* clip)
 {
     KRWin32DIB* frame = GetFrameBuffer();
     KRVector4Dbl a = p, b = q;
@@ -347,5 +347,17 @@ void DocumentWindow::DrawSegment3D(const KRRenderCamera& camera, const KRVector4
     if (option == 1)
         frame->InvertLine(from.x, from.y, to.x, to.y, true);
     else
-        frame->DrawLine(from.x, from.y, to.x, to.y, colour, nullptr);
+        frame->DrawLine(from.x, from.y, to.x, to.y, colour, clip);
+}
+
+bool DocumentWindow::EnumGuidePoints(LayerObject* layer, bool (*callback)(void*, int, double*, double*), void* context)
+{
+    LayerObjectEx* exLayer = AsExLayer(layer);
+    return exLayer && exLayer->EnumGuidePoints(callback, context);
+}
+
+bool DocumentWindow::SolveCameras(LayerObject* layer)
+{
+    LayerObjectEx* exLayer = AsExLayer(layer);
+    return exLayer && exLayer->SolveCameras();
 }

@@ -631,3 +631,13 @@ void* CameraSet::SaveCameraBlock(const KRRenderCamera& camera)
 {
     return SaveRecordToBlock([&camera](KRFile* stream) { return camera.Write(stream); });
 }
+
+void* CameraSet::SaveGridBlock() const
+{
+    return SaveRecordToBlock([this](KRFile* stream) { return WriteGrid(stream); });
+}
+
+void* CameraSet::SaveGuideBlock() const
+{
+    return SaveRecordToBlock([this](KRFile* stream) { return WriteGuides(stream); });
+}

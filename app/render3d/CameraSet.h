@@ -4,11 +4,13 @@
 
 #include "app/render3d/KRRenderCamera.h"
 #include "app/render3d/KRRenderVanishingData.h"
+#include "foundation/core/KRArray.h"
 #include "foundation/core/KRObject.h"
 #include "foundation/value/KRVector.h"
 
 class DocumentWindow;
 class KRFile;
+class VMRect;
 
 // The two modes of a camera set.
 enum CameraSetMode : int32_t {
@@ -52,6 +54,34 @@ public:
     // record cannot be made or the heap refuses the block.
     void* SaveToBlock() const;
     static void* SaveCameraBlock(const KRRenderCamera& camera);
+    // The grid record and the guide record alone, in a new MainHeap block; null as above.
+    void* SaveGridBlock() const;
+    void* SaveGuideBlock() const;
+
+    // Handles and picking on the canvas (CameraSetGrid.cpp). Points and radii are canvas pixels.
+    // The guide point under the point in perspective mode: 12 + k for guide point k, -1 for none.
+    int HitGuideHandle(const KRVector2Dbl& point, double radius) const;
+    // The free-mode handle under the point: 12 principal point, 13 + i vanishing line i, 16 the
+    // vertical vanishing point, 17 + i horizontal vanishing point i, -1 none.
+    int HitFreeHandle(const KRVector2Dbl& point, double radius) const;
+    // The grid plane (0 XZ, 1 YZ, 2 XY) whose node or line is nearest to the point, snapping the
+    // outputs to it within the radius; -1 when no plane has a node there.
+    int PickGridPoint(KRVector2Dbl& canvas, KRVector3Dbl& world, const KRVector2Dbl& point, double radius);
+    // As PickGridPoint, skipping one plane, with grid codes: 0 to 2 a node of that plane, 3 + 2 x plane
+    // + axis a grid line, 9 + plane (with snap, when nothing is within the radius) the plane itself.
+    int PickGridHandle(KRVector2Dbl& canvas, KRVector3Dbl& world, const KRVector2Dbl& point, double radius,
+                       int excludedPlane, bool snap);
+    // The point on the plane through planePoint spanned by u and v, snapped to the nodes and lines of
+    // grid plane planeRow when that one is shown; false when the ray misses the plane.
+    bool PickOnPlane(KRVector2Dbl& canvas, KRVector3Dbl& world, const KRVector2Dbl& point, double radius,
+                     int planeRow, const KRVector3Dbl& planePoint, const KRVector3Dbl& u, const KRVector3Dbl& v);
+    // Draws the shown grid planes into the owner's frame buffer, keeping the world ends of the lines
+    // in the twelve arrays (plane x 4 + direction x 2, starts then ends).
+    void DrawGrid(const VMRect* clip, KRArray<KRVector3Dbl> (&lines)[12]);
+    // A line of the vanishing data that is none: all three coefficients zero.
+    static bool IsNullLine(const KRLine2Dbl& line);
+    // Whether the grid and picking have a camera: a free set always, a perspective set once solved.
+    bool HasCameraToFollow() const;
 
     // The default ends of guide line 0 to 5 for a canvas of width x height.
     static void GetDefaultGuideLine(int line, int width, int height, KRVector2Dbl ends[2]);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/commands/CommandClasses.h"
+#include "app/render3d/CameraToolWindow.h"
 #include "app/render3d/ExLayerProcess.h"
 
 // Command ids of the three extension-layer kinds and the type tags their layers carry.
@@ -19,9 +20,9 @@ constexpr uint32_t kModelLayerTag = 0x3386d84e;
 
 // The command process of one extension-layer kind (scene, camera or model), chosen by its id. The
 // main window's command table owns it; the frame opens and closes its tool window.
-// Stand-in: the 3D issue gives the camera and model processes their tool windows, their layers and
-// their operations; until then no tool window opens (success), none is closed, shown or bound, only
-// the scene process makes a layer and the command runs nothing (-1).
+// Stand-in: the 3D issue gives the camera and model processes their tool windows and their
+// operations, and the model process its layers; until then no tool window opens (success), none is
+// closed, shown or bound, the model process makes no layer and the command runs nothing (-1).
 class InternalExLayerProcess : public CommandClass<InternalExLayerProcess, CommandProcess, kCategoryLayer>,
                                public ExLayerProcess {
 public:
@@ -44,4 +45,10 @@ public:
     void DetachLayer() override {}
     int GetCurrentItem() override { return -1; }
     void ShowToolWindow(bool) override {}
+
+    // The camera process's tool window; null for the other kinds.
+    CameraToolWindow* GetCameraToolWindow() { return id == kCommandCameraLayer ? &cameraWindow : nullptr; }
+
+private:
+    CameraToolWindow cameraWindow;
 };

@@ -11,6 +11,7 @@
 #include "app/document/LayerObjectDraw.h"
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
+#include "foundation/core/KRMemoryFile.h"
 #include "foundation/imaging/KRPixel64.h"
 
 // Everything of a document that undo and redo must give back, taken as values: per layer its kind,
@@ -37,6 +38,7 @@ struct LayerSnapshot {
     uint8_t pivotSet = 0;
     float pivotX = 0.0f;
     float pivotY = 0.0f;
+    uint64_t body = 0; // an extension layer's body record
     int32_t subLayers = 0;
     int32_t points = 0;
     int32_t selectedPoints = 0;
@@ -155,6 +157,16 @@ inline DocumentSnapshot TakeSnapshot(DocumentWindow& document, std::vector<KRPix
         }
         for (int j = 0; j < l.subLayers; j++)
             l.subLayerStates.push_back(SnapshotSubLayer(layer->GetSubLayer(j), scratch, w, h));
+        if (layer->IsExLayer(false)) {
+            KRMemoryFile* body = KRCreateMemoryFile(4096);
+            if (body && layer->WriteBody(body)) {
+                const auto* bytes = static_cast<const uint8_t*>(body->GetBuffer());
+                l.body = 0x1234;
+                for (int64_t k = 0; k < body->Tell(); k++)
+                    l.body = SnapshotMix(l.body, bytes[k]);
+            }
+            delete body;
+        }
         if (auto* draw = dynamic_cast<LayerObjectDraw*>(layer)) {
             l.pivotSet = draw->pivotSet;
             l.pivotX = draw->pivotX;
@@ -245,6 +257,8 @@ inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSna
         }
         if (x.pivotSet != y.pivotSet || x.pivotX != y.pivotX || x.pivotY != y.pivotY)
             return at + "pivot";
+        if (x.body != y.body)
+            return at + "extension layer body";
         const std::string pixels = SnapshotBlockDifference(x.blocks, y.blocks, width);
         if (!pixels.empty())
             return at + "pixels differ in " + pixels;

@@ -46,7 +46,7 @@ enum class StepKind {
     kLassoSelect,
     kSameColourSelect,
     kSelectCommand,  // select all, deselect, invert, blur, shrink, expand, by opacity
-    kAddLayer,       // raster, text or scene layer
+    kAddLayer,       // raster, text, scene or camera layer
     kDeleteLayer,
     kDuplicateLayer,
     kMoveLayer,
@@ -65,6 +65,7 @@ enum class StepKind {
     kAddPath,        // a path drawn into the current path layer
     kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
     kPathRaster,     // a path layer or path into pixels and back
+    kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -118,6 +119,7 @@ struct HistoryWorld {
     FakeColorWindow* colours = nullptr;
     RuleBrushWindow* brushes = nullptr;
     ExLayerProcess* sceneProcess = nullptr; // makes scene layers; known to the main window
+    ExLayerProcess* cameraProcess = nullptr; // makes camera layers; known to the main window
     std::vector<KRBitmapObject*> pictures; // brush pictures, held by the test
 };
 
@@ -128,5 +130,5 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, Hi
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
-// property changes within five seconds).
+// property changes and the camera layer's settings within five seconds).
 bool HistoryStepMayMerge(const HistoryStep& step);

@@ -9,6 +9,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerObject.h"
 #include "app/panels/BrushParamDialog.h"
+#include "app/render3d/CameraLayerObject.h"
 #include "foundation/core/KRArray.h"
 
 using namespace history_steps;
@@ -35,7 +36,7 @@ const StepWeight kWeights[] = {
     {StepKind::kFillErase, 4},       {StepKind::kTransform, 6},      {StepKind::kSelectionMove, 2},
     {StepKind::kCutCopy, 4},         {StepKind::kPaste, 4},          {StepKind::kRasterizeText, 1},
     {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
-    {StepKind::kPathRaster, 4},
+    {StepKind::kPathRaster, 4},      {StepKind::kCameraEdit, 6},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -276,8 +277,50 @@ bool RuleBrushWindow::GetPressureChecks(bool& size, bool& density)
 
 bool HistoryStepMayMerge(const HistoryStep& step)
 {
-    return step.kind == StepKind::kLayerProperty;
+    return step.kind == StepKind::kLayerProperty || step.kind == StepKind::kCameraEdit;
 }
+
+namespace {
+
+// One edit of the current camera layer through the operations its tool window calls.
+std::string RunCameraEdit(const uint32_t* v, DocumentWindow& d)
+{
+    // The current layer when it is a camera layer, else the top one: an edit acts on its own layer.
+    const int c = d.currentLayer;
+    auto* layer = c >= 0 && c < d.layers.GetCount() ? dynamic_cast<CameraLayerObject*>(d.layers[c]) : nullptr;
+    for (int i = 0; !layer && i < d.layers.GetCount(); i++)
+        layer = dynamic_cast<CameraLayerObject*>(d.layers[i]);
+    if (!layer)
+        return "camera edit: no camera layer";
+    CameraLayerObject& l = *layer;
+    const int which = Pick(v[0], 13);
+    const char* const names[] = {"add", "duplicate", "delete", "move up", "move down", "planes", "linked",
+                                 "line count", "spacing", "reset grid", "reset guides", "mode", "position"};
+    int result = -1;
+    switch (which) {
+    case 0: result = l.AddSet(); break;
+    case 1: result = l.DuplicateSet(); break;
+    case 2: result = l.DeleteSet(); break;
+    case 3: result = l.MoveSet(true); break;
+    case 4: result = l.MoveSet(false); break;
+    case 5: result = l.SetGridPlanes(Pick(v[1], 8)); break;
+    case 6: result = l.SetGridLinked(Chance(v[1], 50)); break;
+    case 7: result = l.SetGridLineCount(Pick(v[1], 3), 1 + Pick(v[2], 10)); break;
+    case 8: result = l.SetGridSpacing(0.5 * (1 + Pick(v[1], 4))); break;
+    case 9: result = l.ResetGridCommand(Pick(v[1], 4) - 1); break;
+    case 10: result = l.ResetGuideLinesCommand(12 + Pick(v[1], 14), Chance(v[2], 50)); break;
+    case 11: result = l.SetCurrentMode(Pick(v[1], 2)); break;
+    default: {
+        const KRVector3Dbl origins[3] = {{double(Pick(v[1], 5)), -1.0, -5.0}, {0.0, double(Pick(v[2], 5)), -5.0},
+                                         {0.0, -1.0, -double(1 + Pick(v[3], 5))}};
+        result = l.SetPosition({0.0, double(Pick(v[4], 3)), 0.0}, origins);
+        break;
+    }
+    }
+    return Format("camera %s: %d", names[which], result);
+}
+
+} // namespace
 
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWorld& w)
 {
@@ -389,9 +432,11 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     }
     case StepKind::kAddLayer: {
         const bool text = Chance(v[0], 30);
-        const bool scene = !text && Chance(v[1], 25);
-        const int result = text ? d.AddTextLayer(-1) : scene ? d.AddExLayer(w.sceneProcess) : d.AddDrawLayer();
-        return Format("add %s layer: %d", text ? "text" : scene ? "scene" : "raster", result);
+        const bool ex = !text && Chance(v[1], 25);
+        const bool camera = ex && Chance(v[2], 50);
+        ExLayerProcess* process = camera ? w.cameraProcess : w.sceneProcess;
+        const int result = text ? d.AddTextLayer(-1) : ex ? d.AddExLayer(process) : d.AddDrawLayer();
+        return Format("add %s layer: %d", text ? "text" : camera ? "camera" : ex ? "scene" : "raster", result);
     }
     case StepKind::kDeleteLayer:
         return Format("delete layer %d: %d", c, d.DeleteLayer(c, false, -1, true));
@@ -518,6 +563,8 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathPoints:
     case StepKind::kPathRaster:
         return RunPathHistoryStep(step, d);
+    case StepKind::kCameraEdit:
+        return RunCameraEdit(v, d);
     case StepKind::kUndo:
     case StepKind::kRedo:
     case StepKind::kUndoRedo:

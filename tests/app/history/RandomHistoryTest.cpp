@@ -94,6 +94,8 @@ protected:
         world.brushes = &brushes;
         world.sceneProcess = &sceneProcess;
         main.exLayerProcesses.Add(&sceneProcess);
+        world.cameraProcess = &cameraProcess;
+        main.exLayerProcesses.Add(&cameraProcess);
         // Brush pictures of odd sizes and shapes for the pattern and tile brushes.
         auto stripes = [](int x, int y) { return (x * 37 + y * 11) & 255; };
         auto wedge = [](int x, int y) { return x > y ? 255 : x * 9; };
@@ -342,6 +344,7 @@ protected:
     ClipboardOwnerWindow clipboardOwner;
     RuleBrushWindow brushes;
     InternalExLayerProcess sceneProcess{kCommandSceneLayer};
+    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
     HistoryWorld world;
     std::vector<KRPixel64> scratch;
 };

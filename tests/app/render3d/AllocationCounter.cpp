@@ -7,9 +7,13 @@
 namespace {
 
 std::atomic<int64_t> live{0};
+std::atomic<size_t> largest{0};
 
 void* Take(size_t n)
 {
+    size_t seen = largest.load();
+    while (n > seen && !largest.compare_exchange_weak(seen, n)) {
+    }
     void* p = std::malloc(n ? n : 1);
     if (p)
         live++;
@@ -29,6 +33,16 @@ void Give(void* p)
 int64_t LiveAllocations()
 {
     return live.load();
+}
+
+void ResetLargestAllocation()
+{
+    largest = 0;
+}
+
+size_t LargestAllocation()
+{
+    return largest.load();
 }
 
 void* operator new(size_t n)

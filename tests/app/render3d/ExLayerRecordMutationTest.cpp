@@ -13,6 +13,7 @@
 #include "HeadlessDocument.h"
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
+#include "app/render3d/CameraLayerObject.h"
 #include "app/render3d/CameraSet.h"
 #include "app/render3d/SceneLayerObject.h"
 #include "../../foundation/core/TempFolder.h"
@@ -109,6 +110,20 @@ protected:
         EXPECT_EQ(heap->GetUsed(), heapUsed);
         EXPECT_GT(accepted, 0);
     }
+    // A reader of layer streams: the layer the stream's tag makes, its header, then its body.
+    std::function<bool(const std::string&, std::string*)> LayerStreamReader()
+    {
+        return [this](const std::string& bytes, std::string* again) {
+            KRMemoryFile* stream = StreamOver(bytes);
+            LayerObject* read = LayerObject::Create(&document, stream, kLayerKindEx);
+            const bool ok = read && read->ReadBody(&document, stream, 0, 14);
+            delete stream;
+            if (ok && again)
+                *again = WrittenBytes([&](KRFile* f) { return read->WriteHeader(f) && read->WriteBody(f); });
+            delete read;
+            return ok;
+        };
+    }
 };
 
 TEST_F(ExLayerRecordMutationTest, CameraSetRecords)
@@ -161,16 +176,22 @@ TEST_F(ExLayerRecordMutationTest, SceneLayerStreams)
     SceneLayerObject layer(&document, "シーンレイヤー1", &sceneProcess);
     layer.editDisabled = 1;
     const std::string record = WrittenBytes([&](KRFile* f) { return layer.WriteHeader(f) && layer.WriteBody(f); });
-    RunOver(record, [this](const std::string& bytes, std::string* again) {
-        KRMemoryFile* stream = StreamOver(bytes);
-        LayerObject* read = LayerObject::Create(&document, stream, kLayerKindEx);
-        const bool ok = read && read->ReadBody(&document, stream, 0, 14);
-        delete stream;
-        if (ok && again)
-            *again = WrittenBytes([&](KRFile* f) { return read->WriteHeader(f) && read->WriteBody(f); });
-        delete read;
-        return ok;
-    });
+    RunOver(record, LayerStreamReader());
+}
+
+// A camera layer's stream: the header, then its body of two sets, one of them free.
+TEST_F(ExLayerRecordMutationTest, CameraLayerStreams)
+{
+    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
+    window.exLayerProcesses.Add(&cameraProcess);
+    CameraLayerObject layer(&document, "カメラレイヤー1", &cameraProcess);
+    auto* free = new CameraSet(&document, "自由");
+    free->mode = kCameraSetFree;
+    layer.sets.InsertAt(1, free, 1);
+    layer.current = 1;
+    const std::string record = WrittenBytes([&](KRFile* f) { return layer.WriteHeader(f) && layer.WriteBody(f); });
+    RunOver(record, LayerStreamReader());
+    window.exLayerProcesses.Remove(window.exLayerProcesses.GetCount() - 1);
 }
 
 // A whole hdi stream holding a scene layer, plain: its 'Lex' record goes through the loader.

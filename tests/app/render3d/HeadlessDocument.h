@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "../document/DocumentTestSupport.h"
+#include "app/render3d/CameraSet.h"
 #include "app/render3d/InternalExLayerProcess.h"
 #include "foundation/core/KRMemoryFile.h"
 
@@ -53,4 +55,12 @@ std::string WrittenBytes(Write write)
 inline KRMemoryFile* StreamOver(const std::string& bytes)
 {
     return KROpenMemoryFile(const_cast<char*>(bytes.data()), uint32_t(bytes.size()));
+}
+
+// Puts the points into the set's guide points from the first on.
+inline void SetGuidePoints(CameraSet& set, std::initializer_list<KRVector2Dbl> points)
+{
+    int i = 0;
+    for (const KRVector2Dbl& p : points)
+        set.guidePoints[i++] = p;
 }

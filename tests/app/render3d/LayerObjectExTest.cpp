@@ -210,9 +210,9 @@ TEST_F(LayerObjectExTest, TheSceneProcessMakesNumberedSceneLayers)
     EXPECT_EQ(Text(second->GetName()), "シーンレイヤー2");
     delete second;
 
-    // The camera and model kinds have no layer of their own yet.
-    InternalExLayerProcess camera(kCommandCameraLayer);
-    EXPECT_EQ(camera.CreateLayer(&document), nullptr);
+    // The model kind has no layer of its own yet.
+    InternalExLayerProcess model(kCommandModelLayer);
+    EXPECT_EQ(model.CreateLayer(&document), nullptr);
 }
 
 TEST_F(LayerObjectExTest, CloneKeepsNameOwnerAndProcessButNoFlags)
