@@ -26,7 +26,7 @@ enum class PathEnableTest : int {
     kCanShowAllPathSegments,   // show
     // On the selected paths (path selection and path transform).
     kHasSelectedNeighbourPoints, // two neighbouring points of one path are selected
-    kHasSelectedPathPoints,
+    kHasSelectedPathPoints, // with the group's path layers when the argument is 1
     kHasSelectedClosedPath,
     kHasSelectedFilledPath,
     kHasSelectedOpenPath,
@@ -60,6 +60,10 @@ public:
     virtual bool IsPathCommandEnabled(DocumentWindow* document, int editMode, int id);
     virtual bool AskPathTest(DocumentWindow* document, PathEnableTest test, int argument);
 };
+
+// Whether the operation of path command id in the edit mode exists yet; the menu offers the others
+// disabled.
+bool IsPathOperationBuilt(int id, int editMode);
 
 // The tests in use; tests may put their own in place (null restores the default).
 CommandEnableTests* GetCommandEnableTests();

@@ -117,7 +117,7 @@ const std::vector<Row> kRows = {
     {{2}, {33030}, kAsk, T::kCanSplitSelectedPaths, 0},
     {{2}, {33038}, kAsk, T::kCanJoinSelectedPaths, 0},
     {{2}, {33032}, kAsk, T::kHasSelectedPathPoints, 0},
-    {{2, 3}, {33211}, kAsk, T::kHasSelectedPathPoints, 0},
+    {{2, 3}, {33211}, kAsk, T::kHasSelectedPathPoints, 1},
     {{2}, {33107}, kAsk, T::kCanMoveSelectedPaths, kTheId},
     {{2}, {33108}, kAsk, T::kHasUnselectedPathBefore, 0},
     {{2}, {33109, 33110}, kAsk, T::kHasUnselectedPathAfter, 0},
