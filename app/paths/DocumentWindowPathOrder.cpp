@@ -88,7 +88,7 @@ int RunAndRecord(DocumentWindow& d, PathCommandHistoryProc* undo, PathCommandHis
 KRHistoryProc* StatusStep(DocumentWindow& d, int layer, int subLayer)
 {
     auto* step = new PathSelectStatusHistoryProc(&d);
-    step->status = PathStatusOf(layer, subLayer);
+    step->status = SubLayerSnapshot(layer, subLayer);
     return step;
 }
 
@@ -115,6 +115,18 @@ int MoveTargetOfCurrent(int command, int b, int count)
     case kMoveToBottom: return b < count - 1 ? count - 1 : -1;
     default: return -1;
     }
+}
+
+// The sub-layers of the live paths, hidden ones too, that have selected points (or none, with
+// selected false), ascending; false when the list refuses memory.
+bool ListPaths(LayerObjectPath& owner, bool selected, KRArrayObject<int>& paths)
+{
+    for (int i = 0; i < owner.GetSubLayerCount(); i++) {
+        PathObject* path = owner.GetPathAt(i, true);
+        if (path && (path->selectedCount > 0) == selected && paths.Add(i) < 0)
+            return false;
+    }
+    return true;
 }
 
 LayerObjectPath* CurrentPathLayer(DocumentWindow& d)
@@ -151,7 +163,7 @@ int DocumentWindow::MovePath(int command)
     if (result != 0)
         return result;
     SelectSubLayer(layer, d, false, true, true, false, true);
-    pathSelectStatus = PathStatusOf(layer, d);
+    pathSelectStatus = SubLayerSnapshot(layer, d);
     return 0;
 }
 
@@ -185,11 +197,8 @@ int DocumentWindow::MoveSelectedPaths(int command)
     if (!owner || !CommitPendingEdits())
         return -1;
     KRArrayObject<int> paths;
-    for (int i = 0; i < owner->GetSubLayerCount(); i++) {
-        PathObject* path = owner->GetPathAt(i, true);
-        if (path && path->selectedCount > 0 && paths.Add(i) < 0)
-            return 2;
-    }
+    if (!ListPaths(*owner, true, paths))
+        return 2;
     if (paths.GetCount() == 0)
         return -1;
     const int layer = currentLayer;
@@ -270,14 +279,10 @@ int DocumentWindow::HideSelectedPaths(int command)
     if (!owner || !CommitPendingEdits())
         return -1;
     KRArrayObject<int> paths;
-    for (int i = 0; i < owner->GetSubLayerCount(); i++) {
-        PathObject* path = owner->GetPathAt(i, true);
-        if (!path)
-            continue;
-        const bool selected = path->selectedCount > 0;
-        if ((command == kHideSelected && selected) || (command == kHideOthers && !selected))
-            paths.Add(i);
-    }
+    if (command != kHideSelected && command != kHideOthers)
+        return -1;
+    if (!ListPaths(*owner, command == kHideSelected, paths))
+        return 2;
     if (paths.GetCount() == 0)
         return -1;
     const int layer = currentLayer;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/SubLayerRecords.h"
 #include "app/document/DocumentHistoryPaths.h"
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
@@ -260,11 +261,11 @@ int DocumentWindow::SplitPath()
     auto* last = static_cast<EditSubLayerDocumentHistoryProc*>(entry->redoSteps[m - 1]);
     last->refresh = 1;
     last->area = area;
-    last->status = PathStatusOf(layer, current);
+    last->status = SubLayerSnapshot(layer, current);
     old->Release();
     PushHistory(entry, true);
     SelectSubLayer(layer, current, false, true, true, false, true);
-    pathSelectStatus = PathStatusOf(layer, current);
+    pathSelectStatus = SubLayerSnapshot(layer, current);
     return 0;
 }
 

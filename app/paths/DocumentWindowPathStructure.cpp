@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/SubLayerRecords.h"
 #include "app/document/BrushPressObject.h"
 #include "app/document/DocumentHistoryPaths.h"
 #include "app/document/LayerObjectPath.h"
@@ -84,13 +85,7 @@ PathObject* MakeClosed(DocumentWindow& d, PathObject& old, CloseKind kind)
     const PathCPData& neighbour = old.points[atStart ? 0 : n - 2];
     Mirror(start.x, start.y, start.outX, start.outY, start.inX, start.inY);
     start.handleMode = kPathHandleCorner;
-    end.point.seed = neighbour.point.seed;
-    end.point.colour = neighbour.point.colour;
-    end.point.SetBrush(neighbour.point.brush);
-    end.point.inTaperShape = neighbour.point.inTaperShape;
-    end.point.inTaperRange = neighbour.point.inTaperRange;
-    end.point.outTaperShape = neighbour.point.outTaperShape;
-    end.point.outTaperRange = neighbour.point.outTaperRange;
+    CopySegmentLook(end.point, neighbour.point);
     Mirror(end.point.x, end.point.y, end.point.inX, end.point.inY, end.point.outX, end.point.outY);
     end.point.handleMode = kPathHandleCorner;
 
@@ -209,9 +204,9 @@ int ExchangeEditedPath(DocumentWindow& d, Structure what)
     auto* undo = static_cast<EditSubLayerDocumentHistoryProc*>(ReplaceStep(d, layer, sub, old));
     auto* redo = static_cast<EditSubLayerDocumentHistoryProc*>(ReplaceStep(d, layer, sub, made));
     undo->refresh = 1;
-    undo->status = keepHit ? hit : PathStatusOf(layer, sub);
+    undo->status = keepHit ? hit : SubLayerSnapshot(layer, sub);
     redo->refresh = 1;
-    redo->status = PathStatusOf(layer, sub);
+    redo->status = SubLayerSnapshot(layer, sub);
     old->Release();
     auto* entry = new KRHistoryData(undo, redo);
     if (what == Structure::kReverse)
@@ -219,7 +214,7 @@ int ExchangeEditedPath(DocumentWindow& d, Structure what)
     d.PushHistory(entry, true);
     if (what != Structure::kReverse)
         d.SelectSubLayer(layer, sub, false, true, true, false, true);
-    d.pathSelectStatus = PathStatusOf(layer, sub);
+    d.pathSelectStatus = SubLayerSnapshot(layer, sub);
     return 0;
 }
 

@@ -57,7 +57,7 @@ bool InRange(int id, int first, int last)
 // Stand-in: the operations of these commands are still to be built (control-point insertion and
 // deletion, intersections, the brush, colour, pressure, handle and segment commands, the fill
 // attributes and the selected paths' new layer); their issues take them off this list.
-bool IsPathOperationBuilt(int id, int editMode)
+bool CommandEnableTests::IsPathOperationBuilt(int id, int editMode)
 {
     if (id == 33040 || id == 33028 || id == 33112 || id == 33250 || id == 33207 || id == 33127 || id == 33132)
         return false;

@@ -54,15 +54,15 @@ void CopyPointReversed(PathCPData& to, const PathCPData& from)
     p.Copy(from.point, true);
 }
 
-PathSelectStatus PathStatusOf(int layer, int subLayer)
+void CopySegmentLook(PathCP& to, const PathCP& from)
 {
-    PathSelectStatus status;
-    status.layer = layer;
-    status.subLayer = subLayer;
-    status.point = -1;
-    status.part = kPathHitPending;
-    status.parameter = 0.0;
-    return status;
+    to.seed = from.seed;
+    to.colour = from.colour;
+    to.SetBrush(from.brush);
+    to.inTaperShape = from.inTaperShape;
+    to.inTaperRange = from.inTaperRange;
+    to.outTaperShape = from.outTaperShape;
+    to.outTaperRange = from.outTaperRange;
 }
 
 KRHistoryProc* InsertStep(DocumentWindow& document, int layer, int subLayer, LayerObject* object)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/document/LayerIndex.h"
 #include "foundation/core/KRHistory.h"
 #include "foundation/value/VMIntSeq.h"
 
@@ -8,6 +7,7 @@ class DocumentWindow;
 class KRHistoryProc;
 class LayerObject;
 class LayerObjectPath;
+class PathCP;
 class PathCPData;
 class PathObject;
 
@@ -22,8 +22,9 @@ PathObject* NewBarePath(PathObject& old, int count);
 // data as a plain copy has it, and no segment style (the caller takes it from the right point).
 void CopyPointReversed(PathCPData& to, const PathCPData& from);
 
-// A sub-layer made current by the structure and order commands: the path itself, no point.
-PathSelectStatus PathStatusOf(int layer, int subLayer);
+// The look of a segment as another one gives it: seed, colour, brush and the four taper bytes (the
+// straight and hidden flags and the profile stay).
+void CopySegmentLook(PathCP& to, const PathCP& from);
 
 // The steps that exchange sub-layers, as the structure commands record them.
 KRHistoryProc* InsertStep(DocumentWindow& document, int layer, int subLayer, LayerObject* object);

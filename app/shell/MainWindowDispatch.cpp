@@ -245,7 +245,7 @@ bool MainWindow::IsCommandEnabled(DocumentWindow* document, int category, int id
         if (id == 33224 || id == 33230)
             return pathLayer;
         const int editMode = document->GetPathEditMode(-1);
-        if (editMode == 4 || !IsPathOperationBuilt(id, editMode))
+        if (editMode == 4)
             return false;
         return tests->IsPathCommandEnabled(document, editMode, id);
     }

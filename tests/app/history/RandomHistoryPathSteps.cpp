@@ -234,7 +234,8 @@ std::string EditPoints(DocumentWindow& d, const uint32_t* v)
 }
 
 // A path menu command on the structure, order or visibility of paths, as the path tools' and the
-// selection tools' menus run it: on the edited path with a hit on it, or on the selected paths.
+// selection tools' menus run it: on the edited path with a hit on it, or on the paths with selected
+// points as they were drawn. Clearing the selection is left out: it records nothing by design.
 std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
 {
     LayerObjectPath* layer = PickPathLayer(d, v[7]);
@@ -244,13 +245,6 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
     const int c = d.currentLayer;
     PathObject& path = *layer->GetPathAt(sub, true);
     const int n = path.points.GetCount();
-    // Some points of some paths are selected as the selection tools leave them.
-    if (v[2] & 1) {
-        for (int i = 0; i < n; i++)
-            path.points[i].selected = (v[3] >> (i % 32)) & 1;
-        path.RecountSelected();
-        layer->RecountPoints();
-    }
     d.SelectSubLayer(c, sub, false, true, false, false, true);
     d.pathSelectStatus = PathSelectStatus();
     if (v[4] & 1) {
@@ -261,7 +255,7 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
     }
     const int moves[] = {33107, 33108, 33109, 33110};
     const int move = moves[Pick(v[6], 4)];
-    const int which = Pick(v[1], 16);
+    const int which = Pick(v[1], 15);
     int result = -1;
     switch (which) {
     case 0: result = d.OpenPath(); break;
@@ -278,13 +272,12 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
     case 11: result = d.HidePaths(v[6] & 4 ? 33142 : 33095); break;
     case 12: result = d.HideSelectedPaths(v[6] & 4 ? 33142 : 33095); break;
     case 13: result = d.ShowHiddenPaths(); break;
-    case 14: result = d.ClearPathSelection(); break;
     default: result = d.MoveSubLayer(c, sub, move); break;
     }
     const char* const names[] = {"open",          "close",          "reverse",        "split",
                                  "open selected", "close selected", "reverse selected", "split selected",
                                  "join selected", "move",           "move selected",  "hide",
-                                 "hide selected", "show hidden",    "clear selection", "move sub-layer"};
+                                 "hide selected", "show hidden",    "move sub-layer"};
     return Format("%s (path %d of layer %d, hit %d/%d, move %d): %d", names[which], sub, c,
                   d.pathSelectStatus.part, d.pathSelectStatus.point, move, result);
 }
