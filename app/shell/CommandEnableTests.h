@@ -10,10 +10,10 @@ enum class PathEnableTest : int {
     kIsEditingPath,
     kCanInsertPointAtHit,      // the hit is on a segment of the edited path, not after an open path's end
     kIsEditingClosedPath,
-    kIsEditingOpenPath,
+    kIsEditingOpenPath,        // with two points at least: one point has nothing to close with
     kIsEditingFilledPath,
     kCanSplitAtHit,            // the hit point or segment of the edited path can split it
-    kCanHideOtherPaths,        // a path with points is edited and the hit is on it, on the current layer
+    kCanHideOtherPaths,        // a path with points is edited on the current layer
     kCanMovePath,              // command id
     kCanApplyBrushToPath,
     kCanSetBrushFromPath,

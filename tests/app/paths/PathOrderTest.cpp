@@ -119,6 +119,9 @@ TEST_F(PathOrderTest, HidingTheEditedPathDropsItAndShowingFetchesItAgain)
     auto* text = new LayerObjectText(&document, "text", kSide, kSide);
     layer->InsertSubLayer(4, text);
     text->visible = 0;
+    auto* raster = new LayerObjectDraw(&document, "raster", kSide, kSide);
+    layer->InsertSubLayer(5, raster);
+    raster->visible = 0;
     Edit(1);
     ASSERT_EQ(document.editPathObject, paths[1]);
     const DocumentSnapshot before = Snapshot();
@@ -132,6 +135,7 @@ TEST_F(PathOrderTest, HidingTheEditedPathDropsItAndShowingFetchesItAgain)
     ASSERT_EQ(document.ShowHiddenPaths(), 0);
     EXPECT_EQ(paths[1]->visible, 1);
     EXPECT_EQ(text->visible, 1);
+    EXPECT_EQ(raster->visible, 1);
     EXPECT_EQ(document.editPathObject, paths[1]);
     EXPECT_FALSE(tests.IsPathCommandEnabled(&document, 0, 33097));
     EXPECT_EQ(document.ShowHiddenPaths(), -1);
