@@ -182,8 +182,8 @@ TEST(PathCommandEnableTest, EachCommandAsksItsTestInEachEditMode)
     EXPECT_EQ(kPathMenu.size(), 75u);
 }
 
-// The stand-in answers every path test with no, so nothing that needs one is offered yet.
-TEST(PathCommandEnableTest, WithoutThePathSubsystemOnlyUnconditionalCommandsAreEnabled)
+// Without a document every path test answers no, so nothing that needs one is offered.
+TEST(PathCommandEnableTest, WithoutADocumentOnlyUnconditionalCommandsAreEnabled)
 {
     CommandEnableTests tests;
     for (int mode = -1; mode <= 3; mode++) {
