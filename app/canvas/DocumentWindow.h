@@ -1161,8 +1161,10 @@ public:
     // The path menu's operations on the edited path (the path drawing, fill and gradation tools) and
     // on the paths with selected control points (the path selection tool). Results: 0 done, -1
     // nothing done, a positive message number. Where one operation serves several commands it takes
-    // the command id or the value the id stands for. Stand-in: the path subsystem builds every one of
-    // them (app/paths/DocumentWindowPathStandIns.cpp); until then each does nothing (-1).
+    // the command id or the value the id stands for. Splitting, joining, opening, closing, reversing,
+    // the order, hiding and showing and clearing the selection are in app/paths/. Stand-in: the path
+    // issues build the others (app/paths/DocumentWindowPathStandIns.cpp); until then each does nothing
+    // (-1).
     virtual int DeletePathControlPoint();
     virtual int DeleteSelectedControlPoints();
     virtual int InsertPathControlPoint();
@@ -1225,6 +1227,19 @@ public:
     virtual int CreateLayerFromSelectedPaths();
     // Deselects every control point of the current path layer and of the path layers of its group.
     virtual int ClearPathSelection();
+    // The tests that enable the structure, order and visibility commands above (app/paths/).
+    bool IsEditingPath();
+    bool CanCloseEditedPath();
+    bool CanSplitPath();
+    bool HasSelectedClosedPath();
+    bool HasSelectedOpenPath();
+    bool CanSplitSelectedPaths();
+    bool CanJoinSelectedPaths();
+    bool CanMovePath(int command);
+    bool CanMoveSelectedPaths(int command);
+    bool CanHideUnselectedPaths();
+    // With includeGroup the path layers of the current layer's group count too.
+    bool HasSelectedPathPoints(bool includeGroup);
     // The path fill engine: with fillAll every closed region of the target paths becomes a fill path,
     // in one undo step.
     virtual int FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll);

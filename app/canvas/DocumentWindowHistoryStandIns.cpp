@@ -6,18 +6,6 @@
 #include "app/document/LayerObject.h"
 #include "app/document/PathObject.h"
 
-// Stand-in: the path order and visibility commands move and show or hide path objects; until then
-// nothing is done.
-int DocumentWindow::MovePathObjects(int, const KRArrayBase<int>&, int, bool, int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetPathObjectsVisible(int, const KRArrayBase<int>&, bool)
-{
-    return -1;
-}
-
 // Stand-in: the path issue copies the paths with selected control points as a sub-layer list (cut
 // also removes them); until then nothing reaches the clipboard.
 int DocumentWindow::CopySelectedPaths(bool)

@@ -12,6 +12,7 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 #include "app/paths/PathEditTransaction.h"
+#include "app/paths/PathStructure.h"
 #include "foundation/value/KRBezier.h"
 
 namespace {
@@ -231,13 +232,7 @@ int DocumentWindow::InsertPathPointAtClick(const TabletStatus& sample)
     PathCPDataHist& made = (*insertion)[0];
     made.index = d + 1;
     made.selected = from.selected || to.selected ? 1 : 0;
-    made.point.seed = from.point.seed;
-    made.point.colour = from.point.colour;
-    made.point.SetBrush(from.point.brush);
-    made.point.inTaperShape = from.point.inTaperShape;
-    made.point.inTaperRange = from.point.inTaperRange;
-    made.point.outTaperShape = from.point.outTaperShape;
-    made.point.outTaperRange = from.point.outTaperRange;
+    CopySegmentLook(made.point, from.point);
     made.point.straight = from.point.straight;
     made.point.hidden = from.point.hidden;
     made.point.handleMode = kPathHandleSmooth;

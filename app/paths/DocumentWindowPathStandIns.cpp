@@ -26,51 +26,6 @@ int DocumentWindow::InsertSelectedControlPoints()
     return -1;
 }
 
-int DocumentWindow::SplitPath()
-{
-    return -1;
-}
-
-int DocumentWindow::SplitSelectedPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::ReversePath()
-{
-    return -1;
-}
-
-int DocumentWindow::ReverseSelectedPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::OpenPath()
-{
-    return -1;
-}
-
-int DocumentWindow::OpenSelectedPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::ClosePath()
-{
-    return -1;
-}
-
-int DocumentWindow::CloseSelectedPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::JoinSelectedPaths()
-{
-    return -1;
-}
-
 int DocumentWindow::SetPathDirectionPoint(int)
 {
     return -1;
@@ -137,31 +92,6 @@ int DocumentWindow::ShowAllPathSegments(bool)
 }
 
 int DocumentWindow::ShowAllSegmentsOfSelected(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::HidePaths(int)
-{
-    return -1;
-}
-
-int DocumentWindow::HideSelectedPaths(int)
-{
-    return -1;
-}
-
-int DocumentWindow::ShowHiddenPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::MovePath(int)
-{
-    return -1;
-}
-
-int DocumentWindow::MoveSelectedPaths(int)
 {
     return -1;
 }
@@ -247,11 +177,6 @@ int DocumentWindow::SelectPathsIntersectingSelection()
 }
 
 int DocumentWindow::CreateLayerFromSelectedPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::ClearPathSelection()
 {
     return -1;
 }

@@ -19,13 +19,6 @@ bool CommandEnableTests::IsTransformChanged(DocumentWindow* document)
     return document && document->IsTransformChanged();
 }
 
-// Stand-in: the path subsystem answers the path tests from its paths and hit status; until then no
-// path command that needs one is offered.
-bool CommandEnableTests::AskPathTest(DocumentWindow*, PathEnableTest, int)
-{
-    return false;
-}
-
 namespace {
 
 using Test = PathEnableTest;
@@ -147,6 +140,8 @@ bool FindArgumentTest(const ArgumentTests& tests, int id, Test& test, int& argum
 // path; most commands none without a path tool).
 bool CommandEnableTests::IsPathCommandEnabled(DocumentWindow* document, int editMode, int id)
 {
+    if (!IsPathOperationBuilt(id, editMode))
+        return false;
     // Without a path tool and on the edited path, up and down move the current sub-layer.
     const bool subLayerOrder = editMode >= -1 && editMode <= 1;
     if (subLayerOrder && id == kMoveUp)
@@ -223,8 +218,9 @@ bool CommandEnableTests::IsPathCommandEnabled(DocumentWindow* document, int edit
         case 33038:
             return AskPathTest(document, Test::kCanJoinSelectedPaths, 0);
         case 33032:
-        case 33211:
             return AskPathTest(document, Test::kHasSelectedPathPoints, 0);
+        case 33211:
+            return AskPathTest(document, Test::kHasSelectedPathPoints, 1);
         case kMoveToTop:
             return AskPathTest(document, Test::kCanMoveSelectedPaths, id);
         case kMoveUp:
@@ -249,7 +245,7 @@ bool CommandEnableTests::IsPathCommandEnabled(DocumentWindow* document, int edit
         case kHideOthers:
             return AskPathTest(document, Test::kCanHideUnselectedPaths, 0);
         case 33211:
-            return AskPathTest(document, Test::kHasSelectedPathPoints, 0);
+            return AskPathTest(document, Test::kHasSelectedPathPoints, 1);
         default:
             return false;
         }

@@ -10,10 +10,10 @@ enum class PathEnableTest : int {
     kIsEditingPath,
     kCanInsertPointAtHit,      // the hit is on a segment of the edited path, not after an open path's end
     kIsEditingClosedPath,
-    kIsEditingOpenPath,
+    kIsEditingOpenPath,        // with two points at least: one point has nothing to close with
     kIsEditingFilledPath,
     kCanSplitAtHit,            // the hit point or segment of the edited path can split it
-    kCanHideOtherPaths,        // a path with points is edited and the hit is on it, on the current layer
+    kCanHideOtherPaths,        // a path with points is edited on the current layer
     kCanMovePath,              // command id
     kCanApplyBrushToPath,
     kCanSetBrushFromPath,
@@ -26,7 +26,7 @@ enum class PathEnableTest : int {
     kCanShowAllPathSegments,   // show
     // On the selected paths (path selection and path transform).
     kHasSelectedNeighbourPoints, // two neighbouring points of one path are selected
-    kHasSelectedPathPoints,
+    kHasSelectedPathPoints, // with the group's path layers when the argument is 1
     kHasSelectedClosedPath,
     kHasSelectedFilledPath,
     kHasSelectedOpenPath,
@@ -59,6 +59,8 @@ public:
     // each id asks in each mode; 33224, 33230 and edit mode 4 are decided before this is asked.
     virtual bool IsPathCommandEnabled(DocumentWindow* document, int editMode, int id);
     virtual bool AskPathTest(DocumentWindow* document, PathEnableTest test, int argument);
+    // Whether the operation of path command id in the edit mode exists yet; the others stay disabled.
+    virtual bool IsPathOperationBuilt(int id, int editMode);
 };
 
 // The tests in use; tests may put their own in place (null restores the default).

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,83 @@ const Item kSelect[] = {{32814, L"全てを選択(&A)"},
                         {33021, L"選択画像をタイリング(&T)"},
                         {33060, L"変形領域を初期化(&E)"},
                         {33058, L"ピボットを初期化(&P)"}};
+const Item kPath[] = {{33040, L"制御点を挿入(&I)"},
+                       {33028, L"制御点を削除(&D)"},
+                       {33112, L"表示中のパスとの交点(&S)"},
+                       {33250, L"対象にするパスを選択(&D)"},
+                       {33207, L"交差するパスを選択(&K)"},
+                       {33030, L"パスを分割(&S)"},
+                       {33038, L"パスを接続(&J)"},
+                       {33034, L"パスを開く(&O)"},
+                       {33036, L"パスを閉じる(&L)"},
+                       {33032, L"方向を逆転(&R)"},
+                       {33127, L"ブラシを適用(&A)"},
+                       {33132, L"ブラシに設定(&G)"},
+                       {33137, L"太さを倍にする(&D)"},
+                       {33138, L"太くする(&T)"},
+                       {33139, L"細くする(&F)"},
+                       {33140, L"太さを半分にする(&H)"},
+                       {33128, L"描画色を適用(&D)"},
+                       {33129, L"背景色を適用(&B)"},
+                       {33130, L"描画色に設定(&R)"},
+                       {33131, L"背景色に設定(&G)"},
+                       {33197, L"変更しない(&N)"},
+                       {33198, L"丸める(&R)"},
+                       {33199, L"細める(&F)"},
+                       {33200, L"尖らす(&S)"},
+                       {33201, L"先端だけ(&T)"},
+                       {33202, L"中点から(&M)"},
+                       {33203, L"全体に(&W)"},
+                       {33183, L"変更しない(&N)"},
+                       {33184, L"丸める(&R)"},
+                       {33185, L"細める(&F)"},
+                       {33186, L"尖らす(&S)"},
+                       {33187, L"先端だけ(&T)"},
+                       {33188, L"中間から(&M)"},
+                       {33189, L"全体に(&W)"},
+                       {33190, L"変更しない(&N)"},
+                       {33191, L"丸める(&R)"},
+                       {33192, L"細める(&F)"},
+                       {33193, L"尖らす(&S)"},
+                       {33194, L"先端だけ(&T)"},
+                       {33195, L"中間から(&M)"},
+                       {33196, L"全体に(&W)"},
+                       {33046, L"対称(&Y)"},
+                       {33047, L"滑らか(&M)"},
+                       {33048, L"尖る(&H)"},
+                       {33055, L"曲線(&C)"},
+                       {33056, L"直線(&L)"},
+                       {33087, L"選択を表示(&S)"},
+                       {33243, L"選択を非表示(&H)"},
+                       {33088, L"全体を表示(&A)"},
+                       {33245, L"全体を非表示(&I)"},
+                       {33061, L"なし(&N)"},
+                       {33062, L"描画色(&F)"},
+                       {33063, L"背景色(&B)"},
+                       {33064, L"タイル(描画色)(&T)"},
+                       {33065, L"タイル(背景色)(&I)"},
+                       {33079, L"パスの内側(&P)"},
+                       {33080, L"ブラシの内側(&I)"},
+                       {33081, L"ブラシの中間(&M)"},
+                       {33082, L"ブラシの外側(&O)"},
+                       {33083, L"内側をマスク(&A)"},
+                       {33084, L"外側をマスク(&S)"},
+                       {33236, L"描画色を適用(&D)"},
+                       {33239, L"背景色を適用(G)"},
+                       {33237, L"描画色に設定(&R)"},
+                       {33241, L"背景色に設定(&U)"},
+                       {33205, L"全領域を塗る(&L)"},
+                       {33107, L"一番上に移動(&T)"},
+                       {33108, L"上に移動(&U)"},
+                       {33109, L"下に移動(&D)"},
+                       {33110, L"一番下に移動(&B)"},
+                       {33095, L"選択パスを隠す(&H)"},
+                       {33142, L"選択パス以外を隠す(&E)"},
+                       {33097, L"隠しているパスを表示(&W)"},
+                       {33224, L"描画レイヤーを追加(&Y)"},
+                       {33230, L"テキストレイヤーを追加(&E)"},
+                       {33209, L"選択パスでレイヤーを作成(&M)"},
+                       {33211, L"選択を解除(&A)"}};
 const Item kView[] = {{32920, L"編集モード(&M)"},     {32921, L"ブラシ設定(&S)"},
                       {32922, L"カラー(&C)"},         {32923, L"パレット(&P)"},
                       {32924, L"ブラシリスト(&B)"},   {32925, L"テクスチャリスト(&T)"},
@@ -202,10 +280,11 @@ TEST(ProgramMenus, DocumentMenuHoldsEveryCommandUnderItsLabel)
     ExpectItems(GetSubMenu(bar, 1), kEdit);
     ExpectItems(GetSubMenu(bar, 3), kLayer);
     ExpectItems(GetSubMenu(bar, 4), kSelect);
+    ExpectItems(GetSubMenu(bar, 6), kPath);
     ExpectItems(GetSubMenu(bar, 7), kView);
     ExpectItems(GetSubMenu(bar, 8), kWindow);
     ExpectItems(GetSubMenu(bar, 9), kHelp);
-    for (int position : {0, 1, 3, 4, 7, 8, 9})
+    for (int position : {0, 1, 3, 4, 6, 7, 8, 9})
         ExpectSeparatorsBetweenCommands(GetSubMenu(bar, position), MenuLabel(bar, position));
     ExpectRecentMenu(GetSubMenu(bar, 0), 2, 32995);
     ExpectRecentMenu(GetSubMenu(bar, 0), 6, 32998);
@@ -215,6 +294,72 @@ TEST(ProgramMenus, DocumentMenuHoldsEveryCommandUnderItsLabel)
     const std::vector<int> top = FindMenuItem(GetSubMenu(bar, 3), 32846);
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(MenuLabel(GetSubMenu(bar, 3), top[0]), L"レイヤーを入れ替え(&X)");
+}
+
+namespace {
+
+// The command ids of the popup at every depth, with how often each stands there.
+void CountIds(HMENU popup, std::map<int, int>& counts)
+{
+    for (int i = 0; i < GetMenuItemCount(popup); i++) {
+        if (HMENU sub = GetSubMenu(popup, i))
+            CountIds(sub, counts);
+        else if (!IsSeparator(popup, i))
+            counts[static_cast<int>(GetMenuItemID(popup, i))]++;
+    }
+}
+
+// The submenu label of the popup that holds the id, "" when the id stands in the popup itself.
+std::wstring SubmenuOf(HMENU popup, int id)
+{
+    const std::vector<int> path = FindMenuItem(popup, id);
+    if (path.size() < 2)
+        return L"";
+    HMENU level = popup;
+    for (size_t i = 0; i + 2 < path.size(); i++)
+        level = GetSubMenu(level, path[i]);
+    return MenuLabel(level, path[path.size() - 2]);
+}
+
+} // namespace
+
+// The path menu holds every path command once and nothing else, the grouped ones in their submenus.
+TEST(ProgramMenus, PathMenuHoldsEachPathCommandOnceInItsSubmenu)
+{
+    MenuHolder holder(kDocumentMenu);
+    ASSERT_TRUE(holder.menu);
+    HMENU path = GetSubMenu(holder.menu, 6);
+    ASSERT_TRUE(path);
+    std::map<int, int> counts;
+    CountIds(path, counts);
+    EXPECT_EQ(counts.size(), sizeof(kPath) / sizeof(kPath[0]));
+    for (const Item& item : kPath)
+        EXPECT_EQ(counts[item.id], 1) << item.id;
+    struct Group {
+        int first;
+        int last;
+        const wchar_t* submenu;
+    };
+    const Group groups[] = {{33112, 33112, L"交点に制御点を挿入(&N)"}, {33250, 33250, L"交点に制御点を挿入(&N)"},
+                            {33127, 33127, L"ブラシ(&B)"},             {33132, 33132, L"ブラシ(&B)"},
+                            {33137, 33140, L"ブラシ(&B)"},             {33128, 33131, L"色(&C)"},
+                            {33197, 33203, L"筆圧(&P)"},               {33183, 33189, L"前の制御点側(&P)"},
+                            {33190, 33196, L"次の制御点側(&N)"},       {33046, 33048, L"方向点(&R)"},
+                            {33055, 33056, L"区間(&G)"},               {33087, 33088, L"区間(&G)"},
+                            {33243, 33243, L"区間(&G)"},               {33245, 33245, L"区間(&G)"},
+                            {33061, 33065, L"塗りつぶし(&F)"},         {33079, 33084, L"塗りつぶし(&F)"},
+                            {33236, 33237, L"塗りつぶし(&F)"},         {33239, 33239, L"塗りつぶし(&F)"},
+                            {33241, 33241, L"塗りつぶし(&F)"},         {33205, 33205, L"塗りつぶし(&F)"},
+                            {33107, 33110, L"入れ替え(&X)"},           {33030, 33038, L""},
+                            {33095, 33097, L""},                       {33142, 33142, L""},
+                            {33209, 33211, L""},                       {33040, 33040, L""}};
+    for (const Group& group : groups) {
+        for (int id = group.first; id <= group.last; id++) {
+            if (!counts.count(id))
+                continue;
+            EXPECT_EQ(SubmenuOf(path, id), group.submenu) << id;
+        }
+    }
 }
 
 namespace {

@@ -25,6 +25,8 @@ public:
         asked.emplace_back(test, argument);
         return answer;
     }
+    // The decisions are checked as they stand once every operation exists.
+    bool IsPathOperationBuilt(int, int) override { return true; }
     std::vector<std::pair<PathEnableTest, int>> asked;
     bool answer = false;
 };
@@ -117,7 +119,7 @@ const std::vector<Row> kRows = {
     {{2}, {33030}, kAsk, T::kCanSplitSelectedPaths, 0},
     {{2}, {33038}, kAsk, T::kCanJoinSelectedPaths, 0},
     {{2}, {33032}, kAsk, T::kHasSelectedPathPoints, 0},
-    {{2, 3}, {33211}, kAsk, T::kHasSelectedPathPoints, 0},
+    {{2, 3}, {33211}, kAsk, T::kHasSelectedPathPoints, 1},
     {{2}, {33107}, kAsk, T::kCanMoveSelectedPaths, kTheId},
     {{2}, {33108}, kAsk, T::kHasUnselectedPathBefore, 0},
     {{2}, {33109, 33110}, kAsk, T::kHasUnselectedPathAfter, 0},
@@ -180,8 +182,8 @@ TEST(PathCommandEnableTest, EachCommandAsksItsTestInEachEditMode)
     EXPECT_EQ(kPathMenu.size(), 75u);
 }
 
-// The stand-in answers every path test with no, so nothing that needs one is offered yet.
-TEST(PathCommandEnableTest, WithoutThePathSubsystemOnlyUnconditionalCommandsAreEnabled)
+// Without a document every path test answers no, so nothing that needs one is offered.
+TEST(PathCommandEnableTest, WithoutADocumentOnlyUnconditionalCommandsAreEnabled)
 {
     CommandEnableTests tests;
     for (int mode = -1; mode <= 3; mode++) {

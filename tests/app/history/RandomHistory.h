@@ -65,6 +65,7 @@ enum class StepKind {
     kAddPath,        // a path drawn into the current path layer
     kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
     kPathRaster,     // a path layer or path into pixels and back
+    kPathStructure,  // a path opened, closed, reversed, split or joined, moved, hidden or shown
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kUndo,
     kRedo,

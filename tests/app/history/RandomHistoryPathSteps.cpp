@@ -233,6 +233,55 @@ std::string EditPoints(DocumentWindow& d, const uint32_t* v)
                   transaction.Apply(undo, redo));
 }
 
+// A path menu command on the structure, order or visibility of paths, as the path tools' and the
+// selection tools' menus run it: on the edited path with a hit on it, or on the paths with selected
+// points as they were drawn. Clearing the selection is left out: it records nothing by design.
+std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
+    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    if (sub < 0)
+        return "no live path to change: " + AddPath(d, v + 8);
+    const int c = d.currentLayer;
+    PathObject& path = *layer->GetPathAt(sub, true);
+    const int n = path.points.GetCount();
+    d.SelectSubLayer(c, sub, false, true, false, false, true);
+    d.pathSelectStatus = PathSelectStatus();
+    if (v[4] & 1) {
+        d.pathSelectStatus.layer = c;
+        d.pathSelectStatus.subLayer = sub;
+        d.pathSelectStatus.point = Pick(v[5], n);
+        d.pathSelectStatus.part = (v[4] >> 1) & 1 ? kPathHitSegment : kPathHitPoint;
+    }
+    const int moves[] = {33107, 33108, 33109, 33110};
+    const int move = moves[Pick(v[6], 4)];
+    const int which = Pick(v[1], 15);
+    int result = -1;
+    switch (which) {
+    case 0: result = d.OpenPath(); break;
+    case 1: result = d.ClosePath(); break;
+    case 2: result = d.ReversePath(); break;
+    case 3: result = d.SplitPath(); break;
+    case 4: result = d.OpenSelectedPaths(); break;
+    case 5: result = d.CloseSelectedPaths(); break;
+    case 6: result = d.ReverseSelectedPaths(); break;
+    case 7: result = d.SplitSelectedPaths(); break;
+    case 8: result = d.JoinSelectedPaths(); break;
+    case 9: result = d.MovePath(move); break;
+    case 10: result = d.MoveSelectedPaths(move); break;
+    case 11: result = d.HidePaths(v[6] & 4 ? 33142 : 33095); break;
+    case 12: result = d.HideSelectedPaths(v[6] & 4 ? 33142 : 33095); break;
+    case 13: result = d.ShowHiddenPaths(); break;
+    default: result = d.MoveSubLayer(c, sub, move); break;
+    }
+    const char* const names[] = {"open",          "close",          "reverse",        "split",
+                                 "open selected", "close selected", "reverse selected", "split selected",
+                                 "join selected", "move",           "move selected",  "hide",
+                                 "hide selected", "show hidden",    "move sub-layer"};
+    return Format("%s (path %d of layer %d, hit %d/%d, move %d): %d", names[which], sub, c,
+                  d.pathSelectStatus.part, d.pathSelectStatus.point, move, result);
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -262,6 +311,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
                                      "path back to paths"};
         return Format("%s %d/%d: %d", names[which], c, sub, result);
     }
+    case StepKind::kPathStructure:
+        return ChangePathStructure(d, v);
     default:
         return "nothing";
     }

@@ -53,9 +53,17 @@ public:
                       std::min(width, int(std::ceil(x1)) + 1), std::min(height, int(std::ceil(y1)) + 1));
     }
     void CommitTextEdit() override {}
+    // With moveFailure set a move that is not taken back fails with it after moving, as a refresh
+    // out of memory would.
+    int MovePathObjects(int layer, const KRArrayBase<int>& paths, int command, bool backwards, int base) override
+    {
+        const int result = DocumentWindow::MovePathObjects(layer, paths, command, backwards, base);
+        return moveFailure != 0 && !backwards ? moveFailure : result;
+    }
 
     int renders = 0;
     int renderFailure = 0;
+    int moveFailure = 0;
 };
 
 // A windowless path document at 100 %: helpers put path layers on top of the stack and paths into

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "foundation/core/KRHistory.h"
+#include "foundation/value/VMIntSeq.h"
+
+class DocumentWindow;
+class KRHistoryProc;
+class LayerObject;
+class LayerObjectPath;
+class PathCP;
+class PathCPData;
+class PathObject;
+
+// What the path structure commands share: new path objects made from the points of an old one, and
+// the one history entry of the commands that act on every path with selected points.
+
+// A new path with the old one's owner, name, size and settings and count default points; null when
+// memory is refused. The caller writes the points and then recounts the selection.
+PathObject* NewBarePath(PathObject& old, int count);
+
+// A copy of the point for a path that runs the other way: handles and taper sides exchanged, working
+// data as a plain copy has it, and no segment style (the caller takes it from the right point).
+void CopyPointReversed(PathCPData& to, const PathCPData& from);
+
+// The look of a segment as another one gives it: seed, colour, brush and the four taper bytes (the
+// straight and hidden flags and the profile stay).
+void CopySegmentLook(PathCP& to, const PathCP& from);
+
+// The steps that exchange sub-layers, as the structure commands record them.
+KRHistoryProc* InsertStep(DocumentWindow& document, int layer, int subLayer, LayerObject* object);
+KRHistoryProc* RemoveStep(DocumentWindow& document, int layer, int subLayer);
+KRHistoryProc* ReplaceStep(DocumentWindow& document, int layer, int subLayer, LayerObject* object);
+
+// The live path layer the commands on selected points work on: the current layer when it is a path
+// layer that is not rasterised and has selected points, else null.
+LayerObjectPath* SelectedPathLayer(DocumentWindow& document);
+
+// The entry of a command on the selected paths: each path's undo steps go to the front as one block
+// and its redo steps to the end, so that undo takes the paths back last first; the areas of all paths
+// are refreshed once, by the last step of each list. An entry neither pushed nor rolled back is
+// deleted with its steps.
+class SelectedPathsEntry {
+public:
+    SelectedPathsEntry(DocumentWindow& document, int layer);
+    ~SelectedPathsEntry();
+    SelectedPathsEntry(const SelectedPathsEntry&) = delete;
+    SelectedPathsEntry& operator=(const SelectedPathsEntry&) = delete;
+
+    // Takes the steps of one path (undo in the order they run). False when the lists refuse them: the
+    // steps are deleted, and the caller takes that path back itself.
+    bool AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount);
+    void AddArea(const VMRect& area);
+    // With code 0 the layer is recomposed over the areas and the entry pushed (nothing when it is
+    // empty); any other code takes back the paths recorded so far. Returns code.
+    int Finish(int code);
+
+private:
+    DocumentWindow& document;
+    int layer;
+    KRHistoryData* entry;
+    VMRect area;
+};
