@@ -24,12 +24,17 @@ int32_t RecolourImageProcess::Dialog(PluginApplyCallback apply)
         TakeOverBatchSettings(*static_cast<RecolourImageProcess*>(batchProcess));
         return (apply != nullptr && apply()) ? 1 : 0;
     }
-    // Stand-in: applies the stored settings once without a window; the settings dialogs with
-    // preview replace it.
+    return RunSettingsDialog() ? 1 : -1;
+}
+
+bool RecolourImageProcess::RunSettingsDialog()
+{
     LoadSettings();
-    if (apply == nullptr || !apply())
-        return -1;
-    return 1;
+    bool ok = RunDialog() == kPluginDialogOk;
+    // A batch's settings dialog (no apply callback) writes nothing.
+    if (ok && applyCallback != nullptr)
+        StoreSettings();
+    return ok;
 }
 
 int32_t RecolourImageProcess::Phase(int32_t phase, int32_t* width, int32_t* height, const KRPixel64* composite,

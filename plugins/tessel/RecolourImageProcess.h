@@ -1,11 +1,12 @@
 #pragma once
 
 #include "plugins/common/ImageTargetRule.h"
+#include "plugins/common/PluginDialogRule.h"
 #include "plugins/tessel/ImageProcess.h"
 
 // The processes that recolour pixels one by one under the target rule: "gray", "mono" and "nega".
-// Each gives the row function of its settings; the rest is shared.
-class RecolourImageProcess : public ImageProcess {
+// Each gives the row function of its settings and its dialog; the rest is shared.
+class RecolourImageProcess : public ImageProcess, public PluginDialogTarget {
 public:
     RecolourImageProcess(const Geometry& geometry, ImageProcess* batchProcess, const char* selector);
 
@@ -24,8 +25,13 @@ public:
     void LoadSettings();
     // Writes every setting back.
     void StoreSettings();
+    // The settings sequence: stored values, the dialog, the values written back on OK when there is
+    // an apply callback. True on OK.
+    bool RunSettingsDialog();
 
 protected:
+    // Runs the class's dialog over the current values; its result code.
+    virtual int RunDialog() = 0;
     // What a batch run takes over from the batch's process.
     virtual void TakeOverBatchSettings(const RecolourImageProcess& batch) { (void)batch; }
     virtual void ReadSettings(const class PluginSettingsKey& key) = 0;
@@ -54,7 +60,12 @@ public:
     static ImageTargetRowFunction RowFor(int32_t mode);
     static Context ContextFor(int32_t calcMode, int32_t colorMode, uint32_t colour1, uint32_t colour2);
 
+    // calculation mode, colour mode, target
+    PluginDialogValues GetValues() const override;
+    void SetValues(const PluginDialogValues& values) override;
+
 protected:
+    int RunDialog() override;
     void ReadSettings(const PluginSettingsKey& key) override;
     void WriteSettings(PluginSettingsKey& key) override;
     ImageTargetRowFunction RowFunction(const void** context) override;
@@ -73,7 +84,12 @@ public:
     int32_t BatchPrepare() override;
     static void Row(KRPixel64* dst, const KRPixel64* src, int32_t count, const void* context);
 
+    // threshold, target
+    PluginDialogValues GetValues() const override;
+    void SetValues(const PluginDialogValues& values) override;
+
 protected:
+    int RunDialog() override;
     void TakeOverBatchSettings(const RecolourImageProcess& batch) override;
     void ReadSettings(const PluginSettingsKey& key) override;
     void WriteSettings(PluginSettingsKey& key) override;
@@ -90,7 +106,12 @@ public:
 
     static void Row(KRPixel64* dst, const KRPixel64* src, int32_t count, const void* context);
 
+    // target
+    PluginDialogValues GetValues() const override;
+    void SetValues(const PluginDialogValues& values) override;
+
 protected:
+    int RunDialog() override;
     void ReadSettings(const PluginSettingsKey& key) override;
     void WriteSettings(PluginSettingsKey& key) override;
     ImageTargetRowFunction RowFunction(const void** context) override;

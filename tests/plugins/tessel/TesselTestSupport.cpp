@@ -1,7 +1,10 @@
 #include "TesselTestSupport.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include <commctrl.h>
 
 namespace {
 
@@ -110,9 +113,15 @@ void StoreRaw(const char* selector, const char* name, DWORD type, const void* da
     ::RegCloseKey(key);
 }
 
-int32_t RunProcess(ProcessRun& run, void* batch)
+int32_t RunProcess(ProcessRun& run, void* batch, std::vector<DialogDriver::Step> steps)
 {
     TesselLibrary& lib = TesselLibrary::Get();
+    bool hasDialog = batch == nullptr && run.selector.rfind("chan_", 0) != 0;
+    if (hasDialog && steps.empty())
+        steps.push_back(DialogDriver::Press(IDOK));
+    std::unique_ptr<DialogDriver> driver;
+    if (hasDialog)
+        driver = std::make_unique<DialogDriver>(steps);
     int32_t cancelled = 0;
     void* handle = lib.prepare(run.selector.c_str(), run.width, run.height, run.layerCount, run.currentLayer,
                                run.currentSubLayer, run.colour1, run.colour2, 1, nullptr, &cancelled, batch);
@@ -122,6 +131,8 @@ int32_t RunProcess(ProcessRun& run, void* batch)
     theRun = &run;
     theHandle = handle;
     int32_t result = lib.dialog(run.selector.c_str(), handle, ApplyRun);
+    if (driver)
+        EXPECT_TRUE(driver->Finish()) << "no settings dialog came";
     EXPECT_TRUE(lib.dispose(run.selector.c_str(), handle));
     theRun = nullptr;
     theHandle = nullptr;
@@ -204,4 +215,131 @@ std::wstring MessageBoxCloser::Text() const
     if (thread != nullptr)
         ::WaitForSingleObject(thread, 10000);
     return theBoxText;
+}
+
+namespace {
+
+BOOL CALLBACK FindSettingsFrame(HWND window, LPARAM found)
+{
+    wchar_t name[32] = {};
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) && ::GetClassNameW(window, name, 32) > 0 &&
+        std::wstring(name) == L"orvik2 plugin") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+DialogDriver::DialogDriver(std::vector<Step> steps) : steps(std::move(steps))
+{
+    thread = ::CreateThread(nullptr, 0, Main, this, 0, nullptr);
+}
+
+DialogDriver::~DialogDriver()
+{
+    Finish();
+}
+
+bool DialogDriver::Finish()
+{
+    if (thread != nullptr) {
+        ::WaitForSingleObject(thread, 30000);
+        ::CloseHandle(thread);
+        thread = nullptr;
+    }
+    return found;
+}
+
+DWORD WINAPI DialogDriver::Main(LPVOID self)
+{
+    auto* driver = static_cast<DialogDriver*>(self);
+    HWND frame = nullptr;
+    for (int i = 0; i < 1000 && frame == nullptr; ++i) {
+        ::EnumWindows(FindSettingsFrame, reinterpret_cast<LPARAM>(&frame));
+        if (frame == nullptr)
+            ::Sleep(10);
+    }
+    HWND dialog = frame != nullptr ? ::FindWindowExW(frame, nullptr, L"#32770", nullptr) : nullptr;
+    if (dialog == nullptr)
+        return 0;
+    driver->found = true;
+    for (const Step& step : driver->steps)
+        step(dialog);
+    return 0;
+}
+
+DialogDriver::Step DialogDriver::Press(int id)
+{
+    return [id](HWND dialog) {
+        ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    };
+}
+
+DialogDriver::Step DialogDriver::Select(int comboId, int index)
+{
+    return [comboId, index](HWND dialog) {
+        HWND combo = ::GetDlgItem(dialog, comboId);
+        ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    };
+}
+
+DialogDriver::Step DialogDriver::Click(int id)
+{
+    return [id](HWND dialog) { ::SendMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0); };
+}
+
+DialogDriver::Step DialogDriver::Type(int editId, int value)
+{
+    return [editId, value](HWND dialog) {
+        ::SendMessageW(::GetDlgItem(dialog, editId), WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(std::to_wstring(value).c_str()));
+    };
+}
+
+DialogDriver::Step DialogDriver::Slide(int sliderId, int position)
+{
+    return [sliderId, position](HWND dialog) {
+        HWND slider = ::GetDlgItem(dialog, sliderId);
+        ::SendMessageW(slider, TBM_SETPOS, TRUE, position);
+        ::SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(slider));
+    };
+}
+
+bool IsItemEnabled(HWND dialog, int id)
+{
+    return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE;
+}
+
+int ComboSelection(HWND dialog, int id)
+{
+    return static_cast<int>(::SendMessageW(::GetDlgItem(dialog, id), CB_GETCURSEL, 0, 0));
+}
+
+int ItemInt(HWND dialog, int editId)
+{
+    wchar_t text[32] = {};
+    ::GetWindowTextW(::GetDlgItem(dialog, editId), text, 32);
+    return static_cast<int>(std::wcstol(text, nullptr, 10));
+}
+
+int UpDownLower(HWND dialog, int upDownId)
+{
+    int lower = 0, upper = 0;
+    ::SendMessageW(::GetDlgItem(dialog, upDownId), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+                   reinterpret_cast<LPARAM>(&upper));
+    return lower;
+}
+
+int UpDownUpper(HWND dialog, int upDownId)
+{
+    int lower = 0, upper = 0;
+    ::SendMessageW(::GetDlgItem(dialog, upDownId), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+                   reinterpret_cast<LPARAM>(&upper));
+    return upper;
 }
