@@ -35,8 +35,11 @@ bool ApplyRun()
             run.inspectOnly = inspect;
         if (result <= 0)
             return false;
+        // A size-changing process names the new canvas size, which the destinations take.
+        run.newWidth = width;
+        run.newHeight = height;
         for (LayerCall& call : run.calls) {
-            call.destination.assign(static_cast<size_t>(run.width) * run.height, KRPixel64{1, 2, 3, 4});
+            call.destination.assign(static_cast<size_t>(width) * height, KRPixel64{1, 2, 3, 4});
             call.action = 0;
             call.visible = 0;
             call.blend = 0;

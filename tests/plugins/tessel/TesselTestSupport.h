@@ -75,6 +75,8 @@ struct ProcessRun {
     std::vector<LayerCall> calls; // made in order on each apply
     int applies = 0;
     std::vector<int32_t> phaseResults; // of the last apply
+    int32_t newWidth = 0;              // the canvas size the last phase named
+    int32_t newHeight = 0;
     int32_t inspectOnly = 0;           // set by the first phase
 };
 
