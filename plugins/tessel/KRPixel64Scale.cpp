@@ -155,10 +155,16 @@ struct ScaleGrid {
         std::free(columns);
         std::free(rows);
     }
-    bool Build(int32_t width, int32_t height)
+    // The common checks, the clipping and the cells; false when nothing is to be drawn.
+    bool Prepare(const KRPixel64* destination, int32_t destinationWidth, int32_t destinationHeight, double dx,
+                 double dy, double dw, double dh, const KRPixel64* source, int32_t sourceWidth, int32_t sourceHeight,
+                 double sx, double sy, double sw, double sh, const VMRect* bounds)
     {
-        columns = MakeCells(x, width, columnCount);
-        rows = MakeCells(y, height, rowCount);
+        if (!PrepareAxes(destination, destinationWidth, destinationHeight, dx, dy, dw, dh, source, sourceWidth,
+                         sourceHeight, sx, sy, sw, sh, bounds, x, y))
+            return false;
+        columns = MakeCells(x, destinationWidth, columnCount);
+        rows = MakeCells(y, destinationHeight, rowCount);
         return columns != nullptr && rows != nullptr;
     }
 };
@@ -277,9 +283,8 @@ void KRPixel64ScaleNearest(KRPixel64* destination, int32_t destinationWidth, int
                            int32_t sourceHeight, double sx, double sy, double sw, double sh, const VMRect* bounds)
 {
     ScaleGrid grid;
-    if (!PrepareAxes(destination, destinationWidth, destinationHeight, dx, dy, dw, dh, source, sourceWidth,
-                     sourceHeight, sx, sy, sw, sh, bounds, grid.x, grid.y) ||
-        !grid.Build(destinationWidth, destinationHeight))
+    if (!grid.Prepare(destination, destinationWidth, destinationHeight, dx, dy, dw, dh, source, sourceWidth,
+                      sourceHeight, sx, sy, sw, sh, bounds))
         return;
     ScratchArray<int32_t> sourceColumns(grid.columnCount);
     if (!sourceColumns.IsValid())
@@ -313,9 +318,8 @@ void KRPixel64ScaleAverage(KRPixel64* destination, int32_t destinationWidth, int
                            int32_t sourceHeight, double sx, double sy, double sw, double sh, const VMRect* bounds)
 {
     ScaleGrid grid;
-    if (!PrepareAxes(destination, destinationWidth, destinationHeight, dx, dy, dw, dh, source, sourceWidth,
-                     sourceHeight, sx, sy, sw, sh, bounds, grid.x, grid.y) ||
-        !grid.Build(destinationWidth, destinationHeight))
+    if (!grid.Prepare(destination, destinationWidth, destinationHeight, dx, dy, dw, dh, source, sourceWidth,
+                      sourceHeight, sx, sy, sw, sh, bounds))
         return;
     AverageAxis across;
     AverageAxis down;
@@ -366,9 +370,8 @@ void KRPixel64ScaleBilinear(int32_t boundary, bool boundAlpha, KRPixel64* destin
     if (boundary < kKRPixel64ScaleClip || boundary > kKRPixel64ScaleRepeat)
         return;
     ScaleGrid grid;
-    if (!PrepareAxes(destination, destinationWidth, destinationHeight, dx, dy, dw, dh, source, sourceWidth,
-                     sourceHeight, sx, sy, sw, sh, bounds, grid.x, grid.y) ||
-        !grid.Build(destinationWidth, destinationHeight))
+    if (!grid.Prepare(destination, destinationWidth, destinationHeight, dx, dy, dw, dh, source, sourceWidth,
+                      sourceHeight, sx, sy, sw, sh, bounds))
         return;
     ScratchArray<BilinearTaps> columnTaps(grid.columnCount);
     if (!columnTaps.IsValid())

@@ -11,8 +11,7 @@ MonoImageProcess::MonoImageProcess(const Geometry& geometry, ImageProcess* batch
 // The batch's threshold is chosen in the settings dialog, which stores nothing there.
 int32_t MonoImageProcess::BatchPrepare()
 {
-    applyCallback = nullptr;
-    return RunSettingsDialog() ? 1 : -1;
+    return BatchSettingsDialog();
 }
 
 // Only the red channel of the working pixel is compared; the context is the threshold << 8.
@@ -26,7 +25,7 @@ void MonoImageProcess::Row(KRPixel64* dst, const KRPixel64* src, int32_t count, 
     }
 }
 
-void MonoImageProcess::TakeOverBatchSettings(const RecolourImageProcess& batch)
+void MonoImageProcess::TakeOverBatchSettings(const ImageProcess& batch)
 {
     threshold = static_cast<const MonoImageProcess&>(batch).threshold;
 }

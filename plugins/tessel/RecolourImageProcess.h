@@ -21,19 +21,10 @@ public:
     bool AdjustLocate(int32_t phase, int32_t layer, int32_t subLayer, double* x, double* y) override;
     bool Dispose() override { return true; }
 
-    // Reads the stored settings, each range-checked.
-    void LoadSettings();
-    // Writes every setting back.
-    void StoreSettings();
-    // The settings sequence: stored values, the dialog, the values written back on OK when there is
-    // an apply callback. True on OK.
-    bool RunSettingsDialog();
+    void LoadSettings() override;
+    void StoreSettings() override;
 
 protected:
-    // Runs the class's dialog over the current values; its result code.
-    virtual int RunDialog() = 0;
-    // What a batch run takes over from the batch's process.
-    virtual void TakeOverBatchSettings(const RecolourImageProcess& batch) { (void)batch; }
     virtual void ReadSettings(const class PluginSettingsKey& key) = 0;
     virtual void WriteSettings(class PluginSettingsKey& key) = 0;
     // The row function of the current settings and what it reads.
@@ -90,7 +81,7 @@ public:
 
 protected:
     int RunDialog() override;
-    void TakeOverBatchSettings(const RecolourImageProcess& batch) override;
+    void TakeOverBatchSettings(const ImageProcess& batch) override;
     void ReadSettings(const PluginSettingsKey& key) override;
     void WriteSettings(PluginSettingsKey& key) override;
     ImageTargetRowFunction RowFunction(const void** context) override;

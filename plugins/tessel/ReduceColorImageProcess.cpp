@@ -57,27 +57,26 @@ ReduceColorImageProcess::~ReduceColorImageProcess()
 
 int32_t ReduceColorImageProcess::BatchPrepare()
 {
-    applyCallback = nullptr;
-    return RunSettingsDialog() ? 1 : -1;
+    return BatchSettingsDialog();
+}
+
+int32_t ReduceColorImageProcess::Dialog(PluginApplyCallback apply)
+{
+    return SettingsDialog(apply);
 }
 
 // A batch run takes the batch's count, dither and palette choices; the target stays the composite.
-int32_t ReduceColorImageProcess::Dialog(PluginApplyCallback apply)
+void ReduceColorImageProcess::TakeOverBatchSettings(const ImageProcess& batchProcess)
 {
-    applyCallback = apply;
-    if (batchProcess == nullptr)
-        return RunSettingsDialog() ? 1 : -1;
-    const auto& batch = *static_cast<const ReduceColorImageProcess*>(batchProcess);
+    const auto& batch = static_cast<const ReduceColorImageProcess&>(batchProcess);
     reduceColor = batch.reduceColor;
     ditherType = batch.ditherType;
     sharePalette = batch.sharePalette;
     graduateReduce = batch.graduateReduce;
-    return (apply != nullptr && apply()) ? 1 : 0;
 }
 
-bool ReduceColorImageProcess::RunSettingsDialog()
+int ReduceColorImageProcess::RunDialog()
 {
-    LoadSettings();
     KRWin32DialogItem* items[] = {
         new KRWin32DialogItemSlider(1005, reduceColor, 1, 256, 1004, 1003),
         new KRWin32DialogItemCheckBox(1007, graduateReduce),
@@ -85,11 +84,8 @@ bool ReduceColorImageProcess::RunSettingsDialog()
         MakeTargetItem(targetType),
         new KRWin32DialogItemCheckBox(1006, sharePalette),
     };
-    bool ok = ImageProcessDialog::RunModal(new ReduceColorImageDialog(geometry.owner, *this, applyCallback), "減色",
-                                           items, 5) == kPluginDialogOk;
-    if (ok && applyCallback != nullptr)
-        StoreSettings();
-    return ok;
+    return ImageProcessDialog::RunModal(new ReduceColorImageDialog(geometry.owner, *this, applyCallback), "減色",
+                                        items, 5);
 }
 
 PluginDialogValues ReduceColorImageProcess::GetValues() const

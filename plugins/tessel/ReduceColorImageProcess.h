@@ -31,16 +31,19 @@ public:
     PluginDialogValues GetValues() const override;
     void SetValues(const PluginDialogValues& values) override;
 
-    void LoadSettings();
-    void StoreSettings();
+    void LoadSettings() override;
+    void StoreSettings() override;
 
     int32_t reduceColor = 16; // 1 .. 256
     int32_t ditherType = 3;   // 0 .. 3
     bool sharePalette = false;
     bool graduateReduce = false;
 
+protected:
+    int RunDialog() override;
+    void TakeOverBatchSettings(const ImageProcess& batch) override;
+
 private:
-    bool RunSettingsDialog();
     // The source pixels of rect (clipped to the canvas) as 8-bit ARGB; null when memory runs out.
     KRBitmap* Convert(const KRPixel64* pixels, const int32_t* rect) const;
     // The reduction of bitmap: onto the shared palette when there is one, else by itself.

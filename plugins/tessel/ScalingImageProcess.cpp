@@ -49,18 +49,21 @@ int32_t ScalingImageProcess::ScaledSize(int32_t size, int32_t ratio, bool clamp)
 // The batch's settings are chosen over a canvas of 512 x 512.
 int32_t ScalingImageProcess::BatchPrepare()
 {
-    applyCallback = nullptr;
     geometry.width = 512;
     geometry.height = 512;
-    return RunSettingsDialog() ? 1 : -1;
+    return BatchSettingsDialog();
 }
 
 int32_t ScalingImageProcess::Dialog(PluginApplyCallback apply)
 {
-    applyCallback = apply;
-    if (batchProcess == nullptr)
-        return RunSettingsDialog() ? 1 : -1;
-    const auto& batch = *static_cast<const ScalingImageProcess*>(batchProcess);
+    return SettingsDialog(apply);
+}
+
+// In ratio mode the size is worked out from this image's; either way a batch holds it to
+// 1 .. 8192.
+void ScalingImageProcess::TakeOverBatchSettings(const ImageProcess& batchProcess)
+{
+    const auto& batch = static_cast<const ScalingImageProcess&>(batchProcess);
     ratioSize = batch.ratioSize;
     ratioWidth = batch.ratioWidth;
     ratioHeight = batch.ratioHeight;
@@ -76,20 +79,15 @@ int32_t ScalingImageProcess::Dialog(PluginApplyCallback apply)
         newWidth = ScaledSize(geometry.width, ratioWidth, true);
         newHeight = ScaledSize(geometry.height, ratioHeight, true);
     }
-    return (apply != nullptr && apply()) ? 1 : 0;
 }
 
-bool ScalingImageProcess::RunSettingsDialog()
+int ScalingImageProcess::RunDialog()
 {
-    LoadSettings();
     KRWin32DialogItem* items[16] = {};
     int count = 0;
     ScalingImageDialog::MakeItems(*this, geometry.width, geometry.height, items, &count);
     auto* dialog = new ScalingImageDialog(geometry.owner, *this, applyCallback, geometry.width, geometry.height);
-    bool ok = ImageProcessDialog::RunModal(dialog, "拡大縮小", items, count) == kPluginDialogOk;
-    if (ok && applyCallback != nullptr)
-        StoreSettings();
-    return ok;
+    return ImageProcessDialog::RunModal(dialog, "拡大縮小", items, count);
 }
 
 int32_t ScalingImageProcess::Phase(int32_t phase, int32_t* width, int32_t* height, const KRPixel64* composite,

@@ -27,8 +27,8 @@ public:
     bool AdjustLocate(int32_t phase, int32_t layer, int32_t subLayer, double* x, double* y) override;
     bool Dispose() override { return true; }
 
-    void LoadSettings();
-    void StoreSettings();
+    void LoadSettings() override;
+    void StoreSettings() override;
 
     // size * ratio / 100 without overflow; clamped to 1 .. 8192 when asked.
     static int32_t ScaledSize(int32_t size, int32_t ratio, bool clamp);
@@ -44,8 +44,9 @@ public:
     bool boundAlpha = true;
     bool changeBrush = true;
 
-private:
-    bool RunSettingsDialog();
+protected:
+    int RunDialog() override;
+    void TakeOverBatchSettings(const ImageProcess& batch) override;
 };
 
 // The scaling dialog: size by pixels or percent with linked spins, the interpolation and its

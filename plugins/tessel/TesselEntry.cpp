@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "foundation/core/KRSemaphore.h"
+#include "foundation/core/TraceLog.h"
 #include "plugins/common/PluginInterface.h"
 #include "plugins/tessel/ChannelImageProcess.h"
 #include "plugins/tessel/ImageProcessDialog.h"
@@ -83,10 +85,17 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         theModule = instance;
-    else if (reason == DLL_PROCESS_DETACH)
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // The library's own trace lines go to the file before the module goes, under the log's
+        // semaphore; the log's destructor then releases the semaphore and the buffers.
+        if (theTraceLog.enabled && theTraceLog.semaphore != nullptr && theTraceLog.semaphore->Wait(-1)) {
+            theTraceLog.Flush();
+            theTraceLog.semaphore->Release(1);
+        }
         theModule = nullptr;
+    }
     return TRUE;
 }
 
