@@ -9,7 +9,9 @@ tessel_pixels: each round runs "gray", "mono" and "nega" through the library's e
 vips works on the benchmark's own pixels as a 16-bit four-band .v file, on one thread
 (VIPS_CONCURRENCY=1); its time is the whole command, less a `vips copy` of the same file timed in
 the same round (each the shortest of three runs), so that loading and saving count against
-neither side. Printed per case: Mpixel/s
+neither side; the files live in memory (/dev/shm) where it exists. Where the copy takes as long as
+the command (a halving saves a quarter of what the copy does) the subtracted time means little, so
+the ratio to the whole command is printed beside it. Printed per case: Mpixel/s
 of ours and of vips (destination pixels), and ratio = our time / vips's time, best and median of
 the per-round ratios.
 
@@ -60,7 +62,7 @@ def main():
     rounds = int(sys.argv[5]) if len(sys.argv) > 5 else 3
     cases = SCALING if bench == "tessel_scaling" else PIXELS
     extra = [] if library == "-" else [windows_path(library)]
-    folder = tempfile.mkdtemp(prefix="orvik2-vips-")
+    folder = tempfile.mkdtemp(prefix="orvik2-vips-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     env = dict(os.environ, VIPS_CONCURRENCY="1")
     try:
         raw = os.path.join(folder, "source.raw")
@@ -69,7 +71,7 @@ def main():
         subprocess.run(["vips", "rawload", raw, source, str(WIDTH), str(HEIGHT), "4", "--format", "ushort"],
                        check=True, env=env)
         out = os.path.join(folder, "out.v")
-        ours, theirs, equal = {}, {}, True
+        ours, theirs, whole, equal = {}, {}, {}, True
         # The vips commands that several of our cases share are timed once per round.
         commands = {}
         for case, (command, _) in cases.items():
@@ -87,9 +89,10 @@ def main():
             copy = timed(["vips", "copy", source, out], env)
             for command, names in commands.items():
                 full = ["vips", command[0], source, out] + list(command[1:])
-                seconds = max(timed(full, env) - copy, 1e-6)
+                seconds = timed(full, env)
                 for name in names:
-                    theirs.setdefault(name, []).append(seconds)
+                    theirs.setdefault(name, []).append(max(seconds - copy, 1e-6))
+                    whole.setdefault(name, []).append(seconds)
             print(f"round {round_index + 1} of {rounds} done", flush=True)
         print(f"{bench} against vips (one thread, a vips copy subtracted), {WIDTH} x {HEIGHT} 16-bit, {rounds} rounds;")
         print("ratio = our time / vips's time in the same round, best and median of the rounds")
@@ -98,10 +101,12 @@ def main():
                 continue
             pixels = WIDTH * HEIGHT * factor / 1e6
             ratios = [a / b for a, b in zip(ours[name], theirs[name])]
+            whole_ratios = [a / b for a, b in zip(ours[name], whole[name])]
             print(f"  {name:22} ours {pixels / min(ours[name]):8.1f} Mpixel/s (median"
                   f" {pixels / statistics.median(ours[name]):8.1f}); vips {pixels / min(theirs[name]):8.1f}"
                   f" (median {pixels / statistics.median(theirs[name]):8.1f}); ratio best {min(ratios):.3f}"
-                  f" median {statistics.median(ratios):.3f}")
+                  f" median {statistics.median(ratios):.3f}; to the whole vips command best"
+                  f" {min(whole_ratios):.3f} median {statistics.median(whole_ratios):.3f}")
         if bench == "tessel_scaling":
             print("results equal to the plain definition:", "yes" if equal else "NO")
         return 0 if equal else 1
