@@ -156,4 +156,28 @@ TEST_F(SettingsDialogTest, TheDialogStartsFromTheCheckedStoredValues)
     }
 }
 
+// What was stored before a test is there again after it, whatever the test cleared or stored.
+TEST(TesselSettingsFixtureTest, GivesTheStoredSettingsBack)
+{
+    ClearTesselSettings();
+    StoreDword("mono", "Threshold", 77);
+    {
+        class Probe : public TesselSettingsTest {
+        public:
+            void TestBody() override {}
+            void Run()
+            {
+                SetUp();
+                EXPECT_EQ(StoredDword("mono", "Threshold"), 0xFFFFFFFFu) << "cleared for the test";
+                StoreDword("gray", "CalcMode", 3);
+                TearDown();
+            }
+        } probe;
+        probe.Run();
+    }
+    EXPECT_EQ(StoredDword("mono", "Threshold"), 77u);
+    EXPECT_EQ(StoredDword("gray", "CalcMode"), 0xFFFFFFFFu);
+    ClearTesselSettings();
+}
+
 } // namespace

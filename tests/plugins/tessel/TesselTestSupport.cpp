@@ -103,6 +103,40 @@ void ClearTesselSettings()
     ::RegDeleteTreeA(HKEY_CURRENT_USER, kTesselKey);
 }
 
+namespace {
+
+constexpr const char* kTesselKeyAside = "Software\\haldo\\orvik2\\plugin\\tessel (kept by the tests)";
+
+// Replaces the tree at to by a copy of the tree at from; to is only deleted when from does not exist.
+void CopySettingsTree(const char* from, const char* to)
+{
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, to);
+    HKEY source = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, from, 0, KEY_READ, &source) != ERROR_SUCCESS)
+        return;
+    HKEY target = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, to, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) ==
+        ERROR_SUCCESS) {
+        EXPECT_EQ(::RegCopyTreeA(source, nullptr, target), ERROR_SUCCESS);
+        ::RegCloseKey(target);
+    }
+    ::RegCloseKey(source);
+}
+
+} // namespace
+
+void SetTesselSettingsAside()
+{
+    CopySettingsTree(kTesselKey, kTesselKeyAside);
+}
+
+void PutTesselSettingsBack()
+{
+    // Without anything set aside the settings key goes, as it was not there before.
+    CopySettingsTree(kTesselKeyAside, kTesselKey);
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, kTesselKeyAside);
+}
+
 void StoreDword(const char* selector, const char* name, DWORD value)
 {
     StoreRaw(selector, name, REG_DWORD, &value, sizeof(value));

@@ -139,13 +139,19 @@ int32_t RunProcess(ProcessRun& run, void* batch = nullptr, std::vector<DialogDri
 std::vector<KRPixel64> RecolourPixels(const char* selector, const std::vector<KRPixel64>& pixels,
                                       uint32_t colour1 = 0, uint32_t colour2 = 0);
 
-// A test of the library with its stored settings cleared before and after.
+// Keeps the library's stored settings aside and puts them back, so that tests may clear them.
+void SetTesselSettingsAside();
+void PutTesselSettingsBack();
+
+// A test of the library with its stored settings cleared before and after, and what was stored
+// before the test given back at its end.
 class TesselSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(TesselLibrary::Get().module, nullptr) << "tessel.dll did not load";
+        SetTesselSettingsAside();
         ClearTesselSettings();
     }
-    void TearDown() override { ClearTesselSettings(); }
+    void TearDown() override { PutTesselSettingsBack(); }
 };
