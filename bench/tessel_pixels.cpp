@@ -1,7 +1,11 @@
 // "gray" (lightness average), "mono" and "nega" over a 4000 x 3000 16-bit layer through the image
 // library's exports, as the program calls them: Mpixel/s, best of the rounds.
+//   [LIBRARY]              5 rounds, figures
+//   --round [LIBRARY]      one round: "RESULT process seconds" per process
+//   --raw PATH [LIBRARY]   writes the layer as raw little-endian 16-bit R, G, B, A rows
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,7 +60,10 @@ double RunOnce(const Library& lib, const char* selector, std::vector<KRPixel64>&
 
 int main(int argc, char** argv)
 {
-    std::string path = argc > 1 ? argv[1] : "plugin\\tessel.dll";
+    bool oneRound = argc > 1 && std::strcmp(argv[1], "--round") == 0;
+    const char* rawPath = argc > 2 && std::strcmp(argv[1], "--raw") == 0 ? argv[2] : nullptr;
+    int libraryArgument = oneRound ? 2 : rawPath != nullptr ? 3 : 1;
+    std::string path = argc > libraryArgument ? argv[libraryArgument] : "plugin\\tessel.dll";
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
         std::printf("tessel_pixels: cannot load %s\n", path.c_str());
@@ -83,7 +90,20 @@ int main(int argc, char** argv)
     for (KRPixel64& p : src)
         p = KRPixel64{static_cast<uint16_t>(random() % 0xFF01), static_cast<uint16_t>(random() % 0xFF01),
                       static_cast<uint16_t>(random() % 0xFF01), kKRPixel64Full};
+    if (rawPath != nullptr) {
+        FILE* file = std::fopen(rawPath, "wb");
+        if (file == nullptr || std::fwrite(src.data(), sizeof(KRPixel64), src.size(), file) != src.size()) {
+            std::printf("tessel_pixels: cannot write %s\n", rawPath);
+            return 1;
+        }
+        return std::fclose(file) == 0 ? 0 : 1;
+    }
     std::vector<KRPixel64> dst(src.size());
+    if (oneRound) {
+        for (const char* selector : {"gray", "mono", "nega"})
+            std::printf("RESULT %s %.6f\n", selector, RunOnce(lib, selector, dst, src));
+        return 0;
+    }
     for (const char* selector : {"gray", "mono", "nega"}) {
         BenchRounds rounds;
         for (int round = 0; round < 5; ++round) {

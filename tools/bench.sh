@@ -3,15 +3,17 @@
 # benchmarks that have an outside reference alternate rounds with it in the same run: brush_dabs and
 # stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
 # text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant,
-# render3d with an asset importer and a software GL rasteriser, batch_conversion with mogrify.
+# render3d with an asset importer and a software GL rasteriser, batch_conversion with mogrify,
+# tessel_scaling and tessel_pixels with vips.
 # BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
 # The outside references: pngquant for the colour reduction; the libraries and compiler of
 # bench/reference; assimp-utils for the render models; libegl-dev and libgl1-mesa-dri for the
-# renderer's native anchor (a surfaceless context on the software rasteriser).
+# renderer's native anchor (a surfaceless context on the software rasteriser); libvips-tools for the
+# image library's resampling and recolouring.
 "$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libpango1.0-dev libcairo2-dev \
-    assimp-utils libegl-dev libgl1-mesa-dri
+    assimp-utils libegl-dev libgl1-mesa-dri libvips-tools
 source "$ROOT_DIR/tools/build.sh"
 source "$ROOT_DIR/tools/wine-session.sh"
 orvik2_session_start
@@ -28,6 +30,15 @@ if [ "${1:-}" = batch_conversion ]; then
     echo "== bench_batch_conversion"
     /usr/bin/python3 "$ROOT_DIR/bench/batch_conversion_mogrify.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_batch_conversion.exe" "${2:-3}" "${3:-100}" "${4:-2048}"
+    exit $?
+fi
+# The image library's resampling and recolouring alternate their rounds with vips on the same pixels.
+if [ "${1:-}" = tessel_scaling ] || [ "${1:-}" = tessel_pixels ]; then
+    echo "== bench_$1 beside vips"
+    library=-
+    [ "$1" = tessel_pixels ] && library="$BUILD_DIR/bin/plugin/tessel.dll"
+    /usr/bin/python3 "$ROOT_DIR/bench/tessel_vips.py" "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_$1.exe" \
+        "$library" "$1" "${2:-3}"
     exit $?
 fi
 # The render model build alternates its rounds with the asset importer's export of the same spheres.

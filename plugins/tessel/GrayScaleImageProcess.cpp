@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "foundation/core/KRWin32SysColors.h"
+#include "foundation/ui/KRWin32DialogListItem.h"
 #include "plugins/common/PluginSettingsKey.h"
+#include "plugins/tessel/ImageProcessDialog.h"
 #include "plugins/tessel/RecolourImageProcess.h"
 
 namespace {
@@ -100,4 +102,35 @@ ImageTargetRowFunction GrayScaleImageProcess::RowFunction(const void** contextOu
     context = ContextFor(calcMode, colorMode, geometry.colour1, geometry.colour2);
     *contextOut = &context;
     return RowFor(calcMode);
+}
+
+PluginDialogValues GrayScaleImageProcess::GetValues() const
+{
+    PluginDialogValues values;
+    values.values[0] = calcMode;
+    values.values[1] = colorMode;
+    values.values[2] = targetType;
+    values.count = 3;
+    return values;
+}
+
+void GrayScaleImageProcess::SetValues(const PluginDialogValues& values)
+{
+    calcMode = values.values[0];
+    colorMode = values.values[1];
+    targetType = values.values[2];
+}
+
+int GrayScaleImageProcess::RunDialog()
+{
+    static const char* const kCalcModes[10] = {"明度平均",   "RGB平均",    "NTSC加重平均(Y)", "明度(V)",
+                                               "赤チャンネル", "緑チャンネル", "青チャンネル",    "彩度(S)",
+                                               "色差・青(Cb)", "色差・赤(Cr)"};
+    static const char* const kColorModes[9] = {"白",       "赤",       "緑",     "青",    "マゼンタ",
+                                               "シアン", "イエロー", "描画色", "背景色"};
+    KRWin32DialogItem* items[] = {new KRWin32DialogItemComboBox(1003, 10, kCalcModes, calcMode),
+                                  new KRWin32DialogItemComboBox(1004, 9, kColorModes, colorMode),
+                                  MakeTargetItem(targetType)};
+    return ImageProcessDialog::RunModal(new GrayScaleImageDialog(geometry.owner, *this, applyCallback),
+                                        "グレースケール", items, 3);
 }

@@ -43,7 +43,23 @@ public:
     // The settings key of a selector as the process table spells it.
     static void SettingsPath(const char* selector, char* path, size_t size);
 
+    // Reads the stored settings, each range-checked; writes every setting back.
+    virtual void LoadSettings() {}
+    virtual void StoreSettings() {}
+
 protected:
+    // What the processes with a settings dialog share. Dialog: a batch run takes the batch's
+    // settings over and applies once (1 applied, 0 failed); else the settings dialog (1 OK, -1
+    // cancelled). BatchPrepare: the dialog without an apply callback (1 OK, -1 cancelled).
+    int32_t SettingsDialog(PluginApplyCallback apply);
+    int32_t BatchSettingsDialog();
+    // The stored values, the dialog, the values written back on OK when there is an apply callback.
+    bool RunSettingsDialog();
+    // Runs the class's dialog over the current values; its result code (1 OK, 2 cancel).
+    virtual int RunDialog() { return 2; }
+    // What a batch run takes over from the batch's process; never the target.
+    virtual void TakeOverBatchSettings(const ImageProcess& batch) { (void)batch; }
+
     Geometry geometry;
     PluginApplyCallback applyCallback = nullptr;
     ImageProcess* batchProcess;

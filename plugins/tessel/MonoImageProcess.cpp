@@ -1,4 +1,6 @@
+#include "foundation/ui/KRWin32DialogValueItem.h"
 #include "plugins/common/PluginSettingsKey.h"
+#include "plugins/tessel/ImageProcessDialog.h"
 #include "plugins/tessel/RecolourImageProcess.h"
 
 MonoImageProcess::MonoImageProcess(const Geometry& geometry, ImageProcess* batchProcess)
@@ -6,13 +8,10 @@ MonoImageProcess::MonoImageProcess(const Geometry& geometry, ImageProcess* batch
 {
 }
 
-// The batch's threshold is the stored one.
+// The batch's threshold is chosen in the settings dialog, which stores nothing there.
 int32_t MonoImageProcess::BatchPrepare()
 {
-    applyCallback = nullptr;
-    // Stand-in: takes the stored settings without a window; the settings dialog replaces it.
-    LoadSettings();
-    return 1;
+    return BatchSettingsDialog();
 }
 
 // Only the red channel of the working pixel is compared; the context is the threshold << 8.
@@ -26,7 +25,7 @@ void MonoImageProcess::Row(KRPixel64* dst, const KRPixel64* src, int32_t count, 
     }
 }
 
-void MonoImageProcess::TakeOverBatchSettings(const RecolourImageProcess& batch)
+void MonoImageProcess::TakeOverBatchSettings(const ImageProcess& batch)
 {
     threshold = static_cast<const MonoImageProcess&>(batch).threshold;
 }
@@ -46,4 +45,27 @@ ImageTargetRowFunction MonoImageProcess::RowFunction(const void** context)
     limit = static_cast<uint32_t>(threshold) << 8;
     *context = &limit;
     return Row;
+}
+
+PluginDialogValues MonoImageProcess::GetValues() const
+{
+    PluginDialogValues values;
+    values.values[0] = threshold;
+    values.values[1] = targetType;
+    values.count = 2;
+    return values;
+}
+
+void MonoImageProcess::SetValues(const PluginDialogValues& values)
+{
+    threshold = values.values[0];
+    targetType = values.values[1];
+}
+
+int MonoImageProcess::RunDialog()
+{
+    KRWin32DialogItem* items[] = {new KRWin32DialogItemSlider(1300, threshold, 1, 255, 1301, 1302),
+                                  MakeTargetItem(targetType)};
+    return ImageProcessDialog::RunModal(new MonoImageDialog(geometry.owner, *this, applyCallback), "2階調化", items,
+                                        2);
 }

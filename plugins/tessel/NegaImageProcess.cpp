@@ -1,4 +1,5 @@
 #include "plugins/common/PluginSettingsKey.h"
+#include "plugins/tessel/ImageProcessDialog.h"
 #include "plugins/tessel/RecolourImageProcess.h"
 
 NegaImageProcess::NegaImageProcess(const Geometry& geometry, ImageProcess* batchProcess)
@@ -32,4 +33,24 @@ ImageTargetRowFunction NegaImageProcess::RowFunction(const void** context)
 {
     *context = nullptr;
     return Row;
+}
+
+PluginDialogValues NegaImageProcess::GetValues() const
+{
+    PluginDialogValues values;
+    values.values[0] = targetType;
+    values.count = 1;
+    return values;
+}
+
+void NegaImageProcess::SetValues(const PluginDialogValues& values)
+{
+    targetType = values.values[0];
+}
+
+int NegaImageProcess::RunDialog()
+{
+    KRWin32DialogItem* items[] = {MakeTargetItem(targetType)};
+    return ImageProcessDialog::RunModal(new CommonImageDialog(geometry.owner, *this, applyCallback), "階調の反転",
+                                        items, 1);
 }

@@ -15,21 +15,10 @@ int32_t RecolourImageProcess::BatchPrepare()
     return 1;
 }
 
-// A batch run applies once with what the batch's process holds and never shows a window; the
-// target stays the composite there.
+// A batch run never shows a window; the target stays the composite there.
 int32_t RecolourImageProcess::Dialog(PluginApplyCallback apply)
 {
-    applyCallback = apply;
-    if (batchProcess != nullptr) {
-        TakeOverBatchSettings(*static_cast<RecolourImageProcess*>(batchProcess));
-        return (apply != nullptr && apply()) ? 1 : 0;
-    }
-    // Stand-in: applies the stored settings once without a window; the settings dialogs with
-    // preview replace it.
-    LoadSettings();
-    if (apply == nullptr || !apply())
-        return -1;
-    return 1;
+    return SettingsDialog(apply);
 }
 
 int32_t RecolourImageProcess::Phase(int32_t phase, int32_t* width, int32_t* height, const KRPixel64* composite,

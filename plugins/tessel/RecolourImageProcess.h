@@ -1,11 +1,12 @@
 #pragma once
 
 #include "plugins/common/ImageTargetRule.h"
+#include "plugins/common/PluginDialogRule.h"
 #include "plugins/tessel/ImageProcess.h"
 
 // The processes that recolour pixels one by one under the target rule: "gray", "mono" and "nega".
-// Each gives the row function of its settings; the rest is shared.
-class RecolourImageProcess : public ImageProcess {
+// Each gives the row function of its settings and its dialog; the rest is shared.
+class RecolourImageProcess : public ImageProcess, public PluginDialogTarget {
 public:
     RecolourImageProcess(const Geometry& geometry, ImageProcess* batchProcess, const char* selector);
 
@@ -20,14 +21,10 @@ public:
     bool AdjustLocate(int32_t phase, int32_t layer, int32_t subLayer, double* x, double* y) override;
     bool Dispose() override { return true; }
 
-    // Reads the stored settings, each range-checked.
-    void LoadSettings();
-    // Writes every setting back.
-    void StoreSettings();
+    void LoadSettings() override;
+    void StoreSettings() override;
 
 protected:
-    // What a batch run takes over from the batch's process.
-    virtual void TakeOverBatchSettings(const RecolourImageProcess& batch) { (void)batch; }
     virtual void ReadSettings(const class PluginSettingsKey& key) = 0;
     virtual void WriteSettings(class PluginSettingsKey& key) = 0;
     // The row function of the current settings and what it reads.
@@ -54,7 +51,12 @@ public:
     static ImageTargetRowFunction RowFor(int32_t mode);
     static Context ContextFor(int32_t calcMode, int32_t colorMode, uint32_t colour1, uint32_t colour2);
 
+    // calculation mode, colour mode, target
+    PluginDialogValues GetValues() const override;
+    void SetValues(const PluginDialogValues& values) override;
+
 protected:
+    int RunDialog() override;
     void ReadSettings(const PluginSettingsKey& key) override;
     void WriteSettings(PluginSettingsKey& key) override;
     ImageTargetRowFunction RowFunction(const void** context) override;
@@ -73,8 +75,13 @@ public:
     int32_t BatchPrepare() override;
     static void Row(KRPixel64* dst, const KRPixel64* src, int32_t count, const void* context);
 
+    // threshold, target
+    PluginDialogValues GetValues() const override;
+    void SetValues(const PluginDialogValues& values) override;
+
 protected:
-    void TakeOverBatchSettings(const RecolourImageProcess& batch) override;
+    int RunDialog() override;
+    void TakeOverBatchSettings(const ImageProcess& batch) override;
     void ReadSettings(const PluginSettingsKey& key) override;
     void WriteSettings(PluginSettingsKey& key) override;
     ImageTargetRowFunction RowFunction(const void** context) override;
@@ -90,7 +97,12 @@ public:
 
     static void Row(KRPixel64* dst, const KRPixel64* src, int32_t count, const void* context);
 
+    // target
+    PluginDialogValues GetValues() const override;
+    void SetValues(const PluginDialogValues& values) override;
+
 protected:
+    int RunDialog() override;
     void ReadSettings(const PluginSettingsKey& key) override;
     void WriteSettings(PluginSettingsKey& key) override;
     ImageTargetRowFunction RowFunction(const void** context) override;

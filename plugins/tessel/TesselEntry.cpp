@@ -5,9 +5,14 @@
 
 #include <windows.h>
 
+#include "foundation/core/KRSemaphore.h"
+#include "foundation/core/TraceLog.h"
 #include "plugins/common/PluginInterface.h"
 #include "plugins/tessel/ChannelImageProcess.h"
+#include "plugins/tessel/ImageProcessDialog.h"
 #include "plugins/tessel/RecolourImageProcess.h"
+#include "plugins/tessel/ReduceColorImageProcess.h"
+#include "plugins/tessel/ScalingImageProcess.h"
 
 namespace {
 
@@ -24,7 +29,7 @@ ImageProcess* Make(const ImageProcess::Geometry& geometry, ImageProcess* batch)
 struct ProcessRow {
     const char* selector;
     const char* name;
-    MakeProcess make; // null: the process is not built into this library yet
+    MakeProcess make;
     bool batch;
     int32_t phases;
     bool sizeChange;
@@ -36,8 +41,8 @@ const ProcessRow kRows[7] = {
     {"nega", "階調の反転", Make<NegaImageProcess>, true, 1, false},
     {"chan_decomp", "チャンネル分解", Make<ChannelDecomposeImageProcess>, false, 1, false},
     {"chan_merge", "チャンネル結合", Make<ChannelMergeImageProcess>, false, 2, false},
-    {"col_reduce", "減色", nullptr, true, 1, false},
-    {"scaling", "拡大縮小", nullptr, true, 1, true},
+    {"col_reduce", "減色", Make<ReduceColorImageProcess>, true, 1, false},
+    {"scaling", "拡大縮小", Make<ScalingImageProcess>, true, 1, true},
 };
 
 // Same length and equal but for the case of ASCII letters.
@@ -70,15 +75,27 @@ ImageProcess* AsProcess(void* handle)
 
 } // namespace
 
+HINSTANCE TesselModule()
+{
+    return theModule;
+}
+
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         theModule = instance;
-    else if (reason == DLL_PROCESS_DETACH)
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // The library's own trace lines go to the file before the module goes, under the log's
+        // semaphore; the log's destructor then releases the semaphore and the buffers.
+        if (theTraceLog.enabled && theTraceLog.semaphore != nullptr && theTraceLog.semaphore->Wait(-1)) {
+            theTraceLog.Flush();
+            theTraceLog.semaphore->Release(1);
+        }
         theModule = nullptr;
+    }
     return TRUE;
 }
 
@@ -109,7 +126,7 @@ int32_t ImagePluginGetPhase(const char* selector)
 void* ImagePluginBatchPrepare(const char* selector, HWND owner, int32_t* cancelled)
 {
     const ProcessRow* row = FindRow(selector);
-    if (row == nullptr || row->make == nullptr)
+    if (row == nullptr)
         return nullptr;
     ImageProcess* process = row->make(ImageProcess::Geometry{0, 0, 0, 0, -1, 0, 0, owner}, nullptr);
     int32_t result = process->BatchPrepare();
@@ -139,7 +156,7 @@ void* ImagePluginPrepare2(const char* selector, int32_t width, int32_t height, i
     (void)interactive;
     (void)cancelled;
     const ProcessRow* row = FindRow(selector);
-    if (row == nullptr || row->make == nullptr)
+    if (row == nullptr)
         return nullptr;
     ImageProcess::Geometry geometry{width, height, layerCount, currentLayer, currentSubLayer, colour1, colour2, owner};
     return row->make(geometry, AsProcess(batch));

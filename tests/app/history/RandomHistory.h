@@ -127,7 +127,7 @@ struct HistoryWorld {
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
-// Runs one of the path steps (kAddPathLayer .. kPathRaster) and says what it did.
+// Runs one of the path steps (kAddPathLayer .. kPathStructure) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's

@@ -9,6 +9,36 @@ namespace {
 
 constexpr const char* kTesselKey = "Software\\haldo\\orvik2\\plugin\\tessel";
 
+BOOL CALLBACK FindSettingsDialog(HWND window, LPARAM found)
+{
+    wchar_t name[32] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && GetClassNameW(window, name, 32) > 0 &&
+        std::wstring(name) == L"orvik2 plugin") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Presses "実行" in the library's settings dialog once it shows, as a person would.
+DWORD WINAPI PressRunInSettingsDialog(LPVOID)
+{
+    for (int i = 0; i < 1000; i++) {
+        HWND frame = nullptr;
+        EnumWindows(FindSettingsDialog, reinterpret_cast<LPARAM>(&frame));
+        HWND dialog = frame ? FindWindowExW(frame, nullptr, L"#32770", nullptr) : nullptr;
+        if (dialog) {
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            return 1;
+        }
+        Sleep(10);
+    }
+    return 0;
+}
+
 // The image-process library as built, bound by the program through the shipped entries.
 class TesselHostTest : public PluginRunTest {
 protected:
@@ -47,7 +77,7 @@ TEST_F(TesselHostTest, TheShippedEntriesListTheProcessesUnderTheImageMenu)
     for (size_t i = before.size(); i < now.size(); i++)
         added.push_back(now[i].text);
     EXPECT_EQ(added, (std::vector<std::wstring>{L"グレースケール(&0)", L"2階調化(&1)", L"階調の反転(&2)", L"チャンネル分解(&3)",
-                                         L"チャンネル結合(&4)"}));
+                                         L"チャンネル結合(&4)", L"減色(&5)", L"拡大縮小(&6)"}));
 }
 
 // The whole round: the program prepares, lets the library apply once, commits one undo entry.
@@ -63,7 +93,13 @@ TEST_F(TesselHostTest, NegationOfTheCompositeRunsThroughTheProgramAndUndoes)
     auto* image = dynamic_cast<PluginImageProcess*>(main.FindCommand(220));
     ASSERT_NE(image, nullptr);
 
+    HANDLE presser = CreateThread(nullptr, 0, PressRunInSettingsDialog, nullptr, 0, nullptr);
     EXPECT_EQ(image->Execute(document), 0);
+    DWORD pressed = 0;
+    WaitForSingleObject(presser, 15000);
+    GetExitCodeThread(presser, &pressed);
+    CloseHandle(presser);
+    EXPECT_EQ(pressed, 1u) << "the settings dialog showed";
     ASSERT_EQ(document->layers.GetCount(), 1) << "the composite target keeps the top layer only";
     EXPECT_EQ(LayerPixel(document->layers[0], 1, 1), 0xFFEFDFCFu);
     EXPECT_EQ(document->history.GetCount(), 1);

@@ -159,7 +159,9 @@ TEST_F(TargetRuleTest, VectorPointsStayOnlyOutsideTheCurrentLayer)
         int32_t cancelled = 0;
         void* handle = lib.prepare("gray", 4, 4, 3, 1, c.currentSubLayer, 0, 0, 1, nullptr, &cancelled, nullptr);
         ASSERT_NE(handle, nullptr);
+        DialogDriver driver({DialogDriver::Press(IDOK)});
         EXPECT_EQ(lib.dialog("gray", handle, [] { return true; }), 1);
+        EXPECT_TRUE(driver.Finish());
         double x = 2.5;
         double y = 3.5;
         EXPECT_EQ(lib.adjustLocate("gray", handle, 0, c.layer, c.subLayer, &x, &y) != 0, c.result);
@@ -206,7 +208,9 @@ TEST_F(TargetRuleTest, BatchMonoTakesItsThresholdFromTheBatch)
     TesselLibrary& lib = TesselLibrary::Get();
     StoreDword("mono", "Threshold", 255);
     int32_t cancelled = 0;
+    DialogDriver driver({DialogDriver::Press(IDOK)});
     void* batch = lib.batchPrepare("mono", nullptr, &cancelled);
+    ASSERT_TRUE(driver.Finish());
     ASSERT_NE(batch, nullptr);
     StoreDword("mono", "Threshold", 1);
 

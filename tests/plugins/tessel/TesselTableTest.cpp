@@ -105,15 +105,4 @@ TEST_F(TesselTableTest, BatchPrepareOfAChannelProcessGivesNullWithoutCancelling)
     }
 }
 
-// Until their classes exist the colour reduction and scaling rows make no object.
-TEST_F(TesselTableTest, RowsWithoutTheirProcessYetPrepareNothing)
-{
-    for (const char* selector : {"col_reduce", "scaling"}) {
-        SCOPED_TRACE(selector);
-        int32_t cancelled = 0;
-        EXPECT_EQ(lib.prepare(selector, 4, 4, 1, 0, -1, 0, 0, 1, nullptr, &cancelled, nullptr), nullptr);
-        EXPECT_EQ(lib.batchPrepare(selector, nullptr, &cancelled), nullptr);
-    }
-}
-
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct ProcessRun {
     std::vector<LayerCall> calls; // made in order on each apply
     int applies = 0;
     std::vector<int32_t> phaseResults; // of the last apply
+    int32_t newWidth = 0;              // the canvas size the last phase named
+    int32_t newHeight = 0;
     int32_t inspectOnly = 0;           // set by the first phase
 };
 
@@ -88,21 +91,67 @@ private:
     HANDLE thread = nullptr;
 };
 
+// Drives the library's next settings dialog from a second thread, as a person would, while the
+// test thread runs the dialog's own loop: waits for the "orvik2 plugin" window, runs the steps on
+// its child dialog (messages sent to the controls, so every notification follows), and ends with
+// the last step's button. Steps only record what they see; the test checks it afterwards.
+class DialogDriver {
+public:
+    using Step = std::function<void(HWND dialog)>;
+
+    explicit DialogDriver(std::vector<Step> steps);
+    ~DialogDriver();
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+
+    // Waits for the steps to finish; false when no dialog came.
+    bool Finish();
+
+    // Steps for the common actions.
+    static Step Press(int id);
+    static Step Select(int comboId, int index);
+    static Step Click(int id); // a check box or radio button
+    static Step Type(int editId, int value);
+    static Step Slide(int sliderId, int position);
+    static Step Record(std::function<void(HWND dialog)> look) { return look; }
+
+private:
+    static DWORD WINAPI Main(LPVOID self);
+
+    std::vector<Step> steps;
+    HANDLE thread = nullptr;
+    bool found = false;
+};
+
+// Helpers for what a step looks at.
+bool IsItemEnabled(HWND dialog, int id);
+int ComboSelection(HWND dialog, int id);
+int ItemInt(HWND dialog, int editId);
+int UpDownLower(HWND dialog, int upDownId);
+int UpDownUpper(HWND dialog, int upDownId);
+
 // Prepares the process, runs its Dialog with an apply that makes every call of run, and disposes
-// of it; returns Dialog's result. batch is a batch handle or null.
-int32_t RunProcess(ProcessRun& run, void* batch = nullptr);
+// of it; returns Dialog's result. batch is a batch handle or null. An interactive run of a process
+// with a settings dialog presses "実行" at once unless steps are given.
+int32_t RunProcess(ProcessRun& run, void* batch = nullptr, std::vector<DialogDriver::Step> steps = {});
 
 // Runs the process over one layer of count pixels whose bounds cover them all (target 1).
 std::vector<KRPixel64> RecolourPixels(const char* selector, const std::vector<KRPixel64>& pixels,
                                       uint32_t colour1 = 0, uint32_t colour2 = 0);
 
-// A test of the library with its stored settings cleared before and after.
+// Keeps the library's stored settings aside and puts them back, so that tests may clear them.
+void SetTesselSettingsAside();
+void PutTesselSettingsBack();
+
+// A test of the library with its stored settings cleared before and after, and what was stored
+// before the test given back at its end.
 class TesselSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(TesselLibrary::Get().module, nullptr) << "tessel.dll did not load";
+        SetTesselSettingsAside();
         ClearTesselSettings();
     }
-    void TearDown() override { ClearTesselSettings(); }
+    void TearDown() override { PutTesselSettingsBack(); }
 };
