@@ -65,6 +65,7 @@ enum class StepKind {
     kAddPath,        // a path drawn into the current path layer
     kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
     kPathRaster,     // a path layer or path into pixels and back
+    kPathFill,       // the fill tool's click on a region, or the fill-all command
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone

@@ -35,7 +35,7 @@ const StepWeight kWeights[] = {
     {StepKind::kFillErase, 4},       {StepKind::kTransform, 6},      {StepKind::kSelectionMove, 2},
     {StepKind::kCutCopy, 4},         {StepKind::kPaste, 4},          {StepKind::kRasterizeText, 1},
     {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
-    {StepKind::kPathRaster, 4},
+    {StepKind::kPathRaster, 4},      {StepKind::kPathFill, 3},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -517,6 +517,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kAddPath:
     case StepKind::kPathPoints:
     case StepKind::kPathRaster:
+    case StepKind::kPathFill:
         return RunPathHistoryStep(step, d);
     case StepKind::kUndo:
     case StepKind::kRedo:
