@@ -17,42 +17,33 @@ using PathFillPoints = KRArray<KRVector2>;
 using PathFillSegments = KRArray<PathFillSegment>;
 
 // Both coordinates closer than tolerance, strictly, in single precision.
-bool PathFillPointsEqual(const KRVector2 &a, const KRVector2 &b,
-                         float tolerance);
+bool PathFillPointsEqual(const KRVector2& a, const KRVector2& b, float tolerance);
 // The first point equal to p, or -1.
-int FindPathFillPoint(const PathFillPoints &points, const KRVector2 &p,
-                      float tolerance);
+int FindPathFillPoint(const PathFillPoints& points, const KRVector2& p, float tolerance);
 // The first point equal to p, else the index of p appended; -1 when the list
 // cannot grow.
-int AddPathFillPoint(PathFillPoints &points, const KRVector2 &p,
-                     float tolerance);
+int AddPathFillPoint(PathFillPoints& points, const KRVector2& p, float tolerance);
 
 // Cuts a against b at their first crossing: the kept pieces of each go to its
 // output list (none for a piece whose end the crossing is). 0 cut, -1 no
 // crossing or no piece kept, 2 no memory.
-int CrossPathFillSegments(PathFillSegments &piecesA, PathFillSegments &piecesB,
-                          PathFillPoints &points, const PathFillSegment &a,
-                          const PathFillSegment &b, float tolerance);
+int CrossPathFillSegments(PathFillSegments& piecesA, PathFillSegments& piecesB, PathFillPoints& points,
+                          const PathFillSegment& a, const PathFillSegment& b, float tolerance);
 // Cuts the segments first..last against the earlier ones from start; first and
 // last move up by the pieces inserted before them. samePath compares pieces of
 // one path with each other.
-int SplitPathFillSegments(PathFillPoints &points, PathFillSegments &list,
-                          int &first, int &last, int start, bool samePath,
-                          float tolerance);
+int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& first, int& last, int start,
+                          bool samePath, float tolerance);
 // Cuts a curved piece that crosses itself into three, the middle one a loop; 0
 // also when it does not.
-int SplitPathFillSelfCrossing(PathFillPoints &points, PathFillSegments &list,
-                              int index, float tolerance);
+int SplitPathFillSelfCrossing(PathFillPoints& points, PathFillSegments& list, int index, float tolerance);
 // Appends the segments of one path (closed: one per point, open: one fewer),
 // each cut at its own crossing and against the path's earlier segments. -1 when
 // the path has no segment to measure.
-int AddPathFillSegments(const KRVector2Dbl &reference, PathFillPoints &points,
-                        PathFillSegments &list, PathObject &path, int layer,
-                        int subLayer, float tolerance);
+int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, PathFillSegments& list, PathObject& path,
+                        int layer, int subLayer, float tolerance);
 // Cuts every piece where one of the points present on entry lies on it.
-int SplitPathFillSegmentsAtPoints(PathFillPoints &points,
-                                  PathFillSegments &list, float tolerance);
+int SplitPathFillSegmentsAtPoints(PathFillPoints& points, PathFillSegments& list, float tolerance);
 // Removes the later of two pieces that join the same points along the same
 // course; only pieces touching a point from minPoint on are looked at.
-void RemoveDuplicatePathFillSegments(PathFillSegments &list, int minPoint,
-                                     float tolerance);
+void RemoveDuplicatePathFillSegments(PathFillSegments& list, int minPoint, float tolerance);
