@@ -317,7 +317,8 @@ int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const Pa
     // The d.layers and paths that take part, with the group of every layer for the
     // Create rule.
     const int layerCount = d.layers.GetCount();
-    LayerObject* currentObject = d.currentLayer >= 0 && d.currentLayer < layerCount ? d.layers[d.currentLayer] : nullptr;
+    LayerObject* currentObject =
+        d.currentLayer >= 0 && d.currentLayer < layerCount ? d.layers[d.currentLayer] : nullptr;
     int group = currentObject ? currentObject->GetGroup() : 0;
     if (!d.IsGroupShared(group))
         group = 0;
@@ -410,8 +411,8 @@ int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const Pa
     }
     const double cornerDistance = std::hypot(corners[2][0] - reference.x, corners[2][1] - reference.y);
     for (int c = 0; c < 4; c++) {
-        PathFillSegment side(-1, -1, c, border[c], border[(c + 1) & 3],
-                             cornerDistance < 1e-4 ? 0.0 : cornerDistance, cornerVertex[c], cornerVertex[(c + 1) & 3]);
+        PathFillSegment side(-1, -1, c, border[c], border[(c + 1) & 3], cornerDistance < 1e-4 ? 0.0 : cornerDistance,
+                             cornerVertex[c], cornerVertex[(c + 1) & 3]);
         side.Update(points, true, tolerance);
         if (segments.Add(side) < 0)
             return 2;
@@ -421,12 +422,8 @@ int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const Pa
         return 2;
     RemoveDuplicatePathFillSegments(segments, 0, tolerance);
     const int pointsBefore = points.GetCount();
-    for (int i = 1; i < segments.GetCount();) {
-        int first = i, last = i;
-        if (SplitPathFillSegments(points, segments, first, last, 0, false, tolerance) == 2)
-            return 2;
-        i = last + 1;
-    }
+    if (SplitPathFillArrangement(points, segments, tolerance) == 2)
+        return 2;
     RemoveDuplicatePathFillSegments(segments, pointsBefore, tolerance);
     SortPathFillSegments(segments);
 

@@ -1,6 +1,9 @@
 #include "app/paths/PathFillGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "app/document/PathObject.h"
 #include "foundation/value/KRBezier.h"
@@ -90,11 +93,53 @@ bool CutPiece(const PathFillSegment& s, double f, int k, double param, const Pat
 }
 
 // Replaces list[index] by the pieces (none: the element goes).
-bool ReplaceByPieces(PathFillSegments& list, int index, const PathFillSegments& pieces)
+// The bounds of a piece as the crossing test reads them, with its path, kept beside the list.
+struct PieceBox {
+    int32_t left, top, right, bottom;
+    int32_t layer, subLayer;
+    uint8_t usable; // has lines to cross
+};
+
+PieceBox BoxOf(const PathFillSegment& s)
+{
+    return PieceBox{s.bounds.left,
+                    s.bounds.top,
+                    s.bounds.right,
+                    s.bounds.bottom,
+                    s.layer,
+                    s.subLayer,
+                    uint8_t(s.lines.GetCount() > 0 && s.polyline.GetCount() >= 2 ? 1 : 0)};
+}
+
+// The first index from i below first whose pair with c the crossing test would not turn away at once
+// (other path unless samePath, usable, bounds not apart); first when there is none.
+int NextCandidate(const PieceBox* boxes, int c, int i, int first, bool samePath)
+{
+    const PieceBox a = boxes[c];
+    if (!a.usable)
+        return first;
+    for (; i < first; i++) {
+        const PieceBox& b = boxes[i];
+        if (b.left > a.right || b.right < a.left || b.top > a.bottom || b.bottom < a.top || !b.usable)
+            continue;
+        if (!samePath && b.layer == a.layer && b.subLayer == a.subLayer)
+            continue;
+        return i;
+    }
+    return first;
+}
+
+// Replaces list[index] by the pieces (none: the element goes), and their boxes when kept.
+bool ReplaceByPieces(PathFillSegments& list, int index, const PathFillSegments& pieces,
+                     KRArray<PieceBox>* boxes = nullptr)
 {
     list.RemoveAt(index, 1);
+    if (boxes)
+        boxes->RemoveAt(index, 1);
     for (int p = 0; p < pieces.GetCount(); p++) {
         if (list.InsertAt(index + p, pieces[p]) < 0)
+            return false;
+        if (boxes && boxes->InsertAt(index + p, BoxOf(pieces[p])) < 0)
             return false;
     }
     return true;
@@ -175,15 +220,234 @@ bool IsDuplicate(const PathFillSegment& s, const PathFillSegment& t, float toler
     return sum <= float(m.polyline.GetCount()) * tolerance;
 }
 
+// The two points a piece joins, lower first, with its index.
+struct PairKey {
+    int32_t low;
+    int32_t high;
+    int32_t index;
+};
+
+void RemoveDuplicatesPlain(PathFillSegments& list, int minPoint, float tolerance)
+{
+    for (int b = list.GetCount() - 1; b >= 0; b--) {
+        const PathFillSegment& s = list[b];
+        if (s.startVertex < minPoint && s.endVertex < minPoint)
+            continue;
+        for (int n = b - 1; n >= 0; n--) {
+            if (IsDuplicate(s, list[n], tolerance)) {
+                list.RemoveAt(b, 1);
+                break;
+            }
+        }
+    }
+}
+
+// The first count points in square cells, each cell's points in ascending index.
+class PointGrid {
+public:
+    bool Build(const PathFillPoints& points, int count)
+    {
+        float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+        for (int i = 1; i < count; i++) {
+            x0 = std::min(x0, points[i].x), y0 = std::min(y0, points[i].y);
+            x1 = std::max(x1, points[i].x), y1 = std::max(y1, points[i].y);
+        }
+        left = x0, top = y0;
+        // About one point per cell, never more cells than a few times the points.
+        const double area = (double(x1) - x0 + 1.0) * (double(y1) - y0 + 1.0);
+        cell = std::max(1.0, std::sqrt(area / count));
+        columns = int(std::min(4096.0, (double(x1) - x0) / cell + 1.0));
+        rows = int(std::min(4096.0, (double(y1) - y0) / cell + 1.0));
+        cell = std::max(cell, std::max((double(x1) - x0) / columns, (double(y1) - y0) / rows) * 1.0001);
+        const int cells = columns * rows;
+        if (!start.SetSize(cells + 1) || !members.SetSize(count > 0 ? count : 1))
+            return false;
+        for (int c = 0; c <= cells; c++)
+            start[c] = 0;
+        for (int i = 0; i < count; i++)
+            start[CellOf(points[i]) + 1]++;
+        for (int c = 0; c < cells; c++)
+            start[c + 1] += start[c];
+        KRArray<int32_t> fill;
+        if (!fill.Copy(start))
+            return false;
+        for (int i = 0; i < count; i++)
+            members[fill[CellOf(points[i])]++] = i;
+        return true;
+    }
+    // The points of the cells that the bounds widened by margin touch, in ascending index.
+    bool Collect(const VMRect& bounds, float margin, KRArray<int32_t>& out) const
+    {
+        out.RemoveAll();
+        if (!bounds.IsSet())
+            return true;
+        const int c0 = Clamp(int(std::floor((bounds.left - margin - left) / cell)), columns);
+        const int c1 = Clamp(int(std::floor((bounds.right + margin - left) / cell)), columns);
+        const int r0 = Clamp(int(std::floor((bounds.top - margin - top) / cell)), rows);
+        const int r1 = Clamp(int(std::floor((bounds.bottom + margin - top) / cell)), rows);
+        if (bounds.right + margin < left || bounds.bottom + margin < top ||
+            bounds.left - margin > left + cell * columns || bounds.top - margin > top + cell * rows)
+            return true;
+        for (int r = r0; r <= r1; r++) {
+            for (int c = c0; c <= c1; c++) {
+                const int k = r * columns + c;
+                for (int m = start[k]; m < start[k + 1]; m++) {
+                    if (out.Add(members[m]) < 0)
+                        return false;
+                }
+            }
+        }
+        int32_t* data = out.GetData();
+        if (data)
+            std::sort(data, data + out.GetCount());
+        return true;
+    }
+
+private:
+    static int Clamp(int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); }
+    int CellOf(const KRVector2& p) const
+    {
+        return Clamp(int((p.y - top) / cell), rows) * columns + Clamp(int((p.x - left) / cell), columns);
+    }
+
+    double left = 0.0, top = 0.0, cell = 1.0;
+    int columns = 1, rows = 1;
+    KRArray<int32_t> start;
+    KRArray<int32_t> members;
+};
+
 } // namespace
+
+void PathFillSegments::MoveElements(PathFillSegment* dst, const PathFillSegment* src, int n)
+{
+    if (n <= 0 || dst == src)
+        return;
+    std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(PathFillSegment) * size_t(n));
+    auto* first = const_cast<PathFillSegment*>(src);
+    PathFillSegment* end = first + n;
+    // The part of the source range the destination does not cover holds copies of moved pieces.
+    PathFillSegment* from = src < dst ? first : (dst + n > first ? dst + n : first);
+    PathFillSegment* to = src < dst ? (dst < end ? dst : end) : end;
+    for (PathFillSegment* p = from; p < to; p++)
+        new (static_cast<void*>(p)) PathFillSegment();
+}
 
 bool PathFillPointsEqual(const KRVector2& a, const KRVector2& b, float tolerance)
 {
     return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance;
 }
 
+namespace {
+
+// Cells one unit wide; coordinates beyond the range share the border cells.
+int64_t CellCoordinate(double v)
+{
+    const double f = std::floor(v);
+    return f < -1e9 ? int64_t(-1000000000) : (f > 1e9 ? int64_t(1000000000) : int64_t(f));
+}
+
+int64_t CellKey(int64_t cx, int64_t cy)
+{
+    return cx * 4000000007LL + cy;
+}
+
+uint32_t SlotOf(int64_t key, int mask)
+{
+    const uint64_t h = uint64_t(key) * 0x9E3779B97F4A7C15ull;
+    return uint32_t(h >> 32) & uint32_t(mask);
+}
+
+} // namespace
+
+bool PathFillPoints::Insert(int index) const
+{
+    const KRVector2& p = (*this)[index];
+    const int64_t key = CellKey(CellCoordinate(p.x), CellCoordinate(p.y));
+    const int mask = heads.GetCount() - 1;
+    uint32_t slot = SlotOf(key, mask);
+    while (heads[slot] >= 0 && keys[slot] != key)
+        slot = (slot + 1) & uint32_t(mask);
+    if (next.Add(-1) < 0)
+        return false;
+    if (heads[slot] < 0) {
+        heads[slot] = index;
+        keys[slot] = key;
+        used++;
+        return true;
+    }
+    // Appended at the end of its cell's chain, which so stays in ascending index.
+    int last = heads[slot];
+    while (next[last] >= 0)
+        last = next[last];
+    next[last] = index;
+    return true;
+}
+
+// Takes the points appended since the last lookup into the hash, growing it to stay at most half full.
+bool PathFillPoints::Catch() const
+{
+    const int count = GetCount();
+    if (indexed == count)
+        return true;
+    if (2 * (used + count - indexed) >= heads.GetCount()) {
+        int size = 64;
+        while (size < 4 * count)
+            size *= 2;
+        if (!heads.SetSize(size) || !keys.SetSize(size))
+            return false;
+        for (int i = 0; i < size; i++)
+            heads[i] = -1;
+        next.RemoveAll();
+        used = 0;
+        indexed = 0;
+    }
+    for (; indexed < count; indexed++) {
+        if (!Insert(indexed))
+            return false;
+    }
+    return true;
+}
+
+bool PathFillPoints::Find(const KRVector2& p, float tolerance, int& index) const
+{
+    index = -1;
+    if (!Catch())
+        return false;
+    if (GetCount() == 0)
+        return true;
+    const int mask = heads.GetCount() - 1;
+    const int64_t x0 = CellCoordinate(double(p.x) - tolerance), x1 = CellCoordinate(double(p.x) + tolerance);
+    const int64_t y0 = CellCoordinate(double(p.y) - tolerance), y1 = CellCoordinate(double(p.y) + tolerance);
+    if (x1 - x0 > 3 || y1 - y0 > 3) {
+        for (int i = 0; i < GetCount() && index < 0; i++) {
+            if (PathFillPointsEqual((*this)[i], p, tolerance))
+                index = i;
+        }
+        return true;
+    }
+    for (int64_t cx = x0; cx <= x1; cx++) {
+        for (int64_t cy = y0; cy <= y1; cy++) {
+            const int64_t key = CellKey(cx, cy);
+            uint32_t slot = SlotOf(key, mask);
+            while (heads[slot] >= 0 && keys[slot] != key)
+                slot = (slot + 1) & uint32_t(mask);
+            for (int i = heads[slot]; i >= 0 && (index < 0 || i < index); i = next[i]) {
+                if (PathFillPointsEqual((*this)[i], p, tolerance)) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 int FindPathFillPoint(const PathFillPoints& points, const KRVector2& p, float tolerance)
 {
+    int index = -1;
+    if (points.Find(p, tolerance, index))
+        return index;
+    // Without room for the hash every point is compared.
     for (int i = 0; i < points.GetCount(); i++) {
         if (PathFillPointsEqual(points[i], p, tolerance))
             return i;
@@ -277,10 +541,10 @@ int CrossPathFillSegments(PathFillSegments& piecesA, PathFillSegments& piecesB, 
     return piecesA.GetCount() > 0 || piecesB.GetCount() > 0 ? 0 : -1;
 }
 
-// After a cut the new piece c is examined again from the current earlier piece,
-// since its first piece may still cross later ones.
-int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& first, int& last, int start,
-                          bool samePath, float tolerance)
+namespace {
+
+int SplitSegments(PathFillPoints& points, PathFillSegments& list, int& first, int& last, int start, bool samePath,
+                  float tolerance, KRArray<PieceBox>* boxes)
 {
     PathFillSegments piecesC, piecesI;
     bool cut = false;
@@ -298,7 +562,11 @@ int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& f
         }
         bool crossed = false;
         while (i < first) {
-            if (!samePath && list[i].layer == list[c].layer && list[i].subLayer == list[c].subLayer) {
+            if (boxes) {
+                i = NextCandidate(boxes->GetData(), c, i, first, samePath);
+                if (i >= first)
+                    break;
+            } else if (!samePath && list[i].layer == list[c].layer && list[i].subLayer == list[c].subLayer) {
                 i++;
                 continue;
             }
@@ -318,20 +586,48 @@ int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& f
         }
         cut = true;
         const int nI = piecesI.GetCount(), nC = piecesC.GetCount();
-        if (nI > 0 && !ReplaceByPieces(list, i, piecesI))
+        if (nI > 0 && !ReplaceByPieces(list, i, piecesI, boxes))
             return 2;
         const int d = nI > 1 ? nI - 1 : 0;
         first += d;
         last += d + (nC > 1 ? nC - 1 : 0);
         c += d;
         if (nC > 0) {
-            if (!ReplaceByPieces(list, c, piecesC))
+            if (!ReplaceByPieces(list, c, piecesC, boxes))
                 return 2;
         } else {
             c++;
         }
     }
     return cut ? 0 : -1;
+}
+
+} // namespace
+
+// After a cut the new piece c is examined again from the current earlier piece,
+// since its first piece may still cross later ones.
+int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& first, int& last, int start,
+                          bool samePath, float tolerance)
+{
+    return SplitSegments(points, list, first, last, start, samePath, tolerance, nullptr);
+}
+
+// Every piece against every earlier piece of another path, in list order; the pairs whose bounds
+// stay apart are passed over on a compact copy of the bounds.
+int SplitPathFillArrangement(PathFillPoints& points, PathFillSegments& list, float tolerance)
+{
+    KRArray<PieceBox> boxes;
+    if (!boxes.SetSize(list.GetCount() > 0 ? list.GetCount() : 1))
+        return 2;
+    for (int k = 0; k < list.GetCount(); k++)
+        boxes[k] = BoxOf(list[k]);
+    for (int i = 1; i < list.GetCount();) {
+        int first = i, last = i;
+        if (SplitSegments(points, list, first, last, 0, false, tolerance, &boxes) == 2)
+            return 2;
+        i = last + 1;
+    }
+    return 0;
 }
 
 int SplitPathFillSelfCrossing(PathFillPoints& points, PathFillSegments& list, int index, float tolerance)
@@ -434,42 +730,90 @@ int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, P
     return 0;
 }
 
+// The points are looked up in a grid of coarse cells, candidates in ascending index: a point farther
+// than the tolerance from a piece's bounds cannot lie on it, so every cut and its order are those of
+// trying each point in turn.
 int SplitPathFillSegmentsAtPoints(PathFillPoints& points, PathFillSegments& list, float tolerance)
 {
     const int m = points.GetCount();
+    if (m == 0)
+        return 0;
+    PointGrid grid;
+    if (!grid.Build(points, m))
+        return 2;
     PathFillSegments pieces;
-    int j = 0, i = 0;
+    KRArray<int32_t> candidates;
+    int j = 0, from = 0;
     while (j < list.GetCount()) {
-        if (i >= m) {
-            j++;
-            i = 0;
-            continue;
-        }
         const PathFillSegment& s = list[j];
-        double t = 0.0;
-        if (!s.FindCrossing(points, points[i], t, tolerance, i == s.startVertex, i == s.endVertex)) {
-            i++;
-            continue;
-        }
-        const double param = s.parameter + (s.endParameter - s.parameter) * t;
-        pieces.RemoveAll();
-        if (!CutPiece(s, t, i, param, points, pieces, tolerance) || !ReplaceByPieces(list, j, pieces))
+        if (!grid.Collect(s.bounds, tolerance, candidates))
             return 2;
+        bool cut = false;
+        for (int c = 0; c < candidates.GetCount() && !cut; c++) {
+            const int i = candidates[c];
+            if (i < from)
+                continue;
+            double t = 0.0;
+            if (!s.FindCrossing(points, points[i], t, tolerance, i == s.startVertex, i == s.endVertex))
+                continue;
+            const double param = s.parameter + (s.endParameter - s.parameter) * t;
+            pieces.RemoveAll();
+            if (!CutPiece(s, t, i, param, points, pieces, tolerance) || !ReplaceByPieces(list, j, pieces))
+                return 2;
+            // The same point is tried again on the first piece.
+            from = i;
+            cut = true;
+        }
+        if (!cut) {
+            j++;
+            from = 0;
+        }
     }
     return 0;
 }
 
+// Only pieces that join the same two points can be duplicates, so each piece is compared with the
+// earlier pieces of its pair of points, nearest first; a removal touches only later indexes, so the
+// pairs are grouped once up front.
 void RemoveDuplicatePathFillSegments(PathFillSegments& list, int minPoint, float tolerance)
 {
-    for (int b = list.GetCount() - 1; b >= 0; b--) {
+    const int n = list.GetCount();
+    KRArray<PairKey> keys;
+    KRArray<uint8_t> removed;
+    if (!keys.SetSize(n) || !removed.SetSize(n)) {
+        RemoveDuplicatesPlain(list, minPoint, tolerance);
+        return;
+    }
+    for (int b = 0; b < n; b++) {
+        const int32_t u = list[b].startVertex, v = list[b].endVertex;
+        keys[b] = PairKey{u < v ? u : v, u < v ? v : u, b};
+        removed[b] = 0;
+    }
+    PairKey* data = keys.GetData();
+    std::sort(data, data + n, [](const PairKey& a, const PairKey& b) {
+        return a.low != b.low ? a.low < b.low : (a.high != b.high ? a.high < b.high : a.index < b.index);
+    });
+    KRArray<int32_t> position; // where each piece stands in the sorted keys
+    if (!position.SetSize(n)) {
+        RemoveDuplicatesPlain(list, minPoint, tolerance);
+        return;
+    }
+    for (int k = 0; k < n; k++)
+        position[data[k].index] = k;
+    for (int b = n - 1; b >= 0; b--) {
         const PathFillSegment& s = list[b];
         if (s.startVertex < minPoint && s.endVertex < minPoint)
             continue;
-        for (int n = b - 1; n >= 0; n--) {
-            if (IsDuplicate(s, list[n], tolerance)) {
-                list.RemoveAt(b, 1);
+        for (int k = position[b] - 1;
+             k >= 0 && data[k].low == data[position[b]].low && data[k].high == data[position[b]].high; k--) {
+            if (IsDuplicate(s, list[data[k].index], tolerance)) {
+                removed[b] = 1;
                 break;
             }
         }
+    }
+    for (int b = n - 1; b >= 0; b--) {
+        if (removed[b])
+            list.RemoveAt(b, 1);
     }
 }

@@ -13,8 +13,40 @@ class PathObject;
 // own self-crossings and at points lying on them. Results: 0 done, -1 nothing
 // cut, 2 memory ran out, 12 the point list lacks a control point (damaged
 // data). Lists only grow, or have an element replaced by its pieces in place.
-using PathFillPoints = KRArray<KRVector2>;
-using PathFillSegments = KRArray<PathFillSegment>;
+// The engine's point list with a hash of cells one unit wide, so that finding the first point equal
+// to another looks at a few cells instead of the whole list. Points appended directly are taken into
+// the hash at the next lookup.
+class PathFillPoints : public KRArray<KRVector2> {
+public:
+    PathFillPoints() = default;
+    PathFillPoints(const PathFillPoints&) = delete;
+    PathFillPoints& operator=(const PathFillPoints&) = delete;
+
+    // The lowest index of a point equal to p, or -1; false when the hash cannot grow.
+    bool Find(const KRVector2& p, float tolerance, int& index) const;
+
+private:
+    bool Catch() const;
+    bool Insert(int index) const;
+
+    mutable KRArray<int32_t> heads; // first point of each slot's cell, -1 empty
+    mutable KRArray<int64_t> keys;  // the cell of each slot
+    mutable KRArray<int32_t> next;  // the next point of the same cell, -1 none
+    mutable int indexed = 0;
+    mutable int used = 0;
+};
+// The engine's list of pieces. Cutting inserts pieces in the middle of long lists, so a shift moves
+// the pieces bitwise: a piece holds no pointer into itself, and the slots it leaves become empty
+// pieces without a destructor run on the stale bits.
+class PathFillSegments : public KRArray<PathFillSegment> {
+public:
+    PathFillSegments() = default;
+    PathFillSegments(const PathFillSegments&) = delete;
+    PathFillSegments& operator=(const PathFillSegments&) = delete;
+    ~PathFillSegments() override { Release(); }
+
+    void MoveElements(PathFillSegment* dst, const PathFillSegment* src, int n) override;
+};
 
 // Both coordinates closer than tolerance, strictly, in single precision.
 bool PathFillPointsEqual(const KRVector2& a, const KRVector2& b, float tolerance);
@@ -34,6 +66,8 @@ int CrossPathFillSegments(PathFillSegments& piecesA, PathFillSegments& piecesB, 
 // one path with each other.
 int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& first, int& last, int start,
                           bool samePath, float tolerance);
+// Cuts every piece against every earlier piece of another path (SplitPathFillSegments on each in turn).
+int SplitPathFillArrangement(PathFillPoints& points, PathFillSegments& list, float tolerance);
 // Cuts a curved piece that crosses itself into three, the middle one a loop; 0
 // also when it does not.
 int SplitPathFillSelfCrossing(PathFillPoints& points, PathFillSegments& list, int index, float tolerance);

@@ -609,7 +609,8 @@ void SortPathFillSegments(PathFillSegments& segments)
     while (size < n)
         size *= 2;
     KRArray<int32_t> order, tree;
-    if (!order.SetSize(n) || !tree.SetSize(2 * size)) {
+    PathFillSegments sorted;
+    if (!order.SetSize(n) || !tree.SetSize(2 * size) || !sorted.SetSize(n)) {
         // Without room for the tree the plain scan does the same work.
         for (int p = 0; p + 1 < n; p++) {
             int best = p;
@@ -662,12 +663,10 @@ void SortPathFillSegments(PathFillSegments& segments)
         }
         update(p, -1);
     }
-    PathFillSegments sorted;
-    for (int p = 0; p < n; p++) {
-        if (sorted.Add(segments[order[p]]) < 0)
-            return;
-    }
-    segments.Copy(sorted);
+    for (int p = 0; p < n; p++)
+        sorted[p] = segments[order[p]];
+    for (int p = 0; p < n; p++)
+        segments[p] = sorted[p];
 }
 
 int FindPathFillRegions(PathFillSegments& segments, const PathFillPoints& points, const KRVector2Dbl& reference,
