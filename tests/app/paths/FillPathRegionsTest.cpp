@@ -333,3 +333,60 @@ TEST_F(FillPathRegionsTest, PathSegmentsFollowTheControlPointsAndNeedTheirPoints
     PathFillSegments none;
     EXPECT_EQ(AddPathFillSegments(reference, empty, none, *closed, 0, 0, 0.5f), 12);
 }
+
+TEST_F(FillPathRegionsTest, SelfCrossingPathGivesARegionOnEachSideOfItsCrossing)
+{
+    PushPathLayer("paths");
+    AddPath(0, {{5, 5}, {25, 25}, {25, 5}, {5, 25}}, 0xFF00FF00, true)->ClearAll();
+    ASSERT_EQ(FillAll(Settings(0, 0, 0, 2)), 0);
+    EXPECT_EQ(SortedBoxes(), (std::vector<Box>{Box{5, 5, 15, 25}, Box{15, 5, 25, 25}}));
+    for (PathObject* path : FillPaths())
+        EXPECT_EQ(path->points.GetCount(), 3);
+}
+
+// Two figures drawn in opposite directions: the walks around their regions turn the same way, so one
+// of them runs against its source segments and takes their pressure profiles reversed.
+TEST_F(FillPathRegionsTest, WalkAgainstASourceSegmentTakesItsProfileReversed)
+{
+    PushPathLayer("paths");
+    PathObject* ahead = Rect(0, 5, 5, 15, 15);
+    PathObject* back = AddPath(0, {{25, 5}, {25, 15}, {35, 15}, {35, 5}}, 0xFF00FF00, true);
+    back->ClearAll();
+    for (PathObject* path : {ahead, back}) {
+        for (int i = 0; i < path->points.GetCount(); i++) {
+            auto* profile = new BrushPressObject(2);
+            profile->points[0] = BrushPressData(0.0f, 0.2f);
+            profile->points[1] = BrushPressData(1.0f, 0.8f);
+            path->points[i].point.SetPressure(profile);
+        }
+    }
+    ASSERT_EQ(FillAll(Settings(0, 0, 0, 2)), 0);
+    const std::vector<PathObject*> paths = FillPaths();
+    ASSERT_EQ(paths.size(), 2u);
+    std::vector<double> starts;
+    for (PathObject* path : paths) {
+        for (int i = 0; i < path->points.GetCount(); i++) {
+            const BrushPressObject* p = path->points[i].point.pressure;
+            ASSERT_NE(p, nullptr);
+            EXPECT_NEAR(std::fabs(p->GetPressure(0.0) - p->GetPressure(1.0)), 0.6, 1e-3);
+        }
+        starts.push_back(path->points[0].point.pressure->GetPressure(0.0));
+    }
+    std::sort(starts.begin(), starts.end());
+    EXPECT_NEAR(starts[0], 0.2, 1e-3);
+    EXPECT_NEAR(starts[1], 0.8, 1e-3);
+}
+
+TEST_F(FillPathRegionsTest, RegionTouchingALayerOfHigherIndexGoesToTheEndOfTheList)
+{
+    PushPathLayer("other");
+    Rect(0, 12, 12, 30, 30);
+    PushPathLayer("current");
+    Rect(0, 5, 5, 20, 20);
+    Rect(0, 30, 2, 38, 8, 0xFF0000FF, true); // filled: the floor stays at 1
+    document.zoom = 400;
+    ASSERT_EQ(Click(16.3f, 16.3f, false, Settings(0, 0, 0, 2)), 0);
+    std::vector<int> indexes;
+    ASSERT_EQ(FillPaths(&indexes).size(), 1u);
+    EXPECT_EQ(indexes, (std::vector<int>{2}));
+}

@@ -318,3 +318,34 @@ TEST(PathFillGeometryTest, ClickRayCountsCrossingsOnceAtSharedCornersAndTheBound
         EXPECT_EQ(PathFillRegionContains(*row.region, At(row.x, row.y), kTolerance), row.inside);
     }
 }
+
+// The hash behind the point list must find the very point a scan from the start finds: the lowest
+// index among those within the tolerance, also across cell borders and for points appended directly.
+TEST(PathFillGeometryTest, PointLookupAgreesWithAScanFromTheStart)
+{
+    std::mt19937 random(11);
+    PathFillPoints points;
+    std::vector<KRVector2> plain;
+    for (int i = 0; i < 3000; i++) {
+        const KRVector2 p = V(float(random() % 400) / 16.0f - 5.0f, float(random() % 400) / 16.0f - 5.0f);
+        int expected = -1;
+        for (size_t k = 0; k < plain.size() && expected < 0; k++) {
+            if (PathFillPointsEqual(plain[k], p, kTolerance))
+                expected = int(k);
+        }
+        if (i % 7 == 0) {
+            // Appended past the lookup, as a caller may.
+            points.Add(p);
+            plain.push_back(p);
+            continue;
+        }
+        ASSERT_EQ(FindPathFillPoint(points, p, kTolerance), expected) << i;
+        const int added = AddPathFillPoint(points, p, kTolerance);
+        if (expected < 0) {
+            EXPECT_EQ(added, int(plain.size()));
+            plain.push_back(p);
+        } else {
+            EXPECT_EQ(added, expected);
+        }
+    }
+}
