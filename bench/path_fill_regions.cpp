@@ -21,6 +21,7 @@
 #include "app/paths/PathFillSearch.h"
 #include "app/paths/PathFillSettings.h"
 
+#include "BenchBrushWindow.h"
 #include "BenchClock.h"
 #include "BenchDocument.h"
 
@@ -33,23 +34,6 @@ constexpr double kRowStep = 30.0;
 constexpr double kRowWidth = 200.0;
 constexpr int kRowsAcross = 10;
 constexpr int kSearchRounds = 5;
-
-class BenchBrushWindow : public BrushWindow {
-public:
-    BrushTip* GetCurrentBrush(BrushObject*) override { return nullptr; }
-    BrushTip* GetCurrentBrushOfKind(BrushObject*, int) override { return nullptr; }
-    BrushTip* MakeBrushTip(const BrushObject& brush) override
-    {
-        tip.reset(brush.CreateBrushTip());
-        return tip.get();
-    }
-    BrushTip* GetEdgeTip() override { return nullptr; }
-    int GetBrushSize() override { return 0; }
-    void SetBrush(const BrushObject*) override {}
-    int GetCurrentSlot() override { return 0; }
-    bool GetPressureChecks(bool&, bool&) override { return false; }
-    std::unique_ptr<BrushTip> tip;
-};
 
 // The centre of circle i: rows of 10 side by side in blocks, block rows one under the other.
 void Centre(int i, double& x, double& y)

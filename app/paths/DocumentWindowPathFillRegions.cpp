@@ -44,20 +44,6 @@ KRVector2Dbl Dbl(float x, float y)
     return v;
 }
 
-void AddRect(VMRect& into, const VMRect& r)
-{
-    if (!r.IsSet())
-        return;
-    if (!into.IsSet()) {
-        into = r;
-        return;
-    }
-    into.left = r.left < into.left ? r.left : into.left;
-    into.top = r.top < into.top ? r.top : into.top;
-    into.right = r.right > into.right ? r.right : into.right;
-    into.bottom = r.bottom > into.bottom ? r.bottom : into.bottom;
-}
-
 // A taking-part path.
 struct FillSource {
     int layer;
@@ -241,7 +227,7 @@ int InsertFillPaths(DocumentWindow& d, PathFillRegions& regions, const PathFillS
         VMRect bounds;
         if (layer)
             layer->GetSubLayerBounds(at, bounds);
-        AddRect(refresh, bounds);
+        refresh.Union(bounds);
     }
     if (tile)
         tile->Release();
@@ -314,8 +300,7 @@ int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const Pa
         return -1;
     }
 
-    // The d.layers and paths that take part, with the group of every layer for the
-    // Create rule.
+    // The layers and paths that take part, with the group of every layer for the Create rule.
     const int layerCount = d.layers.GetCount();
     LayerObject* currentObject =
         d.currentLayer >= 0 && d.currentLayer < layerCount ? d.layers[d.currentLayer] : nullptr;
@@ -346,7 +331,7 @@ int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const Pa
             if (sources.Add(FillSource{i, k, path}) < 0)
                 return 2;
             for (int j = 0; j < path->points.GetCount(); j++)
-                AddRect(used, path->points[j].bounds);
+                used.Union(path->points[j].bounds);
             if (i == d.currentLayer && !path->HasFill())
                 insertFloor = k + 1;
         }

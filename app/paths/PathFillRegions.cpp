@@ -23,20 +23,6 @@ double DistanceFrom(const KRVector2Dbl& reference, const KRVector2& p)
     return d < kZeroDistance ? 0.0 : d;
 }
 
-void AddBounds(VMRect& into, const VMRect& r)
-{
-    if (!r.IsSet())
-        return;
-    if (!into.IsSet()) {
-        into = r;
-        return;
-    }
-    into.left = r.left < into.left ? r.left : into.left;
-    into.top = r.top < into.top ? r.top : into.top;
-    into.right = r.right > into.right ? r.right : into.right;
-    into.bottom = r.bottom > into.bottom ? r.bottom : into.bottom;
-}
-
 void RemoveValue(KRArrayObject<int32_t>& list, int32_t value)
 {
     for (int i = 0; i < list.GetCount(); i++) {
@@ -515,7 +501,7 @@ private:
             piece.mark = steps[g].forward ? 1 : 0;
             if (region.segments.Add(piece) < 0)
                 return false;
-            AddBounds(region.bounds, piece.bounds);
+            region.bounds.Union(piece.bounds);
             qualifies = qualifies || rule.Passes(piece);
         }
         if (!qualifies)
