@@ -1,9 +1,8 @@
-// The path fill engine on 10, 100 and 1,000 closed circles of 8 cubic segments, in rows of 10 that
-// lie apart from each other, each circle overlapping only its neighbours in the row. For each size:
-// ms of the region search (best of several rounds) and of the whole call (search, fill paths made,
-// inserted and drawn, one round, then undone), for fill-all with every region made and for a click
-// inside a circle of the last row; the pieces of the arrangement and the regions found. Goal: each
-// tenfold step in circles multiplies the search time by at most 25.
+// The path fill engine on 10, 100 and 1,000 closed circles of 8 cubic segments, in rows of 10 that lie apart from each
+// other, each circle overlapping only its neighbours in the row. For each size: ms of the region search (best of
+// several rounds) and of the whole call (search, fill paths made, inserted and drawn, one round, then undone), for
+// fill-all with every region made and for a click inside a circle of the last row; the pieces of the arrangement and
+// the regions found. Goal: each tenfold step in circles multiplies the search time by at most 25.
 #include <windows.h>
 
 #include <cmath>

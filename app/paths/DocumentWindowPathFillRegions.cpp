@@ -1,6 +1,5 @@
-// The path fill engine's document side: which paths take part, the arrangement
-// of their pieces with the canvas border, and one new closed fill path per
-// region found, inserted with one undo entry.
+// The path fill engine's document side: which paths take part, the arrangement of their pieces with the canvas border,
+// and one new closed fill path per region found, inserted with one undo entry.
 #include <cmath>
 
 #include "app/canvas/DocumentWindow.h"
@@ -22,8 +21,7 @@
 namespace {
 
 constexpr const char* kFillPathBase = "塗りパス";
-// CreatePathBrush's kinds: the panel's brush as a tile, and the main window's
-// default path brush.
+// CreatePathBrush's kinds: the panel's brush as a tile, and the main window's default path brush.
 constexpr int kTileBrush = 2;
 constexpr int kDefaultBrush = -2;
 constexpr uint32_t kBorderColour = 0xFF000000;
@@ -51,9 +49,8 @@ struct FillSource {
     PathObject* path;
 };
 
-// Control point k of a fill path from piece s: the point where the walk enters
-// the piece, its out handle and the next point's in handle, with the style of
-// the source segment (or of the border). False when the source path has changed
+// Control point k of a fill path from piece s: the point where the walk enters the piece, its out handle and the next
+// point's in handle, with the style of the source segment (or of the border). False when the source path has changed
 // under the engine.
 bool MakeFillPoint(DocumentWindow& d, const PathFillSegment& s, const PathCPData* border, PathCPData& out,
                    PathCPData& next)
@@ -130,9 +127,8 @@ bool MakeFillPoint(DocumentWindow& d, const PathFillSegment& s, const PathCPData
     return true;
 }
 
-// The fill paths of the regions into the current layer, one undo entry for all
-// of them. 0 (also for no region), or the first failing result; a failure takes
-// back what was inserted.
+// The fill paths of the regions into the current layer, one undo entry for all of them. 0 (also for no region), or the
+// first failing result; a failure takes back what was inserted.
 int InsertFillPaths(DocumentWindow& d, PathFillRegions& regions, const PathFillSettings& settings,
                     const PathSelectStatus& hit, int insertFloor, const PathCPData* border)
 {
@@ -254,8 +250,8 @@ int InsertFillPaths(DocumentWindow& d, PathFillRegions& regions, const PathFillS
         }
         d.PushHistory(entry, true);
     } else {
-        // Fill paths inserted before a failure go again with the steps that
-        // recorded them: none is left in the layer without an undo step.
+        // Fill paths inserted before a failure go again with the steps that recorded them: none is left in the layer
+        // without an undo step.
         if (result != 0)
             d.UndoHistoryData(entry);
         delete entry;
@@ -266,8 +262,7 @@ int InsertFillPaths(DocumentWindow& d, PathFillRegions& regions, const PathFillS
 
 } // namespace
 
-// The fill tool's click: the region under the release point, with the fill
-// sheet's settings.
+// The fill tool's click: the region under the release point, with the fill sheet's settings.
 int DocumentWindow::FillPathRegions(const TabletStatus& sample)
 {
     PathFillSettings settings;
@@ -281,8 +276,8 @@ int DocumentWindow::FillPathRegions(const TabletStatus& sample)
     return FillPathRegions(sample, settings, false);
 }
 
-// The hit is taken at the sample as the caller made it; for fill-all the reference point then moves
-// left of and above every taking-part path, so that the outside is found first.
+// The hit is taken at the sample as the caller made it; for fill-all the reference point then moves left of and above
+// every taking-part path, so that the outside is found first.
 int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const PathFillSettings& settings, bool fillAll,
                           PathFillSearch& out)
 {
@@ -365,8 +360,7 @@ int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const Pa
             return result;
     }
 
-    // The border, stroked (where a region runs along it) hidden with the default
-    // path brush.
+    // The border, stroked (where a region runs along it) hidden with the default path brush.
     PathCPData* border = out.border;
     PathBrushObject* brush = d.CreatePathBrush(kDefaultBrush, true);
     if (main)
@@ -426,9 +420,9 @@ int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& given, const Pa
     return FindPathFillRegions(segments, points, reference, rule, fillAll, click, out.regions, tolerance);
 }
 
-// The visible paths of the taking-part path layers are cut at every crossing and closed off by the
-// canvas border; the regions they enclose (the one around the click, or all of them) become new fill
-// paths. -1: a click on a path without Alt only names that path in pathSelectStatus (part 7).
+// The visible paths of the taking-part path layers are cut at every crossing and closed off by the canvas border; the
+// regions they enclose (the one around the click, or all of them) become new fill paths. -1: a click on a path without
+// Alt only names that path in pathSelectStatus (part 7).
 int DocumentWindow::FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll)
 {
     PathFillSearch search;

@@ -12,8 +12,7 @@ namespace {
 
 // Determinants closer to 0 than this are parallel edges.
 constexpr double kParallel = 1e-6;
-// A piece that starts or ends within this of its source segment's end keeps
-// that end.
+// A piece that starts or ends within this of its source segment's end keeps that end.
 constexpr double kEndParameter = 1e-6;
 
 KRVector2Dbl Dbl(const KRVector2& v)
@@ -37,8 +36,7 @@ bool NearDbl(const KRVector2Dbl& p, const KRVector2& q, double tolerance)
     return std::fabs(p.x - q.x) < tolerance && std::fabs(p.y - q.y) < tolerance;
 }
 
-// The crossing of two lines a x + b y + c = 0 (1 and 2); false when they are
-// parallel.
+// The crossing of two lines a x + b y + c = 0 (1 and 2); false when they are parallel.
 bool CrossLines(const KRVector3Dbl& l1, const KRVector3Dbl& l2, KRVector2Dbl& x)
 {
     const double det = l2.y * l1.x - l2.x * l1.y;
@@ -54,9 +52,8 @@ double EdgeFraction(const PathFillSegment& s, int edge, const KRVector2Dbl& x)
     return KRProjectPointOnLine(x, Dbl(s.polyline[edge]), Dbl(s.polyline[edge + 1]), nullptr);
 }
 
-// The two pieces of s cut at fraction f (along the piece) at point index k with
-// the cut's parameter on the source segment; the kept ones go to out in order.
-// False when out cannot grow.
+// The two pieces of s cut at fraction f (along the piece) at point index k with the cut's parameter on the source
+// segment; the kept ones go to out in order. False when out cannot grow.
 bool CutPiece(const PathFillSegment& s, double f, int k, double param, const PathFillPoints& points,
               PathFillSegments& out, float tolerance)
 {
@@ -92,8 +89,8 @@ bool CutPiece(const PathFillSegment& s, double f, int k, double param, const Pat
     return true;
 }
 
-// Replaces list[index] by the pieces (none: the element goes).
-// The bounds of a piece as the crossing test reads them, with its path, kept beside the list.
+// Replaces list[index] by the pieces (none: the element goes). The bounds of a piece as the crossing test reads them,
+// with its path, kept beside the list.
 struct PieceBox {
     int32_t left, top, right, bottom;
     int32_t layer, subLayer;
@@ -111,8 +108,8 @@ PieceBox BoxOf(const PathFillSegment& s)
                     uint8_t(s.lines.GetCount() > 0 && s.polyline.GetCount() >= 2 ? 1 : 0)};
 }
 
-// The first index from i below first whose pair with c the crossing test would not turn away at once
-// (other path unless samePath, usable, bounds not apart); first when there is none.
+// The first index from i below first whose pair with c the crossing test would not turn away at once (other path unless
+// samePath, usable, bounds not apart); first when there is none.
 int NextCandidate(const PieceBox* boxes, int c, int i, int first, bool samePath)
 {
     const PieceBox a = boxes[c];
@@ -153,8 +150,7 @@ bool SameHandles(const PathFillSegment& a, const PathFillSegment& b, bool revers
                           PathFillPointsEqual(a.endHandle, b.endHandle, tolerance);
 }
 
-// Whether the two pieces run along each other so that no crossing between them
-// counts.
+// Whether the two pieces run along each other so that no crossing between them counts.
 bool Coincide(const PathFillSegment& a, const PathFillSegment& b, float tolerance)
 {
     if (a.straight != b.straight)
@@ -461,9 +457,8 @@ int AddPathFillPoint(PathFillPoints& points, const KRVector2& p, float tolerance
     return found >= 0 ? found : points.Add(p);
 }
 
-// The first crossing in edge order wins; the edges at an end the two pieces
-// share are left out, on the curved side where a straight piece meets a curve,
-// so that touching pieces never cross there.
+// The first crossing in edge order wins; the edges at an end the two pieces share are left out, on the curved side
+// where a straight piece meets a curve, so that touching pieces never cross there.
 int CrossPathFillSegments(PathFillSegments& piecesA, PathFillSegments& piecesB, PathFillPoints& points,
                           const PathFillSegment& a, const PathFillSegment& b, float tolerance)
 {
@@ -604,16 +599,16 @@ int SplitSegments(PathFillPoints& points, PathFillSegments& list, int& first, in
 
 } // namespace
 
-// After a cut the new piece c is examined again from the current earlier piece,
-// since its first piece may still cross later ones.
+// After a cut the new piece c is examined again from the current earlier piece, since its first piece may still cross
+// later ones.
 int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& first, int& last, int start,
                           bool samePath, float tolerance)
 {
     return SplitSegments(points, list, first, last, start, samePath, tolerance, nullptr);
 }
 
-// Every piece against every earlier piece of another path, in list order; the pairs whose bounds
-// stay apart are passed over on a compact copy of the bounds.
+// Every piece against every earlier piece of another path, in list order; the pairs whose bounds stay apart are passed
+// over on a compact copy of the bounds.
 int SplitPathFillArrangement(PathFillPoints& points, PathFillSegments& list, float tolerance)
 {
     KRArray<PieceBox> boxes;
@@ -681,8 +676,8 @@ int SplitPathFillSelfCrossing(PathFillPoints& points, PathFillSegments& list, in
         if (piece.Update(points, true, tolerance) && pieces.Add(piece) < 0)
             return 2;
     }
-    // Once the segment is out of the list a failure to put its pieces back has
-    // lost it: that is a failure of the whole arrangement, never a success.
+    // Once the segment is out of the list a failure to put its pieces back has lost it: that is a failure of the whole
+    // arrangement, never a success.
     return ReplaceByPieces(list, index, pieces) ? 0 : 2;
 }
 
@@ -702,8 +697,7 @@ int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, P
         return p;
     };
     int startVertex = FindPathFillPoint(points, position(0), tolerance);
-    // The caller stored every control point first: a missing one means the lists
-    // disagree.
+    // The caller stored every control point first: a missing one means the lists disagree.
     if (startVertex < 0)
         return 12;
     const int first = list.GetCount();
@@ -730,9 +724,8 @@ int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, P
     return 0;
 }
 
-// The points are looked up in a grid of coarse cells, candidates in ascending index: a point farther
-// than the tolerance from a piece's bounds cannot lie on it, so every cut and its order are those of
-// trying each point in turn.
+// The points are looked up in a grid of coarse cells, candidates in ascending index: a point farther than the tolerance
+// from a piece's bounds cannot lie on it, so every cut and its order are those of trying each point in turn.
 int SplitPathFillSegmentsAtPoints(PathFillPoints& points, PathFillSegments& list, float tolerance)
 {
     const int m = points.GetCount();
@@ -772,9 +765,8 @@ int SplitPathFillSegmentsAtPoints(PathFillPoints& points, PathFillSegments& list
     return 0;
 }
 
-// Only pieces that join the same two points can be duplicates, so each piece is compared with the
-// earlier pieces of its pair of points, nearest first; a removal touches only later indexes, so the
-// pairs are grouped once up front.
+// Only pieces that join the same two points can be duplicates, so each piece is compared with the earlier pieces of its
+// pair of points, nearest first; a removal touches only later indexes, so the pairs are grouped once up front.
 void RemoveDuplicatePathFillSegments(PathFillSegments& list, int minPoint, float tolerance)
 {
     const int n = list.GetCount();

@@ -48,9 +48,8 @@ struct WalkStep {
     bool forward;
 };
 
-// Heap of segment indexes, largest on top: the pieces waiting to join a
-// component, taken in the order a scan from the end of the list would meet
-// them.
+// Heap of segment indexes, largest on top: the pieces waiting to join a component, taken in the order a scan from the
+// end of the list would meet them.
 class IndexHeap {
 public:
     bool Push(int32_t value)
@@ -174,8 +173,7 @@ private:
         }
     }
 
-    // Dangling chains go completely: a node left with one end is followed back
-    // down the chain.
+    // Dangling chains go completely: a node left with one end is followed back down the chain.
     void Prune()
     {
         int n = 0;
@@ -256,8 +254,8 @@ private:
         return false;
     }
 
-    // The angle from r of the direction from the polyline's point at anchor to
-    // its point k; false when the two points are closer than kSmall.
+    // The angle from r of the direction from the polyline's point at anchor to its point k; false when the two points
+    // are closer than kSmall.
     static bool AngleTo(const KRArrayObject<KRVector2>& line, int anchor, int k, const KRVector2Dbl& r, double& angle)
     {
         const double dx = double(line[k].x) - line[anchor].x, dy = double(line[k].y) - line[anchor].y;
@@ -268,8 +266,7 @@ private:
         return true;
     }
 
-    // The piece leaving the node closest to the reference direction; exact ties
-    // are settled further along both pieces.
+    // The piece leaving the node closest to the reference direction; exact ties are settled further along both pieces.
     bool NodeStart(int node, const KRVector2Dbl& r, WalkStep& start)
     {
         int best = -1, bestAnchor = 0, bestStep = 1;
@@ -319,8 +316,7 @@ private:
         return true;
     }
 
-    // The turn of the polyline at an extreme interior point tells which way round
-    // the outside runs.
+    // The turn of the polyline at an extreme interior point tells which way round the outside runs.
     bool InteriorStart(int s, int k, WalkStep& start)
     {
         const KRArrayObject<KRVector2>& line = comp[s].polyline;
@@ -364,8 +360,8 @@ private:
 
     static int FarNode(const PathFillSegment& s, bool forward) { return forward ? s.graphEnd : s.graphStart; }
 
-    // The best piece leaving node c after arriving along a; outer picks the
-    // smallest angle in [0, 2 pi), the face walk the largest in (-2 pi, 0].
+    // The best piece leaving node c after arriving along a; outer picks the smallest angle in [0, 2 pi), the face walk
+    // the largest in (-2 pi, 0].
     bool NextStep(int c, const WalkStep& a, bool outer, WalkStep& next)
     {
         const PathFillSegment& arrived = comp[a.segment];
@@ -408,8 +404,7 @@ private:
         return -1;
     }
 
-    // The outside of what is left, clockwise on the screen: outerNodes and
-    // outerSteps, the loop without its lead-in.
+    // The outside of what is left, clockwise on the screen: outerNodes and outerSteps, the loop without its lead-in.
     bool WalkOutside(const WalkStep& start)
     {
         outerNodes.RemoveAll();
@@ -441,8 +436,8 @@ private:
         }
     }
 
-    // Each piece of the outer loop in turn traces the face on its right; the
-    // pieces of the outer loop that a face used leave the graph.
+    // Each piece of the outer loop in turn traces the face on its right; the pieces of the outer loop that a face used
+    // leave the graph.
     int WalkFaces()
     {
         KRArray<int32_t> faceNodes;
@@ -533,8 +528,7 @@ private:
     KRArray<WalkStep> outerSteps;
 };
 
-// Whether segment a comes before b in the sorted arrangement: farther first,
-// then by source.
+// Whether segment a comes before b in the sorted arrangement: farther first, then by source.
 bool SortsBefore(const PathFillSegment& a, const PathFillSegment& b)
 {
     if (a.distance != b.distance)
@@ -581,11 +575,9 @@ bool PathFillCreateRule::Passes(const PathFillSegment& s) const
            (*layerGroups)[s.layer] == group;
 }
 
-// A selection sort by exchange: position p takes the first best of the rest,
-// and the element it held goes where that one was. Equal keys are common (the
-// pieces of one segment), so the exchanges decide their order; a tournament
-// tree over the positions finds each best in log n and gives the very same
-// order.
+// A selection sort by exchange: position p takes the first best of the rest, and the element it held goes where that
+// one was. Equal keys are common (the pieces of one segment), so the exchanges decide their order; a tournament tree
+// over the positions finds each best in log n and gives the very same order.
 void SortPathFillSegments(PathFillSegments& segments)
 {
     const int n = segments.GetCount();
@@ -612,8 +604,7 @@ void SortPathFillSegments(PathFillSegments& segments)
         }
         return;
     }
-    // order[position] is the original index of the element standing there; the
-    // tree holds positions.
+    // order[position] is the original index of the element standing there; the tree holds positions.
     for (int i = 0; i < n; i++)
         order[i] = i;
     const auto better = [&](int pa, int pb) {
@@ -661,8 +652,8 @@ int FindPathFillRegions(PathFillSegments& segments, const PathFillPoints& points
 {
     const int n = segments.GetCount();
     const int pointCount = points.GetCount();
-    // The pieces at each point (compressed rows), to find every piece that joins
-    // a component without scanning the whole list each time.
+    // The pieces at each point (compressed rows), to find every piece that joins a component without scanning the whole
+    // list each time.
     KRArray<int32_t> rowStart, rows, nodeOf;
     KRArray<uint8_t> taken, pointIn;
     if (!rowStart.SetSize(pointCount + 1) || !rows.SetSize(2 * n > 0 ? 2 * n : 1) ||

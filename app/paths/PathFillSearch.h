@@ -19,7 +19,7 @@ struct PathFillSearch {
     int32_t pieces = 0;      // pieces of the finished arrangement
 };
 
-// The regions of the taking-part paths: -1 when a click (not fillAll) lies on a path without Alt
-// (pathSelectStatus then names it with part 7), 0, 2 when memory ran out, 12 for damaged data.
+// The regions of the taking-part paths: -1 when a click (not fillAll) lies on a path without Alt (pathSelectStatus then
+// names it with part 7), 0, 2 when memory ran out, 12 for damaged data.
 int SearchPathFillRegions(DocumentWindow& d, const TabletStatus& sample, const PathFillSettings& settings, bool fillAll,
                           PathFillSearch& out);

@@ -47,8 +47,7 @@ protected:
                      bool filled = false)
     {
         PathObject* path = AddPath(layer, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, colour, true);
-        // The test renderer paints the whole box, which the hit test would take for
-        // the stroke.
+        // The test renderer paints the whole box, which the hit test would take for the stroke.
         path->ClearAll();
         document.UpdatePathLayerRect(layer, nullptr, true, false, false, false, 0, nullptr, 0);
         if (filled)
@@ -69,8 +68,7 @@ protected:
         sample.alt = alt ? 1 : 0;
         return document.FillPathRegions(sample, settings, false);
     }
-    // The fill paths of the current layer, top first, and the sub-layer index of
-    // each.
+    // The fill paths of the current layer, top first, and the sub-layer index of each.
     std::vector<PathObject*> FillPaths(std::vector<int>* indexes = nullptr)
     {
         std::vector<PathObject*> out;
@@ -157,8 +155,7 @@ TEST_F(FillPathRegionsTest, TargetChoosesWhichLayersTakePart)
     Rect(0, 5, 5, 20, 20);
     ASSERT_EQ(FillAll(Settings(0, 0, 2, 2)), 0);
     EXPECT_EQ(SortedBoxes(), (std::vector<Box>{Box{5, 5, 20, 20}}));
-    // With every layer taking part the figure below cuts the current one: three
-    // regions touch it.
+    // With every layer taking part the figure below cuts the current one: three regions touch it.
     for (PathObject* path : FillPaths())
         path->visible = 0;
     ASSERT_EQ(FillAll(Settings(0, 0, 0, 2)), 0);
@@ -174,8 +171,7 @@ TEST_F(FillPathRegionsTest, ClickFillsTheRegionUnderItOrSelectsThePathItHits)
     Rect(0, 5, 5, 20, 20);
     Rect(0, 12, 12, 30, 30);
     const PathFillSettings settings = Settings(0, 0, 0, 0);
-    // Zoomed in, so that the hit test's reach of a few window pixels stays near
-    // the outlines.
+    // Zoomed in, so that the hit test's reach of a few window pixels stays near the outlines.
     document.zoom = 400;
 
     EXPECT_EQ(Click(5.0f, 10.0f, false, settings), -1);
@@ -297,8 +293,7 @@ TEST_F(FillPathRegionsTest, OneUndoTakesEveryFillPathAwayAndRedoBringsThemBack)
     EXPECT_EQ(CompareSnapshots(after, TakeSnapshot(document, scratch), kSide), "");
 }
 
-// A failed drawing once left the fill paths inserted before it in the layer
-// with no undo step.
+// A failed drawing once left the fill paths inserted before it in the layer with no undo step.
 TEST_F(FillPathRegionsTest, FailureWhileInsertingTakesBackThePathsAlreadyInserted)
 {
     PushPathLayer("paths");
@@ -344,8 +339,8 @@ TEST_F(FillPathRegionsTest, SelfCrossingPathGivesARegionOnEachSideOfItsCrossing)
         EXPECT_EQ(path->points.GetCount(), 3);
 }
 
-// Two figures drawn in opposite directions: the walks around their regions turn the same way, so one
-// of them runs against its source segments and takes their pressure profiles reversed.
+// Two figures drawn in opposite directions: the walks around their regions turn the same way, so one of them runs
+// against its source segments and takes their pressure profiles reversed.
 TEST_F(FillPathRegionsTest, WalkAgainstASourceSegmentTakesItsProfileReversed)
 {
     PushPathLayer("paths");

@@ -22,8 +22,7 @@ KRVector2 V(float x, float y)
     return v;
 }
 
-// A piece of a path from (x0, y0) to (x1, y1); curved when handles are given
-// (absolute).
+// A piece of a path from (x0, y0) to (x1, y1); curved when handles are given (absolute).
 PathFillSegment Piece(PathFillPoints& points, float x0, float y0, float x1, float y1, int layer = 0, int sub = 0,
                       const float* handles = nullptr)
 {
@@ -104,8 +103,7 @@ TEST(PathFillGeometryTest, SplittingCutsNewPiecesAgainstEarlierOnesAndMovesTheRa
     list.Add(Piece(points, 5, 0, 5, 20, 0, 2));
     int first = 2, last = 2;
     EXPECT_EQ(SplitPathFillSegments(points, list, first, last, 0, false, kTolerance), 0);
-    // Both earlier pieces were cut in two before the new one, which is now three
-    // pieces.
+    // Both earlier pieces were cut in two before the new one, which is now three pieces.
     EXPECT_EQ(list.GetCount(), 7);
     EXPECT_EQ(first, 4);
     EXPECT_EQ(last, 6);
@@ -144,9 +142,8 @@ TEST(PathFillGeometryTest, SelfCrossingCurveIsCutIntoThreeWithALoopInTheMiddle)
     EXPECT_EQ(plain.GetCount(), 1);
 }
 
-// The loop's pieces once went missing with a success reported when the list
-// could not take them back after the curve was removed. The last request of the
-// call is the list's growth for them.
+// The loop's pieces once went missing with a success reported when the list could not take them back after the curve
+// was removed. The last request of the call is the list's growth for them.
 TEST(PathFillGeometryTest, SelfCrossingReportsTheLossWhenThePiecesCannotGoBack)
 {
     const float handles[4] = {60, 40, -40, 40};
@@ -212,8 +209,8 @@ TEST(PathFillGeometryTest, DuplicatesGoOnlyWhenTheyJoinTheSamePointsAlongTheSame
     EXPECT_EQ(again.GetCount(), 2);
 }
 
-// The sort stands in for a selection sort by exchange, whose exchanges order
-// the many equal keys; the plain sort is the oracle.
+// The sort stands in for a selection sort by exchange, whose exchanges order the many equal keys; the plain sort is the
+// oracle.
 TEST(PathFillGeometryTest, SortGivesTheOrderOfTheSelectionSortByExchange)
 {
     std::mt19937 random(7);
@@ -319,8 +316,8 @@ TEST(PathFillGeometryTest, ClickRayCountsCrossingsOnceAtSharedCornersAndTheBound
     }
 }
 
-// The hash behind the point list must find the very point a scan from the start finds: the lowest
-// index among those within the tolerance, also across cell borders and for points appended directly.
+// The hash behind the point list must find the very point a scan from the start finds: the lowest index among those
+// within the tolerance, also across cell borders and for points appended directly.
 TEST(PathFillGeometryTest, PointLookupAgreesWithAScanFromTheStart)
 {
     std::mt19937 random(11);
