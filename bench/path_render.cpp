@@ -25,6 +25,7 @@
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRBitmapObject.h"
 
+#include "BenchBrushWindow.h"
 #include "BenchClock.h"
 #include "BenchDocument.h"
 
@@ -35,25 +36,6 @@ constexpr int kHeight = 3072;
 constexpr double kPathLength = 10000.0;
 constexpr int kRounds = 5;
 constexpr int kStrokeRounds = 11;
-
-// The brush panel's one service the renderer asks for: a tip for a recorded brush, kept as the panel
-// keeps its spare tip.
-class BenchBrushWindow : public BrushWindow {
-public:
-    BrushTip* GetCurrentBrush(BrushObject*) override { return nullptr; }
-    BrushTip* GetCurrentBrushOfKind(BrushObject*, int) override { return nullptr; }
-    BrushTip* MakeBrushTip(const BrushObject& brush) override
-    {
-        tip.reset(brush.CreateBrushTip());
-        return tip.get();
-    }
-    BrushTip* GetEdgeTip() override { return nullptr; }
-    int GetBrushSize() override { return 0; }
-    void SetBrush(const BrushObject*) override {}
-    int GetCurrentSlot() override { return 0; }
-    bool GetPressureChecks(bool&, bool&) override { return false; }
-    std::unique_ptr<BrushTip> tip;
-};
 
 void AddPoint(PathObject* path, double x, double y, bool straight, PathBrushObject* brush)
 {

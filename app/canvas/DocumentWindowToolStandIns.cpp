@@ -47,13 +47,6 @@ int DocumentWindow::CreateEllipsePath(const TabletStatus&, bool)
     return -1;
 }
 
-// Stand-in: the path fill engine.
-int DocumentWindow::FillPathRegions(const TabletStatus&)
-{
-    Trace(standInTrace, "FillPathRegions;");
-    return -1;
-}
-
 // Stand-in: see CreateFreehandPath.
 int DocumentWindow::CreateGradationPath(const TabletStatus&)
 {
@@ -61,7 +54,7 @@ int DocumentWindow::CreateGradationPath(const TabletStatus&)
     return -1;
 }
 
-// Stand-in: see FillPathRegions.
+// Stand-in: the fill of the clicked path.
 int DocumentWindow::FillPathByClick(const TabletStatus&)
 {
     Trace(standInTrace, "FillPathByClick;");

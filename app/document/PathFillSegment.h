@@ -65,11 +65,15 @@ private:
     void UpdateDirections();
 };
 
-// A vertex of the fill engine's graph: the indexes of the segments that meet there.
+// A vertex of the fill engine's graph: its point, and the indexes of the segments that meet there.
+// Copies share the segment list.
 class PathFillVertex {
 public:
     PathFillVertex() = default;
     virtual ~PathFillVertex() = default;
 
+    int32_t point = -1;     // index into the engine's point list
+    double distance = 0.0;  // from the reference point; 0 below 1e-4
+    int32_t degree = 0;     // segment ends still in the graph; a loop counts twice
     KRArrayObject<int32_t> segments;
 };

@@ -3,7 +3,7 @@
 
 // Stand-in: the path subsystem edits the paths of path layers with their undo records here: the
 // edited path (PathObject of the held sub-layer) in the first form of each pair, every path with
-// selected control points in the second, and the fill engine. Until it is built each operation
+// selected control points in the second. Until it is built each operation
 // leaves the document alone and reports nothing done (-1).
 
 int DocumentWindow::DeletePathControlPoint()
@@ -177,11 +177,6 @@ int DocumentWindow::SelectPathsIntersectingSelection()
 }
 
 int DocumentWindow::CreateLayerFromSelectedPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::FillPathRegions(const TabletStatus&, const PathFillSettings&, bool)
 {
     return -1;
 }

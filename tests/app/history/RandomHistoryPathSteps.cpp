@@ -6,6 +6,7 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 #include "app/paths/PathEditTransaction.h"
+#include "app/paths/PathFillSettings.h"
 
 using namespace history_steps;
 
@@ -313,6 +314,26 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
     }
     case StepKind::kPathStructure:
         return ChangePathStructure(d, v);
+    case StepKind::kPathFill: {
+        // Without a live path layer there is nothing to fill from; the user adds a path first.
+        if (!PickPathLayer(d, v[10]))
+            return "no live path layer to fill in: " + AddPath(d, v + 8);
+        PathFillSettings settings;
+        settings.Type = Pick(v[0], 5) - 1;
+        settings.Region = Pick(v[1], 6);
+        settings.Target = Pick(v[2], 3);
+        settings.Create = Pick(v[3], 3);
+        TabletStatus sample;
+        const bool fillAll = v[4] & 1;
+        sample.x = float(Pick(v[5], d.width * 4)) / 4.0f;
+        sample.y = float(Pick(v[6], d.height * 4)) / 4.0f;
+        sample.position = VMPoint(int(sample.x), int(sample.y));
+        sample.alt = (v[7] >> 1) & 1;
+        return Format("fill %s at (%.2f,%.2f) alt %d, type %d region %d target %d create %d: %d",
+                      fillAll ? "all regions" : "the region", sample.x, sample.y, sample.alt, settings.Type,
+                      settings.Region, settings.Target, settings.Create,
+                      d.FillPathRegions(sample, settings, fillAll));
+    }
     default:
         return "nothing";
     }
