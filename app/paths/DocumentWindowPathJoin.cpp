@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/SubLayerRecords.h"
 #include "app/document/BrushPressObject.h"
 #include "app/document/DocumentHistoryPaths.h"
 #include "app/document/LayerObjectPath.h"
@@ -31,11 +32,7 @@ constexpr double kSmoothAngle = 0.5235987755982988;
 // The live path layer at index (negative: the current one), resolved; null when there is none.
 LayerObjectPath* PathLayerAt(DocumentWindow& d, int& layer)
 {
-    if (layer < 0)
-        layer = d.currentLayer;
-    if (layer < 0 || layer >= d.layers.GetCount() || !d.layers[layer] || !d.layers[layer]->IsPathLayer(false))
-        return nullptr;
-    return dynamic_cast<LayerObjectPath*>(d.layers[layer]);
+    return dynamic_cast<LayerObjectPath*>(ResolveLivePathLayer(d, layer));
 }
 
 EditSubLayerDocumentHistoryProc* SubLayerStep(DocumentWindow* d, int operation, int layer, int subLayer,

@@ -221,47 +221,55 @@ bool ComputeTraceCurvature(const KRVector2Dbl* points, int count, KRArray<double
 
 // A maximum is where the scan turns from rising to falling (equal values keep the direction). Its
 // weight is the smaller of its two reaches: to the left the run of values below it (c[0] not
-// counted), to the right the run of values not above it. Both reaches come from one stack pass each:
-// the nearest value at least as high on the left and the nearest higher one on the right.
+// counted), to the right the run of values not above it. One pass with a stack of pending maxima
+// gives both: a value leaves the stack when a higher one comes (its right reach ends there), and the
+// value left on top is the nearest one to the left at least as high (a top at c[0] counts every
+// value down to c[1], as no top does).
 bool FindCurvatureCorners(const double* c, int count, KRArray<KRBezierCreateSegmentDbl>& corners)
 {
     if (count < 3)
         return true;
-    KRArray<int> stack, leftReach, rightEnd;
-    if (!stack.SetSize(count) || !leftReach.SetSize(count) || !rightEnd.SetSize(count))
+    KRArray<int> work;
+    if (!work.SetSize(3 * count))
         return false;
+    int* stack = work.GetData();
+    int* left = stack + count;
+    int* right = left + count;
     int top = 0;
-    for (int k = 1; k < count; k++) {
-        while (top > 0 && c[stack[top - 1]] < c[k])
-            top--;
-        leftReach[k] = top > 0 ? k - stack[top - 1] - 1 : k - 1;
-        stack[top++] = k;
-    }
-    top = 0;
     for (int k = 0; k < count; k++) {
-        rightEnd[k] = count - 1;
-        while (top > 0 && c[stack[top - 1]] < c[k]) {
-            rightEnd[stack[top - 1]] = k - 1;
-            top--;
+        const double value = c[k];
+        while (top > 0 && c[stack[top - 1]] < value) {
+            const int j = stack[--top];
+            right[j] = k - 1 - j;
         }
+        left[k] = top > 0 ? k - 1 - stack[top - 1] : k - 1;
         stack[top++] = k;
     }
+    while (top > 0) {
+        const int j = stack[--top];
+        right[j] = count - 1 - j;
+    }
+    // The maxima, listed in the stack's memory (no longer needed) before the records are made.
+    int* maxima = stack;
+    int found = 0;
     int state = 0; // 1 rising, -1 falling
-    for (int k = 0; k <= count - 2; k++) {
+    for (int k = 0; k + 1 < count; k++) {
         if (c[k] < c[k + 1]) {
             state = 1;
         } else if (c[k] > c[k + 1]) {
-            if (state == 1) {
-                KRBezierCreateSegmentDbl record;
-                record.index = k + 1;
-                const int left = leftReach[k];
-                const int right = rightEnd[k] - k;
-                record.weight = left < right ? left : right;
-                if (corners.Add(record) < 0)
-                    return false;
-            }
+            if (state == 1)
+                maxima[found++] = k;
             state = -1;
         }
+    }
+    const int base = corners.GetCount();
+    if (!corners.SetSize(base + found))
+        return false;
+    for (int i = 0; i < found; i++) {
+        const int k = maxima[i];
+        KRBezierCreateSegmentDbl& record = corners[base + i];
+        record.index = k + 1;
+        record.weight = left[k] < right[k] ? left[k] : right[k];
     }
     return true;
 }

@@ -65,6 +65,7 @@ enum class StepKind {
     kAddPath,        // a path drawn into the current path layer
     kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
     kPathRaster,     // a path layer or path into pixels and back
+    kCreatePath,     // a path drawn with a creation tool, snapped, joined, closed or smoothed
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -124,7 +125,7 @@ struct HistoryWorld {
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
-// Runs one of the path steps (kAddPathLayer .. kPathRaster) and says what it did.
+// Runs one of the path steps (kAddPathLayer .. kCreatePath) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
