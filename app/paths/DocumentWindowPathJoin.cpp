@@ -35,6 +35,18 @@ LayerObjectPath* PathLayerAt(DocumentWindow& d, int& layer)
     return dynamic_cast<LayerObjectPath*>(ResolveLivePathLayer(d, layer));
 }
 
+// The visible path at index of the live path layer (a negative index: its last sub-layer), both
+// indexes resolved; null when either names nothing.
+PathObject* VisiblePathAt(DocumentWindow& d, int& layer, int& path, LayerObjectPath*& owner)
+{
+    owner = PathLayerAt(d, layer);
+    if (!owner)
+        return nullptr;
+    if (path < 0)
+        path = owner->GetSubLayerCount() - 1;
+    return owner->GetPathAt(path, false);
+}
+
 EditSubLayerDocumentHistoryProc* SubLayerStep(DocumentWindow* d, int operation, int layer, int subLayer,
                                               LayerObject* object)
 {
@@ -171,12 +183,8 @@ bool HasPair(const KRArray<PathSegmentIndex>& pairs, int first, int second)
 // moves with its point.
 int DocumentWindow::SnapPathPoint(int layer, int path, int point, bool toPaths, bool pointsOnly, bool toGrid)
 {
-    LayerObjectPath* owner = PathLayerAt(*this, layer);
-    if (!owner)
-        return -1;
-    if (path < 0)
-        path = owner->GetSubLayerCount() - 1;
-    PathObject* object = owner->GetPathAt(path, false);
+    LayerObjectPath* owner;
+    PathObject* object = VisiblePathAt(*this, layer, path, owner);
     if (!object || point < 0 || point >= object->points.GetCount())
         return -1;
     const PathCP& p = object->points[point].point;
@@ -220,13 +228,9 @@ int DocumentWindow::SnapPathPoint(int layer, int path, int point, bool toPaths, 
 int DocumentWindow::JoinPaths(int layer, int pathA, int pointA, int pathC, int pointC, KRHistoryData* entry,
                               bool render, bool select, PathLayerIndex* joined)
 {
-    LayerObjectPath* owner = PathLayerAt(*this, layer);
-    if (!owner)
-        return -1;
-    if (pathA < 0)
-        pathA = owner->GetSubLayerCount() - 1;
-    PathObject* a = owner->GetPathAt(pathA, false);
-    PathObject* c = owner->GetPathAt(pathC, false);
+    LayerObjectPath* owner;
+    PathObject* a = VisiblePathAt(*this, layer, pathA, owner);
+    PathObject* c = owner && pathC >= 0 ? owner->GetPathAt(pathC, false) : nullptr;
     if (!a || !c || a == c)
         return -1;
     const int nA = a->points.GetCount();
@@ -356,12 +360,8 @@ int DocumentWindow::JoinPaths(int layer, int pathA, int pointA, int pathC, int p
 // nothing.
 int DocumentWindow::ClosePathEnds(int layer, int path, bool keepFirstPosition, KRHistoryData* entry)
 {
-    LayerObjectPath* owner = PathLayerAt(*this, layer);
-    if (!owner)
-        return -1;
-    if (path < 0)
-        path = owner->GetSubLayerCount() - 1;
-    PathObject* object = owner->GetPathAt(path, false);
+    LayerObjectPath* owner;
+    PathObject* object = VisiblePathAt(*this, layer, path, owner);
     if (!object)
         return -1;
     const int n = object->points.GetCount();

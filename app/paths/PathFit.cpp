@@ -92,16 +92,16 @@ int ChooseCorner(const FitWork& work, int a, int b)
     return best;
 }
 
-// Splits the open spans at their strongest corners until a pass has no failed fit. Spans are
-// independent of each other, so a span split within the pass that found its failure gives the same
-// records as one split in the next pass.
-void FitAtCorners(FitWork& work)
+// Passes over the open spans (from a fixed record without its out-handle to the next fixed record)
+// until one has no failed fit. split(a, b, failed) works on one span and answers the record the walk
+// goes on from, or -1 to stop (memory refused): false then.
+template <class Split> bool WalkOpenSpans(FitWork& work, Split split)
 {
     bool failed = true;
     while (failed) {
         failed = false;
         int a = 0;
-        while (a >= 0) {
+        for (;;) {
             const int b = NextFixed(work, a);
             if (b < 0)
                 break;
@@ -109,68 +109,65 @@ void FitAtCorners(FitWork& work)
                 a = b;
                 continue;
             }
-            const int corner = ChooseCorner(work, a, b);
-            if (corner < 0) {
-                a = b;
-                continue;
-            }
-            work.records[corner].fixed = 1;
-            if (!FitSpan(work, a, corner))
-                failed = true;
-            if (!FitSpan(work, corner, b))
-                failed = true;
-            a = corner;
+            a = split(a, b, failed);
+            if (a < 0)
+                return false;
         }
     }
+    return true;
+}
+
+// Splits the open spans at their strongest corners. Spans are independent of each other, so a span
+// split again within the pass that found its failure gives the same records as one split in the
+// next pass. A span without candidates waits for the subdivision.
+void FitAtCorners(FitWork& work)
+{
+    WalkOpenSpans(work, [&work](int a, int b, bool& failed) {
+        const int corner = ChooseCorner(work, a, b);
+        if (corner < 0)
+            return b;
+        work.records[corner].fixed = 1;
+        if (!FitSpan(work, a, corner))
+            failed = true;
+        if (!FitSpan(work, corner, b))
+            failed = true;
+        return corner;
+    });
 }
 
 // Splits the spans that are still open by position: single steps become straight thirds, longer
 // spans are halved, short ones lose their longer end step. False when a record cannot be inserted.
 bool FitBySubdivision(FitWork& work)
 {
-    bool failed = true;
-    while (failed) {
-        failed = false;
-        int a = 0;
-        while (a >= 0) {
-            const int b = NextFixed(work, a);
-            if (b < 0)
-                break;
-            if (work.records[a].outSet) {
-                a = b;
-                continue;
-            }
-            const int ia = work.records[a].index;
-            const int ib = work.records[b].index;
-            const KRVector2Dbl& pa = work.p[ia];
-            const KRVector2Dbl& pb = work.p[ib];
-            if (ib - ia == 1) {
-                const double dx = pb.x - pa.x, dy = pb.y - pa.y;
-                work.records[a].out = {pa.x + dx * kStraightHandle, pa.y + dy * kStraightHandle};
-                work.records[a].outSet = 1;
-                work.records[b].in = {pb.x - dx * kStraightHandle, pb.y - dy * kStraightHandle};
-                work.records[b].inSet = 1;
-                a = b;
-                continue;
-            }
-            int split;
-            if (ib - ia >= kHalvingSpan)
-                split = (ia + ib) / 2;
-            else
-                split = Distance(work.p[ia + 1], pa) >= Distance(work.p[ib - 1], pb) ? ia + 1 : ib - 1;
-            KRBezierCreateSegmentDbl record;
-            record.index = split;
-            record.fixed = 1;
-            if (work.records.InsertAt(b, record) < 0)
-                return false;
-            if (!FitSpan(work, a, b))
-                failed = true;
-            if (!FitSpan(work, b, b + 1))
-                failed = true;
-            a = b;
+    return WalkOpenSpans(work, [&work](int a, int b, bool& failed) {
+        const int ia = work.records[a].index;
+        const int ib = work.records[b].index;
+        const KRVector2Dbl pa = work.p[ia];
+        const KRVector2Dbl pb = work.p[ib];
+        if (ib - ia == 1) {
+            const double dx = pb.x - pa.x, dy = pb.y - pa.y;
+            work.records[a].out = {pa.x + dx * kStraightHandle, pa.y + dy * kStraightHandle};
+            work.records[a].outSet = 1;
+            work.records[b].in = {pb.x - dx * kStraightHandle, pb.y - dy * kStraightHandle};
+            work.records[b].inSet = 1;
+            return b;
         }
-    }
-    return true;
+        int split;
+        if (ib - ia >= kHalvingSpan)
+            split = (ia + ib) / 2;
+        else
+            split = Distance(work.p[ia + 1], pa) >= Distance(work.p[ib - 1], pb) ? ia + 1 : ib - 1;
+        KRBezierCreateSegmentDbl record;
+        record.index = split;
+        record.fixed = 1;
+        if (work.records.InsertAt(b, record) < 0)
+            return -1;
+        if (!FitSpan(work, a, b))
+            failed = true;
+        if (!FitSpan(work, b, b + 1))
+            failed = true;
+        return b;
+    });
 }
 
 // The pressure profile of the work points [i .. j], or null when the pressure stays full along them

@@ -54,17 +54,23 @@ int PickLivePath(LayerObjectPath& layer, uint32_t v)
     return -1;
 }
 
+// The path layer a new path goes into; without a live one the user adds one first, which added
+// reports.
+LayerObjectPath* PathLayerToDrawIn(DocumentWindow& d, uint32_t v, std::string& added)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v);
+    if (layer)
+        return layer;
+    added = Format("add a path layer: %d, then ", d.AddPathLayer(-1, nullptr));
+    return PickPathLayer(d, v);
+}
+
 // A new path of two to five points drawn into the current path layer, as the path tool ends a
 // path: open or closed, straight or curved, the new path current.
 std::string AddPath(DocumentWindow& d, const uint32_t* v)
 {
-    // Without a live path layer the user adds one first.
     std::string added;
-    LayerObjectPath* layer = PickPathLayer(d, v[10]);
-    if (!layer) {
-        added = Format("add a path layer: %d, then ", d.AddPathLayer(-1, nullptr));
-        layer = PickPathLayer(d, v[10]);
-    }
+    LayerObjectPath* layer = PathLayerToDrawIn(d, v[10], added);
     if (!layer)
         return added + "add a path: no live path layer";
     auto* path = new PathObject(&d, "path", d.width, d.height);
@@ -244,11 +250,7 @@ std::string EditPoints(DocumentWindow& d, const uint32_t* v)
 std::string CreatePathByTool(DocumentWindow& d, const uint32_t* v)
 {
     std::string added;
-    LayerObjectPath* layer = PickPathLayer(d, v[10]);
-    if (!layer) {
-        added = Format("add a path layer: %d, then ", d.AddPathLayer(-1, nullptr));
-        layer = PickPathLayer(d, v[10]);
-    }
+    LayerObjectPath* layer = PathLayerToDrawIn(d, v[10], added);
     if (!layer)
         return added + "draw a path: no live path layer";
     MainWindow* main = GetMainWindow();
