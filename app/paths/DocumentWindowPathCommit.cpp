@@ -143,8 +143,13 @@ int DocumentWindow::AddNewPath(int layer, PathObject* path, bool endSnap, bool p
     int made = at;
     if (join) {
         int freeEnd = path->points.GetCount() - 1;
+        // A start join that leaves the drawing to the end's step does not redraw where the path it
+        // replaced was drawn; that area is redrawn once the end is done.
+        VMRect replaced;
         if (startJoined) {
             const int joinedTo = snapEndIndex.subLayer >= at ? snapEndIndex.subLayer + 1 : snapEndIndex.subLayer;
+            if (endJoin)
+                owner->GetSubLayerBounds(joinedTo, replaced);
             PathLayerIndex joined;
             result = JoinPaths(layer, at, 0, joinedTo, snapEndIndex.point, entry, !endJoin, false, &joined);
             if (result != 0)
@@ -163,6 +168,11 @@ int DocumentWindow::AddNewPath(int layer, PathObject* path, bool endSnap, bool p
             }
             if (result != 0)
                 return Abandon(*this, entry, result);
+            if (replaced.IsSet()) {
+                result = UpdatePathLayerRect(layer, &replaced, false, true, true, false, 0, nullptr, 0);
+                if (result > 0)
+                    return Abandon(*this, entry, result);
+            }
         }
     }
 
