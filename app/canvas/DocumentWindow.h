@@ -805,6 +805,15 @@ public:
     int CreateRectanglePath(const TabletStatus& sample, bool filled);
     int CreatePolygonPath(const TabletStatus& sample, bool filled);
     int CreateEllipsePath(const TabletStatus& sample, bool filled);
+    // The commit of a new path (app/paths/DocumentWindowPathCommit.cpp) and the steps that finish a
+    // drawn path (app/paths/DocumentWindowPathFinish.cpp): snapping an end, joining two open paths,
+    // closing one, smoothing its corners. Each returns 0, -1 or a message number.
+    int AddNewPath(int layer, PathObject* path, bool endSnap, bool pointsOnly, bool grid, bool smooth);
+    int SnapPathPoint(int layer, int path, int point, bool toPaths, bool pointsOnly, bool toGrid);
+    int JoinPaths(int layer, int pathA, int pointA, int pathC, int pointC, KRHistoryData* entry, bool render,
+                  bool select, PathLayerIndex* joined);
+    int ClosePathEnds(int layer, int path, bool keepFirstPosition, KRHistoryData* entry);
+    int SmoothPathCorners(int layer, int path);
     int FillPathRegions(const TabletStatus& sample);
     int CreateGradationPath(const TabletStatus& sample);
     int FillPathByClick(const TabletStatus& sample);

@@ -12,42 +12,7 @@ void Trace(KRString& trace, const char* step)
 
 } // namespace
 
-// Stand-in: the path tools' end steps; until they are built nothing is made (-1).
-int DocumentWindow::CreateFreehandPath(int, bool, bool, bool)
-{
-    Trace(standInTrace, "CreateFreehandPath;");
-    return -1;
-}
-
-// Stand-in: see CreateFreehandPath.
-int DocumentWindow::CreateLinePath(const TabletStatus&)
-{
-    Trace(standInTrace, "CreateLinePath;");
-    return -1;
-}
-
-// Stand-in: see CreateFreehandPath.
-int DocumentWindow::CreateRectanglePath(const TabletStatus&, bool)
-{
-    Trace(standInTrace, "CreateRectanglePath;");
-    return -1;
-}
-
-// Stand-in: see CreateFreehandPath.
-int DocumentWindow::CreatePolygonPath(const TabletStatus&, bool)
-{
-    Trace(standInTrace, "CreatePolygonPath;");
-    return -1;
-}
-
-// Stand-in: see CreateFreehandPath.
-int DocumentWindow::CreateEllipsePath(const TabletStatus&, bool)
-{
-    Trace(standInTrace, "CreateEllipsePath;");
-    return -1;
-}
-
-// Stand-in: see CreateFreehandPath.
+// Stand-in: the gradation path of the path fill tools; until it is built nothing is made (-1).
 int DocumentWindow::CreateGradationPath(const TabletStatus&)
 {
     Trace(standInTrace, "CreateGradationPath;");

@@ -4,6 +4,7 @@
 
 #include "AppTestFixture.h"
 #include "CanvasFrameSupport.h"
+#include "ToolTestSupport.h"
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/LayerIndex.h"
 #include "app/document/LayerObjectPath.h"
@@ -471,6 +472,64 @@ TEST_F(PathToolsTest, TraceDropsStaircaseCornersAndErasesToTheOriginalFrame)
     EXPECT_EQ(document.strokeSamples->GetCount(), 4);
     delete document.strokeSamples;
     document.strokeSamples = nullptr;
+}
+
+// Each creation tool, pressed, dragged and released as a person draws, leaves one new path named
+// after the tool, drawn into the layer, current and edited, with one undo entry.
+TEST_F(PathToolsTest, EveryCreationToolDrawsANewPathThroughThePointer)
+{
+    modeToolBar.options.pathConnect = 0;
+    modeToolBar.options.pathSelectDrawn = 1;
+    modeToolBar.options.pathFillColor = 0;
+    // A brush window with a real tip, so that the paths draw dabs.
+    BrushTip tip;
+    ASSERT_TRUE(MakeCountingTip(tip, 3));
+    TipBrushWindow tips;
+    tips.tip = &tip;
+    main.brushParamWindow = &tips;
+    const struct {
+        int tool;
+        const char* name;
+        int points;
+        bool filled;
+    } rows[] = {
+        {0, "自由パス1", -1, false}, {1, "直線パス1", 2, false}, {2, "四角形パス1", 4, false},
+        {3, "四角形パス2", 4, true}, {4, "多角形パス1", 3, false}, {5, "多角形パス2", 3, true},
+        {6, "円パス1", 4, false},   {7, "円パス2", 4, true},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tool);
+        const double x0 = 10.0 + 60.0 * (row.tool % 3), y0 = 10.0 + 45.0 * (row.tool / 3);
+        document.ToolDown(At(x0, y0), 1, row.tool, false);
+        ASSERT_EQ(document.toolMode, 21 + row.tool);
+        for (int i = 1; i <= 10; i++) {
+            const double t = i / 10.0;
+            document.ToolMove(At(x0 + 12.0 * t, y0 + 30.0 * t * t));
+        }
+        document.ToolUp(At(x0 + 12.0, y0 + 30.0));
+        EXPECT_EQ(document.toolMode, -1);
+        made++;
+        ASSERT_EQ(layer->GetSubLayerCount(), made);
+        PathObject* path = layer->GetPathAt(layer->GetCurrentSubLayer(), true);
+        ASSERT_NE(path, nullptr);
+        const KRString name = path->GetName();
+        EXPECT_STREQ(name.GetData(), row.name);
+        if (row.points > 0)
+            EXPECT_EQ(path->points.GetCount(), row.points);
+        EXPECT_EQ(path->HasFill(), row.filled);
+        EXPECT_EQ(document.editPathObject, path);
+        EXPECT_EQ(document.history.GetCount(), made);
+        VMRect drawn;
+        path->GetBounds(drawn, true, false);
+        EXPECT_TRUE(drawn.IsSet()) << "the path was drawn into its pixels";
+    }
+    // A click of a creation tool makes nothing.
+    document.ToolDown(At(150, 130), 1, 2, false);
+    document.ToolMove(At(152, 132));
+    document.ToolUp(At(152, 132));
+    EXPECT_EQ(layer->GetSubLayerCount(), made);
+    main.brushParamWindow = &brushWindow;
 }
 
 } // namespace

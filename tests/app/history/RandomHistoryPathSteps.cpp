@@ -5,8 +5,11 @@
 #include "app/document/DocumentHistoryPaths.h"
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
+#include "app/panels/ModeToolBar.h"
 #include "app/paths/PathEditTransaction.h"
 #include "app/paths/PathFillSettings.h"
+#include "app/shell/MainHeap.h"
+#include "app/shell/MainWindow.h"
 
 using namespace history_steps;
 
@@ -52,17 +55,23 @@ int PickLivePath(LayerObjectPath& layer, uint32_t v)
     return -1;
 }
 
+// The path layer a new path goes into; without a live one the user adds one first, which added
+// reports.
+LayerObjectPath* PathLayerToDrawIn(DocumentWindow& d, uint32_t v, std::string& added)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v);
+    if (layer)
+        return layer;
+    added = Format("add a path layer: %d, then ", d.AddPathLayer(-1, nullptr));
+    return PickPathLayer(d, v);
+}
+
 // A new path of two to five points drawn into the current path layer, as the path tool ends a
 // path: open or closed, straight or curved, the new path current.
 std::string AddPath(DocumentWindow& d, const uint32_t* v)
 {
-    // Without a live path layer the user adds one first.
     std::string added;
-    LayerObjectPath* layer = PickPathLayer(d, v[10]);
-    if (!layer) {
-        added = Format("add a path layer: %d, then ", d.AddPathLayer(-1, nullptr));
-        layer = PickPathLayer(d, v[10]);
-    }
+    LayerObjectPath* layer = PathLayerToDrawIn(d, v[10], added);
     if (!layer)
         return added + "add a path: no live path layer";
     auto* path = new PathObject(&d, "path", d.width, d.height);
@@ -283,6 +292,107 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
                   d.pathSelectStatus.part, d.pathSelectStatus.point, move, result);
 }
 
+// A path drawn with one of the creation tools as the pointer ends it: a freehand trace or a line,
+// rectangle, polygon or ellipse between a press and a release, with the tool bar's options and the
+// modifier keys drawn too; the press may have snapped onto an open end of a path of the layer,
+// which the new path then joins. The options are put back afterwards.
+std::string CreatePathByTool(DocumentWindow& d, const uint32_t* v)
+{
+    std::string added;
+    LayerObjectPath* layer = PathLayerToDrawIn(d, v[10], added);
+    if (!layer)
+        return added + "draw a path: no live path layer";
+    MainWindow* main = GetMainWindow();
+    if (!main || !main->modeToolBar)
+        return added + "draw a path: no tool bar";
+    ToolOptions& options = main->modeToolBar->options;
+    const ToolOptions saved = options;
+    options.pathConnect = v[4] & 1;
+    options.snapToPath = (v[4] >> 1) & 1;
+    options.pathSelectDrawn = (v[4] >> 2) & 1;
+    options.pathFillColor = Pick(v[5], 4);
+    options.pathFillArea = Pick(v[5] >> 4, 6);
+
+    auto place = [&](uint32_t r, int side) { return float(Pick(r, side + 8) - 4) + float(Pick(r >> 16, 4)) / 4.0f; };
+    const int tool = Pick(v[0], 8);
+    d.strokeLayer = d.currentLayer;
+    d.moveCount = 5 + Pick(v[1], 6);
+    d.shapeFromCentre = v[2] & 1;
+    d.polygonSides = 3 + Pick(v[3], 6);
+    d.pressSample = TabletStatus();
+    d.pressSample.x = place(v[11], d.width);
+    d.pressSample.y = place(v[12], d.height);
+    d.pressSample.position = VMPoint(int(d.pressSample.x), int(d.pressSample.y));
+    d.pressSample.pressure = 1.0f;
+    d.snapEndIndex.Reset();
+    // The press on an open end of a path of the layer, snapped onto it.
+    const int sub = (v[6] & 3) == 0 ? PickLivePath(*layer, v[7]) : -1;
+    if (sub >= 0 && options.pathConnect) {
+        PathObject& path = *layer->GetPathAt(sub, true);
+        const int end = (v[7] >> 8) & 1 ? path.points.GetCount() - 1 : 0;
+        if (path.IsEndPoint(end)) {
+            d.snapEndIndex = PathLayerIndex(d.currentLayer, sub, end);
+            d.pressSample.x = path.points[end].point.x;
+            d.pressSample.y = path.points[end].point.y;
+            d.pressSample.position = VMPoint(int(d.pressSample.x), int(d.pressSample.y));
+        }
+    }
+    TabletStatus release;
+    release.x = place(v[13], d.width);
+    release.y = place(v[14], d.height);
+    release.position = VMPoint(int(release.x), int(release.y));
+    release.pressure = 1.0f;
+    release.shift = (v[8] & 1) ? 1 : 0;
+    release.ctrl = (v[8] & 2) ? 1 : 0;
+    release.alt = (v[8] & 4) ? 1 : 0;
+    // Now and then the release comes back onto the press, so that the ends meet.
+    if ((v[9] & 7) == 0) {
+        release.x = d.pressSample.x + float(Pick(v[9] >> 3, 5)) - 2.0f;
+        release.y = d.pressSample.y + float(Pick(v[9] >> 8, 5)) - 2.0f;
+        release.position = VMPoint(int(release.x), int(release.y));
+    }
+    release.windowPosition = d.CanvasToWindow(release.x, release.y);
+
+    int result = -1;
+    switch (tool) {
+    case 0: {
+        // A wobbly trace from the press to the release through a bend, with its own pressures.
+        delete d.strokeSamples;
+        d.strokeSamples = new KRHeapArray<TabletStatus>(main->heap);
+        const int n = 4 + Pick(v[15], 40);
+        const float bendX = place(v[16], d.width), bendY = place(v[17], d.height);
+        for (int i = 0; i < n; i++) {
+            const float t = float(i) / float(n - 1), u = 1.0f - t;
+            TabletStatus s;
+            s.x = u * u * d.pressSample.x + 2 * u * t * bendX + t * t * release.x +
+                  float(Pick(v[18] + uint32_t(i) * 2654435761u, 3)) - 1.0f;
+            s.y = u * u * d.pressSample.y + 2 * u * t * bendY + t * t * release.y;
+            s.position = VMPoint(int(s.x), int(s.y));
+            s.pressure = (v[19] & 1) ? 1.0f : 0.25f + 0.75f * float(Pick(v[20] + uint32_t(i) * 40503u, 100)) / 99.0f;
+            d.strokeSamples->Add(s);
+        }
+        const bool snap = options.snapToPath != release.alt;
+        result = d.CreateFreehandPath(d.currentLayer, snap, release.shift != 0, options.snapToGrid != 0);
+        delete d.strokeSamples;
+        d.strokeSamples = nullptr;
+        break;
+    }
+    case 1: result = d.CreateLinePath(release); break;
+    case 2:
+    case 3: result = d.CreateRectanglePath(release, tool == 3); break;
+    case 4:
+    case 5: result = d.CreatePolygonPath(release, tool == 5); break;
+    default: result = d.CreateEllipsePath(release, tool == 7); break;
+    }
+    d.snapEndIndex.Reset();
+    options = saved;
+    const char* const names[] = {"freehand", "line", "rectangle", "filled rectangle", "polygon", "filled polygon",
+                                 "ellipse", "filled ellipse"};
+    return added + Format("draw a %s path on layer %d from (%.2f,%.2f) to (%.2f,%.2f), start joined to %d: %d",
+                          names[tool], d.currentLayer, d.pressSample.x, d.pressSample.y, release.x, release.y, sub,
+                          result);
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -295,6 +405,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
         return AddPath(d, v);
     case StepKind::kPathPoints:
         return EditPoints(d, v);
+    case StepKind::kCreatePath:
+        return CreatePathByTool(d, v);
     case StepKind::kPathRaster: {
         const int which = Pick(v[0], 4);
         PickPathLayer(d, v[2], true);

@@ -37,7 +37,7 @@ const StepWeight kWeights[] = {
     {StepKind::kCutCopy, 4},         {StepKind::kPaste, 4},          {StepKind::kRasterizeText, 1},
     {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
     {StepKind::kPathRaster, 4},      {StepKind::kPathStructure, 8},  {StepKind::kCameraEdit, 6},
-    {StepKind::kPathFill, 3},
+    {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -500,8 +500,10 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
             const int method = Pick(v[14], 4);
             return Format("fill method %d: %d, ", method, d.FillSelection(method)) + brush;
         }
+        // The erase command does nothing on a path layer: its paths' pixels come from their points.
         if (which == 1)
-            return Format("erase: %d", d.EraseSelection(-1, -1, true, false));
+            return d.IsPathLayerActive(true) ? std::string("erase: a path layer, nothing done")
+                                             : Format("erase: %d", d.EraseSelection(-1, -1, true, false));
         const uint32_t colour = v[14];
         const bool transparent = (v[15] & 1) != 0;
         return Format("canvas colour %08X transparent %d: %d", colour, transparent,
@@ -565,6 +567,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathRaster:
     case StepKind::kPathStructure:
     case StepKind::kPathFill:
+    case StepKind::kCreatePath:
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);

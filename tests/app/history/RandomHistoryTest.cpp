@@ -416,3 +416,33 @@ TEST_F(RandomHistoryTest, RedoOfAFillOverAPathMadeLiveAgainPaintsOverItsPixels)
     EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
     EXPECT_EQ(run.checks, 6);
 }
+
+// Lines drawn between the open ends of other paths, each joining them (Shift on the end), with undos
+// and redos between. A line joined at both ends replaces the first path it met without drawing it
+// and draws only the second join; the first path's old place was once left unredrawn, so the redo
+// (which does redraw it) gave other pixels than the drawing itself.
+TEST_F(RandomHistoryTest, ALineJoiningTwoPathsRedrawsWhereTheFirstOneWas)
+{
+    std::vector<HistoryStep> steps;
+    uint32_t state = 77;
+    for (int i = 0; i < 35; i++) {
+        HistoryStep step;
+        step.kind = i % 5 == 4 ? StepKind::kUndoRedo : StepKind::kCreatePath;
+        for (uint32_t& value : step.v) {
+            state = state * 1664525u + 1013904223u;
+            value = state;
+        }
+        if (i % 3 == 0) {
+            step.v[0] = 1;       // the line tool
+            step.v[4] |= 3;      // joining and path snapping on
+            step.v[6] &= ~3u;    // the press on an open end
+            step.v[8] |= 1;      // Shift
+        }
+        steps.push_back(step);
+    }
+    const RunResult run = Run(steps, true);
+    std::string report;
+    for (size_t i = 0; i < run.log.size(); i++)
+        report += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
+    EXPECT_LT(run.step, 0) << run.what << "\n" << report;
+}
