@@ -10,6 +10,7 @@
 #include "foundation/imaging/KRBitmapDecoders.h"
 #include "foundation/imaging/KRGdiplusBitmap.h"
 #include "plugins/common/PluginInterface.h"
+#include "plugins/varkon/SaveOptionDialogs.h"
 #include "plugins/varkon/VarkonFormats.h"
 
 namespace {
@@ -215,12 +216,22 @@ PluginBool LoaderPluginDispose(const char* selector, void* handle)
     return 1;
 }
 
-// Stand-in: the options dialogs replace these two settings reads; until then the stored settings
-// (or the first-use ones) apply without asking.
-void* SaverPluginBatchPrepare(const char* selector, HWND, int32_t*)
+// The batch record holds the settings of the format's options dialog, asked once for the batch.
+void* SaverPluginBatchPrepare(const char* selector, HWND owner, int32_t* cancelled)
 {
     int32_t format = FindFormat(selector);
-    return format < 0 ? nullptr : NewSaverRecord(format, nullptr);
+    if (format < 0)
+        return nullptr;
+    SaverRecord* record = NewSaverRecord(format, nullptr);
+    if (!record)
+        return nullptr;
+    if (!RunSaveOptionsDialog(format, owner, record)) {
+        if (cancelled)
+            *cancelled = 1;
+        DeleteSaverRecord(record);
+        return nullptr;
+    }
+    return record;
 }
 
 PluginBool SaverPluginBatchDispose(const char*, void* batch)
@@ -230,7 +241,7 @@ PluginBool SaverPluginBatchDispose(const char*, void* batch)
 }
 
 void* SaverPluginPrepare(const char* selector, const char* path, int32_t* layerMode, int32_t* keepAlpha,
-                         int32_t* alphaThreshold, HWND, int32_t*, void* batch)
+                         int32_t* alphaThreshold, HWND owner, int32_t* cancelled, void* batch)
 {
     int32_t format = FindFormat(selector);
     if (format < 0)
@@ -246,6 +257,12 @@ void* SaverPluginPrepare(const char* selector, const char* path, int32_t* layerM
         }
     } else {
         record = NewSaverRecord(format, path);
+        if (record && !RunSaveOptionsDialog(format, owner, record)) {
+            if (cancelled)
+                *cancelled = 1;
+            DeleteSaverRecord(record);
+            return nullptr;
+        }
     }
     if (!record)
         return nullptr;

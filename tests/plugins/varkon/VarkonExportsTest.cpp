@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../../app/DialogScript.h"
 #include "VarkonTestSupport.h"
 
 namespace {
@@ -60,12 +61,24 @@ protected:
         RegCloseKey(key);
     }
 
-    // Saves through the exports as the host does, without a batch; the result of the commit.
+    // Prepares one save as the host does; without a batch the options dialog is confirmed as shown.
+    void* Prepare(const char* selector, const std::string& path, int32_t* layerMode, int32_t* keepAlpha,
+                  int32_t* threshold, int32_t* cancelled, void* batch = nullptr)
+    {
+        if (batch)
+            return lib.saverPrepare(selector, path.c_str(), layerMode, keepAlpha, threshold, nullptr, cancelled,
+                                    batch);
+        DialogScript confirm(VarkonDialogCaption(selector), [](DialogScript& dialog) { dialog.Ok(); });
+        void* handle =
+            lib.saverPrepare(selector, path.c_str(), layerMode, keepAlpha, threshold, nullptr, cancelled, nullptr);
+        EXPECT_FALSE(confirm.TimedOut());
+        return handle;
+    }
+    // Saves through the exports as the host does; the result of the commit.
     bool Save(const char* selector, const std::string& path, const VarkonImage& image, void* batch = nullptr)
     {
         int32_t layerMode = 0, keepAlpha = 0, threshold = -1, cancelled = 0;
-        void* handle = lib.saverPrepare(selector, path.c_str(), &layerMode, &keepAlpha, &threshold, nullptr,
-                                        &cancelled, batch);
+        void* handle = Prepare(selector, path, &layerMode, &keepAlpha, &threshold, &cancelled, batch);
         if (!handle)
             return false;
         EXPECT_EQ(layerMode, 1);
@@ -197,8 +210,7 @@ TEST_F(VarkonTest, StoredSettingsAreCheckedBeforeUse)
     SetSetting("png", "BitDepth", 1);
     SetSetting("png", "AlphaThreshold", 150);
     int32_t mode = 0, keep = 0, threshold = -1, cancelled = 0;
-    void* handle = lib.saverPrepare("png", Path("t.png").c_str(), &mode, &keep, &threshold, nullptr, &cancelled,
-                                    nullptr);
+    void* handle = Prepare("png", Path("t.png"), &mode, &keep, &threshold, &cancelled);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(threshold, 50);
     EXPECT_EQ(keep, 0);
@@ -317,7 +329,11 @@ TEST_F(VarkonTest, BatchSettingsApplyToEverySave)
 {
     SetSetting("bmp", "BitDepth", 11);
     int32_t cancelled = 0;
-    void* batch = lib.batchPrepare("bmp", nullptr, &cancelled);
+    void* batch = nullptr;
+    {
+        DialogScript confirm(L"ビットマップで保存", [](DialogScript& dialog) { dialog.Ok(); });
+        batch = lib.batchPrepare("bmp", nullptr, &cancelled);
+    }
     ASSERT_NE(batch, nullptr);
     RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey); // the batch keeps what it read
     const VarkonImage image = Sample(true);

@@ -12,6 +12,21 @@
 
 #include "plugins/common/PluginInterface.h"
 
+// The caption of the options dialog a selector's save shows; empty for an unknown selector.
+inline const wchar_t* VarkonDialogCaption(const char* selector)
+{
+    struct Row {
+        const char* selector;
+        const wchar_t* caption;
+    };
+    static const Row rows[] = {
+        {"bmp", L"ビットマップで保存"}, {"png", L"PNGで保存"}, {"gif", L"GIFで保存"}, {"jpeg", L"JPEGで保存"}};
+    for (const Row& row : rows)
+        if (selector && _stricmp(selector, row.selector) == 0)
+            return row.caption;
+    return L"";
+}
+
 // The built library, loaded as the program loads it, with its exports.
 class VarkonLibrary {
 public:
