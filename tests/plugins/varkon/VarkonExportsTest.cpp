@@ -357,7 +357,7 @@ TEST_F(VarkonTest, BatchSettingsApplyToEverySave)
 }
 
 // The files of each kind for the independent decoder run after this module (decode_varkon.py):
-// PNG full colour with alpha, PNG and GIF indexed, and BMP at 8 and 32 bits (the decoder reads a
+// PNG full colour with alpha and without (colour type 2), PNG and GIF indexed, and BMP at 8 and 32 bits (the decoder reads a
 // 32-bit BMP without its alpha, which the library's own round trip covers).
 TEST_F(VarkonTest, WritesFilesForTheIndependentDecoder)
 {
@@ -373,6 +373,7 @@ TEST_F(VarkonTest, WritesFilesForTheIndependentDecoder)
         const char* mode;
         bool alpha;
     } cases[] = {{"alpha.png", "png", "png", 3, "RGBA", true}, {"indexed.png", "png", "png", 0, "P", false},
+                 {"full24.png", "png", "png", 2, "RGB", false},
                  {"indexed.gif", "gif", "gif", 0, "P", false}, {"indexed8.bmp", "bmp", "bmp", 3, "P", false},
                  {"full32.bmp", "bmp", "bmp", 11, "RGB", false}};
     std::string expected;
