@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "foundation/imaging/KRBitmapDecoders.h"
 #include "foundation/imaging/KRGdiplusBitmap.h"
 #include "plugins/common/PluginInterface.h"
+#include "plugins/varkon/ImageSides.h"
 #include "plugins/varkon/SaveOptionDialogs.h"
 #include "plugins/varkon/VarkonFormats.h"
 
@@ -63,8 +65,26 @@ LoaderRecord* LoadBmp(const KRBitmapFileInfo& info, KRFile* stream)
     return record;
 }
 
+// A picture too large to decode, from the sides its headers declare: the record of its sides alone.
+LoaderRecord* OversizedRecord(KRFile* file)
+{
+    int64_t width = 0, height = 0;
+    if (!ReadImageSides(file, &width, &height) || !IsOversized(width, height))
+        return nullptr;
+    auto* record = new (std::nothrow) LoaderRecord;
+    if (record) {
+        record->width = int32_t(width < INT32_MAX ? width : INT32_MAX);
+        record->height = int32_t(height < INT32_MAX ? height : INT32_MAX);
+    }
+    return record;
+}
+
 LoaderRecord* LoadOther(KRFile* file)
 {
+    if (LoaderRecord* oversized = OversizedRecord(file)) {
+        delete file;
+        return oversized;
+    }
     KRBitmap* image = VarkonStartImaging() ? KRGdiplusLoadBitmap(file) : nullptr;
     delete file;
     if (!image)

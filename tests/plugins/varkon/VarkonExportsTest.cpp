@@ -296,6 +296,51 @@ TEST_F(VarkonTest, BmpHeadersAreCheckedFirst)
     }
 }
 
+// PNG, GIF and JPEG headers declaring a picture too large to open report its sides with nothing
+// decoded, from memory and from a file; cut-short headers are refused.
+TEST_F(VarkonTest, OtherFormatsReportOversizedSidesUndecoded)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(8193) + be32(1) +
+                            std::string("\x08\x06\0\0\0", 5) + be32(0);
+    const std::string gif = std::string("GIF89a") + std::string("\x60\xEA\x60\xEA", 4) + std::string(16, '\0');
+    // SOI, an APP0 segment to walk over, then the frame header: 8 bits, height 1, width 9000.
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0", 11) + std::string(9, '\0') +
+                             std::string("\xFF\xC0\x00\x11\x08\x00\x01\x23\x28\x03", 10) +
+                             std::string(15, '\0');
+    struct Case {
+        const char* selector;
+        const std::string* bytes;
+        int32_t width;
+        int32_t height;
+    } cases[] = {{"png", &png, 8193, 1}, {"gif", &gif, 60000, 60000}, {"jpeg", &jpeg, 9000, 1}, {"jpeg", &png, 8193, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selector) + " " + std::to_string(c.width));
+        const std::string path = Path("big.img");
+        WriteBytes(path, *c.bytes);
+        for (bool fromMemory : {true, false}) {
+            void* handle = fromMemory ? lib.loaderPrepareMemory(c.selector, c.bytes->data(),
+                                                                int32_t(c.bytes->size()), nullptr, nullptr, 0)
+                                      : lib.loaderPrepare(c.selector, path.c_str(), nullptr, nullptr, 0);
+            ASSERT_NE(handle, nullptr) << fromMemory;
+            int32_t width = 0, height = 0, layers = 0;
+            EXPECT_TRUE(lib.loaderGetInfo(c.selector, handle, &width, &height, &layers, nullptr, nullptr, nullptr));
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+            uint32_t pixel = 0;
+            EXPECT_FALSE(lib.loaderGetLayerPixel(c.selector, handle, 0, &pixel));
+            EXPECT_TRUE(lib.loaderDispose(c.selector, handle));
+        }
+    }
+    // A segment length running past the end, and a header cut inside the sides.
+    const std::string runaway = std::string("\xFF\xD8\xFF\xE1\xFF\xF0", 6) + std::string(10, '\0');
+    VarkonImage image;
+    EXPECT_FALSE(LoadMemory("jpeg", runaway, &image));
+    EXPECT_FALSE(LoadMemory("png", png.substr(0, 20), &image));
+}
+
 // A save that cannot replace its target leaves the old file as it was and no temporary file; a
 // good save replaces it.
 TEST_F(VarkonTest, AFailedSaveKeepsTheOldFile)
