@@ -27,6 +27,7 @@ constexpr DWORD kWatchdogMs = 20000;
 
 std::atomic<int64_t> theInputNumber{0};
 std::atomic<DWORD> theInputStart{0};
+std::atomic<bool> theInputRunning{false};
 std::string theCurrentInput;
 std::string theReproPath;
 
@@ -89,7 +90,8 @@ DWORD WINAPI Watchdog(LPVOID)
     for (;;) {
         Sleep(1000);
         const DWORD start = theInputStart.load();
-        if (start && GetTickCount() - start > kWatchdogMs) {
+        const DWORD now = GetTickCount();
+        if (theInputRunning.load() && int32_t(now - start) > int32_t(kWatchdogMs)) {
             WriteBytes(theReproPath, theCurrentInput);
             fprintf(stderr, "input %lld took over %lu ms; written to %s\n", (long long)theInputNumber.load(),
                     kWatchdogMs, theReproPath.c_str());
@@ -190,7 +192,8 @@ int main(int argc, char** argv)
             const std::string& from = format.seeds[random.Below(uint32_t(format.seeds.size()))];
             theCurrentInput = n % 64 == 0 ? from : Mutate(from, random);
             theInputNumber = n;
-            theInputStart = GetTickCount() | 1;
+            theInputStart = GetTickCount();
+            theInputRunning = true;
             const std::string& bytes = theCurrentInput;
             accepted += Exercise(lib, format.selector,
                                  lib.loaderPrepareMemory(format.selector, bytes.data(), int32_t(bytes.size()),
@@ -198,7 +201,7 @@ int main(int argc, char** argv)
             WriteBytes(file, bytes);
             accepted += Exercise(lib, format.selector, lib.loaderPrepare(format.selector, file.c_str(), nullptr,
                                                                          nullptr, 0));
-            theInputStart = 0;
+            theInputRunning = false;
         }
         printf("%s: %lld inputs, %lld loads accepted\n", format.selector, (long long)perFormat, (long long)accepted);
         fflush(stdout);
