@@ -3,7 +3,8 @@
 # benchmarks that have an outside reference alternate rounds with it in the same run: brush_dabs and
 # stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
 # text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant,
-# render3d with an asset importer and a software GL rasteriser.
+# render3d with an asset importer and a software GL rasteriser, varkon_formats with ImageMagick's
+# convert, mirlet_filters with vips.
 # BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,7 +12,7 @@ ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
 # bench/reference; assimp-utils for the render models; libegl-dev and libgl1-mesa-dri for the
 # renderer's native anchor (a surfaceless context on the software rasteriser).
 "$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libpango1.0-dev libcairo2-dev \
-    assimp-utils libegl-dev libgl1-mesa-dri
+    assimp-utils libegl-dev libgl1-mesa-dri libvips-tools
 source "$ROOT_DIR/tools/build.sh"
 source "$ROOT_DIR/tools/wine-session.sh"
 orvik2_session_start
@@ -21,6 +22,20 @@ if [ "${1:-}" = colour_reduction ]; then
     echo "== bench_colour_reduction"
     /usr/bin/python3 "$ROOT_DIR/bench/colour_reduction_pngquant.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_colour_reduction.exe" "${2:-3}"
+    exit $?
+fi
+# The file formats alternate their rounds with ImageMagick's convert on the same BMP files.
+if [ "${1:-}" = varkon_formats ]; then
+    echo "== bench_varkon_formats"
+    /usr/bin/python3 "$ROOT_DIR/bench/varkon_formats_convert.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_varkon_formats.exe" "${2:-$rounds}"
+    exit $?
+fi
+# The filters alternate their rounds with vips's Gaussian blur on the same pixels.
+if [ "${1:-}" = mirlet_filters ]; then
+    echo "== bench_mirlet_filters"
+    VIPS_CONCURRENCY=1 /usr/bin/python3 "$ROOT_DIR/bench/mirlet_filters_vips.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_mirlet_filters.exe" "${2:-$rounds}"
     exit $?
 fi
 # The render model build alternates its rounds with the asset importer's export of the same spheres.
