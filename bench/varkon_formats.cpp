@@ -27,6 +27,8 @@
 #include "foundation/imaging/KRGdiplusBitmap.h"
 #include "foundation/imaging/KRGdiplusState.h"
 #include "plugins/common/PluginInterface.h"
+#include "tests/plugins/PluginSettingsTestSupport.h"
+#include "tests/plugins/varkon/VarkonTestSupport.h"
 
 #include "BenchClock.h"
 
@@ -35,59 +37,6 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 const char kSettingsKey[] = "Software\\haldo\\orvik2\\plugin\\varkon";
-
-struct Library {
-    HMODULE module = nullptr;
-    LoaderPluginPrepareFunction loaderPrepare = nullptr;
-    LoaderPluginGetInfoFunction loaderGetInfo = nullptr;
-    LoaderPluginGetLayerPixelFunction loaderGetLayerPixel = nullptr;
-    LoaderPluginDisposeFunction loaderDispose = nullptr;
-    SaverPluginBatchPrepareFunction batchPrepare = nullptr;
-    SaverPluginBatchDisposeFunction batchDispose = nullptr;
-    SaverPluginPrepareFunction saverPrepare = nullptr;
-    SaverPluginSetInfoFunction saverSetInfo = nullptr;
-    SaverPluginSetLayerPixelFunction saverSetLayerPixel = nullptr;
-    SaverPluginDisposeFunction saverDispose = nullptr;
-
-    template <class F>
-    void Bind(F& function, const char* name)
-    {
-        function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    }
-    bool Load()
-    {
-        char path[MAX_PATH] = {};
-        GetModuleFileNameA(nullptr, path, MAX_PATH);
-        std::string folder(path);
-        folder = folder.substr(0, folder.find_last_of('\\') + 1);
-        module = LoadLibraryA((folder + "..\\bin\\plugin\\varkon.dll").c_str());
-        if (!module)
-            return false;
-        Bind(loaderPrepare, "LoaderPluginPrepare");
-        Bind(loaderGetInfo, "LoaderPluginGetInfo");
-        Bind(loaderGetLayerPixel, "LoaderPluginGetLayerPixel");
-        Bind(loaderDispose, "LoaderPluginDispose");
-        Bind(batchPrepare, "SaverPluginBatchPrepare");
-        Bind(batchDispose, "SaverPluginBatchDispose");
-        Bind(saverPrepare, "SaverPluginPrepare");
-        Bind(saverSetInfo, "SaverPluginSetInfo");
-        Bind(saverSetLayerPixel, "SaverPluginSetLayerPixel");
-        Bind(saverDispose, "SaverPluginDispose");
-        return loaderPrepare && saverDispose && batchPrepare;
-    }
-};
-
-void PutU16(std::string& s, size_t at, uint32_t v)
-{
-    s[at] = char(v & 0xFF);
-    s[at + 1] = char(v >> 8 & 0xFF);
-}
-
-void PutU32(std::string& s, size_t at, uint32_t v)
-{
-    PutU16(s, at, v & 0xFFFF);
-    PutU16(s, at + 2, v >> 16);
-}
 
 // A photograph-like picture: colour fields with noise; at 8 bits, 256 of its colours as a palette.
 std::string MakeBmp(int index, int depth)
@@ -133,13 +82,7 @@ std::string MakeBmp(int index, int depth)
 
 void SetPixelFormat(const char* format, DWORD index)
 {
-    HKEY key = nullptr;
-    const std::string path = std::string(kSettingsKey) + "\\" + format;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, "BitDepth", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&index), sizeof(index));
-    RegCloseKey(key);
+    SetDwordSetting(std::string(kSettingsKey) + "\\" + format, "BitDepth", index);
 }
 
 const wchar_t* theDialogCaption = nullptr;
@@ -156,7 +99,7 @@ void CALLBACK ConfirmDialog(HWND, UINT, UINT_PTR timer, DWORD)
 }
 
 // The batch settings of a format at a pixel-format index, asked once through its dialog.
-void* Batch(Library& lib, const char* format, const wchar_t* caption, DWORD pixelFormat)
+void* Batch(VarkonLibrary& lib, const char* format, const wchar_t* caption, DWORD pixelFormat)
 {
     SetPixelFormat(format, pixelFormat);
     theDialogCaption = caption;
@@ -165,7 +108,7 @@ void* Batch(Library& lib, const char* format, const wchar_t* caption, DWORD pixe
     return lib.batchPrepare(format, nullptr, &cancelled);
 }
 
-bool Save(Library& lib, const char* format, void* batch, const std::string& path, int32_t width, int32_t height,
+bool Save(VarkonLibrary& lib, const char* format, void* batch, const std::string& path, int32_t width, int32_t height,
           const uint32_t* pixels)
 {
     int32_t mode = 0, keep = 0, threshold = -1, cancelled = 0;
@@ -177,7 +120,7 @@ bool Save(Library& lib, const char* format, void* batch, const std::string& path
     return lib.saverDispose(format, handle, ok ? 1 : 0) && ok;
 }
 
-std::vector<uint32_t> Load(Library& lib, const std::string& path, int32_t* width, int32_t* height)
+std::vector<uint32_t> Load(VarkonLibrary& lib, const std::string& path, int32_t* width, int32_t* height)
 {
     void* handle = lib.loaderPrepare("bmp", path.c_str(), nullptr, nullptr, 0);
     std::vector<uint32_t> pixels;
@@ -227,7 +170,7 @@ double EncoderSeconds(const std::vector<uint32_t>& pixels, int32_t width, int32_
     return theEncoderSeconds;
 }
 
-int Round(Library& lib, const std::string& folder)
+int Round(VarkonLibrary& lib, const std::string& folder)
 {
     const std::string out = folder + "\\out";
     CreateDirectoryA(out.c_str(), nullptr);
@@ -313,8 +256,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--images")
         return argc > 2 && MakeImages(argv[2], argc > 3 ? atoi(argv[3]) : 20) ? 0 : 1;
-    Library lib;
-    if (!lib.Load()) {
+    VarkonLibrary lib;
+    if (!lib.handle || !lib.loaderPrepare || !lib.batchPrepare || !lib.saverDispose) {
         fprintf(stderr, "varkon_formats: the library does not load\n");
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "app/plugin_host/ImagePlugin.h"
 
 #include "../../app/DialogScript.h"
+#include "../PluginSettingsTestSupport.h"
 #include "MirletTestSupport.h"
 
 namespace {
@@ -59,22 +60,11 @@ protected:
 
     static void SetSetting(const char* filter, const char* name, DWORD value)
     {
-        HKEY key = nullptr;
-        const std::string sub = std::string(kSettingsKey) + "\\" + filter;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-        RegCloseKey(key);
+        ASSERT_TRUE(SetDwordSetting(std::string(kSettingsKey) + "\\" + filter, name, value));
     }
-    // The stored value, or -1 when there is none.
     static int64_t Setting(const char* filter, const char* name)
     {
-        DWORD value = 0, size = sizeof(value);
-        const std::string sub = std::string(kSettingsKey) + "\\" + filter;
-        if (RegGetValueA(HKEY_CURRENT_USER, sub.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-            ERROR_SUCCESS)
-            return -1;
-        return value;
+        return DwordSetting(std::string(kSettingsKey) + "\\" + filter, name);
     }
 
     // An interactive run on a 16 x 16 canvas with the script at the dialog; FilterPluginDialog's result.
@@ -173,6 +163,14 @@ TEST_F(MirletDialogTest, StoredValuesAreCheckedBeforeTheyAreShown)
     SetSetting("noise", "GrayScale", 5);
     SetSetting("chan_swap", "SrcR", 9);
     SetSetting("chan_swap", "SrcG", 4);
+    // A value of another type is never read into a setting: one byte is not a strength of 9.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\sharp").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const BYTE nine = 9;
+    RegSetValueExA(key, "Coefficient", 0, REG_BINARY, &nine, 1);
+    RegCloseKey(key);
     std::string radius, moveX, moveY, size;
     int boundary = -2, red = -2, green = -2;
     bool gray = false;
@@ -184,6 +182,11 @@ TEST_F(MirletDialogTest, StoredValuesAreCheckedBeforeTheyAreShown)
     Run("scroll", L"スクロール", [&](DialogScript& dialog) {
         moveX = dialog.Text(1002);
         moveY = dialog.Text(1005);
+        dialog.Cancel();
+    });
+    std::string strength;
+    Run("sharp", L"シャープ", [&](DialogScript& dialog) {
+        strength = dialog.Text(1301);
         dialog.Cancel();
     });
     Run("pal_make", L"パレットを作成", [&](DialogScript& dialog) {
@@ -204,6 +207,7 @@ TEST_F(MirletDialogTest, StoredValuesAreCheckedBeforeTheyAreShown)
     EXPECT_EQ(moveX, "15");
     EXPECT_EQ(moveY, "-15");
     EXPECT_EQ(size, "16");
+    EXPECT_EQ(strength, "1");
     EXPECT_TRUE(gray);
     EXPECT_EQ(red, 0);
     EXPECT_EQ(green, 4) << "a value in range is kept";

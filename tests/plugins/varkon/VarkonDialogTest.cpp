@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../../app/DialogScript.h"
+#include "../PluginSettingsTestSupport.h"
 #include "VarkonTestSupport.h"
 
 // The save options dialogs, driven by messages as a person would: what they show from the stored
@@ -29,22 +30,11 @@ protected:
 
     void SetSetting(const char* format, const char* name, DWORD value)
     {
-        HKEY key = nullptr;
-        const std::string sub = std::string(kSettingsKey) + "\\" + format;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-        RegCloseKey(key);
+        ASSERT_TRUE(SetDwordSetting(std::string(kSettingsKey) + "\\" + format, name, value));
     }
-    // The stored value, or -1 when there is none.
     int64_t Setting(const char* format, const char* name)
     {
-        DWORD value = 0, size = sizeof(value);
-        const std::string sub = std::string(kSettingsKey) + "\\" + format;
-        if (RegGetValueA(HKEY_CURRENT_USER, sub.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-            ERROR_SUCCESS)
-            return -1;
-        return value;
+        return DwordSetting(std::string(kSettingsKey) + "\\" + format, name);
     }
 
     // One save prepared with the script at the dialog; the outputs and the handle, disposed unsaved.

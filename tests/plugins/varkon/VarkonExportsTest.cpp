@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../../app/DialogScript.h"
+#include "../PluginSettingsTestSupport.h"
 #include "VarkonTestSupport.h"
 
 namespace {
@@ -37,28 +38,10 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return folder + "\\" + name; }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0)
-                names.push_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-        return names;
-    }
+    std::vector<std::string> Files() const { return FolderFiles(folder); }
     void SetSetting(const char* format, const char* name, DWORD value)
     {
-        HKEY key = nullptr;
-        const std::string path = std::string(kSettingsKey) + "\\" + format;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-        RegCloseKey(key);
+        ASSERT_TRUE(SetDwordSetting(std::string(kSettingsKey) + "\\" + format, name, value));
     }
 
     // Prepares one save as the host does; without a batch the options dialog is confirmed as shown.

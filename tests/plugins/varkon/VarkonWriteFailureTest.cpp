@@ -28,23 +28,6 @@ int CountingEncoder(void* image, void* stream, const void* encoder, const void* 
     return thePlatformEncoder(image, stream, encoder, parameters);
 }
 
-// The names in the folder other than the given one.
-std::vector<std::string> Others(const std::string& folder, const std::string& name)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string found = data.cFileName;
-        if (found != "." && found != ".." && found != name)
-            names.push_back(found);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return names;
-}
-
 } // namespace
 
 TEST(VarkonWriteFailure, AFailedEncodingKeepsTheOldFileAndLeavesNoTemporaryFile)
@@ -68,7 +51,7 @@ TEST(VarkonWriteFailure, AFailedEncodingKeepsTheOldFileAndLeavesNoTemporaryFile)
     KRGdiplusEncodeImage = FailingEncoder;
     EXPECT_FALSE(CommitSaverRecord(kVarkonPng, &record));
     EXPECT_EQ(ReadBytes(target), old);
-    EXPECT_TRUE(Others(folder, "old.png").empty());
+    EXPECT_EQ(FolderFiles(folder), std::vector<std::string>{"old.png"});
 
     // Without a PNG encoder the save fails before any file is made; a working encoder replaces.
     KRGdiplusEncodeImage = CountingEncoder;
@@ -86,7 +69,7 @@ TEST(VarkonWriteFailure, AFailedEncodingKeepsTheOldFileAndLeavesNoTemporaryFile)
     delete written;
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetWidth(), 4);
-    EXPECT_TRUE(Others(folder, "old.png").empty());
+    EXPECT_EQ(FolderFiles(folder), std::vector<std::string>{"old.png"});
     KRGdiplusEncodeImage = thePlatformEncoder;
 
     delete record.image;
