@@ -81,7 +81,64 @@ bool ReadSides(KRFile* file, int64_t start, int64_t* width, int64_t* height)
     return false;
 }
 
+// Steps over a chain of data sub-blocks (each a length byte and that many bytes, ended by a zero
+// length); false when the file ends first.
+bool SkipSubBlocks(KRFile* file, int64_t size, int64_t* at)
+{
+    for (;;) {
+        uint8_t length = 0;
+        if (*at >= size || !ReadAt(file, *at, &length, 1))
+            return false;
+        *at += 1 + int64_t(length);
+        if (length == 0)
+            return true;
+    }
+}
+
+bool GifTablesPresent(KRFile* file, int64_t start)
+{
+    uint8_t head[13] = {};
+    if (!ReadAt(file, start, head, 13) || (memcmp(head, "GIF87a", 6) != 0 && memcmp(head, "GIF89a", 6) != 0))
+        return true;
+    const bool global = (head[10] & 0x80) != 0;
+    const int64_t size = file->GetSize();
+    int64_t at = start + 13 + (global ? 3 * (int64_t(2) << (head[10] & 7)) : 0);
+    // Every block moves at least one byte on, so the walk ends with the file.
+    while (at < size) {
+        uint8_t kind = 0;
+        if (!ReadAt(file, at, &kind, 1) || kind == 0x3B)
+            return true;
+        if (kind == 0x21) { // extension: its label, then its sub-blocks
+            at += 2;
+            if (!SkipSubBlocks(file, size, &at))
+                return true;
+        } else if (kind == 0x2C) { // a picture: its descriptor, colour table, code size and data
+            uint8_t descriptor[10] = {};
+            if (!ReadAt(file, at, descriptor, 10))
+                return true;
+            const bool local = (descriptor[9] & 0x80) != 0;
+            if (!global && !local)
+                return false;
+            at += 10 + (local ? 3 * (int64_t(2) << (descriptor[9] & 7)) : 0) + 1;
+            if (!SkipSubBlocks(file, size, &at))
+                return true;
+        } else {
+            return true;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool GifColourTablesPresent(KRFile* file)
+{
+    if (!file)
+        return true;
+    const int64_t start = file->Tell();
+    const bool present = GifTablesPresent(file, start);
+    return file->Seek(start, 0) && present;
+}
 
 bool ReadImageSides(KRFile* file, int64_t* width, int64_t* height)
 {

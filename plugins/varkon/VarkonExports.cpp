@@ -85,7 +85,7 @@ LoaderRecord* LoadOther(KRFile* file)
         delete file;
         return oversized;
     }
-    KRBitmap* image = VarkonStartImaging() ? KRGdiplusLoadBitmap(file) : nullptr;
+    KRBitmap* image = VarkonStartImaging() && GifColourTablesPresent(file) ? KRGdiplusLoadBitmap(file) : nullptr;
     delete file;
     if (!image)
         return nullptr;

@@ -1,7 +1,7 @@
 // Feeds mutated BMP, PNG, GIF and JPEG files to the file-format library's two loader entries, from
 // memory and from a file, and reads back whatever they accept. Any crash ends the program; an input
 // that takes longer than the watchdog allows is written beside the program and fails the run.
-//   plugins_varkon_fuzz [inputs per format (100000)] [seed (1)]
+//   plugins_varkon_fuzz [inputs per format (100000)] [seed (1)] [only this selector]
 
 #include <windows.h>
 
@@ -101,6 +101,18 @@ DWORD WINAPI Watchdog(LPVOID)
     }
 }
 
+// A crash writes the input that caused it beside the program before the process ends.
+LONG WINAPI WriteCrashingInput(EXCEPTION_POINTERS* info)
+{
+    const std::string path = theReproPath.substr(0, theReproPath.size() - 5) + ".crash";
+    WriteBytes(path, theCurrentInput);
+    fprintf(stderr, "input %lld crashed (code %08lx); written to %s\n", (long long)theInputNumber.load(),
+            info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0ul, path.c_str());
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 // The loaded picture is read back in full when it reports sides it may hold.
 int Exercise(VarkonLibrary& lib, const char* selector, void* handle)
 {
@@ -178,8 +190,12 @@ int main(int argc, char** argv)
     };
 
     CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+    SetUnhandledExceptionFilter(WriteCrashingInput);
+    const std::string only = argc > 3 ? argv[3] : "";
     int status = 0;
     for (Format& format : formats) {
+        if (!only.empty() && only != format.selector)
+            continue;
         int64_t accepted = 0;
         Random random{seed * 0x9E3779B97F4A7C15ull + uint64_t(format.selector[0])};
         for (const std::string& s : format.seeds) {

@@ -317,6 +317,19 @@ TEST_F(VarkonTest, OtherFormatsReportOversizedSidesUndecoded)
             EXPECT_TRUE(lib.loaderDispose(c.selector, handle));
         }
     }
+    // A GIF whose picture has no colour table at all, which the platform's decoder does not survive,
+    // is refused before it; the same picture with the file's colour table loads.
+    const std::string bare("GIF89a\x01\x00\x01\x00\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                           "\x02\x02\x44\x01\x00\x3B",
+                           29);
+    VarkonImage tableless;
+    EXPECT_FALSE(LoadMemory("gif", bare, &tableless));
+    std::string coloured = bare;
+    coloured[10] = char(0x80);
+    coloured.insert(13, std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+    EXPECT_TRUE(LoadMemory("gif", coloured, &tableless));
+    EXPECT_EQ(tableless.width, 1);
+
     // A segment length running past the end, and a header cut inside the sides.
     const std::string runaway = std::string("\xFF\xD8\xFF\xE1\xFF\xF0", 6) + std::string(10, '\0');
     VarkonImage image;
