@@ -4,7 +4,8 @@
 # stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
 # text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant,
 # render3d with an asset importer and a software GL rasteriser, batch_conversion with mogrify,
-# tessel_scaling and tessel_pixels with vips.
+# tessel_scaling and tessel_pixels with vips, varkon_formats with ImageMagick's convert, mirlet_filters
+# with vips.
 # BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,6 +40,20 @@ if [ "${1:-}" = tessel_scaling ] || [ "${1:-}" = tessel_pixels ]; then
     [ "$1" = tessel_pixels ] && library="$BUILD_DIR/bin/plugin/tessel.dll"
     /usr/bin/python3 "$ROOT_DIR/bench/tessel_vips.py" "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_$1.exe" \
         "$library" "$1" "${2:-3}"
+    exit $?
+fi
+# The file formats alternate their rounds with ImageMagick's convert on the same BMP files.
+if [ "${1:-}" = varkon_formats ]; then
+    echo "== bench_varkon_formats"
+    /usr/bin/python3 "$ROOT_DIR/bench/varkon_formats_convert.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_varkon_formats.exe" "${2:-$rounds}"
+    exit $?
+fi
+# The filters alternate their rounds with vips's Gaussian blur on the same pixels.
+if [ "${1:-}" = mirlet_filters ]; then
+    echo "== bench_mirlet_filters"
+    VIPS_CONCURRENCY=1 /usr/bin/python3 "$ROOT_DIR/bench/mirlet_filters_vips.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_mirlet_filters.exe" "${2:-$rounds}"
     exit $?
 fi
 # The render model build alternates its rounds with the asset importer's export of the same spheres.

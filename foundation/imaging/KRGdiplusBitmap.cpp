@@ -163,6 +163,32 @@ bool FillPaletted(KRBitmap* bitmap, GpBitmap* image, int32_t width, int32_t heig
     return GdipSetImagePalette(image, palette) == Ok;
 }
 
+// The colours without their alpha, as they are: the caller flattened the picture already.
+bool FillRgb(KRBitmap* bitmap, GpBitmap* image, int32_t width, int32_t height)
+{
+    GpRect rect(0, 0, width, height);
+    BitmapData data = {};
+    if (GdipBitmapLockBits(image, &rect, ImageLockModeWrite, PixelFormat24bppRGB, &data) != Ok)
+        return false;
+    const uint32_t* src = bitmap->ReadPixels();
+    for (int32_t y = 0; y < height; y++) {
+        uint8_t* dst = static_cast<uint8_t*>(data.Scan0) + INT_PTR(y) * data.Stride;
+        const uint32_t* row = src + size_t(y) * width;
+        for (int32_t x = 0; x < width; x++) {
+            dst[x * 3] = uint8_t(row[x]);
+            dst[x * 3 + 1] = uint8_t(row[x] >> 8);
+            dst[x * 3 + 2] = uint8_t(row[x] >> 16);
+        }
+    }
+    return GdipBitmapUnlockBits(image, &data) == Ok;
+}
+
+int EncodeWithPlatform(void* image, void* stream, const void* encoder, const void* parameters)
+{
+    return GdipSaveImageToStream(static_cast<GpImage*>(image), static_cast<IStream*>(stream),
+                                 static_cast<const CLSID*>(encoder), static_cast<const EncoderParameters*>(parameters));
+}
+
 bool FillArgb(KRBitmap* bitmap, GpBitmap* image, int32_t width, int32_t height)
 {
     GpRect rect(0, 0, width, height);
@@ -181,7 +207,9 @@ bool FillArgb(KRBitmap* bitmap, GpBitmap* image, int32_t width, int32_t height)
 
 // The image is encoded into memory first and copied to the file only when the encoder finished,
 // so a failing encoder never leaves a half-written file behind.
-bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex, int quality)
+int (*KRGdiplusEncodeImage)(void* image, void* stream, const void* encoder, const void* parameters) = EncodeWithPlatform;
+
+bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex, int quality, int bitDepth)
 {
     if (!bitmap || !file || !theGdiplusStarted || !theImageEncoders || encoderIndex < 0 ||
         encoderIndex >= kEncoderSlotCount || theEncoderIndex[encoderIndex] < 0)
@@ -190,11 +218,17 @@ bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex, int q
     if (width <= 0 || height <= 0 || bitmap->GetFormat() >= 0 || !bitmap->ReadPixels())
         return false;
     bool paletted = bitmap->GetPaletteCount() > 0;
+    // A 24-bit picture is made in that format directly rather than converted afterwards: the
+    // platform's conversion is not everywhere, and the result is the same colours.
+    bool rgb = !paletted && bitDepth == 24;
+    PixelFormat format = paletted ? PixelFormat8bppIndexed : rgb ? PixelFormat24bppRGB : PixelFormat32bppARGB;
     GpBitmapOwner image;
-    if (GdipCreateBitmapFromScan0(width, height, 0, paletted ? PixelFormat8bppIndexed : PixelFormat32bppARGB,
-                                  nullptr, &image.bitmap) != Ok)
+    if (GdipCreateBitmapFromScan0(width, height, 0, format, nullptr, &image.bitmap) != Ok)
         return false;
-    if (!(paletted ? FillPaletted(bitmap, image.bitmap, width, height) : FillArgb(bitmap, image.bitmap, width, height)))
+    bool filled = paletted ? FillPaletted(bitmap, image.bitmap, width, height)
+                  : rgb    ? FillRgb(bitmap, image.bitmap, width, height)
+                           : FillArgb(bitmap, image.bitmap, width, height);
+    if (!filled)
         return false;
 
     // Room for the uncompressed pixels, which bounds what the encoders write, so that a large image
@@ -215,7 +249,8 @@ bool KRGdiplusSaveBitmap(KRBitmap* bitmap, KRFile* file, int encoderIndex, int q
     parameters.Parameter[0].NumberOfValues = 1;
     parameters.Parameter[0].Value = &qualityValue;
     const bool hasQuality = quality >= 1 && quality <= 100;
-    if (GdipSaveImageToStream(image.bitmap, out.stream, &clsid, hasQuality ? &parameters : nullptr) != Ok)
+    if (KRGdiplusEncodeImage(image.bitmap, static_cast<IStream*>(out.stream), &clsid,
+                             hasQuality ? &parameters : nullptr) != Ok)
         return false;
     // The encoder may have sought back to fill in its header: the content ends at the furthest byte.
     int64_t size = memory->GetSize();

@@ -10,6 +10,16 @@ bool PluginDialogValues::operator==(const PluginDialogValues& other) const
     return true;
 }
 
+bool PluginDialogRule::Differs(const PluginDialogValues& read) const
+{
+    if (compared >= PluginDialogValues::kMax)
+        return read != lastApplied;
+    for (int i = 0; i < compared; ++i)
+        if (read.values[i] != lastApplied.values[i])
+            return true;
+    return false;
+}
+
 PluginDialogOutcome PluginDialogRule::OnButton(int id, const PluginDialogValues& read, bool valid)
 {
     if (id == kPluginDialogCancel)
@@ -20,7 +30,7 @@ PluginDialogOutcome PluginDialogRule::OnButton(int id, const PluginDialogValues&
         return PluginDialogOutcome::kStayOpen;
     PluginDialogValues kept = target.GetValues();
     target.SetValues(read);
-    if (read != lastApplied) {
+    if (always || Differs(read)) {
         if (apply != nullptr && !apply())
             return PluginDialogOutcome::kEndCancel;
         lastApplied = read;

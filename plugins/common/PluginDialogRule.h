@@ -50,8 +50,17 @@ public:
     // read: the items' values; valid false when one is out of its range (the button does nothing).
     PluginDialogOutcome OnButton(int id, const PluginDialogValues& read, bool valid);
 
+    // Only the first count values change pixels: a change of the others alone applies nothing.
+    void CompareFirst(int count) { compared = count; }
+    // Every button applies, changed or not (a process that draws new random numbers each time).
+    void ApplyAlways() { always = true; }
+
 private:
+    bool Differs(const PluginDialogValues& read) const;
+
     PluginDialogTarget& target;
     PluginApplyCallback apply;
     PluginDialogValues lastApplied;
+    int compared = PluginDialogValues::kMax;
+    bool always = false;
 };

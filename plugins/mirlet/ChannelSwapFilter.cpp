@@ -10,6 +10,20 @@ namespace {
 // Source codes 0 .. 3 name the pixel's red, green, blue and alpha; 4 is black (0), 5 white.
 constexpr int32_t kSourceCodes = 6;
 
+const char* const kSourceNames[] = {"赤チャンネル", "緑チャンネル", "青チャンネル", "αチャンネル", "黒", "白"};
+// "Link" goes into the stored block but changes no pixels; "リセット" (1018) puts the four sources
+// back to the identity.
+const FilterDialogField kFields[] = {
+    {"SrcR", FilterFieldKind::kComboBox, 1013, 0, 0, FilterFieldSpan::kFixed, 0, 5, FilterStoredRule::kFallback, 0, -1},
+    {"SrcG", FilterFieldKind::kComboBox, 1014, 0, 0, FilterFieldSpan::kFixed, 0, 5, FilterStoredRule::kFallback, 1, -1},
+    {"SrcB", FilterFieldKind::kComboBox, 1015, 0, 0, FilterFieldSpan::kFixed, 0, 5, FilterStoredRule::kFallback, 2, -1},
+    {"SrcA", FilterFieldKind::kComboBox, 1016, 0, 0, FilterFieldSpan::kFixed, 0, 5, FilterStoredRule::kFallback, 3, -1},
+    {"Link", FilterFieldKind::kCheckBox, 1017, 0, 0, FilterFieldSpan::kFixed, 0, 1, FilterStoredRule::kFallback, 1, -1},
+};
+const int32_t kResetSources[] = {0, 1, 2, 3, 0};
+const FilterDialogSpec kDialog = {"chan_swap", 210, L"チャンネル入れ替え", kFields, 5, 4, false, kSourceNames, 6, 1018,
+                                  kResetSources};
+
 class ChannelSwapFilterProcess : public FilterProcess {
 public:
     ChannelSwapFilterProcess()
@@ -22,6 +36,8 @@ public:
     }
 
     int SettingCount() const override { return 5; }
+    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+
 
     bool AcceptSettings(int32_t* values) const override
     {

@@ -7,9 +7,7 @@ int32_t FilterProcess::BatchPrepare()
 {
     apply = nullptr;
     store = nullptr;
-    // Stand-in: the settings dialogs come with the shared dialog rules of plugins/common; until
-    // then the batch settings cannot be asked and count as cancelled.
-    return -1;
+    return RunFilterSettingsDialog(this);
 }
 
 int32_t FilterProcess::Dialog(PluginApplyCallback applyCallback, PluginStoreCallback storeCallback)
@@ -20,11 +18,8 @@ int32_t FilterProcess::Dialog(PluginApplyCallback applyCallback, PluginStoreCall
         std::memcpy(settings, batchProcess->settings, sizeof(settings));
         return apply && apply() ? 1 : 0;
     }
-    if (parameterLength < 0) {
-        // Stand-in: the settings dialog comes with the shared dialog rules of plugins/common; until
-        // then an interactive run changes nothing and counts as cancelled.
-        return -1;
-    }
+    if (parameterLength < 0)
+        return RunFilterSettingsDialog(this);
     // A stored block is the program's copy of what this library handed out, but it is checked like
     // any outside input: a wrong length or a value out of range applies nothing.
     const int count = SettingCount();
@@ -36,6 +31,28 @@ int32_t FilterProcess::Dialog(PluginApplyCallback applyCallback, PluginStoreCall
         return 0;
     std::memcpy(settings, values, sizeof(values));
     return apply && apply() ? 1 : 0;
+}
+
+void FilterProcess::FieldRange(const FilterDialogField& field, int32_t* minimum, int32_t* maximum) const
+{
+    switch (field.span) {
+    case FilterFieldSpan::kOffsetX:
+    case FilterFieldSpan::kOffsetY: {
+        const int32_t side = std::max(field.span == FilterFieldSpan::kOffsetX ? width : height, 1);
+        *minimum = 1 - side;
+        *maximum = side - 1;
+        return;
+    }
+    case FilterFieldSpan::kCellX:
+    case FilterFieldSpan::kCellY:
+        *minimum = 1;
+        *maximum = std::max(field.span == FilterFieldSpan::kCellX ? width : height, 1);
+        return;
+    case FilterFieldSpan::kFixed:
+        break;
+    }
+    *minimum = field.minimum;
+    *maximum = field.maximum;
 }
 
 bool FilterProcess::AdjustLocate(double*, double*)

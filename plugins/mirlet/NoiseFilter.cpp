@@ -32,11 +32,20 @@ uint16_t AddNoise(uint16_t value, int32_t step)
     return uint16_t(std::clamp<int32_t>(int32_t(value & 0xFF00) + step, 0, 0xFF00));
 }
 
+// Every button applies: each application draws new random numbers.
+const FilterDialogField kFields[] = {
+    {"Coefficient", FilterFieldKind::kSlider, 1300, 1301, 1302, FilterFieldSpan::kFixed, 1, 400, FilterStoredRule::kFallback, 100, 0},
+    {"GrayScale", FilterFieldKind::kCheckBox, 1004, 0, 0, FilterFieldSpan::kFixed, 0, 1, FilterStoredRule::kFlag, 0, 0},
+};
+const FilterDialogSpec kDialog = {"noise", 208, L"ノイズ", kFields, 2, 2, true, nullptr, 0, 0, nullptr};
+
 class NoiseFilterProcess : public FilterProcess {
 public:
     NoiseFilterProcess() { settings[0] = 100; } // Coefficient; GrayScale 0
 
     int SettingCount() const override { return 2; }
+    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+
 
     bool AcceptSettings(int32_t* values) const override
     {

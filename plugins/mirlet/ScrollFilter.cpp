@@ -51,10 +51,20 @@ int32_t SourceOf(int32_t at, int32_t move, int32_t side)
     return s;
 }
 
+// A change of KeepPath alone moves no pixels and applies nothing.
+const FilterDialogField kFields[] = {
+    {"MoveX", FilterFieldKind::kSlider, 1001, 1002, 1003, FilterFieldSpan::kOffsetX, 0, 0, FilterStoredRule::kClamp, 0, 0},
+    {"MoveY", FilterFieldKind::kSlider, 1004, 1005, 1006, FilterFieldSpan::kOffsetY, 0, 0, FilterStoredRule::kClamp, 0, 0},
+    {"KeepPath", FilterFieldKind::kCheckBox, 1007, 0, 0, FilterFieldSpan::kFixed, 0, 1, FilterStoredRule::kFallback, 0, 0},
+};
+const FilterDialogSpec kDialog = {"scroll", 207, L"スクロール", kFields, 3, 2, false, nullptr, 0, 0, nullptr};
+
 class ScrollFilterProcess : public FilterProcess {
 public:
     // settings: MoveX, MoveY, KeepPath, all 0 by default.
     int SettingCount() const override { return 3; }
+    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+
 
     bool AcceptSettings(int32_t* values) const override { return values[2] == 0 || values[2] == 1; }
 

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,8 @@
 #include "foundation/imaging/KRBitmapDecoders.h"
 #include "foundation/imaging/KRGdiplusBitmap.h"
 #include "plugins/common/PluginInterface.h"
+#include "plugins/varkon/ImageSides.h"
+#include "plugins/varkon/SaveOptionDialogs.h"
 #include "plugins/varkon/VarkonFormats.h"
 
 namespace {
@@ -62,9 +65,27 @@ LoaderRecord* LoadBmp(const KRBitmapFileInfo& info, KRFile* stream)
     return record;
 }
 
+// A picture too large to decode, from the sides its headers declare: the record of its sides alone.
+LoaderRecord* OversizedRecord(KRFile* file)
+{
+    int64_t width = 0, height = 0;
+    if (!ReadImageSides(file, &width, &height) || !IsOversized(width, height))
+        return nullptr;
+    auto* record = new (std::nothrow) LoaderRecord;
+    if (record) {
+        record->width = int32_t(width < INT32_MAX ? width : INT32_MAX);
+        record->height = int32_t(height < INT32_MAX ? height : INT32_MAX);
+    }
+    return record;
+}
+
 LoaderRecord* LoadOther(KRFile* file)
 {
-    KRBitmap* image = VarkonStartImaging() ? KRGdiplusLoadBitmap(file) : nullptr;
+    if (LoaderRecord* oversized = OversizedRecord(file)) {
+        delete file;
+        return oversized;
+    }
+    KRBitmap* image = VarkonStartImaging() && GifColourTablesPresent(file) ? KRGdiplusLoadBitmap(file) : nullptr;
     delete file;
     if (!image)
         return nullptr;
@@ -215,12 +236,22 @@ PluginBool LoaderPluginDispose(const char* selector, void* handle)
     return 1;
 }
 
-// Stand-in: the options dialogs replace these two settings reads; until then the stored settings
-// (or the first-use ones) apply without asking.
-void* SaverPluginBatchPrepare(const char* selector, HWND, int32_t*)
+// The batch record holds the settings of the format's options dialog, asked once for the batch.
+void* SaverPluginBatchPrepare(const char* selector, HWND owner, int32_t* cancelled)
 {
     int32_t format = FindFormat(selector);
-    return format < 0 ? nullptr : NewSaverRecord(format, nullptr);
+    if (format < 0)
+        return nullptr;
+    SaverRecord* record = NewSaverRecord(format, nullptr);
+    if (!record)
+        return nullptr;
+    if (!RunSaveOptionsDialog(format, owner, record)) {
+        if (cancelled)
+            *cancelled = 1;
+        DeleteSaverRecord(record);
+        return nullptr;
+    }
+    return record;
 }
 
 PluginBool SaverPluginBatchDispose(const char*, void* batch)
@@ -230,7 +261,7 @@ PluginBool SaverPluginBatchDispose(const char*, void* batch)
 }
 
 void* SaverPluginPrepare(const char* selector, const char* path, int32_t* layerMode, int32_t* keepAlpha,
-                         int32_t* alphaThreshold, HWND, int32_t*, void* batch)
+                         int32_t* alphaThreshold, HWND owner, int32_t* cancelled, void* batch)
 {
     int32_t format = FindFormat(selector);
     if (format < 0)
@@ -246,6 +277,12 @@ void* SaverPluginPrepare(const char* selector, const char* path, int32_t* layerM
         }
     } else {
         record = NewSaverRecord(format, path);
+        if (record && !RunSaveOptionsDialog(format, owner, record)) {
+            if (cancelled)
+                *cancelled = 1;
+            DeleteSaverRecord(record);
+            return nullptr;
+        }
     }
     if (!record)
         return nullptr;

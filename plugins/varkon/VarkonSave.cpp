@@ -4,19 +4,22 @@
 #include "foundation/core/KRWin32FileSystem.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRGdiplusBitmap.h"
+#include "foundation/imaging/KRGdiplusState.h"
 #include "plugins/common/BmpWriter.h"
 #include "plugins/varkon/VarkonFormats.h"
 
 namespace {
 
-bool SaveGdiplusFile(KRBitmap* bitmap, const char* path, int32_t encoderSlot, int32_t quality)
+bool SaveGdiplusFile(KRBitmap* bitmap, const char* path, int32_t encoderSlot, int32_t quality, int32_t bitDepth)
 {
-    if (!VarkonStartImaging())
+    // No file is made for a format the platform has no encoder for.
+    if (!VarkonStartImaging() || encoderSlot < 0 || encoderSlot >= kEncoderSlotCount ||
+        theEncoderIndex[encoderSlot] < 0)
         return false;
     KRWin32File* file = KRWin32OpenFile(path, KRFileModeWrite);
     if (!file)
         return false;
-    bool written = KRGdiplusSaveBitmap(bitmap, file, encoderSlot, quality);
+    bool written = KRGdiplusSaveBitmap(bitmap, file, encoderSlot, quality, bitDepth);
     bool closed = file->Close(false);
     delete file;
     return written && closed;
@@ -61,10 +64,11 @@ bool WriteSaverImage(int32_t format, SaverRecord* record, const char* path)
                     palette[i] = 0xFF010101;
             }
         }
-        return SaveGdiplusFile(indexed.get(), path, int32_t(record->encoderSlot), -1);
+        return SaveGdiplusFile(indexed.get(), path, int32_t(record->encoderSlot), -1, 8);
     }
+    // Full colour PNG without alpha is written at 24 bits; JPEG and PNG with alpha from the 32-bit image.
     return SaveGdiplusFile(record->image, path, int32_t(record->encoderSlot),
-                           format == kVarkonJpeg ? record->quality : -1);
+                           format == kVarkonJpeg ? record->quality : -1, format == kVarkonPng ? int32_t(record->bitDepth) : 32);
 }
 
 bool CommitSaverRecord(int32_t format, SaverRecord* record)

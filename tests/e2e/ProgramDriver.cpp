@@ -327,7 +327,7 @@ bool ProgramDriverTest::SaveAs()
     return WaitForActive("the saved document's title", Widen(savedPath.substr(savedPath.find_last_of('\\') + 1)));
 }
 
-bool ProgramDriverTest::AnswerSaveDialog(const std::string& path)
+bool ProgramDriverTest::AnswerSaveDialog(const std::string& path, const wchar_t* typePrefix)
 {
     HWND dialog = WaitForDialog("the save dialog", L"画像を保存");
     if (!dialog)
@@ -341,9 +341,11 @@ bool ProgramDriverTest::AnswerSaveDialog(const std::string& path)
         return false;
     }
     DWORD_PTR result = 0;
-    const int ov2 = static_cast<int>(SendMessageW(types, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                  reinterpret_cast<LPARAM>(L"オルビク２ファイル(*.ov2)")));
-    EXPECT_GE(ov2, 0) << "the ov2 entry of the type list";
+    const int ov2 = static_cast<int>(
+        typePrefix ? SendMessageW(types, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typePrefix))
+                   : SendMessageW(types, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                  reinterpret_cast<LPARAM>(L"オルビク２ファイル(*.ov2)")));
+    EXPECT_GE(ov2, 0) << "the chosen entry of the type list";
     SendMessageTimeoutW(types, CB_SETCURSEL, static_cast<WPARAM>(ov2), 0, SMTO_ABORTIFHUNG, 5000, &result);
     // A pick from the drop-down list reports both: one system dialog acts on the first, another on
     // the second.

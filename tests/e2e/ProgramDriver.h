@@ -105,8 +105,9 @@ protected:
     // Save as through the system's save dialog: the ov2 type picked in its list, savedPath typed into
     // its name box, Save pressed; the document is then titled with the file's name.
     bool SaveAs();
-    // The save dialog a command opened, answered as SaveAs answers it, with the path given.
-    bool AnswerSaveDialog(const std::string& path);
+    // The save dialog a command opened, answered as SaveAs answers it, with the path given; the type
+    // whose entry starts with typePrefix is picked instead of ov2 when one is given.
+    bool AnswerSaveDialog(const std::string& path, const wchar_t* typePrefix = nullptr);
     // The open dialog a command opened, answered with the path typed into its name box.
     bool AnswerOpenDialog(const std::string& path);
 

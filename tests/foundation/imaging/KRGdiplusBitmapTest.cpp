@@ -504,3 +504,79 @@ TEST_F(GdiplusBridge, BmpOfADocumentsLargestSizeLoads)
     EXPECT_EQ(at(kSide - 1, kSide - 1), RunColour(250));
     EXPECT_EQ(at(0, kSide - 1), RunColour(1));
 }
+
+namespace {
+
+// What the encoder was handed on the last save.
+struct EncoderCall {
+    int calls = 0;
+    bool parameters = false;
+    UINT parameterCount = 0;
+    GUID guid = {};
+    ULONG type = 0;
+    ULONG values = 0;
+    ULONG quality = 0;
+    Gdiplus::PixelFormat format = 0;
+};
+EncoderCall theEncoderCall;
+int (*thePlatformEncoder)(void*, void*, const void*, const void*) = nullptr;
+
+int RecordEncoderCall(void* image, void* stream, const void* encoder, const void* parameters)
+{
+    EncoderCall& call = theEncoderCall;
+    call.calls++;
+    call.parameters = parameters != nullptr;
+    if (parameters) {
+        const auto* list = static_cast<const Gdiplus::EncoderParameters*>(parameters);
+        call.parameterCount = list->Count;
+        call.guid = list->Parameter[0].Guid;
+        call.type = list->Parameter[0].Type;
+        call.values = list->Parameter[0].NumberOfValues;
+        call.quality = *static_cast<const ULONG*>(list->Parameter[0].Value);
+    }
+    Gdiplus::DllExports::GdipGetImagePixelFormat(static_cast<Gdiplus::GpImage*>(image), &call.format);
+    return thePlatformEncoder(image, stream, encoder, parameters);
+}
+
+} // namespace
+
+// The encoder gets one quality parameter for a JPEG quality and no list without one; a 24-bit save
+// hands it a picture without alpha, whose colours decode as they were given, alpha dropped.
+TEST_F(GdiplusBridge, TheEncoderGetsTheQualityAndTheBitDepth)
+{
+    thePlatformEncoder = KRGdiplusEncodeImage;
+    KRGdiplusEncodeImage = RecordEncoderCall;
+    std::unique_ptr<KRBitmap> src = Opaque4x3();
+    src->GetPixels()[5] = 0x00123456;
+
+    theEncoderCall = {};
+    std::unique_ptr<KRMemoryFile> jpeg(NewWritable());
+    EXPECT_TRUE(KRGdiplusSaveBitmap(src.get(), jpeg.get(), kEncoderJpeg, 100));
+    EXPECT_EQ(theEncoderCall.calls, 1);
+    EXPECT_TRUE(theEncoderCall.parameters);
+    EXPECT_EQ(theEncoderCall.parameterCount, 1u);
+    EXPECT_TRUE(IsEqualGUID(theEncoderCall.guid, Gdiplus::EncoderQuality));
+    EXPECT_EQ(theEncoderCall.type, ULONG(Gdiplus::EncoderParameterValueTypeLong));
+    EXPECT_EQ(theEncoderCall.values, 1u);
+    EXPECT_EQ(theEncoderCall.quality, 100u);
+
+    theEncoderCall = {};
+    std::unique_ptr<KRMemoryFile> png(NewWritable());
+    EXPECT_TRUE(KRGdiplusSaveBitmap(src.get(), png.get(), kEncoderPng, -1, 24));
+    EXPECT_FALSE(theEncoderCall.parameters);
+    EXPECT_EQ(theEncoderCall.format, PixelFormat24bppRGB);
+    KRGdiplusEncodeImage = thePlatformEncoder;
+
+    std::unique_ptr<KRMemoryFile> in(KROpenMemoryFile(png->GetBuffer(), uint32_t(png->GetSize())));
+    std::unique_ptr<KRBitmap> back(KRGdiplusLoadBitmap(in.get()));
+    ASSERT_TRUE(back);
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(back->ReadPixels()[i], src->ReadPixels()[i] | 0xFF000000u) << i;
+
+    std::unique_ptr<KRMemoryFile> full(NewWritable());
+    theEncoderCall = {};
+    KRGdiplusEncodeImage = RecordEncoderCall;
+    EXPECT_TRUE(KRGdiplusSaveBitmap(src.get(), full.get(), kEncoderPng));
+    KRGdiplusEncodeImage = thePlatformEncoder;
+    EXPECT_EQ(theEncoderCall.format, PixelFormat32bppARGB);
+}

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "../../app/DialogScript.h"
+#include "../PluginSettingsTestSupport.h"
 #include "VarkonTestSupport.h"
 
 namespace {
@@ -36,36 +38,30 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return folder + "\\" + name; }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0)
-                names.push_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-        return names;
-    }
+    std::vector<std::string> Files() const { return FolderFiles(folder); }
     void SetSetting(const char* format, const char* name, DWORD value)
     {
-        HKEY key = nullptr;
-        const std::string path = std::string(kSettingsKey) + "\\" + format;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-        RegCloseKey(key);
+        ASSERT_TRUE(SetDwordSetting(std::string(kSettingsKey) + "\\" + format, name, value));
     }
 
-    // Saves through the exports as the host does, without a batch; the result of the commit.
+    // Prepares one save as the host does; without a batch the options dialog is confirmed as shown.
+    void* Prepare(const char* selector, const std::string& path, int32_t* layerMode, int32_t* keepAlpha,
+                  int32_t* threshold, int32_t* cancelled, void* batch = nullptr)
+    {
+        if (batch)
+            return lib.saverPrepare(selector, path.c_str(), layerMode, keepAlpha, threshold, nullptr, cancelled,
+                                    batch);
+        DialogScript confirm(VarkonDialogCaption(selector), [](DialogScript& dialog) { dialog.Ok(); });
+        void* handle =
+            lib.saverPrepare(selector, path.c_str(), layerMode, keepAlpha, threshold, nullptr, cancelled, nullptr);
+        EXPECT_FALSE(confirm.TimedOut());
+        return handle;
+    }
+    // Saves through the exports as the host does; the result of the commit.
     bool Save(const char* selector, const std::string& path, const VarkonImage& image, void* batch = nullptr)
     {
         int32_t layerMode = 0, keepAlpha = 0, threshold = -1, cancelled = 0;
-        void* handle = lib.saverPrepare(selector, path.c_str(), &layerMode, &keepAlpha, &threshold, nullptr,
-                                        &cancelled, batch);
+        void* handle = Prepare(selector, path, &layerMode, &keepAlpha, &threshold, &cancelled, batch);
         if (!handle)
             return false;
         EXPECT_EQ(layerMode, 1);
@@ -197,8 +193,7 @@ TEST_F(VarkonTest, StoredSettingsAreCheckedBeforeUse)
     SetSetting("png", "BitDepth", 1);
     SetSetting("png", "AlphaThreshold", 150);
     int32_t mode = 0, keep = 0, threshold = -1, cancelled = 0;
-    void* handle = lib.saverPrepare("png", Path("t.png").c_str(), &mode, &keep, &threshold, nullptr, &cancelled,
-                                    nullptr);
+    void* handle = Prepare("png", Path("t.png"), &mode, &keep, &threshold, &cancelled);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(threshold, 50);
     EXPECT_EQ(keep, 0);
@@ -284,6 +279,64 @@ TEST_F(VarkonTest, BmpHeadersAreCheckedFirst)
     }
 }
 
+// PNG, GIF and JPEG headers declaring a picture too large to open report its sides with nothing
+// decoded, from memory and from a file; cut-short headers are refused.
+TEST_F(VarkonTest, OtherFormatsReportOversizedSidesUndecoded)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(8193) + be32(1) +
+                            std::string("\x08\x06\0\0\0", 5) + be32(0);
+    const std::string gif = std::string("GIF89a") + std::string("\x60\xEA\x60\xEA", 4) + std::string(16, '\0');
+    // SOI, an APP0 segment to walk over, then the frame header: 8 bits, height 1, width 9000.
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0", 11) + std::string(9, '\0') +
+                             std::string("\xFF\xC0\x00\x11\x08\x00\x01\x23\x28\x03", 10) +
+                             std::string(15, '\0');
+    struct Case {
+        const char* selector;
+        const std::string* bytes;
+        int32_t width;
+        int32_t height;
+    } cases[] = {{"png", &png, 8193, 1}, {"gif", &gif, 60000, 60000}, {"jpeg", &jpeg, 9000, 1}, {"jpeg", &png, 8193, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selector) + " " + std::to_string(c.width));
+        const std::string path = Path("big.img");
+        WriteBytes(path, *c.bytes);
+        for (bool fromMemory : {true, false}) {
+            void* handle = fromMemory ? lib.loaderPrepareMemory(c.selector, c.bytes->data(),
+                                                                int32_t(c.bytes->size()), nullptr, nullptr, 0)
+                                      : lib.loaderPrepare(c.selector, path.c_str(), nullptr, nullptr, 0);
+            ASSERT_NE(handle, nullptr) << fromMemory;
+            int32_t width = 0, height = 0, layers = 0;
+            EXPECT_TRUE(lib.loaderGetInfo(c.selector, handle, &width, &height, &layers, nullptr, nullptr, nullptr));
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+            uint32_t pixel = 0;
+            EXPECT_FALSE(lib.loaderGetLayerPixel(c.selector, handle, 0, &pixel));
+            EXPECT_TRUE(lib.loaderDispose(c.selector, handle));
+        }
+    }
+    // A GIF whose picture has no colour table at all, which the platform's decoder does not survive,
+    // is refused before it; the same picture with the file's colour table loads.
+    const std::string bare("GIF89a\x01\x00\x01\x00\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                           "\x02\x02\x44\x01\x00\x3B",
+                           29);
+    VarkonImage tableless;
+    EXPECT_FALSE(LoadMemory("gif", bare, &tableless));
+    std::string coloured = bare;
+    coloured[10] = char(0x80);
+    coloured.insert(13, std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+    EXPECT_TRUE(LoadMemory("gif", coloured, &tableless));
+    EXPECT_EQ(tableless.width, 1);
+
+    // A segment length running past the end, and a header cut inside the sides.
+    const std::string runaway = std::string("\xFF\xD8\xFF\xE1\xFF\xF0", 6) + std::string(10, '\0');
+    VarkonImage image;
+    EXPECT_FALSE(LoadMemory("jpeg", runaway, &image));
+    EXPECT_FALSE(LoadMemory("png", png.substr(0, 20), &image));
+}
+
 // A save that cannot replace its target leaves the old file as it was and no temporary file; a
 // good save replaces it.
 TEST_F(VarkonTest, AFailedSaveKeepsTheOldFile)
@@ -317,7 +370,11 @@ TEST_F(VarkonTest, BatchSettingsApplyToEverySave)
 {
     SetSetting("bmp", "BitDepth", 11);
     int32_t cancelled = 0;
-    void* batch = lib.batchPrepare("bmp", nullptr, &cancelled);
+    void* batch = nullptr;
+    {
+        DialogScript confirm(L"ビットマップで保存", [](DialogScript& dialog) { dialog.Ok(); });
+        batch = lib.batchPrepare("bmp", nullptr, &cancelled);
+    }
     ASSERT_NE(batch, nullptr);
     RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey); // the batch keeps what it read
     const VarkonImage image = Sample(true);
@@ -341,7 +398,7 @@ TEST_F(VarkonTest, BatchSettingsApplyToEverySave)
 }
 
 // The files of each kind for the independent decoder run after this module (decode_varkon.py):
-// PNG full colour with alpha, PNG and GIF indexed, and BMP at 8 and 32 bits (the decoder reads a
+// PNG full colour with alpha and without (colour type 2), PNG and GIF indexed, and BMP at 8 and 32 bits (the decoder reads a
 // 32-bit BMP without its alpha, which the library's own round trip covers).
 TEST_F(VarkonTest, WritesFilesForTheIndependentDecoder)
 {
@@ -357,6 +414,7 @@ TEST_F(VarkonTest, WritesFilesForTheIndependentDecoder)
         const char* mode;
         bool alpha;
     } cases[] = {{"alpha.png", "png", "png", 3, "RGBA", true}, {"indexed.png", "png", "png", 0, "P", false},
+                 {"full24.png", "png", "png", 2, "RGB", false},
                  {"indexed.gif", "gif", "gif", 0, "P", false}, {"indexed8.bmp", "bmp", "bmp", 3, "P", false},
                  {"full32.bmp", "bmp", "bmp", 11, "RGB", false}};
     std::string expected;

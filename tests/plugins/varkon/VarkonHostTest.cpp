@@ -58,3 +58,15 @@ TEST_F(VarkonHostTest, TheProgramOpensABmpThroughTheLibrary)
             EXPECT_EQ(LayerPixel(document->layers[0], x, y), image.pixels[size_t(y * 3 + x)]) << x << "," << y;
     }
 }
+
+// A PNG declaring a side over 8192 is not opened: the host names the size (message 9).
+TEST_F(VarkonHostTest, AnOversizedPngGivesTheSizeMessage)
+{
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string path = temp.Path() + "\\big.png";
+    WriteBytes(path, std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(8193) + be32(10) +
+                         std::string("\x08\x06\0\0\0", 5) + be32(0));
+    int code = -1;
+    EXPECT_EQ(main.LoadDocument(code, path.c_str(), -1, false), nullptr);
+    EXPECT_EQ(code, 9);
+}

@@ -12,6 +12,21 @@
 
 #include "plugins/common/PluginInterface.h"
 
+// The caption of the options dialog a selector's save shows; empty for an unknown selector.
+inline const wchar_t* VarkonDialogCaption(const char* selector)
+{
+    struct Row {
+        const char* selector;
+        const wchar_t* caption;
+    };
+    static const Row rows[] = {
+        {"bmp", L"ビットマップで保存"}, {"png", L"PNGで保存"}, {"gif", L"GIFで保存"}, {"jpeg", L"JPEGで保存"}};
+    for (const Row& row : rows)
+        if (selector && _stricmp(selector, row.selector) == 0)
+            return row.caption;
+    return L"";
+}
+
 // The built library, loaded as the program loads it, with its exports.
 class VarkonLibrary {
 public:
@@ -74,6 +89,23 @@ struct VarkonImage {
     int32_t height = 0;
     std::vector<uint32_t> pixels;
 };
+
+// The names of the files and folders in a folder.
+inline std::vector<std::string> FolderFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
 
 inline std::string ReadBytes(const std::string& path)
 {

@@ -1,0 +1,132 @@
+// Blur and sharpen throughput of the filter library on a 4096 x 4096 layer with soft alpha: blur at
+// radius 1, 3 and 20 (clamped edges) and sharpen at strength 20. Each blur round runs the filter's
+// running sums and the plain reference that sums every window anew, interleaved, and counts the
+// values where the two differ (the order of floating additions may move a truncation by one; the
+// goal is none). The sharpen is a plain 3 x 3 convolution already and runs alone.
+//
+// Modes for bench/mirlet_filters_vips.py, which alternates rounds with vips:
+//   --image FILE  writes the layer as raw 16-bit RGBA, little-endian, and ends;
+//   --round       one round: one "RESULT case ours reference differing largest" line per case
+//                 (reference, differing and largest difference 0 for the sharpen).
+// Without a mode: three rounds, printed as Mpix/s, best and median.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/mirlet/BlurReference.h"
+#include "tests/plugins/mirlet/MirletTestSupport.h"
+
+#include "BenchClock.h"
+
+namespace {
+
+constexpr int32_t kSide = 4096;
+
+// Colour gradients with noise under an alpha that fades across the layer and has clear holes.
+TestCanvas MakeLayer()
+{
+    TestCanvas layer(kSide, kSide);
+    uint32_t state = 2024;
+    for (int32_t y = 0; y < kSide; y++) {
+        for (int32_t x = 0; x < kSide; x++) {
+            state = state * 1664525u + 1013904223u;
+            const uint16_t noise = uint16_t(state >> 20);
+            const bool hole = ((x >> 6) + (y >> 6)) % 7 == 0;
+            layer.At(x, y) = KRPixel64{uint16_t((x * 15) & 0xFF00 | (noise & 0xFF)), uint16_t((y * 15) & 0xFF00),
+                                       uint16_t(0x8000 + (noise & 0x0FFF)),
+                                       hole ? uint16_t(0) : uint16_t(0xFF00 - (x + y) * 0xFF00 / (2 * kSide))};
+        }
+    }
+    return layer;
+}
+
+struct Case {
+    const char* name;
+    FilterProcess* (*make)();
+    int32_t strength;
+    bool blur;
+};
+
+const Case kCases[] = {{"blur1", MakeBlurFilterProcess, 1, true},
+                       {"blur3", MakeBlurFilterProcess, 3, true},
+                       {"blur20", MakeBlurFilterProcess, 20, true},
+                       {"sharp20", MakeSharpFilterProcess, 20, false}};
+
+struct Timing {
+    double ours = 0;
+    double reference = 0;
+    int64_t differing = 0;
+    int largest = 0; // the largest difference of one value
+};
+
+Timing RunCase(const Case& c, const TestCanvas& layer)
+{
+    const int32_t region[4] = {0, 0, kSide, kSide};
+    Timing timing;
+    double start = BenchSeconds();
+    const FilterRun run = RunFilter(c.make, layer, region, {c.strength, 1});
+    timing.ours = BenchSeconds() - start;
+    BenchKeep(run.output.pixels.data());
+    if (!c.blur)
+        return timing;
+    start = BenchSeconds();
+    const TestCanvas reference = ReferenceBlur(layer, region, c.strength, 1);
+    timing.reference = BenchSeconds() - start;
+    for (size_t i = 0; i < reference.pixels.size(); i++) {
+        const KRPixel64& a = reference.pixels[i];
+        const KRPixel64& b = run.output.pixels[i];
+        timing.differing += (a.r != b.r) + (a.g != b.g) + (a.b != b.b) + (a.a != b.a);
+        for (int d : {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a})
+            timing.largest = std::max(timing.largest, std::abs(d));
+    }
+    return timing;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const TestCanvas layer = MakeLayer();
+    if (mode == "--image") {
+        if (argc < 3)
+            return 1;
+        std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(layer.pixels.data()), std::streamsize(layer.pixels.size() * 8));
+        return file ? 0 : 1;
+    }
+    if (mode == "--round") {
+        for (const Case& c : kCases) {
+            const Timing t = RunCase(c, layer);
+            printf("RESULT %s %.4f %.4f %lld %d\n", c.name, t.ours, t.reference, (long long)t.differing, t.largest);
+            fflush(stdout);
+        }
+        return 0;
+    }
+    const double megapixels = double(kSide) * kSide / 1e6;
+    for (const Case& c : kCases) {
+        BenchRounds ours, reference;
+        int64_t differing = 0;
+        int largest = 0;
+        for (int round = 0; round < 3; round++) {
+            const Timing t = RunCase(c, layer);
+            ours.Add(megapixels / t.ours);
+            if (c.blur)
+                reference.Add(megapixels / t.reference);
+            differing += t.differing;
+            largest = std::max(largest, t.largest);
+        }
+        printf("%-8s ours %.1f Mpix/s (median %.1f)", c.name, ours.Best(), ours.Median());
+        if (c.blur)
+            printf(", plain reference %.1f Mpix/s (median %.1f), values differing %lld (at most by %d)",
+                   reference.Best(), reference.Median(), (long long)differing, largest);
+        printf("\n");
+    }
+    return 0;
+}
