@@ -207,8 +207,7 @@ TEST(ImageTransformMapping, PixelsAndPointsOfTheTurnsAndFlips)
 }
 
 // The turns of the menu need no dialog and no preparation: a batch run prepares
-// them at once, and a quarter turn answers its new size from Phase; the
-// given-angle kind is not offered yet.
+// them at once, and a quarter turn answers its new size from Phase.
 TEST(ImageTransformMapping, QuarterTurnsAndFlipsPrepareBatchesAtOnceAndAnswerTheirSize)
 {
     FlipImageProcess flip(32952, 0);
@@ -220,7 +219,6 @@ TEST(ImageTransformMapping, QuarterTurnsAndFlipsPrepareBatchesAtOnceAndAnswerThe
     EXPECT_EQ(right.BatchPrepare(nullptr), 1);
     EXPECT_EQ(layerHalf.BatchPrepare(nullptr), 1);
     EXPECT_TRUE(flip.IsBatchEnabled() && right.IsBatchEnabled() && layerHalf.IsBatchEnabled());
-    EXPECT_FALSE(RotateImageProcess(32958, 0).IsBatchEnabled());
 
     EXPECT_EQ(right.Prepare(300, 200, 1, 0, -1, 0, 0, 1), 1);
     int width = 300, height = 200, readOnly = 0;
