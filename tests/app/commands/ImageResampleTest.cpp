@@ -250,6 +250,7 @@ TEST_F(ImageResampleTest, ScaleBatchClampsEachFilesSizeAndThePointsAndBrushesFol
     EXPECT_EQ(scale.newHeight, 1);
 
     MakeRedDocument(4, 2);
+    document.offscreen = 1; // a batch's background document
     EXPECT_TRUE(scale.ExecuteBatch(&document));
     EXPECT_EQ(document.width, 32);
     EXPECT_EQ(document.height, 1);

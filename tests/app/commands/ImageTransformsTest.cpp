@@ -305,4 +305,80 @@ TEST_F(ImageTransformsTest, TrimOfEmptyLayersOffersTheCanvasAndAnInvertedRectang
     EXPECT_EQ(document.history.GetCount(), 0);
 }
 
+// A batch asks once, at 512 x 512 for the canvas size and on an 8192 x 8192 canvas from (0, 0, 511,
+// 511) for the trim, and applies that choice to every file without a dialog; a cancelled preparation
+// gives -1. The files are background documents, as a batch makes them.
+TEST_F(ImageTransformsTest, CanvasSizeAndTrimBatchesApplyTheChoiceMadeOnce)
+{
+    RegistryKeySnapshot saved(kResizeKey, {"Origin"});
+    {
+        ResizeImageProcess resize(32939);
+        int shown = 0;
+        std::vector<unsigned> offered;
+        DialogScript script(L"サイズ変更", [&](HWND, HWND dialog) {
+            if (shown++ > 0) {
+                DialogScript::Click(dialog, IDCANCEL);
+                return;
+            }
+            for (int id : {ResizeImageProcessDialog::kWidthEditId, ResizeImageProcessDialog::kHeightEditId})
+                offered.push_back(GetDlgItemInt(dialog, id, nullptr, FALSE));
+            SetDlgItemTextW(dialog, ResizeImageProcessDialog::kWidthEditId, L"6");
+            SetDlgItemTextW(dialog, ResizeImageProcessDialog::kHeightEditId, L"2");
+            SendMessageW(GetDlgItem(dialog, 1293), BM_CLICK, 0, 0);
+            DialogScript::Click(dialog, IDOK);
+        });
+        ASSERT_EQ(resize.BatchPrepare(nullptr), 1);
+        EXPECT_EQ(offered, (std::vector<unsigned> {512, 512}));
+        for (int size : {4, 9}) {
+            SCOPED_TRACE(size);
+            MakeDocument(size, 3, VMRect(0, 0, 2, 2));
+            document.offscreen = 1;
+            const DocumentPixels before = PixelsOf(document);
+            EXPECT_TRUE(resize.ExecuteBatch(&document));
+            ASSERT_EQ(document.width, 6);
+            ASSERT_EQ(document.height, 2);
+            for (int i = 0; i < 2; i++)
+                ExpectMoved(before, i, [size](int x, int y) { return std::make_pair(x + size - 6, y + 1); });
+            document.ClearDocument();
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(resize.BatchDispose());
+        DialogScript cancel(L"サイズ変更", [](HWND, HWND dialog) { DialogScript::Click(dialog, IDCANCEL); });
+        EXPECT_EQ(resize.BatchPrepare(nullptr), -1);
+    }
+
+    TrimImageProcess trim(32944);
+    int shown = 0;
+    std::vector<unsigned> offered;
+    DialogScript script(L"切り抜き", [&](DialogScript& s) {
+        if (shown++ > 0) {
+            s.Cancel();
+            return;
+        }
+        for (int id : {TrimImageProcessDialog::kLeftEditId, TrimImageProcessDialog::kTopEditId,
+                       TrimImageProcessDialog::kRightEditId, TrimImageProcessDialog::kBottomEditId})
+            offered.push_back(GetDlgItemInt(s.Dialog(), id, nullptr, FALSE));
+        s.SetText(TrimImageProcessDialog::kRightEditId, "8191");
+        offered.push_back(GetDlgItemInt(s.Dialog(), TrimImageProcessDialog::kRightEditId, nullptr, FALSE));
+        s.SetText(TrimImageProcessDialog::kLeftEditId, "1");
+        s.SetText(TrimImageProcessDialog::kRightEditId, "2");
+        s.SetText(TrimImageProcessDialog::kBottomEditId, "1");
+        s.Ok();
+    });
+    ASSERT_EQ(trim.BatchPrepare(nullptr), 1);
+    EXPECT_EQ(offered, (std::vector<unsigned> {0, 0, 511, 511, 8191}));
+    MakeDocument(4, 3, VMRect(1, 0, 3, 2));
+    document.offscreen = 1;
+    const DocumentPixels before = PixelsOf(document);
+    EXPECT_TRUE(trim.ExecuteBatch(&document));
+    ASSERT_EQ(document.width, 2);
+    ASSERT_EQ(document.height, 2);
+    for (int i = 0; i < 2; i++)
+        ExpectMoved(before, i, [](int x, int y) { return std::make_pair(x + 1, y); });
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(trim.BatchDispose());
+    DialogScript cancel(L"切り抜き", [](DialogScript& s) { s.Cancel(); });
+    EXPECT_EQ(trim.BatchPrepare(nullptr), -1);
+}
+
 } // namespace
