@@ -65,6 +65,7 @@ enum class StepKind {
     kAddPath,        // a path drawn into the current path layer
     kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
     kPathRaster,     // a path layer or path into pixels and back
+    kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -126,6 +127,10 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, Hi
 
 // Runs one of the path steps (kAddPathLayer .. kPathRaster) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
+
+// Runs an image or layer transform step as its menu command does, with the choice a dialog would
+// make drawn from the step's values, and says what it did.
+std::string RunTransformHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
 // property changes within five seconds).

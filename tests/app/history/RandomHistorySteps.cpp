@@ -35,7 +35,7 @@ const StepWeight kWeights[] = {
     {StepKind::kFillErase, 4},       {StepKind::kTransform, 6},      {StepKind::kSelectionMove, 2},
     {StepKind::kCutCopy, 4},         {StepKind::kPaste, 4},          {StepKind::kRasterizeText, 1},
     {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
-    {StepKind::kPathRaster, 4},
+    {StepKind::kPathRaster, 4},      {StepKind::kImageTransform, 3},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -518,6 +518,8 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathPoints:
     case StepKind::kPathRaster:
         return RunPathHistoryStep(step, d);
+    case StepKind::kImageTransform:
+        return RunTransformHistoryStep(step, d, w);
     case StepKind::kUndo:
     case StepKind::kRedo:
     case StepKind::kUndoRedo:
