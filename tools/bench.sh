@@ -3,14 +3,15 @@
 # benchmarks that have an outside reference alternate rounds with it in the same run: brush_dabs and
 # stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
 # text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant,
-# render3d with an asset importer and a software GL rasteriser.
+# render3d with an asset importer and a software GL rasteriser, image_transforms with vips.
 # BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
 # The outside references: pngquant for the colour reduction; the libraries and compiler of
-# bench/reference; assimp-utils for the render models; libegl-dev and libgl1-mesa-dri for the
-# renderer's native anchor (a surfaceless context on the software rasteriser).
-"$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libpango1.0-dev libcairo2-dev \
+# bench/reference; libvips-tools for the image transforms; assimp-utils for the render models;
+# libegl-dev and libgl1-mesa-dri for the renderer's native anchor (a surfaceless context on the
+# software rasteriser).
+"$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libvips-tools libpango1.0-dev libcairo2-dev \
     assimp-utils libegl-dev libgl1-mesa-dri
 source "$ROOT_DIR/tools/build.sh"
 source "$ROOT_DIR/tools/wine-session.sh"
@@ -21,6 +22,14 @@ if [ "${1:-}" = colour_reduction ]; then
     echo "== bench_colour_reduction"
     /usr/bin/python3 "$ROOT_DIR/bench/colour_reduction_pngquant.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_colour_reduction.exe" "${2:-3}"
+    exit $?
+fi
+# The image transforms alternate their rounds with vips's resize and rotate of the same pixels.
+if [ "${1:-}" = image_transforms ]; then
+    echo "== bench_image_transforms"
+    "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_image_transforms.exe"
+    /usr/bin/python3 "$ROOT_DIR/bench/image_transforms_vips.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_image_transforms.exe" "${2:-3}"
     exit $?
 fi
 # The render model build alternates its rounds with the asset importer's export of the same spheres.
