@@ -150,6 +150,63 @@ double KindAngle(int32_t kind)
     return kind >= 0 && kind < 4 ? kAngles[kind] : 45.0;
 }
 
+// What the scales and turns of the image and layer menus share whatever their base class: a batch is
+// prepared by the dialog when it asks, then flagged.
+template <class Process>
+int PrepareBatch(Process& process, bool ask)
+{
+    if (ask && !process.RunDialog())
+        return -1;
+    process.batchPrepared = true;
+    return 1;
+}
+
+template <class Process>
+bool DisposeBatch(Process& process)
+{
+    process.batchPrepared = false;
+    return true;
+}
+
+// The size of a scale: a batch in percent takes this file's own size, clamped, one in pixels keeps the
+// size chosen once; otherwise the dialog asks. False when it is cancelled.
+template <class Scale>
+bool ChooseScaleSize(Scale& scale)
+{
+    if (!scale.batchPrepared)
+        return scale.RunDialog();
+    if (scale.settings.ratioMode) {
+        scale.newWidth = ScaledSide(scale.width, scale.settings.ratioWidth, true);
+        scale.newHeight = ScaledSide(scale.height, scale.settings.ratioHeight, true);
+    }
+    return true;
+}
+
+// With "ブラシサイズを変更" the brush widths follow the two factors of the scale.
+template <class Scale>
+void ScaleBrushFactors(const Scale& scale, double* sx, double* sy)
+{
+    if (!scale.settings.changeBrush || scale.width <= 0 || scale.height <= 0)
+        return;
+    *sx = double(scale.newWidth) / scale.width;
+    *sy = double(scale.newHeight) / scale.height;
+}
+
+// Only the given-angle kind keeps settings.
+template <class Turn>
+void ReadTurnSettings(Turn& turn, const char* subKey)
+{
+    if (turn.kind == 0)
+        ReadRotateSettings(subKey, &turn.angle, &turn.resample);
+}
+
+template <class Turn>
+void WriteTurnSettings(const Turn& turn, const char* subKey)
+{
+    if (turn.kind == 0)
+        WriteRotateSettings(subKey, turn.angle, turn.resample);
+}
+
 } // namespace
 
 void ReadRotateSettings(const char* subKey, double* angle, ResampleOptions* options)
@@ -208,29 +265,18 @@ int ScaleImageProcess::BatchPrepare(KRWin32Window*)
 {
     width = kBatchSide;
     height = kBatchSide;
-    if (!RunDialog())
-        return -1;
-    batchPrepared = true;
-    return 1;
+    return PrepareBatch(*this, true);
 }
 
 bool ScaleImageProcess::BatchDispose()
 {
-    batchPrepared = false;
-    return true;
+    return DisposeBatch(*this);
 }
 
-// A batch in percent takes each file's own size; in pixels every file gets the size chosen once.
 int ScaleImageProcess::Dialog(ProcessApplyCallback apply)
 {
-    if (batchPrepared) {
-        if (settings.ratioMode) {
-            newWidth = ScaledSide(width, settings.ratioWidth, true);
-            newHeight = ScaledSide(height, settings.ratioHeight, true);
-        }
-    } else if (!RunDialog()) {
+    if (!ChooseScaleSize(*this))
         return -1;
-    }
     return apply() ? 1 : 0;
 }
 
@@ -259,10 +305,7 @@ bool ScaleImageProcess::Run(int, int, int, int, KRPixel64* target, VMRect* outpu
 
 void ScaleImageProcess::AdjustScale(int, int, double* sx, double* sy)
 {
-    if (!settings.changeBrush || width <= 0 || height <= 0)
-        return;
-    *sx = double(newWidth) / width;
-    *sy = double(newHeight) / height;
+    ScaleBrushFactors(*this, sx, sy);
 }
 
 bool ScaleImageProcess::AdjustLocate(int, int, int, double* x, double* y)
@@ -295,28 +338,18 @@ int ScaleLayerProcess::BatchPrepare(KRWin32Window*)
 {
     width = kBatchSide;
     height = kBatchSide;
-    if (!RunDialog())
-        return -1;
-    batchPrepared = true;
-    return 1;
+    return PrepareBatch(*this, true);
 }
 
 bool ScaleLayerProcess::BatchDispose()
 {
-    batchPrepared = false;
-    return true;
+    return DisposeBatch(*this);
 }
 
 int ScaleLayerProcess::Dialog(ProcessApplyCallback apply, ProcessStoreCallback)
 {
-    if (batchPrepared) {
-        if (settings.ratioMode) {
-            newWidth = ScaledSide(width, settings.ratioWidth, true);
-            newHeight = ScaledSide(height, settings.ratioHeight, true);
-        }
-    } else if (!RunDialog()) {
+    if (!ChooseScaleSize(*this))
         return -1;
-    }
     offsetX = AnchorOffset(settings.origin, true, newWidth, width);
     offsetY = AnchorOffset(settings.origin, false, newHeight, height);
     return apply() ? 1 : 0;
@@ -339,10 +372,7 @@ bool ScaleLayerProcess::Run(KRPixel64* target, VMRect* output, const KRPixel64* 
 
 void ScaleLayerProcess::AdjustScale(double* sx, double* sy)
 {
-    if (!settings.changeBrush || width <= 0 || height <= 0)
-        return;
-    *sx = double(newWidth) / width;
-    *sy = double(newHeight) / height;
+    ScaleBrushFactors(*this, sx, sy);
 }
 
 bool ScaleLayerProcess::AdjustLocate(double* x, double* y)
@@ -359,14 +389,12 @@ bool ScaleLayerProcess::AdjustLocate(double* x, double* y)
 RotateImageProcess::RotateImageProcess(int32_t id, int32_t kind) : CommandClass(id), angle(KindAngle(kind))
 {
     this->kind = kind;
-    if (kind == 0)
-        ReadRotateSettings(kImageRotateKey, &angle, &resample);
+    ReadTurnSettings(*this, kImageRotateKey);
 }
 
 RotateImageProcess::~RotateImageProcess()
 {
-    if (kind == 0)
-        WriteRotateSettings(kImageRotateKey, angle, resample);
+    WriteTurnSettings(*this, kImageRotateKey);
 }
 
 bool RotateImageProcess::RunDialog()
@@ -376,16 +404,12 @@ bool RotateImageProcess::RunDialog()
 
 int RotateImageProcess::BatchPrepare(KRWin32Window*)
 {
-    if (kind == 0 && !RunDialog())
-        return -1;
-    batchPrepared = true;
-    return 1;
+    return PrepareBatch(*this, kind == 0);
 }
 
 bool RotateImageProcess::BatchDispose()
 {
-    batchPrepared = false;
-    return true;
+    return DisposeBatch(*this);
 }
 
 int RotateImageProcess::Dialog(ProcessApplyCallback apply)
@@ -445,14 +469,12 @@ bool RotateImageProcess::AdjustLocate(int, int, int, double* x, double* y)
 RotateLayerProcess::RotateLayerProcess(int32_t id, int32_t kind) : CommandClass(id), angle(KindAngle(kind))
 {
     this->kind = kind;
-    if (kind == 0)
-        ReadRotateSettings(kLayerRotateKey, &angle, &resample);
+    ReadTurnSettings(*this, kLayerRotateKey);
 }
 
 RotateLayerProcess::~RotateLayerProcess()
 {
-    if (kind == 0)
-        WriteRotateSettings(kLayerRotateKey, angle, resample);
+    WriteTurnSettings(*this, kLayerRotateKey);
 }
 
 bool RotateLayerProcess::RunDialog()
@@ -462,16 +484,12 @@ bool RotateLayerProcess::RunDialog()
 
 int RotateLayerProcess::BatchPrepare(KRWin32Window*)
 {
-    if (kind == 0 && !RunDialog())
-        return -1;
-    batchPrepared = true;
-    return 1;
+    return PrepareBatch(*this, kind == 0);
 }
 
 bool RotateLayerProcess::BatchDispose()
 {
-    batchPrepared = false;
-    return true;
+    return DisposeBatch(*this);
 }
 
 // The turn is about the canvas centre for every angle; only the quarter turns copy pixels exactly.

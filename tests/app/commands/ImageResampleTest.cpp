@@ -40,16 +40,6 @@ bool WriteDouble(const char* path, const char* name, double value)
     return WriteValue(path, name, REG_QWORD, &value, sizeof(value));
 }
 
-void DeleteValues(const char* path, const std::vector<const char*>& names)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    for (const char* name : names)
-        RegDeleteValueA(key, name);
-    RegCloseKey(key);
-}
-
 struct Rgba {
     uint16_t a, r, g, b;
     bool operator==(const Rgba& other) const

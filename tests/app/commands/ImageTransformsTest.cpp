@@ -190,6 +190,7 @@ TEST(ImageTransformMapping, CanvasSizeOffsetsFollowTheAnchor)
 TEST_F(ImageTransformsTest, CanvasSizeThroughTheDialogPlacesTheImageByTheAnchorAndUndoesExactly)
 {
     RegistryKeySnapshot saved(kResizeKey, {"Origin"});
+    DeleteValues(kResizeKey, {"Origin"});
     MakeDocument(4, 3, VMRect(0, 0, 2, 2));
     const DocumentPixels before = PixelsOf(document);
     {
