@@ -4,15 +4,15 @@
 # stroke with an outside dab drawer, flood_fill with an outside flood fill, textlayout with an outside
 # text layout (bench/reference, built natively from Debian's packages), colour_reduction with pngquant,
 # render3d with an asset importer and a software GL rasteriser, batch_conversion with mogrify,
-# tessel_scaling and tessel_pixels with vips, varkon_formats with ImageMagick's convert, mirlet_filters
-# with vips.
+# tessel_scaling, tessel_pixels and image_transforms with vips, varkon_formats with ImageMagick's convert,
+# mirlet_filters with vips.
 # BENCH_ROUNDS sets the rounds of those (5).
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "$0")/.." && pwd)"
 # The outside references: pngquant for the colour reduction; the libraries and compiler of
 # bench/reference; assimp-utils for the render models; libegl-dev and libgl1-mesa-dri for the
 # renderer's native anchor (a surfaceless context on the software rasteriser); libvips-tools for the
-# image library's resampling and recolouring.
+# image library's resampling and recolouring and the image transforms.
 "$ROOT_DIR/tools/setup.sh" pngquant g++ pkg-config libmypaint-dev libvips-dev libpango1.0-dev libcairo2-dev \
     assimp-utils libegl-dev libgl1-mesa-dri libvips-tools
 source "$ROOT_DIR/tools/build.sh"
@@ -54,6 +54,14 @@ if [ "${1:-}" = mirlet_filters ]; then
     echo "== bench_mirlet_filters"
     VIPS_CONCURRENCY=1 /usr/bin/python3 "$ROOT_DIR/bench/mirlet_filters_vips.py" "$ROOT_DIR/tools/wine-exec" \
         "$BUILD_DIR/bench/bench_mirlet_filters.exe" "${2:-$rounds}"
+    exit $?
+fi
+# The image transforms alternate their rounds with vips's resize and rotate of the same pixels.
+if [ "${1:-}" = image_transforms ]; then
+    echo "== bench_image_transforms"
+    "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_image_transforms.exe"
+    /usr/bin/python3 "$ROOT_DIR/bench/image_transforms_vips.py" "$ROOT_DIR/tools/wine-exec" \
+        "$BUILD_DIR/bench/bench_image_transforms.exe" "${2:-3}"
     exit $?
 fi
 # The render model build alternates its rounds with the asset importer's export of the same spheres.

@@ -324,7 +324,8 @@ void PlaceNewLayer(LayerRun& run, LayerObject* t, int action, int index)
         RecordLayerReplace(d, run.entry, d.currentLayer, run.u, t);
         d.SwapLayerObject(t, d.currentLayer);
     } else {
-        const int r = d.ReplaceSubLayer(d.currentLayer, run.subLayer, t, run.entry, false, nullptr);
+        // The path layer is recomposed after the run, not here; its undo and redo recompose it too.
+        const int r = d.ReplaceSubLayer(d.currentLayer, run.subLayer, t, run.entry, false, nullptr, true);
         if (r > 0)
             run.result = r;
     }

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "app/commands/ImageProcesses.h"
 #include "app/commands/ImageTransformDialogs.h"
 #include "app/shell/MainWindow.h"
@@ -7,6 +9,8 @@
 #include "foundation/value/VMIntSeq.h"
 
 namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 KRMatrix3Int PixelMatrix(int32_t xx, int32_t xy, int32_t yx, int32_t yy, int32_t dx, int32_t dy)
 {
@@ -30,9 +34,8 @@ int QuarterOf(int degrees)
     return quarter < 0 ? quarter + 4 : quarter;
 }
 
-// Classifies an angle: a whole multiple of 90 degrees (its integer part
-// truncated towards zero and a fraction of at most 1e-6) gives true and the
-// degrees.
+} // namespace
+
 bool IsQuarterTurn(double angle, int* degrees)
 {
     const int whole = static_cast<int>(angle);
@@ -41,16 +44,12 @@ bool IsQuarterTurn(double angle, int* degrees)
     return fraction <= 1e-6 && fraction >= -1e-6 && whole % 90 == 0;
 }
 
-// The copy every flip and quarter turn makes: the whole target from the source
-// through the pixel matrix, clipped to the source's content bounds.
 void CopyTurned(KRPixel64* target, int targetWidth, int targetHeight, const KRPixel64* source, int width, int height,
                 const PixelTurn& turn, const VMRect* sourceRect)
 {
     KRPixel64CopyTransformed(target, targetWidth, targetHeight, 0, 0, source, width, height, turn.pixels, targetWidth,
                              targetHeight, sourceRect);
 }
-
-} // namespace
 
 PixelTurn MakeFlipTurn(int32_t kind, int width, int height)
 {
@@ -88,12 +87,7 @@ PixelTurn MakeQuarterTurn(int degrees, int width, int height, bool aboutCentre)
         return turn;
     }
     if (aboutCentre) {
-        const KRMatrix4 toCentre = PointMatrix(1.0, 0.0, 0.0, 1.0, -w / 2.0, -h / 2.0);
-        const KRMatrix4 back = PointMatrix(1.0, 0.0, 0.0, 1.0, w / 2.0, h / 2.0);
-        KRMatrix4 turned;
-        rotation.MultiplyTo(&turned,
-                            toCentre); // other x this: the move to the centre first
-        back.MultiplyTo(&turn.points, turned);
+        turn.points = MakeCentreTurn(degrees, w, h);
     } else {
         // The turned canvas is moved back onto the new one: by (H, 0), (W, H) or
         // (0, W).
@@ -102,6 +96,62 @@ PixelTurn MakeQuarterTurn(int degrees, int width, int height, bool aboutCentre)
         const double dy = quarter == 1 ? 0.0 : quarter == 2 ? h : w;
         PointMatrix(1.0, 0.0, 0.0, 1.0, dx, dy).MultiplyTo(&turn.points, rotation);
     }
+    return turn;
+}
+
+KRMatrix4 MakeCentreTurn(double angle, int width, int height)
+{
+    KRMatrix4 rotation;
+    int degrees = 0;
+    if (IsQuarterTurn(angle, &degrees)) {
+        rotation.SetRotation90(QuarterOf(degrees) * 90);
+    } else {
+        const double r = angle * kRadiansPerDegree;
+        rotation = PointMatrix(std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0.0, 0.0);
+    }
+    const KRMatrix4 toCentre = PointMatrix(1.0, 0.0, 0.0, 1.0, -width / 2.0, -height / 2.0);
+    const KRMatrix4 back = PointMatrix(1.0, 0.0, 0.0, 1.0, width / 2.0, height / 2.0);
+    KRMatrix4 turned, points;
+    rotation.MultiplyTo(&turned, toCentre); // other x this: the move to the centre first
+    back.MultiplyTo(&points, turned);
+    return points;
+}
+
+// The corners of the canvas turned about its centre, then moved so that the smallest x and y of the
+// turned canvas are 0; the new size counts the whole pixels the floored corners span.
+GeneralTurn MakeGeneralTurn(double angle, int width, int height)
+{
+    const double r = angle * kRadiansPerDegree;
+    const double c = std::cos(r), s = std::sin(r);
+    const double cx = width / 2.0, cy = height / 2.0;
+    const double corners[4][2] = {{0.0, 0.0}, {double(width), 0.0}, {double(width), double(height)},
+                                  {0.0, double(height)}};
+    GeneralTurn turn;
+    double minX = 0.0, minY = 0.0;
+    int64_t lowX = 0, highX = 0, lowY = 0, highY = 0;
+    for (int i = 0; i < 4; i++) {
+        const double x = corners[i][0] - cx, y = corners[i][1] - cy;
+        KRVector2Dbl& p = turn.corners[i];
+        p.x = x * c - y * s;
+        p.y = x * s + y * c;
+        const int64_t fx = static_cast<int64_t>(std::floor(p.x)), fy = static_cast<int64_t>(std::floor(p.y));
+        if (i == 0 || p.x < minX)
+            minX = p.x;
+        if (i == 0 || p.y < minY)
+            minY = p.y;
+        lowX = i == 0 || fx < lowX ? fx : lowX;
+        highX = i == 0 || fx > highX ? fx : highX;
+        lowY = i == 0 || fy < lowY ? fy : lowY;
+        highY = i == 0 || fy > highY ? fy : highY;
+    }
+    for (KRVector2Dbl& p : turn.corners) {
+        p.x -= minX;
+        p.y -= minY;
+    }
+    turn.newWidth = static_cast<int32_t>(highX - lowX + 1);
+    turn.newHeight = static_cast<int32_t>(highY - lowY + 1);
+    // The origin's image under the turn about the centre, moved by the same shift.
+    turn.points = PointMatrix(c, s, -s, c, -cx * c + cy * s - minX, -cx * s - cy * c - minY);
     return turn;
 }
 
@@ -120,70 +170,8 @@ void MovePoint(const KRMatrix4& points, double* x, double* y)
     *y = ny;
 }
 
-// --- Image flips and quarter turns
+// --- Image flips
 // -----------------------------------------------------------------
-
-RotateImageProcess::RotateImageProcess(int32_t id, int32_t kind) : CommandClass(id)
-{
-    this->kind = kind;
-    static const double kAngles[] = {45.0, 90.0, -90.0, 180.0};
-    angle = kind >= 0 && kind < 4 ? kAngles[kind] : 45.0;
-}
-
-int RotateImageProcess::BatchPrepare(KRWin32Window*)
-{
-    if (kind == 0)
-        return -1;
-    batchPrepared = true;
-    return 1;
-}
-
-bool RotateImageProcess::BatchDispose()
-{
-    batchPrepared = false;
-    return true;
-}
-
-int RotateImageProcess::Dialog(ProcessApplyCallback apply)
-{
-    if (kind == 0)
-        return -1;
-    return apply() ? 1 : 0;
-}
-
-int RotateImageProcess::Phase(int, int* outWidth, int* outHeight, const KRPixel64*, const uint8_t*, const VMRect&, int*)
-{
-    int degrees = 0;
-    if (!IsQuarterTurn(angle, &degrees) || degrees == 0)
-        return -1;
-    turn = MakeQuarterTurn(degrees, width, height, false);
-    const bool across = QuarterOf(degrees) % 2 == 1;
-    newWidth = across ? height : width;
-    newHeight = across ? width : height;
-    *outWidth = newWidth;
-    *outHeight = newHeight;
-    return 1;
-}
-
-bool RotateImageProcess::Run(int, int, int, int, KRPixel64* target, VMRect* output, const KRPixel64* source,
-                             const VMRect* sourceRect, uint8_t isVector, int*, int*, int*, int*, int*, char*)
-{
-    if (!sourceRect)
-        return true;
-    if (!isVector)
-        CopyTurned(target, newWidth, newHeight, source, width, height, turn, sourceRect);
-    *output = VMRect(0, 0, newWidth, newHeight);
-    return true;
-}
-
-bool RotateImageProcess::AdjustLocate(int, int, int, double* x, double* y)
-{
-    int degrees = 0;
-    if (IsQuarterTurn(angle, &degrees) && degrees % 360 == 0)
-        return true;
-    MovePoint(turn.points, x, y);
-    return true;
-}
 
 int FlipImageProcess::Dialog(ProcessApplyCallback apply)
 {
@@ -213,56 +201,8 @@ bool FlipImageProcess::AdjustLocate(int, int, int, double* x, double* y)
     return true;
 }
 
-// --- Layer flips and quarter turns
+// --- Layer flips
 // -----------------------------------------------------------------
-
-RotateLayerProcess::RotateLayerProcess(int32_t id, int32_t kind) : CommandClass(id)
-{
-    this->kind = kind;
-    static const double kAngles[] = {45.0, 90.0, -90.0, 180.0};
-    angle = kind >= 0 && kind < 4 ? kAngles[kind] : 45.0;
-}
-
-int RotateLayerProcess::BatchPrepare(KRWin32Window*)
-{
-    if (kind == 0)
-        return -1;
-    batchPrepared = true;
-    return 1;
-}
-
-bool RotateLayerProcess::BatchDispose()
-{
-    batchPrepared = false;
-    return true;
-}
-
-int RotateLayerProcess::Dialog(ProcessApplyCallback apply, ProcessStoreCallback)
-{
-    int degrees = 0;
-    if (kind == 0 || !IsQuarterTurn(angle, &degrees))
-        return -1;
-    turn = MakeQuarterTurn(degrees, width, height, true);
-    return apply() ? 1 : 0;
-}
-
-bool RotateLayerProcess::Run(KRPixel64* target, VMRect* output, const KRPixel64* source, const VMRect* sourceRect,
-                             const KRPixel64*, uint8_t isVector, int*, int*, int*)
-{
-    int degrees = 0;
-    if (!sourceRect || !IsQuarterTurn(angle, &degrees) || degrees % 360 == 0)
-        return true;
-    if (!isVector)
-        CopyTurned(target, width, height, source, width, height, turn, sourceRect);
-    *output = VMRect(0, 0, width, height);
-    return true;
-}
-
-bool RotateLayerProcess::AdjustLocate(double* x, double* y)
-{
-    MovePoint(turn.points, x, y);
-    return true;
-}
 
 int FlipLayerProcess::Dialog(ProcessApplyCallback apply, ProcessStoreCallback)
 {
@@ -289,16 +229,17 @@ bool FlipLayerProcess::AdjustLocate(double* x, double* y)
 
 // --- Canvas size -------------------------------------------------------------------------------------
 
-namespace {
-
-// The key of the canvas-size settings; empty without a main window or a program key.
-KRString ResizeSettingsKey()
+KRString ProcessSettingsKey(const char* subKey)
 {
     MainWindow* main = GetMainWindow();
     if (!main || main->GetRegistryKey().IsEmpty())
         return KRString();
-    return main->GetRegistryKey() + "\\Option\\Image\\Resize";
+    return main->GetRegistryKey() + subKey;
 }
+
+namespace {
+
+constexpr const char* kResizeKey = "\\Option\\Image\\Resize";
 
 } // namespace
 
@@ -312,7 +253,7 @@ int32_t AnchorOffset(int32_t origin, bool column, int32_t old, int32_t now)
 // The stored anchor is taken only as 4 bytes from 0 to 8; reading never creates the key.
 ResizeImageProcess::ResizeImageProcess(int32_t id) : CommandClass(id)
 {
-    KRString path = ResizeSettingsKey();
+    KRString path = ProcessSettingsKey(kResizeKey);
     HKEY key = nullptr;
     if (path.IsEmpty() ||
         RegOpenKeyExA(HKEY_CURRENT_USER, path.Terminate().GetData(), 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -326,7 +267,7 @@ ResizeImageProcess::ResizeImageProcess(int32_t id) : CommandClass(id)
 
 ResizeImageProcess::~ResizeImageProcess()
 {
-    KRString path = ResizeSettingsKey();
+    KRString path = ProcessSettingsKey(kResizeKey);
     KRWin32RegistryKey key;
     if (path.IsEmpty() || !key.Create(path.Terminate().GetData(), KEY_WRITE))
         return;

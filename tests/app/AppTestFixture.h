@@ -42,6 +42,8 @@ public:
     void AdoptHandle(HWND window) { handle = window; }
     // Deletes the loaders and savers a test added and empties both lists.
     void DropFormats();
+    // The program's registry key; empty: the processes neither read nor store their settings.
+    void SetRegistryKey(const KRString& key) { registryKey = key; }
 
     DocumentWindow* activeDocument = nullptr;
     bool reduceMemoryAnswer = false;

@@ -55,6 +55,17 @@ inline bool WriteDword(const char* path, const char* name, DWORD value)
     return WriteValue(path, name, REG_DWORD, &value, sizeof(value));
 }
 
+// Takes the named values out of the key, so that a test starts from the defaults.
+inline void DeleteValues(const char* path, const std::vector<const char*>& names)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    for (const char* name : names)
+        RegDeleteValueA(key, name);
+    RegCloseKey(key);
+}
+
 inline bool KeyExists(const std::string& path)
 {
     HKEY key = nullptr;

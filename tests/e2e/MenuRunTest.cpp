@@ -204,3 +204,45 @@ TEST_F(MenuRunTest, PaintedLayersSurviveSaveCloseAndReopenThroughTheMenus)
     EXPECT_EQ(At(picture, 0, 40, 60) >> 24, 0u);
     EXPECT_EQ(At(picture, 0, 30, 30) >> 24, 0u) << "the red stroke stayed on the first layer";
 }
+
+// A picture doubled through Image > 拡大・縮小: the new width put into the dialog, the height following
+// it, "変更" pressed; the saved file holds the stroke at twice its place on a canvas of twice the size.
+TEST_F(MenuRunTest, ScaleThroughTheImageMenuDoublesTheSavedPicture)
+{
+    constexpr int kCommandScaleImage = 32946;
+    constexpr int kScaleWidthEdit = 1320;
+    constexpr int kScaleHeightEdit = 1321;
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(NewDocument(kWidth, kHeight));
+    HWND colours = WaitForWindow("the colour window", L"カラー");
+    ASSERT_TRUE(colours);
+    ASSERT_TRUE(SetColourChannel(colours, kRedSlider, kRedEdit, true));
+    Stroke(20, 30, 140, 30);
+
+    ASSERT_TRUE(ChooseMenuItem(kCommandScaleImage));
+    HWND dialog = WaitForDialog("the scale dialog", L"画像の拡大・縮小");
+    ASSERT_TRUE(dialog);
+    HWND width = FindControl(dialog, kScaleWidthEdit, nullptr);
+    HWND height = FindControl(dialog, kScaleHeightEdit, nullptr);
+    ASSERT_TRUE(width && height);
+    EXPECT_EQ(ControlText(width), std::to_wstring(kWidth));
+    ASSERT_TRUE(SetText(width, std::to_wstring(kWidth * 2)));
+    ASSERT_TRUE(WaitForText("the linked height", height, std::to_wstring(kHeight * 2)));
+    Press(dialog, IDOK);
+    ASSERT_TRUE(WaitForGone("the scale dialog closing", dialog));
+
+    ASSERT_TRUE(ChooseMenuItem(kCommandSaveAs));
+    ASSERT_TRUE(AnswerSaveDialog(savedPath));
+    ASSERT_TRUE(WaitForActive("the saved document", L"out.ov2"));
+    ASSERT_TRUE(Exit());
+
+    SavedPicture picture;
+    ASSERT_TRUE(ReadSavedPicture(savedPath, picture));
+    ASSERT_EQ(picture.width, kWidth * 2);
+    ASSERT_EQ(picture.height, kHeight * 2);
+    ASSERT_EQ(picture.layers.size(), 1u);
+    EXPECT_TRUE(Painted(At(picture, 0, 160, 60), kRed));
+    EXPECT_TRUE(Painted(At(picture, 0, 60, 60), kRed));
+    EXPECT_EQ(At(picture, 0, 160, 120) >> 24, 0u);
+    EXPECT_EQ(At(picture, 0, 10, 10) >> 24, 0u);
+}

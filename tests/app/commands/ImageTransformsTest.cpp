@@ -2,99 +2,12 @@
 
 #include "../DialogScript.h"
 #include "../RegistryKeySnapshot.h"
-#include "ProcessTestSupport.h"
+#include "ImageTransformTestSupport.h"
 #include "app/commands/ImageTransformDialogs.h"
 
 namespace {
 
-// Every pixel of every layer over the canvas, with the canvas size and the
-// layer count: what an undo must give back exactly.
-struct DocumentPixels {
-    int width = 0, height = 0, layerCount = 0;
-    std::vector<uint16_t> channels;
-    bool operator==(const DocumentPixels& other) const
-    {
-        return width == other.width && height == other.height && layerCount == other.layerCount &&
-               channels == other.channels;
-    }
-};
-
-DocumentPixels PixelsOf(DocumentWindow& document)
-{
-    DocumentPixels pixels {document.width, document.height, document.layers.GetCount(), {}};
-    for (int i = 0; i < document.layers.GetCount(); i++) {
-        auto* draw = dynamic_cast<LayerObjectDraw*>(document.layers[i]);
-        for (int y = 0; y < document.height && draw; y++) {
-            for (int x = 0; x < document.width; x++) {
-                const KRPixel64* p = draw->GetPixel(x, y);
-                pixels.channels.insert(pixels.channels.end(), {p->a, p->r, p->g, p->b});
-            }
-        }
-    }
-    return pixels;
-}
-
-// A colour of its own for each pixel index, so a moved pixel shows where it
-// came from.
-uint32_t ColourAt(int x, int y)
-{
-    return 0xFF000000u | static_cast<uint32_t>(x * 20 + 5) << 16 | static_cast<uint32_t>(y * 20 + 5);
-}
-
-// The source pixel a destination pixel must hold, or (-1, -1) for a transparent
-// one.
-using SourceOf = std::function<std::pair<int, int>(int x, int y)>;
-
-class ImageTransformsTest : public AppTest {
-protected:
-    void SetUp() override { AppTest::SetUp(); }
-    void TearDown() override
-    {
-        document.ClearDocument();
-        AppTest::TearDown();
-    }
-    // A width x height document: a bottom layer painted pixel by pixel and, above
-    // it, a layer whose content covers rect only (transparent elsewhere), the top
-    // layer current.
-    void MakeDocument(int width, int height, const VMRect& rect)
-    {
-        ASSERT_TRUE(GiveImage(document, width, height));
-        LayerObjectDraw* bottom = PushLayer(document, VMRect(0, 0, width, height), kRed);
-        for (int y = 0; y < height; y++)
-            for (int x = 0; x < width; x++)
-                bottom->ClearRect(VMRect(x, y, x + 1, y + 1), ColourAt(x, y));
-        LayerObjectDraw* top = PushLayer(document, rect, kBlue);
-        top->GetBlock(rect);
-        for (int y = rect.top; y < rect.bottom; y++)
-            for (int x = rect.left; x < rect.right; x++)
-                top->ClearRect(VMRect(x, y, x + 1, y + 1), ColourAt(x, y));
-        document.currentLayer = 0;
-    }
-    // Layer index holds, at every pixel, the old pixel that source names (the old
-    // pixels in before).
-    void ExpectMoved(const DocumentPixels& before, int index, const SourceOf& source)
-    {
-        auto* draw = dynamic_cast<LayerObjectDraw*>(document.layers[index]);
-        ASSERT_NE(draw, nullptr);
-        const size_t plane = static_cast<size_t>(before.width) * before.height * 4;
-        for (int y = 0; y < document.height; y++) {
-            for (int x = 0; x < document.width; x++) {
-                const auto from = source(x, y);
-                const KRPixel64* p = draw->GetPixel(x, y);
-                std::vector<uint16_t> want(4, 0);
-                if (from.first >= 0 && from.first < before.width && from.second >= 0 && from.second < before.height) {
-                    const size_t at =
-                        plane * index + (static_cast<size_t>(from.second) * before.width + from.first) * 4;
-                    want.assign(before.channels.begin() + at, before.channels.begin() + at + 4);
-                }
-                ASSERT_EQ((std::vector<uint16_t> {p->a, p->r, p->g, p->b}), want)
-                    << "layer " << index << " pixel (" << x << ", " << y << ")";
-            }
-        }
-    }
-
-    ProcessDocument document;
-};
+class ImageTransformsTest : public ImageTransformFixture {};
 
 // Each transform moves every pixel of every layer exactly, partial layers
 // included, is one undo entry, and undo and redo give the document back byte
@@ -207,8 +120,7 @@ TEST(ImageTransformMapping, PixelsAndPointsOfTheTurnsAndFlips)
 }
 
 // The turns of the menu need no dialog and no preparation: a batch run prepares
-// them at once, and a quarter turn answers its new size from Phase; the
-// given-angle kind is not offered yet.
+// them at once, and a quarter turn answers its new size from Phase.
 TEST(ImageTransformMapping, QuarterTurnsAndFlipsPrepareBatchesAtOnceAndAnswerTheirSize)
 {
     FlipImageProcess flip(32952, 0);
@@ -220,7 +132,6 @@ TEST(ImageTransformMapping, QuarterTurnsAndFlipsPrepareBatchesAtOnceAndAnswerThe
     EXPECT_EQ(right.BatchPrepare(nullptr), 1);
     EXPECT_EQ(layerHalf.BatchPrepare(nullptr), 1);
     EXPECT_TRUE(flip.IsBatchEnabled() && right.IsBatchEnabled() && layerHalf.IsBatchEnabled());
-    EXPECT_FALSE(RotateImageProcess(32958, 0).IsBatchEnabled());
 
     EXPECT_EQ(right.Prepare(300, 200, 1, 0, -1, 0, 0, 1), 1);
     int width = 300, height = 200, readOnly = 0;
@@ -279,6 +190,7 @@ TEST(ImageTransformMapping, CanvasSizeOffsetsFollowTheAnchor)
 TEST_F(ImageTransformsTest, CanvasSizeThroughTheDialogPlacesTheImageByTheAnchorAndUndoesExactly)
 {
     RegistryKeySnapshot saved(kResizeKey, {"Origin"});
+    DeleteValues(kResizeKey, {"Origin"});
     MakeDocument(4, 3, VMRect(0, 0, 2, 2));
     const DocumentPixels before = PixelsOf(document);
     {
@@ -392,6 +304,82 @@ TEST_F(ImageTransformsTest, TrimOfEmptyLayersOffersTheCanvasAndAnInvertedRectang
     EXPECT_EQ(messageBoxes[0].caption, "エラー");
     EXPECT_TRUE(PixelsOf(document) == before);
     EXPECT_EQ(document.history.GetCount(), 0);
+}
+
+// A batch asks once, at 512 x 512 for the canvas size and on an 8192 x 8192 canvas from (0, 0, 511,
+// 511) for the trim, and applies that choice to every file without a dialog; a cancelled preparation
+// gives -1. The files are background documents, as a batch makes them.
+TEST_F(ImageTransformsTest, CanvasSizeAndTrimBatchesApplyTheChoiceMadeOnce)
+{
+    RegistryKeySnapshot saved(kResizeKey, {"Origin"});
+    {
+        ResizeImageProcess resize(32939);
+        int shown = 0;
+        std::vector<unsigned> offered;
+        DialogScript script(L"サイズ変更", [&](HWND, HWND dialog) {
+            if (shown++ > 0) {
+                DialogScript::Click(dialog, IDCANCEL);
+                return;
+            }
+            for (int id : {ResizeImageProcessDialog::kWidthEditId, ResizeImageProcessDialog::kHeightEditId})
+                offered.push_back(GetDlgItemInt(dialog, id, nullptr, FALSE));
+            SetDlgItemTextW(dialog, ResizeImageProcessDialog::kWidthEditId, L"6");
+            SetDlgItemTextW(dialog, ResizeImageProcessDialog::kHeightEditId, L"2");
+            SendMessageW(GetDlgItem(dialog, 1293), BM_CLICK, 0, 0);
+            DialogScript::Click(dialog, IDOK);
+        });
+        ASSERT_EQ(resize.BatchPrepare(nullptr), 1);
+        EXPECT_EQ(offered, (std::vector<unsigned> {512, 512}));
+        for (int size : {4, 9}) {
+            SCOPED_TRACE(size);
+            MakeDocument(size, 3, VMRect(0, 0, 2, 2));
+            document.offscreen = 1;
+            const DocumentPixels before = PixelsOf(document);
+            EXPECT_TRUE(resize.ExecuteBatch(&document));
+            ASSERT_EQ(document.width, 6);
+            ASSERT_EQ(document.height, 2);
+            for (int i = 0; i < 2; i++)
+                ExpectMoved(before, i, [size](int x, int y) { return std::make_pair(x + size - 6, y + 1); });
+            document.ClearDocument();
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(resize.BatchDispose());
+        DialogScript cancel(L"サイズ変更", [](HWND, HWND dialog) { DialogScript::Click(dialog, IDCANCEL); });
+        EXPECT_EQ(resize.BatchPrepare(nullptr), -1);
+    }
+
+    TrimImageProcess trim(32944);
+    int shown = 0;
+    std::vector<unsigned> offered;
+    DialogScript script(L"切り抜き", [&](DialogScript& s) {
+        if (shown++ > 0) {
+            s.Cancel();
+            return;
+        }
+        for (int id : {TrimImageProcessDialog::kLeftEditId, TrimImageProcessDialog::kTopEditId,
+                       TrimImageProcessDialog::kRightEditId, TrimImageProcessDialog::kBottomEditId})
+            offered.push_back(GetDlgItemInt(s.Dialog(), id, nullptr, FALSE));
+        s.SetText(TrimImageProcessDialog::kRightEditId, "8191");
+        offered.push_back(GetDlgItemInt(s.Dialog(), TrimImageProcessDialog::kRightEditId, nullptr, FALSE));
+        s.SetText(TrimImageProcessDialog::kLeftEditId, "1");
+        s.SetText(TrimImageProcessDialog::kRightEditId, "2");
+        s.SetText(TrimImageProcessDialog::kBottomEditId, "1");
+        s.Ok();
+    });
+    ASSERT_EQ(trim.BatchPrepare(nullptr), 1);
+    EXPECT_EQ(offered, (std::vector<unsigned> {0, 0, 511, 511, 8191}));
+    MakeDocument(4, 3, VMRect(1, 0, 3, 2));
+    document.offscreen = 1;
+    const DocumentPixels before = PixelsOf(document);
+    EXPECT_TRUE(trim.ExecuteBatch(&document));
+    ASSERT_EQ(document.width, 2);
+    ASSERT_EQ(document.height, 2);
+    for (int i = 0; i < 2; i++)
+        ExpectMoved(before, i, [](int x, int y) { return std::make_pair(x + 1, y); });
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(trim.BatchDispose());
+    DialogScript cancel(L"切り抜き", [](DialogScript& s) { s.Cancel(); });
+    EXPECT_EQ(trim.BatchPrepare(nullptr), -1);
 }
 
 } // namespace

@@ -69,6 +69,7 @@ enum class StepKind {
     kPathFill,       // the fill tool's click on a region, or the fill-all command
     kCreatePath,     // a path drawn with a creation tool, snapped, joined, closed or smoothed
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
+    kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -131,6 +132,10 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, Hi
 
 // Runs one of the path steps (kAddPathLayer .. kCreatePath) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
+
+// Runs an image or layer transform step as its menu command does, with the choice a dialog would
+// make drawn from the step's values, and says what it did.
+std::string RunTransformHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
 // property changes and the camera layer's settings within five seconds).

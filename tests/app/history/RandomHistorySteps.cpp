@@ -38,6 +38,7 @@ const StepWeight kWeights[] = {
     {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
     {StepKind::kPathRaster, 4},      {StepKind::kPathStructure, 8},  {StepKind::kCameraEdit, 6},
     {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},
+    {StepKind::kImageTransform, 3},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -571,6 +572,8 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);
+    case StepKind::kImageTransform:
+        return RunTransformHistoryStep(step, d, w);
     case StepKind::kUndo:
     case StepKind::kRedo:
     case StepKind::kUndoRedo:

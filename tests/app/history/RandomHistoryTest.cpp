@@ -446,3 +446,24 @@ TEST_F(RandomHistoryTest, ALineJoiningTwoPathsRedrawsWhereTheFirstOneWas)
         report += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
     EXPECT_LT(run.step, 0) << run.what << "\n" << report;
 }
+
+// A layer flip of an image pasted into a path layer replaces the current sub-layer: its undo must
+// compose the path layer again from the sub-layer it puts back. The undo once put the sub-layer back
+// and left the layer's pixels flipped.
+TEST_F(RandomHistoryTest, UndoOfALayerProcessOnASubLayerComposesThePathLayerAgain)
+{
+    std::vector<HistoryStep> steps(6);
+    steps[0].kind = StepKind::kCutCopy;
+    steps[0].v[0] = 2; // copy the layer
+    steps[1].kind = StepKind::kAddPathLayer;
+    steps[2].kind = StepKind::kAddPath;
+    steps[3].kind = StepKind::kPaste;
+    steps[4].kind = StepKind::kImageTransform;
+    steps[4].v[0] = 6; // the horizontal layer flip
+    steps[5].kind = StepKind::kUndo;
+    const RunResult run = Run(steps, true);
+    std::string log;
+    for (const std::string& line : run.log)
+        log += line + "\n";
+    EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Alternates rounds of bench_image_transforms with vips on the same 4000 x 3000 16-bit pixels, in one run.
+
+Each round runs the benchmark's own round (our scale and rotate through the processes, each beside its
+plain reference) and then vips resize 0.5, vips resize 2 and vips rotate 30 on a 16-bit, four-band .v
+file of the same pixels, once on one core (VIPS_CONCURRENCY=1) and once on all cores. A vips copy of
+the same file is timed in the same round and subtracted, so vips's figure is its operation without
+the file's load and save. Printed per case: the best times, Mpix/s of the destination, and the ratio
+our time / vips's time as best and median of the per-round ratios (the goal: at most 1.0 on one core).
+
+Usage: image_transforms_vips.py WINE_EXEC BENCH_EXE [ROUNDS]
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+CASES = (("scale_50", ["resize", "0.5"], 2000 * 1500),
+         ("scale_200", ["resize", "2"], 8000 * 6000),
+         ("rotate_30", ["rotate", "30"], 4965 * 4598))
+
+
+def timed(command, env):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    wine, exe = sys.argv[1], sys.argv[2]
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    folder = tempfile.mkdtemp(prefix="orvik2-transforms-")
+    try:
+        ppm = os.path.join(folder, "source.ppm")
+        subprocess.run([wine, exe, "--ppm", ppm], check=True)
+        for _ in range(100):
+            if os.path.exists(ppm):
+                break
+            time.sleep(0.1)
+        three = os.path.join(folder, "three.v")
+        source = os.path.join(folder, "source.v")
+        out = os.path.join(folder, "out.v")
+        subprocess.run(["vips", "copy", ppm, three], check=True)
+        subprocess.run(["vips", "bandjoin_const", three, source, "65535"], check=True)
+        envs = {"one core": dict(os.environ, VIPS_CONCURRENCY="1"),
+                "all cores": dict(os.environ, VIPS_CONCURRENCY=str(os.cpu_count() or 1))}
+        ours = {name: [] for name, _, _ in CASES}
+        theirs = {(name, cores): [] for name, _, _ in CASES for cores in envs}
+        identical = True
+        for _ in range(rounds):
+            result = subprocess.run([wine, exe, "--round"], capture_output=True, text=True)
+            identical = identical and result.returncode == 0
+            for line in result.stdout.splitlines():
+                parts = line.split()
+                if len(parts) == 3 and parts[0] in ours:
+                    ours[parts[0]].append(float(parts[1]))
+            for cores, env in envs.items():
+                copy = timed(["vips", "copy", source, out], env)
+                for name, operation, _ in CASES:
+                    spent = timed(["vips", operation[0], source, out] + operation[1:], env)
+                    theirs[(name, cores)].append(max(spent - copy, 1e-6))
+        for name, _, pixels in CASES:
+            if not ours[name]:
+                print(f"{name}: no figures from the benchmark")
+                continue
+            for cores in envs:
+                pairs = list(zip(ours[name], theirs[(name, cores)]))
+                ratios = [a / b for a, b in pairs]
+                print(f"{name:10} {cores:9}  ours {min(ours[name]):.3f} s ({pixels / min(ours[name]) / 1e6:.1f} Mpix/s)"
+                      f"  vips {min(theirs[(name, cores)]):.3f} s  ours/vips best {min(ratios):.2f}"
+                      f" median {statistics.median(ratios):.2f}")
+        print("our pixels identical to the plain reference" if identical else "our pixels DIFFER from the reference")
+        return 0 if identical else 2
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
