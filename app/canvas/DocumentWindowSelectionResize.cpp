@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "app/canvas/DocumentWindow.h"
 
@@ -235,6 +236,67 @@ Field PrepareField(uint8_t* workPlane, int planeSize, int width, const VMRect& a
     return f;
 }
 
+// The weighted means of four neighbouring pixels of a row at once, two to an SSE2 vector: every lane
+// keeps its own sums in the window's order, a sample that does not count adding exact zeros, so each
+// lane gives the byte of the one-pixel loop. All four windows lie inside the area.
+template <bool Expand>
+void WeighFour(const Field& f, const uint8_t* mask, int x, int y, int a, const WindowOffset* window, int count,
+               uint8_t out[4])
+{
+    const double* d = &f.At(x, y);
+    const __m128d amount = _mm_set1_pd(a);
+    const __m128d V[2] = {_mm_loadu_pd(d), _mm_loadu_pd(d + 2)};
+    __m128d low[2], high[2], within[2];
+    for (int h = 0; h < 2; h++) {
+        if (Expand) {
+            low[h] = _mm_set1_pd(f.g);
+            within[h] = _mm_add_pd(V[h], amount);
+            high[h] = _mm_add_pd(within[h], _mm_set1_pd(1.0));
+        } else {
+            const __m128d shifted = _mm_sub_pd(V[h], amount);
+            low[h] = _mm_sub_pd(shifted, _mm_set1_pd(0.5));
+            high[h] = _mm_add_pd(shifted, _mm_set1_pd(1.0));
+        }
+    }
+    __m128d value[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    __m128d weight[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < count; i++) {
+        const WindowOffset& o = window[i];
+        const size_t q = static_cast<size_t>(y + o.dy) * f.width + x + o.dx;
+        const __m128d J[2] = {_mm_loadu_pd(f.d + q), _mm_loadu_pd(f.d + q + 2)};
+        __m128d counts[2];
+        for (int h = 0; h < 2; h++)
+            counts[h] = _mm_and_pd(_mm_cmpge_pd(J[h], low[h]), _mm_cmplt_pd(J[h], high[h]));
+        // A sample no lane takes adds nothing anywhere.
+        if (_mm_movemask_pd(_mm_or_pd(counts[0], counts[1])) == 0)
+            continue;
+        int32_t bytes;
+        std::memcpy(&bytes, mask + q, 4);
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        const __m128d m[2] = {_mm_cvtepi32_pd(wide), _mm_cvtepi32_pd(_mm_shuffle_epi32(wide, _MM_SHUFFLE(3, 2, 3, 2)))};
+        const __m128d ring = _mm_set1_pd(o.ring);
+        for (int h = 0; h < 2; h++) {
+            __m128d w = ring;
+            if (Expand) {
+                const __m128d t = _mm_div_pd(_mm_sub_pd(J[h], amount), V[h]);
+                const __m128d inner = _mm_cmplt_pd(J[h], within[h]);
+                w = _mm_or_pd(_mm_and_pd(inner, _mm_mul_pd(_mm_mul_pd(t, t), ring)), _mm_andnot_pd(inner, ring));
+            }
+            w = _mm_and_pd(counts[h], w);
+            value[h] = _mm_add_pd(value[h], _mm_mul_pd(m[h], w));
+            weight[h] = _mm_add_pd(weight[h], w);
+        }
+    }
+    double values[4], weights[4];
+    _mm_storeu_pd(values, value[0]);
+    _mm_storeu_pd(values + 2, value[1]);
+    _mm_storeu_pd(weights, weight[0]);
+    _mm_storeu_pd(weights + 2, weight[1]);
+    for (int lane = 0; lane < 4; lane++)
+        out[lane] = WeightedMean(values[lane], weights[lane]);
+}
+
 // The new bytes: for every pixel that keeps or gains a value, the weighted mean of the old bytes at
 // the right distance in its window. Shrink takes pixels whose value lies in [D - a - 0.5, D - a + 1),
 // weighed by the ring; expand takes border and interior pixels below V + a + 1, weighed by the ring
@@ -256,6 +318,9 @@ void WeighWindows(const Field& f, const uint8_t* mask, uint8_t* work, int a)
     for (int y = area.top; y < area.bottom; y++) {
         soft.StartRow(y);
         const bool rowsInside = y - a >= area.top && y + a < area.bottom;
+        // The means of four pixels from batchX on, taken together when the first of them needed one.
+        uint8_t batch[4];
+        int batchX = area.left - 8;
         for (int x = area.left; x < area.right; x++) {
             const int softCount = soft.Next(x);
             const double V = f.At(x, y);
@@ -290,6 +355,14 @@ void WeighWindows(const Field& f, const uint8_t* mask, uint8_t* work, int a)
                         break;
                     }
                 }
+                continue;
+            }
+            if (inside && x + 3 + a < area.right) {
+                if (x >= batchX + 4) {
+                    WeighFour<Expand>(f, mask, x, y, a, &window[0], count, batch);
+                    batchX = x;
+                }
+                out = batch[x - batchX];
                 continue;
             }
             double value = 0.0, weight = 0.0;
