@@ -57,6 +57,9 @@ protected:
         return Mask(document.selectionMask, document.selectionMask + document.width * document.height);
     }
     uint8_t* Work() { return document.selectionMask + document.maskPlaneSize; }
+    // Shrinks or expands the bytes as the selection and checks the result against the plain steps;
+    // returns the plain steps' bytes.
+    Mask ExpectResizeLikePlain(const Mask& m, int a, bool expand);
     // Writes the bytes as the selection through a replace, as a selection tool would.
     void SetSelection(const Mask& bytes)
     {
@@ -474,6 +477,16 @@ Mask PlainResize(const Mask& m, int w, int h, int a, bool expand)
     return out;
 }
 
+Mask SelectionTest::ExpectResizeLikePlain(const Mask& m, int a, bool expand)
+{
+    SetSelection(m);
+    const Mask expected = PlainResize(m, document.width, document.height, a, expand);
+    EXPECT_EQ(expand ? document.ExpandSelectionMask(a) : document.ShrinkSelectionMask(a), 0);
+    ExpectConsistent();
+    EXPECT_TRUE(Selection() == expected);
+    return expected;
+}
+
 TEST_F(SelectionTest, ShrinkAndExpandMatchPlainStepsOnRandomSoftMasks)
 {
     const int w = 44, h = 37;
@@ -499,11 +512,7 @@ TEST_F(SelectionTest, ShrinkAndExpandMatchPlainStepsOnRandomSoftMasks)
         for (int a : {1, 2, 3, 5}) {
             for (bool expand : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " amount " << a << (expand ? " expand" : " shrink"));
-                SetSelection(m);
-                const Mask expected = PlainResize(m, w, h, a, expand);
-                EXPECT_EQ(expand ? document.ExpandSelectionMask(a) : document.ShrinkSelectionMask(a), 0);
-                ExpectConsistent();
-                EXPECT_TRUE(Selection() == expected);
+                const Mask expected = ExpectResizeLikePlain(m, a, expand);
                 softResults += static_cast<int>(std::count_if(expected.begin(), expected.end(),
                                                               [](uint8_t v) { return v != 0 && v != 255; }));
             }
@@ -539,11 +548,7 @@ TEST_F(SelectionTest, ShrinkAndExpandMatchPlainStepsOnHardBlobsAtCanvasEdges)
         for (int a : {1, 2, 4, 9, 16}) {
             for (bool expand : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " amount " << a << (expand ? " expand" : " shrink"));
-                SetSelection(m);
-                const Mask expected = PlainResize(m, w, h, a, expand);
-                EXPECT_EQ(expand ? document.ExpandSelectionMask(a) : document.ShrinkSelectionMask(a), 0);
-                ExpectConsistent();
-                EXPECT_TRUE(Selection() == expected);
+                ExpectResizeLikePlain(m, a, expand);
             }
         }
     }
