@@ -5,9 +5,14 @@
 // The work plane holds one double per canvas pixel (row by row) and after them four i32 per column.
 // Class values: border pixels hold g, interior ones g + their distance to the nearest border pixel,
 // outside ones -Far (expand: g minus their distance when the border is near).
+//
+// The distances are exact Euclidean ones, found in linear time: the distance to the nearest border
+// pixel in the same column (two sweeps over the rows), then along each row the lower envelope of the
+// parabolas those column distances give.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "app/canvas/DocumentWindow.h"
 
@@ -16,17 +21,25 @@ namespace {
 // The diagonal of a 16384-pixel square, beyond any distance on a canvas.
 const double kFar = std::sqrt(536870912.0);
 
+// A column distance standing for no border pixel in the column: twice a canvas side, so that its
+// square plus any squared row offset stays within an i32.
+constexpr int32_t kNoBorder = 32768;
+
 // A mean of equal bytes must give that byte back: the quotient of two rounded sums can fall a hair
 // short of it, which truncation would turn into one less.
 constexpr double kMeanSlack = 1e-7;
 
-struct ColumnRuns {
-    int32_t left, up, right, down;
+// One column's record, 16 bytes: a running count during the column sweeps, then the row's envelope
+// (squared column distance, the parabola taken at this place and where its reach starts).
+struct ColumnRecord {
+    int32_t f, v;
+    double z;
 };
+static_assert(sizeof(ColumnRecord) == 16, "four i32 per column");
 
 struct Field {
     double* d;
-    ColumnRuns* runs;
+    ColumnRecord* records;
     int width;
     VMRect area; // right and bottom exclusive
     double g;
@@ -34,87 +47,102 @@ struct Field {
 };
 
 // Border: selected, inside the bounds, and not (strictly inside the bounds with four selected
-// neighbours). Interior: selected, inside the bounds, not border.
-void Classify(const Field& f, const uint8_t* mask, const VMRect& b)
-{
-    for (int y = f.area.top; y < f.area.bottom; y++) {
-        for (int x = f.area.left; x < f.area.right; x++) {
-            const uint8_t* m = mask + static_cast<size_t>(y) * f.width + x;
-            double v = -kFar;
-            if (*m && x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) {
-                const bool inner = x > b.left && x < b.right && y > b.top && y < b.bottom && m[-1] && m[1] &&
-                                   m[-f.width] && m[f.width];
-                v = inner ? kFar : f.g;
-            }
-            f.At(x, y) = v;
-        }
-    }
-}
-
-// Steps from (x, y) to the nearest border pixel in one direction; walking off the area counts the
-// step beyond its edge.
-int RunToBorder(const Field& f, int x, int y, int dx, int dy)
-{
-    int n = 1;
-    for (x += dx, y += dy; x >= f.area.left && x < f.area.right && y >= f.area.top && y < f.area.bottom;
-         x += dx, y += dy, n++) {
-        if (f.At(x, y) == f.g)
-            break;
-    }
-    return n;
-}
-
-// The run lengths of row y (first visit): nearest border pixel left, right, up and down, reusing the
-// runs of the pixel to the left and of the pixel above whenever those are interior too.
-void FillRuns(const Field& f, int y)
+// neighbours). Each pixel first gets its distance to the nearest border pixel above in its column
+// (kNoBorder when there is none), then the nearer of that and the one below, squared.
+void SetColumnDistances(const Field& f, const uint8_t* mask, const VMRect& b)
 {
     const VMRect& a = f.area;
-    for (int x = a.left; x < a.right; x++) {
-        ColumnRuns& r = f.runs[x];
-        if (f.At(x, y) <= f.g) {
-            r = ColumnRuns{0, 0, 0, 0};
-            continue;
+    for (int x = a.left; x < a.right; x++)
+        f.records[x].f = kNoBorder;
+    for (int y = a.top; y < a.bottom; y++) {
+        const uint8_t* row = mask + static_cast<size_t>(y) * f.width;
+        double* out = &f.At(0, y);
+        const bool rowInside = y >= b.top && y <= b.bottom;
+        const bool rowInner = y > b.top && y < b.bottom;
+        for (int x = a.left; x < a.right; x++) {
+            int32_t& run = f.records[x].f;
+            const uint8_t* m = row + x;
+            bool border = false;
+            if (*m && rowInside && x >= b.left && x <= b.right) {
+                border = !(rowInner && x > b.left && x < b.right && m[-1] && m[1] && m[-f.width] && m[f.width]);
+            }
+            run = border ? 0 : std::min(run + 1, kNoBorder);
+            out[x] = run;
         }
-        ColumnRuns n;
-        const ColumnRuns* leftRuns = x > a.left ? &f.runs[x - 1] : nullptr;
-        if (leftRuns && leftRuns->left != 0) {
-            n.left = leftRuns->left + 1;
-            n.right = leftRuns->right - 1;
-        } else {
-            n.left = RunToBorder(f, x, y, -1, 0);
-            n.right = RunToBorder(f, x, y, 1, 0);
+    }
+    for (int x = a.left; x < a.right; x++)
+        f.records[x].f = kNoBorder;
+    for (int y = a.bottom - 1; y >= a.top; y--) {
+        double* out = &f.At(0, y);
+        for (int x = a.left; x < a.right; x++) {
+            int32_t& run = f.records[x].f;
+            const int32_t up = static_cast<int32_t>(out[x]);
+            run = up == 0 ? 0 : std::min(run + 1, kNoBorder);
+            const int32_t v = std::min(up, run);
+            out[x] = static_cast<double>(v) * v;
         }
-        // The record still holds the row above while this row is being filled.
-        if (y > a.top && r.left != 0) {
-            n.up = r.up + 1;
-            n.down = r.down - 1;
-        } else {
-            n.up = RunToBorder(f, x, y, 0, -1);
-            n.down = RunToBorder(f, x, y, 0, 1);
-        }
-        r = n;
     }
 }
 
-// Second visit of row y: the squared distance to the nearest border pixel is found among the
-// columns of the row's run, each with its own vertical run.
-void SetInteriorDistances(const Field& f, int y)
+// The squared distance of each pixel of row y to the nearest border pixel (the row holds squared
+// column distances on entry), turned into its class value. Selected pixels that are not border are
+// interior; expand gives outside pixels closer than reach (squared) g minus their distance.
+void SetRowValues(const Field& f, int y, const uint8_t* mask, const VMRect& b, bool expand, int64_t reach)
 {
-    for (int x = f.area.left; x < f.area.right; x++) {
-        const ColumnRuns& r = f.runs[x];
-        if (r.left == 0)
-            continue;
-        const int s = std::min(std::min(r.left, r.right), std::min(r.up, r.down));
-        int64_t best = static_cast<int64_t>(s) * s;
-        for (int l = 1 - s; l < s; l++) {
-            const ColumnRuns& o = f.runs[x + l];
-            const int64_t v = std::min(o.up, o.down);
-            best = std::min(best, static_cast<int64_t>(l) * l + v * v);
+    const VMRect& a = f.area;
+    const int n = a.GetWidth();
+    double* row = &f.At(a.left, y);
+    ColumnRecord* r = f.records + a.left;
+    for (int i = 0; i < n; i++)
+        r[i].f = static_cast<int32_t>(row[i]);
+    // Lower envelope of the parabolas (q - i)² + f(i): r[k].v is the k-th parabola kept, r[k].z where
+    // its reach starts.
+    int k = 0;
+    r[0].v = 0;
+    r[0].z = -1e300;
+    for (int q = 1; q < n; q++) {
+        const double fq = static_cast<double>(r[q].f) + static_cast<double>(q) * q;
+        double s;
+        for (;;) {
+            const int p = r[k].v;
+            s = (fq - (static_cast<double>(r[p].f) + static_cast<double>(p) * p)) / (2.0 * (q - p));
+            if (k == 0 || s > r[k].z)
+                break;
+            k--;
         }
-        const double value = f.g + std::sqrt(static_cast<double>(best));
-        if (value < f.At(x, y))
-            f.At(x, y) = value;
+        k++;
+        r[k].v = q;
+        r[k].z = s;
     }
+    const int top = k;
+    const uint8_t* m = mask + static_cast<size_t>(y) * f.width + a.left;
+    const bool rowInside = y >= b.top && y <= b.bottom;
+    k = 0;
+    for (int q = 0; q < n; q++) {
+        while (k < top && r[k + 1].z < q)
+            k++;
+        const int p = r[k].v;
+        const int64_t squared = static_cast<int64_t>(q - p) * (q - p) + r[p].f;
+        double value = -kFar;
+        if (squared == 0)
+            value = f.g;
+        else if (m[q] && rowInside && a.left + q >= b.left && a.left + q <= b.right)
+            value = f.g + std::sqrt(static_cast<double>(squared));
+        else if (expand && squared < reach)
+            value = f.g - std::sqrt(static_cast<double>(squared));
+        row[q] = value;
+    }
+}
+
+// The class values over the area.
+void SetDistances(const Field& f, const uint8_t* mask, const VMRect& b, bool expand, int amount)
+{
+    if (f.area.GetWidth() <= 0 || f.area.GetHeight() <= 0)
+        return;
+    SetColumnDistances(f, mask, b);
+    const int64_t reach = static_cast<int64_t>(amount + 1) * (amount + 1);
+    for (int y = f.area.top; y < f.area.bottom; y++)
+        SetRowValues(f, y, mask, b, expand, reach);
 }
 
 // One sample offset of the weighted window: its squared distance and its ring weight.
@@ -194,19 +222,79 @@ uint8_t WeightedMean(double value, double weight)
     return static_cast<uint8_t>(std::min(value / weight + kMeanSlack, 255.0));
 }
 
-// The field over the area with every pixel classified, the work mask cleared there and the column
-// records zeroed.
-Field PrepareField(uint8_t* workPlane, int planeSize, int width, const VMRect& area, double g, uint8_t* mask,
-                   const VMRect& bounds)
+// The field over the area with every pixel's class value set and the work mask cleared there.
+Field PrepareField(uint8_t* workPlane, int planeSize, int width, const VMRect& area, int amount, bool expand,
+                   uint8_t* mask, const VMRect& bounds)
 {
     Field f{reinterpret_cast<double*>(workPlane),
-            reinterpret_cast<ColumnRuns*>(workPlane + static_cast<size_t>(planeSize) * sizeof(double)), width, area, g};
+            reinterpret_cast<ColumnRecord*>(workPlane + static_cast<size_t>(planeSize) * sizeof(double)), width, area,
+            expand ? amount + 1.0 : amount - 1.0};
     uint8_t* work = mask + planeSize;
     for (int y = area.top; y < area.bottom; y++)
         std::memset(work + static_cast<size_t>(y) * width + area.left, 0, area.GetWidth());
-    Classify(f, mask, bounds);
-    std::memset(f.runs + area.left, 0, sizeof(ColumnRuns) * area.GetWidth());
+    SetDistances(f, mask, bounds, expand, amount);
     return f;
+}
+
+// The weighted means of four neighbouring pixels of a row at once, two to an SSE2 vector: every lane
+// keeps its own sums in the window's order, a sample that does not count adding exact zeros, so each
+// lane gives the byte of the one-pixel loop. All four windows lie inside the area.
+template <bool Expand>
+void WeighFour(const Field& f, const uint8_t* mask, int x, int y, int a, const WindowOffset* window, int count,
+               uint8_t out[4])
+{
+    const double* d = &f.At(x, y);
+    const __m128d amount = _mm_set1_pd(a);
+    const __m128d V[2] = {_mm_loadu_pd(d), _mm_loadu_pd(d + 2)};
+    __m128d low[2], high[2], within[2];
+    for (int h = 0; h < 2; h++) {
+        if (Expand) {
+            low[h] = _mm_set1_pd(f.g);
+            within[h] = _mm_add_pd(V[h], amount);
+            high[h] = _mm_add_pd(within[h], _mm_set1_pd(1.0));
+        } else {
+            const __m128d shifted = _mm_sub_pd(V[h], amount);
+            low[h] = _mm_sub_pd(shifted, _mm_set1_pd(0.5));
+            high[h] = _mm_add_pd(shifted, _mm_set1_pd(1.0));
+        }
+    }
+    __m128d value[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    __m128d weight[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < count; i++) {
+        const WindowOffset& o = window[i];
+        const size_t q = static_cast<size_t>(y + o.dy) * f.width + x + o.dx;
+        const __m128d J[2] = {_mm_loadu_pd(f.d + q), _mm_loadu_pd(f.d + q + 2)};
+        __m128d counts[2];
+        for (int h = 0; h < 2; h++)
+            counts[h] = _mm_and_pd(_mm_cmpge_pd(J[h], low[h]), _mm_cmplt_pd(J[h], high[h]));
+        // A sample no lane takes adds nothing anywhere.
+        if (_mm_movemask_pd(_mm_or_pd(counts[0], counts[1])) == 0)
+            continue;
+        int32_t bytes;
+        std::memcpy(&bytes, mask + q, 4);
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        const __m128d m[2] = {_mm_cvtepi32_pd(wide), _mm_cvtepi32_pd(_mm_shuffle_epi32(wide, _MM_SHUFFLE(3, 2, 3, 2)))};
+        const __m128d ring = _mm_set1_pd(o.ring);
+        for (int h = 0; h < 2; h++) {
+            __m128d w = ring;
+            if (Expand) {
+                const __m128d t = _mm_div_pd(_mm_sub_pd(J[h], amount), V[h]);
+                const __m128d inner = _mm_cmplt_pd(J[h], within[h]);
+                w = _mm_or_pd(_mm_and_pd(inner, _mm_mul_pd(_mm_mul_pd(t, t), ring)), _mm_andnot_pd(inner, ring));
+            }
+            w = _mm_and_pd(counts[h], w);
+            value[h] = _mm_add_pd(value[h], _mm_mul_pd(m[h], w));
+            weight[h] = _mm_add_pd(weight[h], w);
+        }
+    }
+    double values[4], weights[4];
+    _mm_storeu_pd(values, value[0]);
+    _mm_storeu_pd(values + 2, value[1]);
+    _mm_storeu_pd(weights, weight[0]);
+    _mm_storeu_pd(weights + 2, weight[1]);
+    for (int lane = 0; lane < 4; lane++)
+        out[lane] = WeightedMean(values[lane], weights[lane]);
 }
 
 // The new bytes: for every pixel that keeps or gains a value, the weighted mean of the old bytes at
@@ -222,10 +310,17 @@ void WeighWindows(const Field& f, const uint8_t* mask, uint8_t* work, int a)
     // [D - a - 0.5, D - a + 1) is more than a - 1 away from p: in shrink the inner disc never counts.
     KRArray<WindowOffset> window;
     BuildWindow(window, a, Expand ? -1 : (a - 1) * (a - 1));
+    const int count = window.GetCount();
     // The column records are done with: their room keeps the soft-byte counts.
-    SoftSquare soft(mask, width, area, a, reinterpret_cast<int32_t*>(f.runs));
+    SoftSquare soft(mask, width, area, a, reinterpret_cast<int32_t*>(f.records));
+    // Where the last search among hard bytes found its sample; the next pixel's is mostly close by.
+    int start = 0;
     for (int y = area.top; y < area.bottom; y++) {
         soft.StartRow(y);
+        const bool rowsInside = y - a >= area.top && y + a < area.bottom;
+        // The means of four pixels from batchX on, taken together when the first of them needed one.
+        uint8_t batch[4];
+        int batchX = area.left - 8;
         for (int x = area.left; x < area.right; x++) {
             const int softCount = soft.Next(x);
             const double V = f.At(x, y);
@@ -233,28 +328,59 @@ void WeighWindows(const Field& f, const uint8_t* mask, uint8_t* work, int a)
                 continue;
             const double low = Expand ? f.g : V - a - 0.5;
             const double high = Expand ? V + a + 1 : V - a + 1;
+            // In shrink no sample lies below high when high is at most the border's value: the byte
+            // stays 0.
+            if (!Expand && high <= f.g)
+                continue;
+            uint8_t& out = work[static_cast<size_t>(y) * width + x];
+            const bool inside = rowsInside && x - a >= area.left && x + a < area.right;
+            if (softCount == 0) {
+                // Among hard bytes every sample that counts is 255: one is enough. In expand one
+                // always counts: the pixel itself when selected, else its nearest border pixel,
+                // which lies in the window since its distance is below a + 1.
+                if (Expand) {
+                    out = 255;
+                    continue;
+                }
+                for (int j = 0; j < count; j++) {
+                    const int i = start + j < count ? start + j : start + j - count;
+                    const WindowOffset& o = window[i];
+                    const int qx = x + o.dx, qy = y + o.dy;
+                    if (!inside && (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom))
+                        continue;
+                    const double J = f.At(qx, qy);
+                    if (J >= low && J < high) {
+                        out = 255;
+                        start = i;
+                        break;
+                    }
+                }
+                continue;
+            }
+            if (inside && x + 3 + a < area.right) {
+                if (x >= batchX + 4) {
+                    WeighFour<Expand>(f, mask, x, y, a, &window[0], count, batch);
+                    batchX = x;
+                }
+                out = batch[x - batchX];
+                continue;
+            }
             double value = 0.0, weight = 0.0;
-            bool found = false;
-            for (int i = 0; i < window.GetCount(); i++) {
+            for (int i = 0; i < count; i++) {
                 const WindowOffset& o = window[i];
                 const int qx = x + o.dx, qy = y + o.dy;
-                if (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom)
+                if (!inside && (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom))
                     continue;
                 const double J = f.At(qx, qy);
                 if (J < low || J >= high)
                     continue;
-                // Among hard bytes every sample that counts is 255: one is enough.
-                if (softCount == 0) {
-                    found = true;
-                    break;
-                }
                 double w = o.ring;
                 if (Expand && J < V + a)
                     w = ((J - a) / V) * ((J - a) / V) * o.ring;
                 value += mask[static_cast<size_t>(qy) * width + qx] * w;
                 weight += w;
             }
-            work[static_cast<size_t>(y) * width + x] = softCount == 0 ? (found ? 255 : 0) : WeightedMean(value, weight);
+            out = WeightedMean(value, weight);
         }
     }
 }
@@ -267,11 +393,7 @@ int DocumentWindow::ShrinkSelectionMask(int a)
         return 0;
     const VMRect& b = selectionBounds;
     const VMRect area(b.left, b.top, b.right + 1, b.bottom + 1);
-    const Field f = PrepareField(workPlane, maskPlaneSize, width, area, a - 1.0, selectionMask, b);
-    for (int y = area.top; y < area.bottom; y++) {
-        FillRuns(f, y);
-        SetInteriorDistances(f, y);
-    }
+    const Field f = PrepareField(workPlane, maskPlaneSize, width, area, a, false, selectionMask, b);
     WeighWindows<false>(f, selectionMask, selectionMask + maskPlaneSize, a);
     return ApplyWorkMask(area, 0, 0, nullptr);
 }
@@ -283,31 +405,7 @@ int DocumentWindow::ExpandSelectionMask(int a)
     const VMRect& b = selectionBounds;
     const VMRect area(std::max(b.left - a, 0), std::max(b.top - a, 0), std::min(b.right + 1 + a, width),
                       std::min(b.bottom + 1 + a, height));
-    const Field f = PrepareField(workPlane, maskPlaneSize, width, area, a + 1.0, selectionMask, b);
-    // Every offset a border pixel spreads to, with its length; the larger value wins, so the order
-    // of the spreading does not matter.
-    KRArray<WindowOffset> spread;
-    BuildWindow(spread, a, 0);
-    KRArray<double> lengths;
-    for (int i = 0; i < spread.GetCount(); i++)
-        lengths.Add(std::sqrt(static_cast<double>(spread[i].squared)));
-    for (int y = area.top; y < area.bottom; y++) {
-        FillRuns(f, y);
-        for (int x = area.left; x < area.right; x++) {
-            if (f.At(x, y) != f.g)
-                continue;
-            for (int i = 0; i < spread.GetCount(); i++) {
-                const int qx = x + spread[i].dx, qy = y + spread[i].dy;
-                if (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom)
-                    continue;
-                double& q = f.At(qx, qy);
-                const double v = f.g - lengths[i];
-                if (q < f.g && v > q)
-                    q = v;
-            }
-        }
-        SetInteriorDistances(f, y);
-    }
+    const Field f = PrepareField(workPlane, maskPlaneSize, width, area, a, true, selectionMask, b);
     WeighWindows<true>(f, selectionMask, selectionMask + maskPlaneSize, a);
     return ApplyWorkMask(area, 0, 0, nullptr);
 }

@@ -57,6 +57,9 @@ protected:
         return Mask(document.selectionMask, document.selectionMask + document.width * document.height);
     }
     uint8_t* Work() { return document.selectionMask + document.maskPlaneSize; }
+    // Shrinks or expands the bytes as the selection and checks the result against the plain steps;
+    // returns the plain steps' bytes.
+    Mask ExpectResizeLikePlain(const Mask& m, int a, bool expand);
     // Writes the bytes as the selection through a replace, as a selection tool would.
     void SetSelection(const Mask& bytes)
     {
@@ -474,6 +477,16 @@ Mask PlainResize(const Mask& m, int w, int h, int a, bool expand)
     return out;
 }
 
+Mask SelectionTest::ExpectResizeLikePlain(const Mask& m, int a, bool expand)
+{
+    SetSelection(m);
+    const Mask expected = PlainResize(m, document.width, document.height, a, expand);
+    EXPECT_EQ(expand ? document.ExpandSelectionMask(a) : document.ShrinkSelectionMask(a), 0);
+    ExpectConsistent();
+    EXPECT_TRUE(Selection() == expected);
+    return expected;
+}
+
 TEST_F(SelectionTest, ShrinkAndExpandMatchPlainStepsOnRandomSoftMasks)
 {
     const int w = 44, h = 37;
@@ -499,17 +512,46 @@ TEST_F(SelectionTest, ShrinkAndExpandMatchPlainStepsOnRandomSoftMasks)
         for (int a : {1, 2, 3, 5}) {
             for (bool expand : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " amount " << a << (expand ? " expand" : " shrink"));
-                SetSelection(m);
-                const Mask expected = PlainResize(m, w, h, a, expand);
-                EXPECT_EQ(expand ? document.ExpandSelectionMask(a) : document.ShrinkSelectionMask(a), 0);
-                ExpectConsistent();
-                EXPECT_TRUE(Selection() == expected);
+                const Mask expected = ExpectResizeLikePlain(m, a, expand);
                 softResults += static_cast<int>(std::count_if(expected.begin(), expected.end(),
                                                               [](uint8_t v) { return v != 0 && v != 255; }));
             }
         }
     }
     EXPECT_GT(softResults, 1000);
+}
+
+// Hard blobs (rectangles and discs, some cut by the canvas edges, some with holes), a few soft pixels
+// in every other round, and the whole canvas: the paths taken among hard bytes and the amounts that
+// reach past every edge give the plain steps' bytes too.
+TEST_F(SelectionTest, ShrinkAndExpandMatchPlainStepsOnHardBlobsAtCanvasEdges)
+{
+    const int w = 57, h = 29;
+    Canvas(w, h);
+    uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 10; round++) {
+        Mask m(w * h, round == 9 ? 255 : 0);
+        for (int blob = 0; round < 9 && blob < 1 + round % 4; blob++) {
+            const int cx = next() % w, cy = next() % h, rx = 2 + next() % 20, ry = 2 + next() % 12;
+            const uint8_t v = blob == 3 ? 0 : 255; // the fourth blob cuts a hole
+            const bool disc = next() % 2 == 0;
+            for (int y = std::max(cy - ry, 0); y <= std::min(cy + ry, h - 1); y++)
+                for (int x = std::max(cx - rx, 0); x <= std::min(cx + rx, w - 1); x++)
+                    if (!disc || (x - cx) * (x - cx) * ry * ry + (y - cy) * (y - cy) * rx * rx <= rx * rx * ry * ry)
+                        m[y * w + x] = v;
+        }
+        for (int i = 0; round % 2 == 1 && i < 6; i++)
+            m[next() % (w * h)] = static_cast<uint8_t>(1 + next() % 254);
+        if (std::count(m.begin(), m.end(), 0) == w * h)
+            m[next() % (w * h)] = 255;
+        for (int a : {1, 2, 4, 9, 16}) {
+            for (bool expand : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " amount " << a << (expand ? " expand" : " shrink"));
+                ExpectResizeLikePlain(m, a, expand);
+            }
+        }
+    }
 }
 
 TEST_F(SelectionTest, ShrinkSquares)
