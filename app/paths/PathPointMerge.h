@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/document/PathCP.h"
+#include "foundation/core/KRArray.h"
+
+class BrushPressObject;
+
+// The geometry of inserting a point in the middle of a segment and of merging the segments around
+// deleted points into one.
+
+// Splits the segment from a to b at its middle. a and b are the new states of the two points, changed
+// in place (a's out-handle, b's in-handle, a's profile); made receives the new point (its index is the
+// caller's). aLength is the segment's cached length.
+void SplitSegmentAtMiddle(PathCP& a, bool aSelected, PathCP& b, bool bSelected, double aLength,
+                          PathCPDataHist& made);
+
+// The one segment that replaces P's segment and those of the deleted run.
+struct MergedSegment {
+    MergedSegment() = default;
+    ~MergedSegment();
+    MergedSegment(const MergedSegment&) = delete;
+    MergedSegment& operator=(const MergedSegment&) = delete;
+
+    bool straight = false;
+    float outX = 0.0f, outY = 0.0f; // P's new out-handle
+    float inX = 0.0f, inY = 0.0f;   // N's new in-handle
+    BrushPressObject* profile = nullptr; // one reference held
+};
+
+// Merges the segments around the run of count deleted points (indexes in path order) between the
+// remaining points p and n. pair: the run is a hit segment's two ends, fitted through four points.
+void MergeRun(const KRArray<PathCPData>& points, const int* run, int count, int p, int n, bool interior, bool pair,
+              MergedSegment& merged);
+
+// Writes the merged segment into the new states of P and N; either is null when the run has no such
+// neighbour, and both name the same state when one point is left. singleLeft: a closed path keeps
+// one point.
+void WriteMerged(const MergedSegment& merged, bool interior, bool singleLeft, PathCP* p, PathCP* n);
