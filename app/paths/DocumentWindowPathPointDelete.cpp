@@ -11,31 +11,6 @@
 
 namespace {
 
-// Edit operations of EditPathCPDocumentHistoryProc.
-constexpr int kEditInsert = 1;
-constexpr int kEditRemove = 2;
-constexpr int kEditSet = 3;
-
-EditPathCPDocumentHistoryProc* Step(DocumentWindow& document, int operation, int layer, int path,
-                                    KRHeapArray<PathCPDataHist>* points, KRHeapArray<PathCPIndexHist>* indexes,
-                                    bool draw, int noRefresh)
-{
-    auto* step = new EditPathCPDocumentHistoryProc(&document, operation, layer, path);
-    step->points = points;
-    step->indexes = indexes;
-    step->rebuild = draw ? 1 : 0;
-    step->render = draw ? 1 : 0;
-    step->value = noRefresh;
-    return step;
-}
-
-void Enter(PathCPDataHist& entry, const PathCPData& from, int index)
-{
-    entry.point.Copy(from.point, false);
-    entry.selected = from.selected;
-    entry.index = index;
-}
-
 // The edited path removed whole, as one entry. Once the sub-layer has gone its steps are kept, also
 // when the redraw after it fails.
 int RemoveEditedPath(DocumentWindow& d)
@@ -98,25 +73,25 @@ int DocumentWindow::DeletePathControlPoint()
     }
     const bool singleLeft = closed && n - m == 1;
     if (realP) {
-        Enter((*oldP)[0], points[p], p);
-        Enter((*newP)[0], points[p], p);
+        EnterPoint((*oldP)[0], points[p], p);
+        EnterPoint((*newP)[0], points[p], p);
         WriteMerged(merged, interior, singleLeft, &(*newP)[0].point, realN && next == p ? &(*newP)[0].point : nullptr);
     }
     if (realN) {
-        Enter((*oldN)[0], points[next], next);
+        EnterPoint((*oldN)[0], points[next], next);
         if (realP && next == p) {
             (*newN)[0] = (*newP)[0];
         } else {
-            Enter((*newN)[0], points[next], next);
+            EnterPoint((*newN)[0], points[next], next);
             WriteMerged(merged, interior, singleLeft, nullptr, &(*newN)[0].point);
         }
     }
     const int low = run[0] < run[m - 1] ? run[0] : run[m - 1];
     const int high = run[0] < run[m - 1] ? run[m - 1] : run[0];
-    Enter((*deleted)[0], points[low], low);
+    EnterPoint((*deleted)[0], points[low], low);
     (*removal)[0].index = high;
     if (m == 2) {
-        Enter((*deleted)[1], points[high], high);
+        EnterPoint((*deleted)[1], points[high], high);
         (*removal)[1].index = low;
     }
 
@@ -133,21 +108,22 @@ int DocumentWindow::DeletePathControlPoint()
     int result = 0;
     // The undo steps run last first: the neighbour recorded first draws the path and gives the hit back.
     if (realP) {
-        EditPathCPDocumentHistoryProc* putBack = Step(*this, kEditSet, layer, sub, oldP, nullptr, true, 0);
+        auto* putBack = PathPointStep(*this, kPointEditSet, layer, sub, oldP, nullptr, true, 0);
         putBack->status = hit;
-        result = transaction.Apply(putBack, Step(*this, kEditSet, layer, sub, newP, nullptr, false, 0));
+        result = transaction.Apply(putBack, PathPointStep(*this, kPointEditSet, layer, sub, newP, nullptr, false, 0));
     }
     if (result == 0 && realN) {
-        EditPathCPDocumentHistoryProc* putBack = Step(*this, kEditSet, layer, sub, oldN, nullptr, !realP, 0);
+        auto* putBack = PathPointStep(*this, kPointEditSet, layer, sub, oldN, nullptr, !realP, 0);
         if (!realP)
             putBack->status = hit;
-        result = transaction.Apply(putBack, Step(*this, kEditSet, layer, sub, newN, nullptr, false, 0));
+        result = transaction.Apply(putBack, PathPointStep(*this, kPointEditSet, layer, sub, newN, nullptr, false, 0));
         oldN = newN = nullptr;
     }
     if (result == 0) {
-        EditPathCPDocumentHistoryProc* remove = Step(*this, kEditRemove, layer, sub, nullptr, removal, true, 0);
+        auto* remove = PathPointStep(*this, kPointEditRemove, layer, sub, nullptr, removal, true, 0);
         remove->status = after;
-        result = transaction.Apply(Step(*this, kEditInsert, layer, sub, deleted, nullptr, false, 0), remove);
+        auto* putIn = PathPointStep(*this, kPointEditInsert, layer, sub, deleted, nullptr, false, 0);
+        result = transaction.Apply(putIn, remove);
         deleted = nullptr;
         removal = nullptr;
     }
@@ -278,11 +254,11 @@ int DocumentWindow::DeleteSelectedControlPoints()
             int kept = 0, gone = 0;
             for (int i = 0; i < n; i++) {
                 if (points[i].selected) {
-                    Enter((*deleted)[gone], points[i], i);
+                    EnterPoint((*deleted)[gone], points[i], i);
                     (*removal)[selected - 1 - gone++].index = i;
                 } else {
-                    Enter((*old)[kept], points[i], i);
-                    Enter((*made)[kept++], points[i], i);
+                    EnterPoint((*old)[kept], points[i], i);
+                    EnterPoint((*made)[kept++], points[i], i);
                 }
             }
             ok = MergeSelectedRuns(points, closed, closed && remain == 1, place, *made);
@@ -297,10 +273,10 @@ int DocumentWindow::DeleteSelectedControlPoints()
         }
         DropUnchanged(*old, *made);
 
-        KRHistoryProc* undo[2] = {Step(*this, kEditInsert, layer, k, deleted, nullptr, false, 0),
-                                  Step(*this, kEditSet, layer, k, old, nullptr, true, 1)};
-        auto* setNew = Step(*this, kEditSet, layer, k, made, nullptr, false, 0);
-        auto* remove = Step(*this, kEditRemove, layer, k, nullptr, removal, true, 1);
+        KRHistoryProc* undo[2] = {PathPointStep(*this, kPointEditInsert, layer, k, deleted, nullptr, false, 0),
+                                  PathPointStep(*this, kPointEditSet, layer, k, old, nullptr, true, 1)};
+        auto* setNew = PathPointStep(*this, kPointEditSet, layer, k, made, nullptr, false, 0);
+        auto* remove = PathPointStep(*this, kPointEditRemove, layer, k, nullptr, removal, true, 1);
         KRHistoryProc* redo[2] = {setNew, remove};
         if (!entry.AddPath(undo, 2, redo, 2)) {
             result = 2;

@@ -11,31 +11,6 @@
 
 namespace {
 
-// Edit operations of EditPathCPDocumentHistoryProc.
-constexpr int kEditInsert = 1;
-constexpr int kEditRemove = 2;
-constexpr int kEditSet = 3;
-
-EditPathCPDocumentHistoryProc* Step(DocumentWindow& document, int operation, int layer, int path,
-                                    KRHeapArray<PathCPDataHist>* points, KRHeapArray<PathCPIndexHist>* indexes,
-                                    bool draw, int noRefresh)
-{
-    auto* step = new EditPathCPDocumentHistoryProc(&document, operation, layer, path);
-    step->points = points;
-    step->indexes = indexes;
-    step->rebuild = draw ? 1 : 0;
-    step->render = draw ? 1 : 0;
-    step->value = noRefresh;
-    return step;
-}
-
-void Enter(PathCPDataHist& entry, const PathCPData& from, int index)
-{
-    entry.point.Copy(from.point, false);
-    entry.selected = from.selected;
-    entry.index = index;
-}
-
 // The edited path when the hit is on one of its segments that may be split, else null.
 PathObject* InsertTarget(DocumentWindow& d)
 {
@@ -78,8 +53,8 @@ int EntryOf(KRHeapArray<PathCPDataHist>& old, KRHeapArray<PathCPDataHist>& made,
         if (made[k].index == index)
             return k;
     }
-    Enter(old[used], path.points[index], index);
-    Enter(made[used], path.points[index], index);
+    EnterPoint(old[used], path.points[index], index);
+    EnterPoint(made[used], path.points[index], index);
     return used++;
 }
 
@@ -126,8 +101,8 @@ int DocumentWindow::InsertPathControlPoint()
         return 2;
     }
     for (int k = 0; k < touched; k++) {
-        Enter((*old)[k], path->points[k == 0 ? w : b], k == 0 ? w : b);
-        Enter((*made)[k], path->points[k == 0 ? w : b], k == 0 ? w : b);
+        EnterPoint((*old)[k], path->points[k == 0 ? w : b], k == 0 ? w : b);
+        EnterPoint((*made)[k], path->points[k == 0 ? w : b], k == 0 ? w : b);
     }
     PathCPDataHist& end = (*made)[touched - 1];
     SplitSegmentAtMiddle((*made)[0].point, path->points[w].selected, end.point, path->points[b].selected,
@@ -143,13 +118,14 @@ int DocumentWindow::InsertPathControlPoint()
     inserted.part = kPathHitPoint;
     inserted.parameter = 0.0;
     PathEditTransaction transaction(*this);
-    EditPathCPDocumentHistoryProc* putBack = Step(*this, kEditSet, layer, sub, old, nullptr, true, 0);
+    EditPathCPDocumentHistoryProc* putBack = PathPointStep(*this, kPointEditSet, layer, sub, old, nullptr, true, 0);
     putBack->status = pathSelectStatus;
-    int result = transaction.Apply(putBack, Step(*this, kEditSet, layer, sub, made, nullptr, false, 0));
+    int result = transaction.Apply(putBack, PathPointStep(*this, kPointEditSet, layer, sub, made, nullptr, false, 0));
     if (result == 0) {
-        EditPathCPDocumentHistoryProc* insert = Step(*this, kEditInsert, layer, sub, insertion, nullptr, true, 0);
+        auto* insert = PathPointStep(*this, kPointEditInsert, layer, sub, insertion, nullptr, true, 0);
         insert->status = inserted;
-        result = transaction.Apply(Step(*this, kEditRemove, layer, sub, nullptr, removal, false, 0), insert);
+        auto* takeOut = PathPointStep(*this, kPointEditRemove, layer, sub, nullptr, removal, false, 0);
+        result = transaction.Apply(takeOut, insert);
     } else {
         delete removal;
         delete insertion;
@@ -212,10 +188,10 @@ int DocumentWindow::InsertSelectedControlPoints()
         old->SetSize(used);
         made->SetSize(used);
 
-        KRHistoryProc* undo[2] = {Step(*this, kEditRemove, layer, k, nullptr, removal, false, 0),
-                                  Step(*this, kEditSet, layer, k, old, nullptr, true, 1)};
-        auto* setNew = Step(*this, kEditSet, layer, k, made, nullptr, false, 0);
-        auto* insert = Step(*this, kEditInsert, layer, k, insertion, nullptr, true, 1);
+        KRHistoryProc* undo[2] = {PathPointStep(*this, kPointEditRemove, layer, k, nullptr, removal, false, 0),
+                                  PathPointStep(*this, kPointEditSet, layer, k, old, nullptr, true, 1)};
+        auto* setNew = PathPointStep(*this, kPointEditSet, layer, k, made, nullptr, false, 0);
+        auto* insert = PathPointStep(*this, kPointEditInsert, layer, k, insertion, nullptr, true, 1);
         KRHistoryProc* redo[2] = {setNew, insert};
         if (!entry.AddPath(undo, 2, redo, 2)) {
             result = 2;

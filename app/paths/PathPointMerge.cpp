@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/document/BrushPressObject.h"
+#include "app/document/DocumentHistoryPaths.h"
 #include "app/paths/PathStructure.h"
 #include "foundation/value/KRBezier.h"
 
@@ -307,4 +308,24 @@ void WriteMerged(const MergedSegment& merged, bool interior, bool singleLeft, Pa
         n->inX = merged.straight ? 0.0f : merged.inX;
         n->inY = merged.straight ? 0.0f : merged.inY;
     }
+}
+
+EditPathCPDocumentHistoryProc* PathPointStep(DocumentWindow& document, int operation, int layer, int path,
+                                             KRHeapArray<PathCPDataHist>* points,
+                                             KRHeapArray<PathCPIndexHist>* indexes, bool draw, int noRefresh)
+{
+    auto* step = new EditPathCPDocumentHistoryProc(&document, operation, layer, path);
+    step->points = points;
+    step->indexes = indexes;
+    step->rebuild = draw ? 1 : 0;
+    step->render = draw ? 1 : 0;
+    step->value = noRefresh;
+    return step;
+}
+
+void EnterPoint(PathCPDataHist& entry, const PathCPData& from, int index)
+{
+    entry.point.Copy(from.point, false);
+    entry.selected = from.selected;
+    entry.index = index;
 }

@@ -2,8 +2,11 @@
 
 #include "app/document/PathCP.h"
 #include "foundation/core/KRArray.h"
+#include "foundation/core/KRHeapArray.h"
 
 class BrushPressObject;
+class DocumentWindow;
+class EditPathCPDocumentHistoryProc;
 
 // The geometry of inserting a point in the middle of a segment and of merging the segments around
 // deleted points into one.
@@ -36,3 +39,15 @@ void MergeRun(const KRArray<PathCPData>& points, const int* run, int count, int 
 // neighbour, and both name the same state when one point is left. singleLeft: a closed path keeps
 // one point.
 void WriteMerged(const MergedSegment& merged, bool interior, bool singleLeft, PathCP* p, PathCP* n);
+
+// Edit operations of the control-point steps.
+constexpr int kPointEditInsert = 1;
+constexpr int kPointEditRemove = 2;
+constexpr int kPointEditSet = 3;
+
+// A step of the insert and delete commands with its list, which it owns; draw: rebuild and render.
+EditPathCPDocumentHistoryProc* PathPointStep(DocumentWindow& document, int operation, int layer, int path,
+                                             KRHeapArray<PathCPDataHist>* points,
+                                             KRHeapArray<PathCPIndexHist>* indexes, bool draw, int noRefresh);
+// The point as it stands at index, with its selected flag.
+void EnterPoint(PathCPDataHist& entry, const PathCPData& from, int index);

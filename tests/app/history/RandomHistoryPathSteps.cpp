@@ -250,8 +250,9 @@ void EditWithHit(DocumentWindow& d, LayerObjectPath& layer, int sub, const uint3
 }
 
 // A path menu command on the structure, order or visibility of paths, or one inserting or deleting
-// control points, as the path tools' and the selection tools' menus run it: on the edited path with a hit on it, or on the paths with selected
-// points as they were drawn. Clearing the selection is left out: it records nothing by design.
+// control points, as the path tools' and the selection tools' menus run it: on the edited path with a
+// hit on it, or on the paths with selected points as they were drawn. Clearing the selection is left
+// out: it records nothing by design.
 std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
 {
     LayerObjectPath* layer = PickPathLayer(d, v[7]);
