@@ -273,20 +273,12 @@ int DocumentWindow::DeleteSelectedControlPoints()
         }
         DropUnchanged(*old, *made);
 
-        KRHistoryProc* undo[2] = {PathPointStep(*this, kPointEditInsert, layer, k, deleted, nullptr, false, 0),
-                                  PathPointStep(*this, kPointEditSet, layer, k, old, nullptr, true, 1)};
-        auto* setNew = PathPointStep(*this, kPointEditSet, layer, k, made, nullptr, false, 0);
-        auto* remove = PathPointStep(*this, kPointEditRemove, layer, k, nullptr, removal, true, 1);
-        KRHistoryProc* redo[2] = {setNew, remove};
-        if (!entry.AddPath(undo, 2, redo, 2)) {
-            result = 2;
-            break;
-        }
-        result = setNew->Apply();
-        if (result == 0)
-            result = remove->Apply();
-        owner->GetSubLayerBounds(k, area);
-        entry.AddArea(area);
+        EditPathCPDocumentHistoryProc* steps[4] = {
+            PathPointStep(*this, kPointEditInsert, layer, k, deleted, nullptr, false, 0),
+            PathPointStep(*this, kPointEditSet, layer, k, old, nullptr, true, 1),
+            PathPointStep(*this, kPointEditSet, layer, k, made, nullptr, false, 0),
+            PathPointStep(*this, kPointEditRemove, layer, k, nullptr, removal, true, 1)};
+        result = ApplyPathPointSteps(entry, *owner, k, area, steps);
     }
     return entry.Finish(result);
 }

@@ -188,22 +188,14 @@ int DocumentWindow::InsertSelectedControlPoints()
         old->SetSize(used);
         made->SetSize(used);
 
-        KRHistoryProc* undo[2] = {PathPointStep(*this, kPointEditRemove, layer, k, nullptr, removal, false, 0),
-                                  PathPointStep(*this, kPointEditSet, layer, k, old, nullptr, true, 1)};
-        auto* setNew = PathPointStep(*this, kPointEditSet, layer, k, made, nullptr, false, 0);
-        auto* insert = PathPointStep(*this, kPointEditInsert, layer, k, insertion, nullptr, true, 1);
-        KRHistoryProc* redo[2] = {setNew, insert};
-        if (!entry.AddPath(undo, 2, redo, 2)) {
-            result = 2;
-            break;
-        }
         VMRect area;
         owner->GetSubLayerBounds(k, area);
-        result = setNew->Apply();
-        if (result == 0)
-            result = insert->Apply();
-        owner->GetSubLayerBounds(k, area);
-        entry.AddArea(area);
+        EditPathCPDocumentHistoryProc* steps[4] = {
+            PathPointStep(*this, kPointEditRemove, layer, k, nullptr, removal, false, 0),
+            PathPointStep(*this, kPointEditSet, layer, k, old, nullptr, true, 1),
+            PathPointStep(*this, kPointEditSet, layer, k, made, nullptr, false, 0),
+            PathPointStep(*this, kPointEditInsert, layer, k, insertion, nullptr, true, 1)};
+        result = ApplyPathPointSteps(entry, *owner, k, area, steps);
     }
     return entry.Finish(result);
 }

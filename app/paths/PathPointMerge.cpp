@@ -4,6 +4,7 @@
 
 #include "app/document/BrushPressObject.h"
 #include "app/document/DocumentHistoryPaths.h"
+#include "app/document/LayerObject.h"
 #include "app/paths/PathStructure.h"
 #include "foundation/value/KRBezier.h"
 
@@ -328,4 +329,20 @@ void EnterPoint(PathCPDataHist& entry, const PathCPData& from, int index)
     entry.point.Copy(from.point, false);
     entry.selected = from.selected;
     entry.index = index;
+}
+
+// Recorded before the primitives run, so that a failure of either is taken back with the entry.
+int ApplyPathPointSteps(SelectedPathsEntry& entry, LayerObject& owner, int subLayer, VMRect area,
+                        EditPathCPDocumentHistoryProc* const steps[4])
+{
+    KRHistoryProc* undo[2] = {steps[0], steps[1]};
+    KRHistoryProc* redo[2] = {steps[2], steps[3]};
+    if (!entry.AddPath(undo, 2, redo, 2))
+        return 2;
+    int result = steps[2]->Apply();
+    if (result == 0)
+        result = steps[3]->Apply();
+    owner.GetSubLayerBounds(subLayer, area);
+    entry.AddArea(area);
+    return result;
 }

@@ -7,6 +7,9 @@
 class BrushPressObject;
 class DocumentWindow;
 class EditPathCPDocumentHistoryProc;
+class LayerObject;
+class SelectedPathsEntry;
+class VMRect;
 
 // The geometry of inserting a point in the middle of a segment and of merging the segments around
 // deleted points into one.
@@ -51,3 +54,9 @@ EditPathCPDocumentHistoryProc* PathPointStep(DocumentWindow& document, int opera
                                              KRHeapArray<PathCPIndexHist>* indexes, bool draw, int noRefresh);
 // The point as it stands at index, with its selected flag.
 void EnterPoint(PathCPDataHist& entry, const PathCPData& from, int index);
+
+// One path's steps of a selection form, undo (two, in the order they run) then redo (two): recorded in
+// the entry, the redo steps run, and the entry's area widened by area (the path's bounds before) and
+// the bounds after. 0, 2 when the entry refuses the steps (nothing changed), or a primitive's code.
+int ApplyPathPointSteps(SelectedPathsEntry& entry, LayerObject& owner, int subLayer, VMRect area,
+                        EditPathCPDocumentHistoryProc* const steps[4]);
