@@ -227,6 +227,18 @@ BrushPressObject* BrushPressObject::Join(const BrushPressObject* first, double a
     return Join3(first, a, second, b, nullptr, 0.0);
 }
 
+BrushPressObject* BrushPressObject::JoinMany(const BrushPressObject* const* parts, const double* shares, int count)
+{
+    auto* result = new BrushPressObject();
+    double offset = 0.0;
+    for (int i = 0; i < count; i++) {
+        if (!AppendJoined(result, parts[i], offset, shares[i]))
+            return Drop(result);
+        offset += shares[i];
+    }
+    return Keep(result);
+}
+
 BrushPressObject* BrushPressObject::Join3(const BrushPressObject* first, double a, const BrushPressObject* second,
                                           double b, const BrushPressObject* third, double c)
 {

@@ -41,6 +41,8 @@ public:
     static BrushPressObject* Join(const BrushPressObject* first, double a, const BrushPressObject* second, double b);
     static BrushPressObject* Join3(const BrushPressObject* first, double a, const BrushPressObject* second, double b,
                                    const BrushPressObject* third, double c);
+    // Any number of profiles laid end to end, each with its share; null parts have no points.
+    static BrushPressObject* JoinMany(const BrushPressObject* const* parts, const double* shares, int count);
 
     KRArray<BrushPressData> points;
 };

@@ -6,26 +6,6 @@
 // selected control points in the second. Until it is built each operation
 // leaves the document alone and reports nothing done (-1).
 
-int DocumentWindow::DeletePathControlPoint()
-{
-    return -1;
-}
-
-int DocumentWindow::DeleteSelectedControlPoints()
-{
-    return -1;
-}
-
-int DocumentWindow::InsertPathControlPoint()
-{
-    return -1;
-}
-
-int DocumentWindow::InsertSelectedControlPoints()
-{
-    return -1;
-}
-
 int DocumentWindow::SetPathDirectionPoint(int)
 {
     return -1;

@@ -1,6 +1,7 @@
 // The path tests of command enabling, answered by the document's paths.
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/PathObject.h"
+#include "app/paths/PathPointEdit.h"
 #include "app/shell/CommandEnableTests.h"
 
 bool CommandEnableTests::AskPathTest(DocumentWindow* document, PathEnableTest test, int argument)
@@ -38,8 +39,12 @@ bool CommandEnableTests::AskPathTest(DocumentWindow* document, PathEnableTest te
         return d.CanMoveSelectedPaths(argument);
     case PathEnableTest::kCanHideUnselectedPaths:
         return d.CanHideUnselectedPaths();
+    case PathEnableTest::kCanInsertPointAtHit:
+        return CanInsertPointAtHit(d);
+    case PathEnableTest::kHasSelectedNeighbourPoints:
+        return HasSelectedNeighbourPoints(d);
     default:
-        // Stand-in: the control-point insertion, point attribute and fill attribute issues answer the
+        // Stand-in: the point attribute and fill attribute issues answer the
         // tests of their commands; until then those commands are not offered.
         return false;
     }
@@ -54,12 +59,12 @@ bool InRange(int id, int first, int last)
 
 } // namespace
 
-// Stand-in: the operations of these commands are still to be built (control-point insertion and
-// deletion, intersections, the brush, colour, pressure, handle and segment commands, the fill
-// attributes and the selected paths' new layer); their issues take them off this list.
+// Stand-in: the operations of these commands are still to be built (intersections, the brush, colour,
+// pressure, handle and segment commands, the fill attributes and the selected paths' new layer); their
+// issues take them off this list.
 bool CommandEnableTests::IsPathOperationBuilt(int id, int editMode)
 {
-    if (id == 33040 || id == 33028 || id == 33112 || id == 33250 || id == 33207 || id == 33127 || id == 33132)
+    if (id == 33112 || id == 33250 || id == 33207 || id == 33127 || id == 33132)
         return false;
     if (InRange(id, 33137, 33140) || InRange(id, 33128, 33131) || InRange(id, 33183, 33203))
         return false;

@@ -120,6 +120,11 @@ bool SelectedPathsEntry::AddPath(KRHistoryProc* const* undo, int undoCount, KRHi
     return false;
 }
 
+int SelectedPathsEntry::RemovePath(int subLayer)
+{
+    return document.RemoveSubLayer(layer, subLayer, entry, false, nullptr, true);
+}
+
 void SelectedPathsEntry::AddArea(const VMRect& r)
 {
     area.Union(r);
@@ -129,6 +134,8 @@ int SelectedPathsEntry::Finish(int code)
 {
     if (code != 0) {
         document.UndoHistoryData(entry);
+        if (area.IsSet() && area.GetWidth() > 0 && area.GetHeight() > 0)
+            document.UpdatePathLayer(layer, &area, true, true);
         delete entry;
         entry = nullptr;
         return code;
@@ -144,6 +151,10 @@ int SelectedPathsEntry::Finish(int code)
         if (auto* last = dynamic_cast<EditSubLayerDocumentHistoryProc*>(step)) {
             last->refresh = 1;
             last->area = area;
+        } else if (auto* points = dynamic_cast<EditPathCPDocumentHistoryProc*>(step)) {
+            points->render = 1;
+            points->value = 0;
+            points->area = area;
         }
     }
     document.PushHistory(entry, true);

@@ -49,6 +49,8 @@ public:
     // Takes the steps of one path (undo in the order they run). False when the lists refuse them: the
     // steps are deleted, and the caller takes that path back itself.
     bool AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount);
+    // Removes the path at the sub-layer with its steps in the entry; RemoveSubLayer's code.
+    int RemovePath(int subLayer);
     void AddArea(const VMRect& area);
     // With code 0 the layer is recomposed over the areas and the entry pushed (nothing when it is
     // empty); any other code takes back the paths recorded so far. Returns code.

@@ -65,7 +65,8 @@ enum class StepKind {
     kAddPath,        // a path drawn into the current path layer
     kPathPoints,     // a point inserted by a double click, points dragged or deleted, colour or tapers
     kPathRaster,     // a path layer or path into pixels and back
-    kPathStructure,  // a path opened, closed, reversed, split or joined, moved, hidden or shown
+    kPathStructure,  // a path opened, closed, reversed, split or joined, moved, hidden or shown, or
+                     // control points inserted or deleted
     kPathFill,       // the fill tool's click on a region, or the fill-all command
     kCreatePath,     // a path drawn with a creation tool, snapped, joined, closed or smoothed
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer

@@ -243,18 +243,11 @@ std::string EditPoints(DocumentWindow& d, const uint32_t* v)
                   transaction.Apply(undo, redo));
 }
 
-// A path menu command on the structure, order or visibility of paths, as the path tools' and the
-// selection tools' menus run it: on the edited path with a hit on it, or on the paths with selected
-// points as they were drawn. Clearing the selection is left out: it records nothing by design.
-std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
+// Makes the path the edited one, with a hit on one of its points or segments or none.
+void EditWithHit(DocumentWindow& d, LayerObjectPath& layer, int sub, const uint32_t* v)
 {
-    LayerObjectPath* layer = PickPathLayer(d, v[7]);
-    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
-    if (sub < 0)
-        return "no live path to change: " + AddPath(d, v + 8);
     const int c = d.currentLayer;
-    PathObject& path = *layer->GetPathAt(sub, true);
-    const int n = path.points.GetCount();
+    const int n = layer.GetPathAt(sub, true)->points.GetCount();
     d.SelectSubLayer(c, sub, false, true, false, false, true);
     d.pathSelectStatus = PathSelectStatus();
     if (v[4] & 1) {
@@ -263,9 +256,23 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
         d.pathSelectStatus.point = Pick(v[5], n);
         d.pathSelectStatus.part = (v[4] >> 1) & 1 ? kPathHitSegment : kPathHitPoint;
     }
+}
+
+// A path menu command on the structure, order or visibility of paths, or one inserting or deleting
+// control points, as the path tools' and the selection tools' menus run it: on the edited path with a
+// hit on it, or on the paths with selected points as they were drawn. Clearing the selection is left
+// out: it records nothing by design.
+std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
+    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    if (sub < 0)
+        return "no live path to change: " + AddPath(d, v + 8);
+    const int c = d.currentLayer;
+    EditWithHit(d, *layer, sub, v);
     const int moves[] = {33107, 33108, 33109, 33110};
     const int move = moves[Pick(v[6], 4)];
-    const int which = Pick(v[1], 15);
+    const int which = Pick(v[1], 19);
     int result = -1;
     switch (which) {
     case 0: result = d.OpenPath(); break;
@@ -282,12 +289,17 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
     case 11: result = d.HidePaths(v[6] & 4 ? 33142 : 33095); break;
     case 12: result = d.HideSelectedPaths(v[6] & 4 ? 33142 : 33095); break;
     case 13: result = d.ShowHiddenPaths(); break;
-    default: result = d.MoveSubLayer(c, sub, move); break;
+    case 14: result = d.MoveSubLayer(c, sub, move); break;
+    case 15: result = d.InsertPathControlPoint(); break;
+    case 16: result = d.DeletePathControlPoint(); break;
+    case 17: result = d.InsertSelectedControlPoints(); break;
+    default: result = d.DeleteSelectedControlPoints(); break;
     }
     const char* const names[] = {"open",          "close",          "reverse",        "split",
                                  "open selected", "close selected", "reverse selected", "split selected",
                                  "join selected", "move",           "move selected",  "hide",
-                                 "hide selected", "show hidden",    "move sub-layer"};
+                                 "hide selected", "show hidden",    "move sub-layer", "insert a point",
+                                 "delete a point", "insert at selected points", "delete selected points"};
     return Format("%s (path %d of layer %d, hit %d/%d, move %d): %d", names[which], sub, c,
                   d.pathSelectStatus.part, d.pathSelectStatus.point, move, result);
 }
