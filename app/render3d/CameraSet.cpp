@@ -567,8 +567,16 @@ bool CameraSet::Read(KRFile* file)
     TakeGuidePoints(*this, points, readPosition);
     originsMoved = moved;
     freeEdited = edited;
-    if (mode == kCameraSetPerspective)
+    if (mode == kCameraSetPerspective) {
+        // The solve puts unmoved origins back onto the camera it finds; the planes, spacing, link and
+        // line counts are the file's and stay as read.
         Solve(0, 0);
+        gridPlanes = grid.planes;
+        gridLinked = grid.linked;
+        gridSpacing = grid.spacing;
+        for (int axis = 0; axis < 3; axis++)
+            gridLineCounts[axis] = grid.lineCounts[axis];
+    }
     return true;
 }
 

@@ -384,6 +384,36 @@ TEST_F(CameraSetTest, APerspectiveSetIsSolvedAsItIsRead)
     EXPECT_EQ(read.axisMatch[1], 1);
 }
 
+// Grid settings changed without moving an origin are the file's: the solve on opening keeps them and
+// only puts the origins onto the camera it finds.
+TEST_F(CameraSetTest, ReadingKeepsTheGridSettingsOfASetWhoseOriginsNeverMoved)
+{
+    CameraSet set(&document, "c");
+    CrossPair(set, 0, 100.0, 300.0);
+    CrossPair(set, 1, 700.0, 300.0);
+    set.Solve(0, 0);
+    set.gridPlanes = 6;
+    set.gridLinked = 0;
+    set.gridSpacing = 2.5;
+    set.gridLineCounts[0] = 7;
+    set.gridLineCounts[1] = 1;
+    set.gridLineCounts[2] = 100;
+    ASSERT_EQ(set.originsMoved, 0);
+    const std::string bytes = Stored(set);
+
+    CameraSet read(&document, "");
+    KRMemoryFile* stream = StreamOver(bytes);
+    ASSERT_TRUE(read.Read(stream));
+    delete stream;
+    EXPECT_EQ(read.gridPlanes, 6);
+    EXPECT_EQ(read.gridLinked, 0);
+    EXPECT_EQ(read.gridSpacing, 2.5);
+    EXPECT_EQ(read.gridLineCounts[0], 7);
+    EXPECT_EQ(read.gridLineCounts[1], 1);
+    EXPECT_EQ(read.gridLineCounts[2], 100);
+    EXPECT_EQ(Stored(read), bytes);
+}
+
 void PutInt(std::string& bytes, size_t at, int32_t value)
 {
     std::memcpy(&bytes[at], &value, 4);
