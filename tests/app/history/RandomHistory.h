@@ -67,6 +67,7 @@ enum class StepKind {
     kPathRaster,     // a path layer or path into pixels and back
     kPathStructure,  // a path opened, closed, reversed, split or joined, moved, hidden or shown
     kPathFill,       // the fill tool's click on a region, or the fill-all command
+    kPathAttribute,  // a brush, colour, taper, handle mode, segment kind or hidden segment command
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kUndo,
     kRedo,
@@ -128,7 +129,7 @@ struct HistoryWorld {
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
-// Runs one of the path steps (kAddPathLayer .. kPathFill) and says what it did.
+// Runs one of the path steps (kAddPathLayer .. kPathAttribute) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's

@@ -283,6 +283,60 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
                   d.pathSelectStatus.part, d.pathSelectStatus.point, move, result);
 }
 
+// A point attribute command of the path menu on the edited path and its hit, or on the points the
+// paths were drawn with selected.
+std::string ChangePointAttribute(DocumentWindow& d, const uint32_t* v)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
+    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    if (sub < 0)
+        return "no live path to change: " + AddPath(d, v + 8);
+    const int c = d.currentLayer;
+    PathObject& path = *layer->GetPathAt(sub, true);
+    const int n = path.points.GetCount();
+    d.SelectSubLayer(c, sub, false, true, false, false, true);
+    d.pathSelectStatus = PathSelectStatus();
+    if (v[4] & 1) {
+        d.pathSelectStatus.layer = c;
+        d.pathSelectStatus.subLayer = sub;
+        d.pathSelectStatus.point = Pick(v[5], n);
+        d.pathSelectStatus.part = (v[4] >> 1) & 1 ? kPathHitSegment : kPathHitPoint;
+    }
+    const bool selected = (v[4] >> 3) & 1;
+    const int which = Pick(v[1], 9);
+    const int argument = int(v[2] & 0x7FFFFFFF);
+    int id = 0;
+    int result = -1;
+    switch (which) {
+    case 0: result = selected ? d.ApplyBrushToSelected() : d.ApplyBrushToPath(); break;
+    case 1: id = 33137 + Pick(argument, 4); break;
+    case 2: id = 33128 + Pick(argument, 2); break;
+    case 3: id = 33183 + Pick(argument, 21); break;
+    case 4: {
+        const int mode = Pick(argument, 3);
+        result = selected ? d.SetSelectedDirectionPoint(mode) : d.SetPathDirectionPoint(mode);
+        break;
+    }
+    case 5:
+        result = selected ? d.SetSelectedSegmentKind(argument & 1) : d.SetPathSegmentKind(argument & 1);
+        break;
+    case 6: result = selected ? d.ShowSelectedSegments(argument & 1) : d.ShowPathSegment(argument & 1); break;
+    default:
+        result = selected ? d.ShowAllSegmentsOfSelected(argument & 1) : d.ShowAllPathSegments(argument & 1);
+        break;
+    }
+    if (which == 1)
+        result = selected ? d.ChangeSelectedBrushSize(id) : d.ChangePathBrushSize(id);
+    else if (which == 2)
+        result = selected ? d.ApplyColorToSelected(id) : d.ApplyColorToPath(id);
+    else if (which == 3)
+        result = selected ? d.SetSelectedPressure(id) : d.SetPathPressure(id);
+    const char* const names[] = {"brush", "brush size", "colour", "taper", "handle mode",
+                                 "segment kind", "show segment", "show all segments", "show all segments"};
+    return Format("%s %s %d/%d (path %d of layer %d, hit %d/%d): %d", selected ? "selected" : "edited", names[which],
+                  id, argument & 3, sub, c, d.pathSelectStatus.part, d.pathSelectStatus.point, result);
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -314,6 +368,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
     }
     case StepKind::kPathStructure:
         return ChangePathStructure(d, v);
+    case StepKind::kPathAttribute:
+        return ChangePointAttribute(d, v);
     case StepKind::kPathFill: {
         // Without a live path layer there is nothing to fill from; the user adds a path first.
         if (!PickPathLayer(d, v[10]))
