@@ -234,18 +234,16 @@ std::string EditPoints(DocumentWindow& d, const uint32_t* v)
                   transaction.Apply(undo, redo));
 }
 
-// A path menu command on the structure, order or visibility of paths, as the path tools' and the
-// selection tools' menus run it: on the edited path with a hit on it, or on the paths with selected
-// points as they were drawn. Clearing the selection is left out: it records nothing by design.
-std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
+// A live path of a path layer made the edited one, with a hit on a point or segment of it or none;
+// its sub-layer, or -1 when there is no live path.
+int AimAtPath(DocumentWindow& d, const uint32_t* v)
 {
     LayerObjectPath* layer = PickPathLayer(d, v[7]);
     const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
     if (sub < 0)
-        return "no live path to change: " + AddPath(d, v + 8);
+        return -1;
     const int c = d.currentLayer;
-    PathObject& path = *layer->GetPathAt(sub, true);
-    const int n = path.points.GetCount();
+    const int n = layer->GetPathAt(sub, true)->points.GetCount();
     d.SelectSubLayer(c, sub, false, true, false, false, true);
     d.pathSelectStatus = PathSelectStatus();
     if (v[4] & 1) {
@@ -254,6 +252,18 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
         d.pathSelectStatus.point = Pick(v[5], n);
         d.pathSelectStatus.part = (v[4] >> 1) & 1 ? kPathHitSegment : kPathHitPoint;
     }
+    return sub;
+}
+
+// A path menu command on the structure, order or visibility of paths, as the path tools' and the
+// selection tools' menus run it: on the edited path with a hit on it, or on the paths with selected
+// points as they were drawn. Clearing the selection is left out: it records nothing by design.
+std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
+{
+    const int sub = AimAtPath(d, v);
+    if (sub < 0)
+        return "no live path to change: " + AddPath(d, v + 8);
+    const int c = d.currentLayer;
     const int moves[] = {33107, 33108, 33109, 33110};
     const int move = moves[Pick(v[6], 4)];
     const int which = Pick(v[1], 15);
@@ -287,21 +297,10 @@ std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
 // paths were drawn with selected.
 std::string ChangePointAttribute(DocumentWindow& d, const uint32_t* v)
 {
-    LayerObjectPath* layer = PickPathLayer(d, v[7]);
-    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    const int sub = AimAtPath(d, v);
     if (sub < 0)
         return "no live path to change: " + AddPath(d, v + 8);
     const int c = d.currentLayer;
-    PathObject& path = *layer->GetPathAt(sub, true);
-    const int n = path.points.GetCount();
-    d.SelectSubLayer(c, sub, false, true, false, false, true);
-    d.pathSelectStatus = PathSelectStatus();
-    if (v[4] & 1) {
-        d.pathSelectStatus.layer = c;
-        d.pathSelectStatus.subLayer = sub;
-        d.pathSelectStatus.point = Pick(v[5], n);
-        d.pathSelectStatus.part = (v[4] >> 1) & 1 ? kPathHitSegment : kPathHitPoint;
-    }
     const bool selected = (v[4] >> 3) & 1;
     const int which = Pick(v[1], 9);
     const int argument = int(v[2] & 0x7FFFFFFF);
