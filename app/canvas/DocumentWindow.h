@@ -1249,6 +1249,25 @@ public:
     bool CanHideUnselectedPaths();
     // With includeGroup the path layers of the current layer's group count too.
     bool HasSelectedPathPoints(bool includeGroup);
+    // The tests of the point attribute commands above, each sharing its targets with its command.
+    bool CanApplyBrushToPath();
+    bool CanApplyBrushToSelected();
+    bool CanSetBrushFromPath();
+    bool CanSetBrushFromSelected();
+    bool CanChangePathBrushSize(int command);
+    bool CanChangeSelectedBrushSize(int command);
+    bool CanApplyColorToPath(int command);
+    bool CanApplyColorToSelected(int command);
+    bool CanSetPathPressure(int command);
+    bool CanSetSelectedPressure(int command);
+    bool CanSetPathDirectionPoint(int kind);
+    bool CanSetSelectedDirectionPoint(int kind);
+    bool CanSetPathSegmentKind(bool straight);
+    bool CanSetSelectedSegmentKind(bool straight);
+    bool CanShowPathSegment(bool show);
+    bool CanShowSelectedSegments(bool show);
+    bool CanShowAllPathSegments(bool show);
+    bool CanShowAllSegmentsOfSelected(bool show);
     // The path fill engine: with fillAll every closed region of the target paths becomes a fill path,
     // in one undo step.
     virtual int FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll);

@@ -7,6 +7,7 @@
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/BrushObject.h"
 #include "app/panels/BrushWindow.h"
+#include "app/paths/PathPointAttributes.h"
 #include "app/shell/MainWindow.h"
 
 namespace {
@@ -30,7 +31,26 @@ double Clamp(double value, double low, double high)
     return value < low ? low : (value > high ? high : value);
 }
 
+// The sizes of the brush scaled: each product rounded to single precision, then held between the
+// kind's bounds. False when neither moves by the smallest change.
+bool ScaleSizes(const PathBrushObject& brush, double add, double factor, float& minSize, float& size)
+{
+    const bool pattern = brush.kind == kBrushPattern;
+    const double high = pattern ? kPatternSizeMax : kBrushSizeMax;
+    const double low = pattern ? kPatternSizeMin : double(kBrushSizeMin);
+    minSize = float(Clamp(double(float((brush.minSize + add) * factor)), 0.0, high));
+    size = float(Clamp(double(float((brush.size + add) * factor)), low, high));
+    return std::fabs(minSize - brush.minSize) >= kSizeUnchanged || std::fabs(size - brush.size) >= kSizeUnchanged;
+}
+
 } // namespace
+
+bool IsPathBrushScaled(const PathBrushObject& brush, double factor)
+{
+    float minSize = 0.0f;
+    float size = 0.0f;
+    return ScaleSizes(brush, 0.0, factor, minSize, size);
+}
 
 // Step 1 draws the seed the creation tools give the new path's segments; the tip and the pressure
 // options are those the path will be stroked with.
@@ -114,12 +134,9 @@ PathBrushObject* DocumentWindow::GetScaledPathBrush(PathBrushObject* brush, doub
 {
     if (!brush)
         return nullptr;
-    const bool pattern = brush->kind == kBrushPattern;
-    const double high = pattern ? kPatternSizeMax : kBrushSizeMax;
-    const double low = pattern ? kPatternSizeMin : double(kBrushSizeMin);
-    const float minSize = float(Clamp((brush->minSize + add) * factor, 0.0, high));
-    const float size = float(Clamp((brush->size + add) * factor, low, high));
-    if (std::fabs(minSize - brush->minSize) < kSizeUnchanged && std::fabs(size - brush->size) < kSizeUnchanged)
+    float minSize = 0.0f;
+    float size = 0.0f;
+    if (!ScaleSizes(*brush, add, factor, minSize, size))
         return brush;
 
     // The brush itself stands in for the scaled one while the list is searched.

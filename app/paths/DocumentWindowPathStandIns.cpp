@@ -6,26 +6,6 @@
 // selected control points in the second. Until it is built each operation
 // leaves the document alone and reports nothing done (-1).
 
-int DocumentWindow::SetPathDirectionPoint(int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSelectedDirectionPoint(int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetPathSegmentKind(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSelectedSegmentKind(bool)
-{
-    return -1;
-}
-
 int DocumentWindow::SetPathFill(int, int)
 {
     return -1;
@@ -56,92 +36,12 @@ int DocumentWindow::SetColorFromSelectedFill(bool)
     return -1;
 }
 
-int DocumentWindow::ShowPathSegment(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::ShowSelectedSegments(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::ShowAllPathSegments(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::ShowAllSegmentsOfSelected(bool)
-{
-    return -1;
-}
-
 int DocumentWindow::InsertPathIntersections(bool)
 {
     return -1;
 }
 
 int DocumentWindow::InsertSelectedIntersections(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::ApplyBrushToPath()
-{
-    return -1;
-}
-
-int DocumentWindow::ApplyBrushToSelected()
-{
-    return -1;
-}
-
-int DocumentWindow::SetBrushFromPath()
-{
-    return -1;
-}
-
-int DocumentWindow::SetBrushFromSelected()
-{
-    return -1;
-}
-
-int DocumentWindow::ChangePathBrushSize(int)
-{
-    return -1;
-}
-
-int DocumentWindow::ChangeSelectedBrushSize(int)
-{
-    return -1;
-}
-
-int DocumentWindow::ApplyColorToPath(int)
-{
-    return -1;
-}
-
-int DocumentWindow::ApplyColorToSelected(int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetColorFromPath(int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetColorFromSelected(int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetPathPressure(int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSelectedPressure(int)
 {
     return -1;
 }

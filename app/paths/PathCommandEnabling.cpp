@@ -43,9 +43,45 @@ bool CommandEnableTests::AskPathTest(DocumentWindow* document, PathEnableTest te
         return CanInsertPointAtHit(d);
     case PathEnableTest::kHasSelectedNeighbourPoints:
         return HasSelectedNeighbourPoints(d);
+    case PathEnableTest::kCanApplyBrushToPath:
+        return d.CanApplyBrushToPath();
+    case PathEnableTest::kCanSetBrushFromPath:
+        return d.CanSetBrushFromPath();
+    case PathEnableTest::kCanChangePathBrushSize:
+        return d.CanChangePathBrushSize(argument);
+    case PathEnableTest::kCanApplyColorToPath:
+        return d.CanApplyColorToPath(argument);
+    case PathEnableTest::kCanSetPathPressure:
+        return d.CanSetPathPressure(argument);
+    case PathEnableTest::kCanSetPathDirectionPoint:
+        return d.CanSetPathDirectionPoint(argument);
+    case PathEnableTest::kCanSetPathSegmentKind:
+        return d.CanSetPathSegmentKind(argument != 0);
+    case PathEnableTest::kCanShowPathSegment:
+        return d.CanShowPathSegment(argument != 0);
+    case PathEnableTest::kCanShowAllPathSegments:
+        return d.CanShowAllPathSegments(argument != 0);
+    case PathEnableTest::kCanApplyBrushToSelected:
+        return d.CanApplyBrushToSelected();
+    case PathEnableTest::kCanSetBrushFromSelected:
+        return d.CanSetBrushFromSelected();
+    case PathEnableTest::kCanChangeSelectedBrushSize:
+        return d.CanChangeSelectedBrushSize(argument);
+    case PathEnableTest::kCanApplyColorToSelected:
+        return d.CanApplyColorToSelected(argument);
+    case PathEnableTest::kCanSetSelectedPressure:
+        return d.CanSetSelectedPressure(argument);
+    case PathEnableTest::kCanSetSelectedDirectionPoint:
+        return d.CanSetSelectedDirectionPoint(argument);
+    case PathEnableTest::kCanSetSelectedSegmentKind:
+        return d.CanSetSelectedSegmentKind(argument != 0);
+    case PathEnableTest::kCanShowSelectedSegments:
+        return d.CanShowSelectedSegments(argument != 0);
+    case PathEnableTest::kCanShowAllSegmentsOfSelected:
+        return d.CanShowAllSegmentsOfSelected(argument != 0);
     default:
-        // Stand-in: the point attribute and fill attribute issues answer the
-        // tests of their commands; until then those commands are not offered.
+        // Stand-in: the fill attribute issue answers the tests of its commands; until then those commands
+        // are not offered.
         return false;
     }
 }
@@ -59,17 +95,11 @@ bool InRange(int id, int first, int last)
 
 } // namespace
 
-// Stand-in: the operations of these commands are still to be built (intersections, the brush, colour,
-// pressure, handle and segment commands, the fill attributes and the selected paths' new layer); their
-// issues take them off this list.
+// Stand-in: the operations of these commands are still to be built (intersections, the fill
+// attributes and the selected paths' new layer); their issues take them off this list.
 bool CommandEnableTests::IsPathOperationBuilt(int id, int editMode)
 {
-    if (id == 33112 || id == 33250 || id == 33207 || id == 33127 || id == 33132)
-        return false;
-    if (InRange(id, 33137, 33140) || InRange(id, 33128, 33131) || InRange(id, 33183, 33203))
-        return false;
-    if (InRange(id, 33046, 33048) || id == 33055 || id == 33056 || id == 33087 || id == 33243 || id == 33088 ||
-        id == 33245)
+    if (id == 33112 || id == 33250 || id == 33207)
         return false;
     if (InRange(id, 33061, 33065) || InRange(id, 33079, 33084) || id == 33236 || id == 33239 || id == 33237 ||
         id == 33241)

@@ -100,7 +100,8 @@ SelectedPathsEntry::~SelectedPathsEntry()
     delete entry;
 }
 
-bool SelectedPathsEntry::AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount)
+bool SelectedPathsEntry::AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount,
+                                 bool runUndo)
 {
     const int undoBefore = entry->undoSteps.GetCount();
     const int redoBefore = entry->redoSteps.GetCount();
@@ -115,6 +116,8 @@ bool SelectedPathsEntry::AddPath(KRHistoryProc* const* undo, int undoCount, KRHi
     // The lists give back what they took, and every step of this path goes.
     entry->undoSteps.RemoveAt(0, entry->undoSteps.GetCount() - undoBefore);
     entry->redoSteps.RemoveAt(redoBefore, entry->redoSteps.GetCount() - redoBefore);
+    for (int i = 0; runUndo && i < undoCount; i++)
+        undo[i]->Execute(nullptr, 0);
     DeleteSteps(undo, undoCount);
     DeleteSteps(redo, redoCount);
     return false;

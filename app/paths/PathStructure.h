@@ -47,8 +47,10 @@ public:
     SelectedPathsEntry& operator=(const SelectedPathsEntry&) = delete;
 
     // Takes the steps of one path (undo in the order they run). False when the lists refuse them: the
-    // steps are deleted, and the caller takes that path back itself.
-    bool AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount);
+    // steps are deleted, and the caller takes that path back itself, unless runUndo asks that its undo
+    // steps run first.
+    bool AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount,
+                 bool runUndo = false);
     // Removes the path at the sub-layer with its steps in the entry; RemoveSubLayer's code.
     int RemovePath(int subLayer);
     void AddArea(const VMRect& area);

@@ -258,18 +258,28 @@ void EditWithHit(DocumentWindow& d, LayerObjectPath& layer, int sub, const uint3
     }
 }
 
+// A live path of a path layer made the edited one, with a hit on a point or segment of it or none;
+// its sub-layer, or -1 when there is no live path.
+int AimAtPath(DocumentWindow& d, const uint32_t* v)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
+    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    if (sub < 0)
+        return -1;
+    EditWithHit(d, *layer, sub, v);
+    return sub;
+}
+
 // A path menu command on the structure, order or visibility of paths, or one inserting or deleting
 // control points, as the path tools' and the selection tools' menus run it: on the edited path with a
 // hit on it, or on the paths with selected points as they were drawn. Clearing the selection is left
 // out: it records nothing by design.
 std::string ChangePathStructure(DocumentWindow& d, const uint32_t* v)
 {
-    LayerObjectPath* layer = PickPathLayer(d, v[7]);
-    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    const int sub = AimAtPath(d, v);
     if (sub < 0)
         return "no live path to change: " + AddPath(d, v + 8);
     const int c = d.currentLayer;
-    EditWithHit(d, *layer, sub, v);
     const int moves[] = {33107, 33108, 33109, 33110};
     const int move = moves[Pick(v[6], 4)];
     const int which = Pick(v[1], 19);
@@ -405,6 +415,49 @@ std::string CreatePathByTool(DocumentWindow& d, const uint32_t* v)
                           result);
 }
 
+// A point attribute command of the path menu on the edited path and its hit, or on the points the
+// paths were drawn with selected.
+std::string ChangePointAttribute(DocumentWindow& d, const uint32_t* v)
+{
+    const int sub = AimAtPath(d, v);
+    if (sub < 0)
+        return "no live path to change: " + AddPath(d, v + 8);
+    const int c = d.currentLayer;
+    const bool selected = (v[4] >> 3) & 1;
+    const int which = Pick(v[1], 9);
+    const int argument = int(v[2] & 0x7FFFFFFF);
+    int id = 0;
+    int result = -1;
+    switch (which) {
+    case 0: result = selected ? d.ApplyBrushToSelected() : d.ApplyBrushToPath(); break;
+    case 1: id = 33137 + Pick(argument, 4); break;
+    case 2: id = 33128 + Pick(argument, 2); break;
+    case 3: id = 33183 + Pick(argument, 21); break;
+    case 4: {
+        const int mode = Pick(argument, 3);
+        result = selected ? d.SetSelectedDirectionPoint(mode) : d.SetPathDirectionPoint(mode);
+        break;
+    }
+    case 5:
+        result = selected ? d.SetSelectedSegmentKind(argument & 1) : d.SetPathSegmentKind(argument & 1);
+        break;
+    case 6: result = selected ? d.ShowSelectedSegments(argument & 1) : d.ShowPathSegment(argument & 1); break;
+    default:
+        result = selected ? d.ShowAllSegmentsOfSelected(argument & 1) : d.ShowAllPathSegments(argument & 1);
+        break;
+    }
+    if (which == 1)
+        result = selected ? d.ChangeSelectedBrushSize(id) : d.ChangePathBrushSize(id);
+    else if (which == 2)
+        result = selected ? d.ApplyColorToSelected(id) : d.ApplyColorToPath(id);
+    else if (which == 3)
+        result = selected ? d.SetSelectedPressure(id) : d.SetPathPressure(id);
+    const char* const names[] = {"brush", "brush size", "colour", "taper", "handle mode",
+                                 "segment kind", "show segment", "show all segments", "show all segments"};
+    return Format("%s %s %d/%d (path %d of layer %d, hit %d/%d): %d", selected ? "selected" : "edited", names[which],
+                  id, argument & 3, sub, c, d.pathSelectStatus.part, d.pathSelectStatus.point, result);
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -438,6 +491,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
     }
     case StepKind::kPathStructure:
         return ChangePathStructure(d, v);
+    case StepKind::kPathAttribute:
+        return ChangePointAttribute(d, v);
     case StepKind::kPathFill: {
         // Without a live path layer there is nothing to fill from; the user adds a path first.
         if (!PickPathLayer(d, v[10]))

@@ -37,7 +37,7 @@ const StepWeight kWeights[] = {
     {StepKind::kCutCopy, 4},         {StepKind::kPaste, 4},          {StepKind::kRasterizeText, 1},
     {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
     {StepKind::kPathRaster, 4},      {StepKind::kPathStructure, 8},  {StepKind::kCameraEdit, 6},
-    {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},
+    {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},     {StepKind::kPathAttribute, 8},
     {StepKind::kImageTransform, 3},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
@@ -569,6 +569,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathStructure:
     case StepKind::kPathFill:
     case StepKind::kCreatePath:
+    case StepKind::kPathAttribute:
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);
