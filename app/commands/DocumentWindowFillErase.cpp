@@ -97,6 +97,16 @@ int DocumentWindow::FillSelection(int method)
 // the layer's current sub-layer. Without a selection the whole target is cleared.
 int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool fromHistory)
 {
+    return EraseTarget(layer, subLayer, rasterise, fromHistory, true);
+}
+
+int DocumentWindow::EraseWhole(int layer, int subLayer)
+{
+    return EraseTarget(layer, subLayer, false, true, false);
+}
+
+int DocumentWindow::EraseTarget(int layer, int subLayer, bool rasterise, bool fromHistory, bool useSelection)
+{
     if (toolMode != -1)
         return -1;
     if (layer < 0) {
@@ -118,7 +128,7 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
 
     VMRect rect;
     target->GetBounds(rect, false, false);
-    const bool selection = selectionMask && selectedCount > 0;
+    const bool selection = useSelection && selectionMask && selectedCount > 0;
     if (selection) {
         rect.left = std::max(rect.left, selectionBounds.left);
         rect.top = std::max(rect.top, selectionBounds.top);
