@@ -233,6 +233,9 @@ public:
     virtual int SelectByLayerOpacity(int index, int subLayer, int combine, bool fromHistory);
     virtual int CutOrCopy(int index, int subLayer, bool cut, bool fromHistory);
     virtual int EraseSelection(int index, int subLayer, bool flag, bool fromHistory);
+    // The replay of a clear of the whole layer or sub-layer made while a selection stood (a transform
+    // lifting paths and the pixels beside them): as EraseSelection from history, the selection aside.
+    int EraseWhole(int index, int subLayer);
     virtual int DrawLine(KRHistoryData* entry);
     virtual int DrawRectangle(KRHistoryData* entry);
     virtual int DrawFilledRectangle(KRHistoryData* entry);
@@ -1330,6 +1333,8 @@ private:
     bool BeginSelectionCommand(KRHistoryData*& entry, int command, int64_t a, int64_t b, int64_t c, bool fromHistory);
     void EndSelectionCommand(KRHistoryData* entry, const VMRect& redraw);
     void RecountSelectionArea(const VMRect& area);
+    // The erase's one body: with useSelection off the target is cleared whole even beside a selection.
+    int EraseTarget(int layer, int subLayer, bool rasterise, bool fromHistory, bool useSelection);
     // The client size the buffers were built at.
     int32_t viewWidth = 0;
     int32_t viewHeight = 0;

@@ -244,8 +244,9 @@ bool DocumentWindow::LiftTransformSource(bool redraw)
         if (!record)
             return fail(0);
         entry->undoSteps.InsertAt(0, record);
-        entry->redoSteps.Add(
-            new CommandDocumentHistoryProc(this, kCommandEraseSelection, sources[p].layer, sources[p].subLayer, 0));
+        // A source cleared whole beside a selection that stays is cleared whole on redo too.
+        entry->redoSteps.Add(new CommandDocumentHistoryProc(this, kCommandEraseSelection, sources[p].layer,
+                                                            sources[p].subLayer, !erasedByMask && selection ? 2 : 0));
     }
 
     if (!transformHasPaths && selection) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kFilledRectangleTool = 3;
 constexpr int kCommandErase = 32881;
-constexpr int kCommandTextRasterised = 117;
-constexpr int kCommandPathLayerRasterised = 137;
 constexpr int kBrushKindNormal = 0;
 constexpr int kBrushKindTile = 2;
 
@@ -99,6 +97,16 @@ int DocumentWindow::FillSelection(int method)
 // the layer's current sub-layer. Without a selection the whole target is cleared.
 int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool fromHistory)
 {
+    return EraseTarget(layer, subLayer, rasterise, fromHistory, true);
+}
+
+int DocumentWindow::EraseWhole(int layer, int subLayer)
+{
+    return EraseTarget(layer, subLayer, false, true, false);
+}
+
+int DocumentWindow::EraseTarget(int layer, int subLayer, bool rasterise, bool fromHistory, bool useSelection)
+{
     if (toolMode != -1)
         return -1;
     if (layer < 0) {
@@ -120,7 +128,7 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
 
     VMRect rect;
     target->GetBounds(rect, false, false);
-    const bool selection = selectionMask && selectedCount > 0;
+    const bool selection = useSelection && selectionMask && selectedCount > 0;
     if (selection) {
         rect.left = std::max(rect.left, selectionBounds.left);
         rect.top = std::max(rect.top, selectionBounds.top);
@@ -144,18 +152,13 @@ int DocumentWindow::EraseSelection(int layer, int subLayer, bool rasterise, bool
             return 2;
         entry = new KRHistoryData(saved, new CommandDocumentHistoryProc(this, kCommandErase, layer, subLayer, 1));
     }
+    // A text, path layer or path object still drawn from its vector form would draw the erased pixels
+    // again: it keeps its pixels from now on. The undo record takes that back; a redo of the erase
+    // marks it again itself.
     if (rasterise) {
-        if (target->IsText(false)) {
-            target->SetRasterised(true);
-            if (entry)
-                entry->undoSteps.Add(
-                    new RestoreCommandDocumentHistoryProc(this, kCommandTextRasterised, layer, subLayer, 1));
-        } else if (target->IsPathLayer(false)) {
-            target->SetRasterised(true);
-            if (entry)
-                entry->undoSteps.Add(
-                    new RestoreCommandDocumentHistoryProc(this, kCommandPathLayerRasterised, layer, 1, 0));
-        }
+        RestoreCommandDocumentHistoryProc* unmark = MarkRasterisedWithRecords(this, target, layer, subLayer, nullptr);
+        if (unmark && (!entry || entry->undoSteps.Add(unmark) < 0))
+            delete unmark;
     }
     if (selection)
         pixels->EraseByMask(selectionMask, width, height, rect);

@@ -203,7 +203,10 @@ bool CommandDocumentHistoryProc::Execute(void*, int)
             r = d.InsertSubLayer(I(a), I(b), AsLayer(c), nullptr, true, nullptr, false);
         break;
     case 32874: r = d.SelectByLayerOpacity(I(a), I(b), I(c), true); break;
-    case 32881: r = d.EraseSelection(I(a), I(b), c != 0, true); break;
+    case 32881:
+        // c: 1 marks a live target as pixels first, 2 clears it whole whatever the selection.
+        r = c == 2 ? d.EraseWhole(I(a), I(b)) : d.EraseSelection(I(a), I(b), c != 0, true);
+        break;
     case 32899: r = d.RevertToTextLayer(I(a), I(b), true); break;
     case 32900: r = d.RevertTextTransform(I(a), I(b), true); break;
     case 32901: r = d.RevertTextPosition(I(a), I(b), true); break;

@@ -467,3 +467,13 @@ TEST_F(RandomHistoryTest, UndoOfALayerProcessOnASubLayerComposesThePathLayerAgai
         log += line + "\n";
     EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
 }
+
+// A transform of a path layer's paths beside a path object of pixels, while a selection stands: the
+// lift clears the object whole, and its redo once erased only the selected part, so redo gave
+// another document. These steps reached it (a same-colour selection, a path filled, a transform of
+// the paths, undone and redone).
+TEST_F(RandomHistoryTest, RedoOfAPathTransformBesideASelectionClearsTheLiftedPixelsWhole)
+{
+    const RunResult run = Run(MakeHistorySteps(27, 93), false);
+    EXPECT_EQ(run.step, -1) << run.what;
+}

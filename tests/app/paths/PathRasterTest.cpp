@@ -171,3 +171,35 @@ TEST_F(PathRasterTest, PaintingOnALivePathIsUndoneToTheLivePath)
 }
 
 } // namespace
+
+// Erasing the current live path of a live layer once cleared its pixels but left it a live path, so
+// any later drawing of the path (turning it into pixels and undoing that, say) brought the erased
+// strokes back. The erase marks it as pixels in the same entry; undo gives the live path back drawn.
+TEST_F(PathRasterTest, ErasingALivePathKeepsItErasedUntilUndo)
+{
+    ASSERT_EQ(layer->GetEditedSubLayer(), 1);
+    ASSERT_EQ(document.EraseSelection(-1, -1, true, false), 0);
+    EXPECT_FALSE(second->IsPath(false));
+    EXPECT_TRUE(layer->IsPathLayer(false)) << "the layer stays live";
+    EXPECT_EQ(layer->pointCount, 2);
+    EXPECT_EQ(second->GetTileCount(), 0);
+    const std::vector<KRPixel64> erased = Pixels(layer);
+
+    // Turning the erased path into pixels is refused now; undoing whatever the user did last must not
+    // draw the strokes again.
+    EXPECT_EQ(document.RasterizePathObject(0, 1), -1);
+    ASSERT_EQ(document.RasterizePathObject(0, 0), 0);
+    document.Undo();
+    EXPECT_EQ(second->GetTileCount(), 0);
+    EXPECT_TRUE(Same(Pixels(layer), erased));
+
+    document.Undo();
+    EXPECT_TRUE(second->IsPath(false));
+    EXPECT_EQ(layer->pointCount, 4);
+    EXPECT_TRUE(Same(Pixels(second), drawnSecond));
+    EXPECT_TRUE(Same(Pixels(layer), drawn));
+    document.Redo(false);
+    EXPECT_FALSE(second->IsPath(false));
+    EXPECT_EQ(second->GetTileCount(), 0);
+    EXPECT_TRUE(Same(Pixels(layer), erased));
+}
