@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchClock.h"
@@ -100,6 +101,22 @@ bool BindFileFormats(MainWindow& main, const std::string& folder)
     return main.LoadPlugins() == 1;
 }
 
+// The PNG saver asks for its options once when the batch starts; the bench answers as a person
+// would: full colour, OK. Gives up after 30 seconds.
+void AnswerPngOptions()
+{
+    for (int waited = 0; waited < 30000; waited += 20) {
+        HWND frame = FindWindowW(nullptr, L"PNGで保存");
+        HWND options = frame ? FindWindowExW(frame, nullptr, L"#32770", nullptr) : nullptr;
+        if (options) {
+            SendMessageW(GetDlgItem(options, 1226), BM_CLICK, 0, 0); // "フルカラー(24bit)"
+            PostMessageW(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(options, IDOK)));
+            return;
+        }
+        Sleep(20);
+    }
+}
+
 int Convert(const std::string& folder, bool scale)
 {
     if (scale) {
@@ -147,7 +164,10 @@ int Convert(const std::string& folder, bool scale)
     }
     BatchDialog dialog(&main, files);
     dialog.saverIndex = png->GetOwnSaverIndex();
-    if (dialog.PrepareSaver() < 1) {
+    std::thread answer(AnswerPngOptions);
+    const int prepared = dialog.PrepareSaver();
+    answer.join();
+    if (prepared < 1) {
         std::printf("batch_conversion: the PNG saver refused the batch\n");
         return 1;
     }

@@ -19,6 +19,7 @@ constexpr int kCommandCombo = 1312;
 constexpr int kAdd = 1314;
 constexpr int kSequence = 1313;
 constexpr int kSaverCombo = 1310;
+constexpr int kFullColourButton = 1226; // "フルカラー(24bit)" of the PNG options
 
 // An opaque picture of its own for each seed.
 VarkonImage Picture(int width, int height, uint32_t seed)
@@ -127,6 +128,16 @@ TEST_F(BatchRunTest, DroppedFilesConvertThroughTheDialog)
     ASSERT_TRUE(WaitFor("the negation in the sequence", [&] { return SendMessageW(sequence, LB_GETCOUNT, 0, 0) == 1; }));
     ASSERT_TRUE(Choose(FindControl(dialog, kSaverCombo, nullptr), L"PNG"));
     Press(inner, IDOK);
+    // The PNG saver asks for its options once for the whole batch: full colour.
+    HWND options = WaitForDialog("the PNG options", L"PNGで保存");
+    ASSERT_NE(options, nullptr);
+    HWND fullColour = FindControl(options, kFullColourButton, nullptr);
+    ASSERT_NE(fullColour, nullptr);
+    DWORD_PTR clicked = 0;
+    SendMessageTimeoutW(fullColour, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &clicked);
+    ASSERT_TRUE(WaitFor("full colour is chosen", [&] { return SendMessageW(fullColour, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    Press(options, IDOK);
+    ASSERT_TRUE(WaitForGone("the options close", options));
     std::vector<std::string> targets;
     for (int i = 0; i < 3; i++)
         targets.push_back(File(("drop" + std::to_string(i) + ".png").c_str()));

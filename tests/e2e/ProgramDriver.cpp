@@ -674,13 +674,25 @@ bool ProgramDriverTest::ChooseMenuItem(int id)
         }
     }
     // The command may answer with a message box or end the program: both are its caller's to judge.
+    // On a loaded machine Wine now and then drops the key that chooses the item while the menu stays
+    // open; the menu is still open after a pause then, so the same key chooses the same item again.
+    const WORD lastKey = steps.back().first ? static_cast<WORD>(steps.back().first) : WORD(VK_RETURN);
     const DWORD start = GetTickCount();
+    DWORD pressed = start;
+    int repeats = 0;
     while (CountOpenMenus(program.Id()) != 0) {
-        if (GetTickCount() - start > kStepLimit) {
+        const DWORD now = GetTickCount();
+        if (now - start > kStepLimit) {
             ADD_FAILURE() << "the menu does not close on command " << id;
             PressKey(VK_ESCAPE);
             PressKey(VK_ESCAPE);
             return false;
+        }
+        if (steps.size() > 1 && now - pressed > kMenuKeyRepeat && repeats < 3 &&
+            CountOpenMenus(program.Id()) == int(steps.size())) {
+            PressKey(lastKey);
+            pressed = GetTickCount();
+            repeats++;
         }
         Sleep(kPollInterval);
     }

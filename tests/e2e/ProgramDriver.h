@@ -39,6 +39,8 @@ bool ReadSavedPicture(const std::string& path, SavedPicture& picture);
 
 constexpr DWORD kStepLimit = 30000;
 constexpr DWORD kPollInterval = 20;
+// How long an open menu waits for the key that chose its item before the key is pressed again.
+constexpr DWORD kMenuKeyRepeat = 5000;
 
 constexpr int kCommandNew = 32773;
 constexpr int kCommandSave = 32808;

@@ -220,7 +220,10 @@ TEST_F(BatchDialogTest, ARunShowsProgressAndPromptsOnTheDialogsThread)
         s.Choose(BatchDialog::kCommandComboId, 1);
         s.Click(BatchDialog::kAddId);
         s.Choose(BatchDialog::kSaverComboId, SaverRow(dialog, kPngSaver));
+        std::unique_ptr<DialogScript> options = AnswerSaveOptions(kPngSaver);
         s.Click(IDOK);
+        EXPECT_TRUE(options->Ran());
+        options.reset();
         EXPECT_FALSE(dialog->IsIdle());
         EXPECT_EQ(s.Text(IDCANCEL), "中止");
         for (int id : {BatchDialog::kCommandComboId, BatchDialog::kAddId, BatchDialog::kSequenceListId,
@@ -297,7 +300,10 @@ TEST_F(BatchDialogTest, AnAbortWaitsForTheWorkersThreadToEnd)
         s.Choose(BatchDialog::kCommandComboId, 1); // "first", after it
         s.Click(BatchDialog::kAddId);
         s.Choose(BatchDialog::kSaverComboId, SaverRow(dialog, kPngSaver));
+        std::unique_ptr<DialogScript> options = AnswerSaveOptions(kPngSaver);
         s.Click(IDOK);
+        EXPECT_TRUE(options->Ran());
+        options.reset();
         ASSERT_TRUE(PumpUntil([&] { return entered.load() == 1; }, 10000));
         BatchThread* worker = dialog->worker;
         ASSERT_NE(worker, nullptr);
@@ -326,8 +332,9 @@ TEST_F(BatchDialogTest, AnAbortWaitsForTheWorkersThreadToEnd)
     EXPECT_EQ(entered.load(), 1);
     EXPECT_TRUE(first->record->executed.empty()) << "the quit flag was seen before the next command";
     EXPECT_FALSE(Exists("a.png")) << "a half-done file is not saved";
-    if (counted)
+    if (counted) {
         EXPECT_EQ(handlesAfter, handlesBefore) << "no handle of the worker is left";
+    }
     CloseHandle(release);
 }
 

@@ -77,6 +77,19 @@ protected:
     static constexpr int kJpegSaver = 3;
     static constexpr int kPngSaver = 4;
 
+    // The file-format library asks for its save options once when a batch starts: a person takes full
+    // colour with alpha for PNG and confirms the stored choice of the others.
+    static std::unique_ptr<DialogScript> AnswerSaveOptions(int saver)
+    {
+        if (saver == kPngSaver)
+            return std::make_unique<DialogScript>(L"PNGで保存", [](DialogScript& options) {
+                options.Check(1227, true); // "アルファ付きフルカラー(32bit)"
+                options.Ok();
+            });
+        const wchar_t* title = saver == kJpegSaver ? L"JPEGで保存" : saver == kBmpSaver ? L"ビットマップで保存" : L"GIFで保存";
+        return std::make_unique<DialogScript>(title, [](DialogScript& options) { options.Ok(); });
+    }
+
     void SetUp() override
     {
         PluginRunTest::SetUp();
@@ -182,8 +195,10 @@ protected:
         for (CommandProcess* command : commands)
             dialog.sequence.Add(new BatchCommand(command->id, command));
         dialog.saverIndex = saver;
+        std::unique_ptr<DialogScript> options = AnswerSaveOptions(saver);
         if (dialog.PrepareSaver() < 1)
             return -1;
+        options.reset();
         BatchThread worker(&dialog);
         if (keep)
             *keep = &worker;
