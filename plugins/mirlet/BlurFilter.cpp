@@ -65,7 +65,7 @@ const FilterDialogField kFields[] = {
     {"Coefficient", FilterFieldKind::kSlider, 1300, 1301, 1302, FilterFieldSpan::kFixed, 1, 20, FilterStoredRule::kFallback, 1, 0},
     {"BoundaryType", FilterFieldKind::kComboBox, 1332, 0, 0, FilterFieldSpan::kFixed, 0, 2, FilterStoredRule::kFallback, 1, -1},
 };
-const FilterDialogSpec kDialog = {"blur", 205, L"ぼかし", kFields, 2, 2, false, kBoundaryNames, 3, 0, nullptr};
+const FilterDialogLayout kDialog = {"blur", 205, L"ぼかし", kFields, 2, 2, false, kBoundaryNames, 3, 0, nullptr};
 
 class BlurFilterProcess : public FilterProcess {
 public:
@@ -76,7 +76,7 @@ public:
     }
 
     int SettingCount() const override { return 2; }
-    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+    const FilterDialogLayout& DialogLayout() const override { return kDialog; }
 
 
     bool AcceptSettings(int32_t* values) const override

@@ -21,7 +21,7 @@ const FilterDialogField kFields[] = {
     {"Link", FilterFieldKind::kCheckBox, 1017, 0, 0, FilterFieldSpan::kFixed, 0, 1, FilterStoredRule::kFallback, 1, -1},
 };
 const int32_t kResetSources[] = {0, 1, 2, 3, 0};
-const FilterDialogSpec kDialog = {"chan_swap", 210, L"チャンネル入れ替え", kFields, 5, 4, false, kSourceNames, 6, 1018,
+const FilterDialogLayout kDialog = {"chan_swap", 210, L"チャンネル入れ替え", kFields, 5, 4, false, kSourceNames, 6, 1018,
                                   kResetSources};
 
 class ChannelSwapFilterProcess : public FilterProcess {
@@ -36,7 +36,7 @@ public:
     }
 
     int SettingCount() const override { return 5; }
-    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+    const FilterDialogLayout& DialogLayout() const override { return kDialog; }
 
 
     bool AcceptSettings(int32_t* values) const override

@@ -19,22 +19,22 @@ namespace {
 
 constexpr char kSettingsRoot[] = "Software\\haldo\\orvik2\\plugin\\mirlet\\";
 
-KRString SettingsPath(const FilterDialogSpec& spec)
+KRString SettingsPath(const FilterDialogLayout& layout)
 {
     KRString path(kSettingsRoot);
-    path.Append(spec.selector);
+    path.Append(layout.selector);
     return path;
 }
 
 // The stored settings over the process's defaults: a missing value keeps the default, one out of
 // range is replaced as the field says. A missing key leaves every default.
-void ReadStoredSettings(FilterProcess* process, const FilterDialogSpec& spec)
+void ReadStoredSettings(FilterProcess* process, const FilterDialogLayout& layout)
 {
     PluginSettingsKey key;
-    if (!key.Open(SettingsPath(spec).GetData()))
+    if (!key.Open(SettingsPath(layout).GetData()))
         return;
-    for (int i = 0; i < spec.fieldCount; i++) {
-        const FilterDialogField& field = spec.fields[i];
+    for (int i = 0; i < layout.fieldCount; i++) {
+        const FilterDialogField& field = layout.fields[i];
         int32_t& setting = process->settings[i];
         int32_t minimum = 0, maximum = 0;
         process->FieldRange(field, &minimum, &maximum);
@@ -54,14 +54,14 @@ void ReadStoredSettings(FilterProcess* process, const FilterDialogSpec& spec)
     }
 }
 
-void WriteStoredSettings(const FilterProcess* process, const FilterDialogSpec& spec)
+void WriteStoredSettings(const FilterProcess* process, const FilterDialogLayout& layout)
 {
     PluginSettingsKey key;
-    if (!key.Create(SettingsPath(spec).GetData()))
+    if (!key.Create(SettingsPath(layout).GetData()))
         return;
-    for (int i = 0; i < spec.fieldCount; i++) {
+    for (int i = 0; i < layout.fieldCount; i++) {
         const int32_t value = process->settings[i];
-        key.WriteInt(spec.fields[i].name, spec.fields[i].kind == FilterFieldKind::kCheckBox ? value != 0 : value);
+        key.WriteInt(layout.fields[i].name, layout.fields[i].kind == FilterFieldKind::kCheckBox ? value != 0 : value);
     }
 }
 
@@ -73,7 +73,7 @@ public:
     PluginDialogValues GetValues() const override
     {
         PluginDialogValues values;
-        values.count = process->DialogSpec().fieldCount;
+        values.count = process->DialogLayout().fieldCount;
         std::copy_n(process->settings, values.count, values.values);
         return values;
     }
@@ -86,23 +86,23 @@ private:
     FilterProcess* process;
 };
 
-PluginDialogValues ImpossibleValues(const FilterDialogSpec& spec)
+PluginDialogValues ImpossibleValues(const FilterDialogLayout& layout)
 {
     PluginDialogValues values;
-    values.count = spec.fieldCount;
-    for (int i = 0; i < spec.fieldCount; i++)
-        values.values[i] = spec.fields[i].lastApplied;
+    values.count = layout.fieldCount;
+    for (int i = 0; i < layout.fieldCount; i++)
+        values.values[i] = layout.fields[i].lastApplied;
     return values;
 }
 
 class FilterSettingsDialog : public PluginDialogWindow {
 public:
     FilterSettingsDialog(HINSTANCE instance, FilterProcess* process)
-        : PluginDialogWindow(instance, process->owner), process(process), spec(process->DialogSpec()),
-          target(process), rule(target, process->apply, ImpossibleValues(spec))
+        : PluginDialogWindow(instance, process->owner), process(process), layout(process->DialogLayout()),
+          target(process), rule(target, process->apply, ImpossibleValues(layout))
     {
-        rule.CompareFirst(spec.comparedCount);
-        if (spec.applyAlways)
+        rule.CompareFirst(layout.comparedCount);
+        if (layout.applyAlways)
             rule.ApplyAlways();
     }
 
@@ -119,7 +119,7 @@ public:
     LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override
     {
         const int id = LOWORD(wParam);
-        if (spec.resetButton && id == spec.resetButton) {
+        if (layout.resetButton && id == layout.resetButton) {
             ResetComboBoxes();
             return KRWin32DialogWindow::OnCommand(hwnd, wParam, lParam);
         }
@@ -139,11 +139,11 @@ public:
         }
         if (process->store) {
             int32_t block[FilterProcess::kMaxSettings] = {};
-            for (int i = 0; i < spec.fieldCount; i++) {
+            for (int i = 0; i < layout.fieldCount; i++) {
                 const int32_t value = process->settings[i];
-                block[i] = spec.fields[i].kind == FilterFieldKind::kCheckBox ? value != 0 : value;
+                block[i] = layout.fields[i].kind == FilterFieldKind::kCheckBox ? value != 0 : value;
             }
-            process->store(spec.fieldCount * 4, block);
+            process->store(layout.fieldCount * 4, block);
         }
         SetResultCode(kResultOk);
         Destroy(false);
@@ -154,10 +154,10 @@ private:
     // The items' values; false when one lies outside its field's range (no combo box selection).
     bool ReadItems(PluginDialogValues* read)
     {
-        read->count = spec.fieldCount;
+        read->count = layout.fieldCount;
         bool valid = true;
-        for (int i = 0; i < spec.fieldCount; i++) {
-            const FilterDialogField& field = spec.fields[i];
+        for (int i = 0; i < layout.fieldCount; i++) {
+            const FilterDialogField& field = layout.fields[i];
             int32_t value = 0;
             if (field.kind == FilterFieldKind::kSlider) {
                 auto* slider = FindItemAs<KRWin32DialogItemSlider>(field.controlId);
@@ -180,26 +180,26 @@ private:
 
     void ResetComboBoxes()
     {
-        for (int i = 0; i < spec.fieldCount; i++) {
-            if (spec.fields[i].kind != FilterFieldKind::kComboBox)
+        for (int i = 0; i < layout.fieldCount; i++) {
+            if (layout.fields[i].kind != FilterFieldKind::kComboBox)
                 continue;
-            if (auto* list = FindItemAs<KRWin32DialogItemComboBox>(spec.fields[i].controlId))
-                list->SetSelection(spec.resetValues[i]);
+            if (auto* list = FindItemAs<KRWin32DialogItemComboBox>(layout.fields[i].controlId))
+                list->SetSelection(layout.resetValues[i]);
         }
     }
 
     FilterProcess* process;
-    const FilterDialogSpec& spec;
+    const FilterDialogLayout& layout;
     FilterSettingsTarget target;
     PluginDialogRule rule;
 };
 
 // The dialog's items from the process's settings; a value out of its range shows as the nearest
 // bound (a cell size not yet chosen, 0, as 1).
-int MakeItems(const FilterProcess* process, const FilterDialogSpec& spec, KRWin32DialogItem** items)
+int MakeItems(const FilterProcess* process, const FilterDialogLayout& layout, KRWin32DialogItem** items)
 {
-    for (int i = 0; i < spec.fieldCount; i++) {
-        const FilterDialogField& field = spec.fields[i];
+    for (int i = 0; i < layout.fieldCount; i++) {
+        const FilterDialogField& field = layout.fields[i];
         const int32_t value = process->settings[i];
         int32_t minimum = 0, maximum = 0;
         process->FieldRange(field, &minimum, &maximum);
@@ -209,7 +209,7 @@ int MakeItems(const FilterProcess* process, const FilterDialogSpec& spec, KRWin3
                                                    maximum, field.buddyId, field.spinId);
             break;
         case FilterFieldKind::kComboBox:
-            items[i] = new KRWin32DialogItemComboBox(field.controlId, spec.comboTextCount, spec.comboTexts,
+            items[i] = new KRWin32DialogItemComboBox(field.controlId, layout.comboTextCount, layout.comboTexts,
                                                      std::clamp(value, minimum, maximum));
             break;
         case FilterFieldKind::kCheckBox:
@@ -217,22 +217,22 @@ int MakeItems(const FilterProcess* process, const FilterDialogSpec& spec, KRWin3
             break;
         }
     }
-    return spec.fieldCount;
+    return layout.fieldCount;
 }
 
 } // namespace
 
 int32_t RunFilterSettingsDialog(FilterProcess* process)
 {
-    const FilterDialogSpec& spec = process->DialogSpec();
-    ReadStoredSettings(process, spec);
+    const FilterDialogLayout& layout = process->DialogLayout();
+    ReadStoredSettings(process, layout);
     KRWin32DialogItem* items[FilterProcess::kMaxSettings] = {};
-    const int count = MakeItems(process, spec, items);
+    const int count = MakeItems(process, layout, items);
     FilterSettingsDialog dialog(PluginModuleInstance(), process);
-    const int result = dialog.RunModal(spec.dialogId, spec.caption, items, count);
+    const int result = dialog.RunModal(layout.dialogId, layout.caption, items, count);
     if (result != KRWin32DialogWindow::kResultOk)
         return -1;
     if (process->apply)
-        WriteStoredSettings(process, spec);
+        WriteStoredSettings(process, layout);
     return 1;
 }

@@ -48,7 +48,7 @@ struct FilterDialogField {
 // A filter's settings dialog: its template and caption, its fields in setting order, how many of
 // the leading ones change pixels (the others never apply on their own), whether every button
 // applies, and a button that puts the combo boxes back to their defaults (0: none).
-struct FilterDialogSpec {
+struct FilterDialogLayout {
     const char* selector; // the registry sub-key
     int dialogId;
     const wchar_t* caption;
@@ -81,7 +81,7 @@ public:
     // filter may bring a value into range here (a flag to 0 or 1), otherwise false refuses it.
     virtual int SettingCount() const = 0;
     virtual bool AcceptSettings(int32_t* values) const = 0;
-    virtual const FilterDialogSpec& DialogSpec() const = 0;
+    virtual const FilterDialogLayout& DialogLayout() const = 0;
     // The range of a field on this process's canvas.
     void FieldRange(const FilterDialogField& field, int32_t* minimum, int32_t* maximum) const;
 

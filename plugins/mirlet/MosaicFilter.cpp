@@ -41,13 +41,13 @@ const FilterDialogField kFields[] = {
     {"ParamX", FilterFieldKind::kSlider, 1011, 1007, 1008, FilterFieldSpan::kCellX, 0, 0, FilterStoredRule::kClamp, 1, 0},
     {"ParamY", FilterFieldKind::kSlider, 1012, 1009, 1010, FilterFieldSpan::kCellY, 0, 0, FilterStoredRule::kClamp, 1, 0},
 };
-const FilterDialogSpec kDialog = {"mosaic", 209, L"モザイク", kFields, 2, 2, false, nullptr, 0, 0, nullptr};
+const FilterDialogLayout kDialog = {"mosaic", 209, L"モザイク", kFields, 2, 2, false, nullptr, 0, 0, nullptr};
 
 class MosaicFilterProcess : public FilterProcess {
 public:
     // settings: ParamX, ParamY; 0 until set, which counts as 1.
     int SettingCount() const override { return 2; }
-    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+    const FilterDialogLayout& DialogLayout() const override { return kDialog; }
 
 
     bool AcceptSettings(int32_t* values) const override

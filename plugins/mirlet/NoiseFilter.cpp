@@ -37,14 +37,14 @@ const FilterDialogField kFields[] = {
     {"Coefficient", FilterFieldKind::kSlider, 1300, 1301, 1302, FilterFieldSpan::kFixed, 1, 400, FilterStoredRule::kFallback, 100, 0},
     {"GrayScale", FilterFieldKind::kCheckBox, 1004, 0, 0, FilterFieldSpan::kFixed, 0, 1, FilterStoredRule::kFlag, 0, 0},
 };
-const FilterDialogSpec kDialog = {"noise", 208, L"ノイズ", kFields, 2, 2, true, nullptr, 0, 0, nullptr};
+const FilterDialogLayout kDialog = {"noise", 208, L"ノイズ", kFields, 2, 2, true, nullptr, 0, 0, nullptr};
 
 class NoiseFilterProcess : public FilterProcess {
 public:
     NoiseFilterProcess() { settings[0] = 100; } // Coefficient; GrayScale 0
 
     int SettingCount() const override { return 2; }
-    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+    const FilterDialogLayout& DialogLayout() const override { return kDialog; }
 
 
     bool AcceptSettings(int32_t* values) const override

@@ -33,14 +33,14 @@ bool SortsBefore(const KRHSVColor& a, const KRHSVColor& b)
 const FilterDialogField kFields[] = {
     {"PaletteSize", FilterFieldKind::kSlider, 1300, 1301, 1302, FilterFieldSpan::kFixed, 1, 256, FilterStoredRule::kFallback, 16, 0},
 };
-const FilterDialogSpec kDialog = {"pal_make", 211, L"パレットを作成", kFields, 1, 1, false, nullptr, 0, 0, nullptr};
+const FilterDialogLayout kDialog = {"pal_make", 211, L"パレットを作成", kFields, 1, 1, false, nullptr, 0, 0, nullptr};
 
 class PaletteMakeFilterProcess : public FilterProcess {
 public:
     PaletteMakeFilterProcess() { settings[0] = 16; } // PaletteSize
 
     int SettingCount() const override { return 1; }
-    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+    const FilterDialogLayout& DialogLayout() const override { return kDialog; }
 
 
     bool AcceptSettings(int32_t* values) const override { return values[0] >= 1 && values[0] <= 256; }

@@ -57,13 +57,13 @@ const FilterDialogField kFields[] = {
     {"MoveY", FilterFieldKind::kSlider, 1004, 1005, 1006, FilterFieldSpan::kOffsetY, 0, 0, FilterStoredRule::kClamp, 0, 0},
     {"KeepPath", FilterFieldKind::kCheckBox, 1007, 0, 0, FilterFieldSpan::kFixed, 0, 1, FilterStoredRule::kFallback, 0, 0},
 };
-const FilterDialogSpec kDialog = {"scroll", 207, L"スクロール", kFields, 3, 2, false, nullptr, 0, 0, nullptr};
+const FilterDialogLayout kDialog = {"scroll", 207, L"スクロール", kFields, 3, 2, false, nullptr, 0, 0, nullptr};
 
 class ScrollFilterProcess : public FilterProcess {
 public:
     // settings: MoveX, MoveY, KeepPath, all 0 by default.
     int SettingCount() const override { return 3; }
-    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+    const FilterDialogLayout& DialogLayout() const override { return kDialog; }
 
 
     bool AcceptSettings(int32_t* values) const override { return values[2] == 0 || values[2] == 1; }

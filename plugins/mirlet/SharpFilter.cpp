@@ -48,14 +48,14 @@ namespace {
 const FilterDialogField kFields[] = {
     {"Coefficient", FilterFieldKind::kSlider, 1300, 1301, 1302, FilterFieldSpan::kFixed, 1, 20, FilterStoredRule::kFallback, 1, 0},
 };
-const FilterDialogSpec kDialog = {"sharp", 206, L"シャープ", kFields, 1, 1, false, nullptr, 0, 0, nullptr};
+const FilterDialogLayout kDialog = {"sharp", 206, L"シャープ", kFields, 1, 1, false, nullptr, 0, 0, nullptr};
 
 class SharpFilterProcess : public FilterProcess {
 public:
     SharpFilterProcess() { settings[0] = 1; } // Coefficient
 
     int SettingCount() const override { return 1; }
-    const FilterDialogSpec& DialogSpec() const override { return kDialog; }
+    const FilterDialogLayout& DialogLayout() const override { return kDialog; }
 
 
     bool AcceptSettings(int32_t* values) const override { return values[0] >= 1 && values[0] <= 20; }
