@@ -607,6 +607,12 @@ bool ProgramDriverTest::OpenMenuBarPopup(wchar_t mnemonic)
     return WaitFor("the menu opens", [&] { return FindOpenMenu(program.Id()) != nullptr; });
 }
 
+bool ProgramDriverTest::MenuLoopIdles()
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+}
+
 bool ProgramDriverTest::ChooseMenuItem(int id)
 {
     int wanted = id;
@@ -675,8 +681,10 @@ bool ProgramDriverTest::ChooseMenuItem(int id)
     }
     // The command may answer with a message box or end the program: both are its caller's to judge.
     // On a loaded machine Wine now and then drops the key that chooses the item while the menu stays
-    // open; the menu is still open after a pause then, so the same key chooses the same item again.
+    // open. The popups the last key was pressed into are all still open after a pause then, and the
+    // program's thread idles in its menu loop, so the same key chooses the same item again.
     const WORD lastKey = steps.back().first ? static_cast<WORD>(steps.back().first) : WORD(VK_RETURN);
+    const int popupsBeforeLastKey = static_cast<int>(steps.size()) - 1;
     const DWORD start = GetTickCount();
     DWORD pressed = start;
     int repeats = 0;
@@ -688,8 +696,8 @@ bool ProgramDriverTest::ChooseMenuItem(int id)
             PressKey(VK_ESCAPE);
             return false;
         }
-        if (steps.size() > 1 && now - pressed > kMenuKeyRepeat && repeats < 3 &&
-            CountOpenMenus(program.Id()) == int(steps.size())) {
+        if (now - pressed > kMenuKeyRepeat && repeats < 3 && CountOpenMenus(program.Id()) == popupsBeforeLastKey &&
+            MenuLoopIdles()) {
             PressKey(lastKey);
             pressed = GetTickCount();
             repeats++;

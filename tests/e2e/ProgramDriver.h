@@ -127,6 +127,8 @@ protected:
     // Opens the menu bar's popup with Alt and the mnemonic; a press lost while the program takes the
     // activation is repeated.
     bool OpenMenuBarPopup(wchar_t mnemonic);
+    // The frame's thread answers at once: it waits for input, in its menu loop or elsewhere.
+    bool MenuLoopIdles();
     // A click in the middle of a window, with the left or right button.
     void ClickWindow(HWND window, bool right = false);
     // The program's message box once it is shown, with its caption; null after the step limit.
