@@ -590,8 +590,14 @@ bool ProgramDriverTest::BringToFront(HWND window)
 
 // Alt with the mnemonic, until the popup is open: a key that arrives while the program is still
 // taking the activation is lost, so it is pressed again after a while (Escape leaves the menu bar).
+// The pointer waits on the frame's caption first: resting where a popup opens, it would highlight
+// the item under it and open that item's submenu, which then takes the keys meant for the popup.
 bool ProgramDriverTest::OpenMenuBarPopup(wchar_t mnemonic)
 {
+    RECT bounds = {};
+    if (GetWindowRect(frame, &bounds))
+        SetCursorPos((bounds.left + bounds.right) / 2, bounds.top + GetSystemMetrics(SM_CYFRAME) +
+                                                            GetSystemMetrics(SM_CYCAPTION) / 2);
     for (int attempt = 0; attempt < 5; attempt++) {
         if (!BringToFront(frame))
             return false;
@@ -691,7 +697,11 @@ bool ProgramDriverTest::ChooseMenuItem(int id)
     while (CountOpenMenus(program.Id()) != 0) {
         const DWORD now = GetTickCount();
         if (now - start > kStepLimit) {
-            ADD_FAILURE() << "the menu does not close on command " << id;
+            HWND front = GetForegroundWindow();
+            ADD_FAILURE() << "the menu does not close on command " << id << " (" << CountOpenMenus(program.Id())
+                          << " popups open, " << repeats << " repeats, program "
+                          << (MenuLoopIdles() ? "idle" : "busy") << ", foreground " << Narrow(ClassOf(front))
+                          << " \"" << Narrow(WindowText(front)) << "\")";
             PressKey(VK_ESCAPE);
             PressKey(VK_ESCAPE);
             return false;
