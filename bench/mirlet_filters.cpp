@@ -1,8 +1,9 @@
 // Blur and sharpen throughput of the filter library on a 4096 x 4096 layer with soft alpha: blur at
 // radius 1, 3 and 20 (clamped edges) and sharpen at strength 20. Each blur round runs the filter's
 // running sums and the plain reference that sums every window anew, interleaved, and counts the
-// values where the two differ (the order of floating additions may move a truncation by one; the
-// goal is none). The sharpen is a plain 3 x 3 convolution already and runs alone.
+// values where the two differ (both divide exactly: any difference is a fault). The sharpen is a
+// plain 3 x 3 convolution already and runs alone. Only the filter's Execute is timed, on a
+// destination zeroed beforehand as the program hands it over.
 //
 // Modes for bench/mirlet_filters_vips.py, which alternates rounds with vips:
 //   --image FILE  writes the layer as raw 16-bit RGBA, little-endian, and ends;
@@ -69,8 +70,19 @@ Timing RunCase(const Case& c, const TestCanvas& layer)
 {
     const int32_t region[4] = {0, 0, kSide, kSide};
     Timing timing;
+    // The destination comes zeroed from the program, as vips's output comes with the copy taken
+    // off its time: only the filter's own work is timed.
+    std::unique_ptr<FilterProcess> process(c.make());
+    process->width = layer.width;
+    process->height = layer.height;
+    process->settings[0] = c.strength;
+    process->settings[1] = 1;
+    FilterRun run(layer);
+    int32_t insert = 0;
+    const FilterExecuteArgs args = {run.output.pixels.data(), run.outRect, layer.pixels.data(), region, nullptr,
+                                    &run.newLayer, &insert};
     double start = BenchSeconds();
-    const FilterRun run = RunFilter(c.make, layer, region, {c.strength, 1});
+    run.result = process->Execute(args);
     timing.ours = BenchSeconds() - start;
     BenchKeep(run.output.pixels.data());
     if (!c.blur)

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "plugins/mirlet/WeightedMean.h"
-
 #include "BlurReference.h"
 #include "MirletTestSupport.h"
 
@@ -19,7 +17,7 @@ KRPixel64 Px(uint16_t r, uint16_t g, uint16_t b, uint16_t a)
     return KRPixel64{r, g, b, a};
 }
 
-// One opaque pixel spreads alpha 65280 / 9 into its 3 x 3 block, its colour kept within 2: the
+// One opaque pixel spreads alpha 65280 / 9 into its 3 x 3 block, its colour kept exactly: the
 // transparent neighbours weigh nothing.
 TEST(Blur, OnePixelSpreadsItsAlphaNotItsDarkness)
 {
@@ -37,9 +35,9 @@ TEST(Blur, OnePixelSpreadsItsAlphaNotItsDarkness)
                 continue;
             }
             EXPECT_EQ(p.a, 7253) << x << "," << y;
-            EXPECT_LE(0x9000 - p.r, 2);
-            EXPECT_LE(0x3000 - p.g, 2);
-            EXPECT_LE(0xFF00 - p.b, 2);
+            EXPECT_EQ(p.r, 0x9000);
+            EXPECT_EQ(p.g, 0x3000);
+            EXPECT_EQ(p.b, 0xFF00);
         }
     }
 }
@@ -76,20 +74,21 @@ TEST(Blur, BoundaryTypesDifferAtTheCanvasEdge)
     }
 }
 
-// The running sums give the definition's pixels; only where the order of floating additions decides
-// a truncation may a value differ (the count is printed; the goal is none).
+// The running sums with their reciprocal division give exactly the pixels of every window summed
+// anew and divided in integers, at every boundary type, radius and region. The canvas is taller than
+// the rows the vertical window keeps, so the repeating edge makes the far rows again.
 TEST(Blur, RunningSumsMatchThePlainDefinition)
 {
-    TestCanvas source(53, 41);
+    TestCanvas source(53, 97);
     uint32_t s = 99;
     for (KRPixel64& p : source.pixels) {
         s = s * 1664525u + 1013904223u;
-        p = Px(uint16_t(s >> 16 & 0xFF00), uint16_t(s >> 8 & 0xFF00), uint16_t(s & 0xFF00),
-               uint16_t((s >> 28) < 4 ? 0 : (s >> 28) < 8 ? 0xFF00 : s >> 12 & 0xFF00));
+        const uint32_t t = s * 2654435761u;
+        p = Px(uint16_t((s >> 8) % 0xFF01), uint16_t((t >> 16) % 0xFF01), uint16_t((s ^ t) % 0xFF01),
+               uint16_t((s >> 28) < 4 ? 0 : (s >> 28) < 8 ? 0xFF00 : (t >> 4) % 0xFF01));
     }
-    const int32_t inner[4] = {3, 2, 49, 35};
-    const int32_t whole[4] = {0, 0, 53, 41};
-    int differing = 0;
+    const int32_t inner[4] = {3, 2, 49, 91};
+    const int32_t whole[4] = {0, 0, 53, 97};
     for (const int32_t* region : {inner, whole}) {
         for (int32_t boundary : {0, 1, 2}) {
             for (int32_t radius : {1, 3, 20, 30}) {
@@ -100,20 +99,13 @@ TEST(Blur, RunningSumsMatchThePlainDefinition)
                 for (size_t i = 0; i < expected.pixels.size(); i++) {
                     const KRPixel64& a = run.output.pixels[i];
                     const KRPixel64& b = expected.pixels[i];
-                    const int d[4] = {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
-                    // Alpha within 1; a colour within 2, as the first pass's truncations of both
-                    // versions feed the second pass's weighting.
-                    for (int c = 0; c < 4; c++) {
-                        ASSERT_LE(std::abs(d[c]), c == 3 ? 1 : 2)
-                            << i << ": " << a.r << " " << a.g << " " << a.b << " " << a.a << " vs " << b.r << " "
-                            << b.g << " " << b.b << " " << b.a;
-                        differing += d[c] != 0;
-                    }
+                    ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a)
+                        << i << ": " << a.r << " " << a.g << " " << a.b << " " << a.a << " vs " << b.r << " " << b.g
+                        << " " << b.b << " " << b.a;
                 }
             }
         }
     }
-    std::printf("blur values differing from the plain definition: %d\n", differing);
 }
 
 TEST(Sharp, FlatAreaKeepsItsValueAndBrightPixelsClamp)
