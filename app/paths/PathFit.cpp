@@ -241,14 +241,13 @@ bool FindCurvatureCorners(const double* c, int count, KRArray<KRBezierCreateSegm
     for (int k = 0; k < count; k++) {
         const double value = c[k];
         if (k > 0) {
+            // Without branches: the directions of a noisy trace change unpredictably.
             const double previous = c[k - 1];
-            if (previous < value) {
-                state = 1;
-            } else if (previous > value) {
-                if (state == 1)
-                    maxima[found++] = k - 1;
-                state = -1;
-            }
+            const bool rising = previous < value;
+            const bool falling = previous > value;
+            maxima[found] = k - 1;
+            found += int(falling && state == 1);
+            state = rising ? 1 : falling ? -1 : state;
         }
         while (top > 0 && c[stack[top - 1]] < value) {
             const int j = stack[--top];
