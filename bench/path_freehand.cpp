@@ -90,12 +90,14 @@ void Measure(const char* name, const std::vector<TabletStatus>& samples)
         curvature = std::min(curvature, BenchSeconds() - t0);
         BenchKeep(c.GetData());
 
-        // Both passes run once untimed first, so that neither pays for fresh pages the other reuses.
+        // Both passes run once untimed first, so that neither pays for fresh pages the other reuses:
+        // the curvature list, the corner records and the corner search's scratch are all kept.
         KRArray<KRBezierCreateSegmentDbl> found;
-        FindCurvatureCorners(c.GetData(), c.GetCount(), found);
+        KRArray<int> scratch;
+        FindCurvatureCorners(c.GetData(), c.GetCount(), found, scratch);
         found.SetSize(0);
         t0 = BenchSeconds();
-        FindCurvatureCorners(c.GetData(), c.GetCount(), found);
+        FindCurvatureCorners(c.GetData(), c.GetCount(), found, scratch);
         weights = std::min(weights, BenchSeconds() - t0);
         BenchKeep(found.GetData());
         corners = found.GetCount();

@@ -38,6 +38,7 @@ struct FitWork {
     KRArray<double> a;
     KRArray<double> w;
     KRArray<KRBezierCreateSegmentDbl> records;
+    KRArray<int> reaches; // scratch of the corner search
 };
 
 // Fits the cubic to work points [first .. last] and gives the handles to the records of both ends;
@@ -222,19 +223,32 @@ bool ComputeTraceCurvature(const KRVector2Dbl* points, int count, KRArray<double
 // gives both: a value leaves the stack when a higher one comes (its right reach ends there), and the
 // value left on top is the nearest one to the left at least as high (a top at c[0] counts every
 // value down to c[1], as no top does).
-bool FindCurvatureCorners(const double* c, int count, KRArray<KRBezierCreateSegmentDbl>& corners)
+bool FindCurvatureCorners(const double* c, int count, KRArray<KRBezierCreateSegmentDbl>& corners,
+                          KRArray<int>& scratch)
 {
     if (count < 3)
         return true;
-    KRArray<int> work;
-    if (!work.SetSize(3 * count))
+    // Every entry is written before it is read, so kept memory needs no clearing.
+    if (scratch.GetCount() < 4 * count && !scratch.SetSize(4 * count))
         return false;
-    int* stack = work.GetData();
+    int* stack = scratch.GetData();
     int* left = stack + count;
     int* right = left + count;
+    int* maxima = right + count;
+    int found = 0;
+    int state = 0; // 1 rising, -1 falling
     int top = 0;
     for (int k = 0; k < count; k++) {
         const double value = c[k];
+        if (k > 0) {
+            // Without branches: the directions of a noisy trace change unpredictably.
+            const double previous = c[k - 1];
+            const bool rising = previous < value;
+            const bool falling = previous > value;
+            maxima[found] = k - 1;
+            found += int(falling && state == 1);
+            state = rising ? 1 : falling ? -1 : state;
+        }
         while (top > 0 && c[stack[top - 1]] < value) {
             const int j = stack[--top];
             right[j] = k - 1 - j;
@@ -245,19 +259,6 @@ bool FindCurvatureCorners(const double* c, int count, KRArray<KRBezierCreateSegm
     while (top > 0) {
         const int j = stack[--top];
         right[j] = count - 1 - j;
-    }
-    // The maxima, listed in the stack's memory (no longer needed) before the records are made.
-    int* maxima = stack;
-    int found = 0;
-    int state = 0; // 1 rising, -1 falling
-    for (int k = 0; k + 1 < count; k++) {
-        if (c[k] < c[k + 1]) {
-            state = 1;
-        } else if (c[k] > c[k + 1]) {
-            if (state == 1)
-                maxima[found++] = k;
-            state = -1;
-        }
     }
     const int base = corners.GetCount();
     if (!corners.SetSize(base + found))
@@ -305,7 +306,7 @@ int FitFreehandTrace(const TabletStatus* samples, int count, KRArray<PathCPData>
     KRBezierCreateSegmentDbl first;
     first.index = 0;
     first.fixed = 1;
-    if (work.records.Add(first) < 0 || !FindCurvatureCorners(c.GetData(), c.GetCount(), work.records))
+    if (work.records.Add(first) < 0 || !FindCurvatureCorners(c.GetData(), c.GetCount(), work.records, work.reaches))
         return 2;
     KRBezierCreateSegmentDbl last;
     last.index = m;

@@ -22,9 +22,11 @@ struct KRBezierCreateSegmentDbl {
 };
 
 // The local maxima of a curvature list c[0 .. count - 1] as corner records (index k + 1 for a
-// maximum at c[k]) with their weights, in order, appended to corners. Linear in count. False when
-// memory runs out.
-bool FindCurvatureCorners(const double* c, int count, KRArray<KRBezierCreateSegmentDbl>& corners);
+// maximum at c[k]) with their weights, in order, appended to corners. Linear in count; scratch holds
+// the reaches (4 x count integers, kept by the caller so that repeated fits reuse the memory). False
+// when memory runs out.
+bool FindCurvatureCorners(const double* c, int count, KRArray<KRBezierCreateSegmentDbl>& corners,
+                          KRArray<int>& scratch);
 
 // The curvature of every work point triple: c[k] of P[k], P[k + 1], P[k + 2], count - 2 values.
 bool ComputeTraceCurvature(const KRVector2Dbl* points, int count, KRArray<double>& c);

@@ -98,6 +98,7 @@ std::vector<std::pair<int, int>> ReferenceCorners(const std::vector<double>& c)
 TEST(PathFitTest, CornerWeightsMatchTheirDefinitionWithTies)
 {
     uint32_t v = 12345;
+    KRArray<int> scratch; // kept across the trials, as repeated fits keep it
     for (int trial = 0; trial < 400; trial++) {
         const int n = 3 + trial % 40;
         std::vector<double> c(static_cast<size_t>(n));
@@ -106,7 +107,7 @@ TEST(PathFitTest, CornerWeightsMatchTheirDefinitionWithTies)
             x = double((v >> 16) % 4);
         }
         KRArray<KRBezierCreateSegmentDbl> corners;
-        ASSERT_TRUE(FindCurvatureCorners(c.data(), n, corners));
+        ASSERT_TRUE(FindCurvatureCorners(c.data(), n, corners, scratch));
         const auto expected = ReferenceCorners(c);
         ASSERT_EQ(corners.GetCount(), int(expected.size())) << "trial " << trial;
         for (int i = 0; i < corners.GetCount(); i++) {
