@@ -1,26 +1,14 @@
-#include "PathStructureSupport.h"
-#include "app/paths/PathFillEdit.h"
+#include "PathFillSupport.h"
 
 namespace {
 
-constexpr uint32_t kDrawing = 0xFF102030;
-constexpr uint32_t kBackground = 0xFFA0B0C0;
-
-// The fill menu, the colour commands and the fill and gradation sheets on paths of one layer, with
-// the colour panel holding kDrawing (active) and kBackground.
-class PathFillCommandsTest : public PathStructureTest {
+// The fill menu, the colour commands and the fill and gradation sheets.
+class PathFillCommandsTest : public PathFillFixture {
 protected:
     void SetUp() override
     {
-        PathStructureTest::SetUp();
-        colorWindow.colors[0] = kDrawing;
-        colorWindow.colors[1] = kBackground;
+        PathFillFixture::SetUp();
         brushWindow.current.size = 7.0f;
-    }
-    // A closed square at (x, y) of side 10 with the colour, made the layer's last path.
-    PathObject* Square(float x, float y, uint32_t colour)
-    {
-        return AddPath(0, {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}}, colour, true);
     }
     static void SetGradation(PathObject* path, uint32_t first, uint32_t second, bool secondUsed)
     {
@@ -68,7 +56,7 @@ TEST_F(PathFillCommandsTest, KindsAndAreasOfTheEditedPathExchangeItForARefilledC
         while (layer->GetSubLayerCount() > 0)
             layer->RemoveSubLayer(0);
         document.history.Clear();
-        PathObject* path = Square(5, 5, 0xFF000001);
+        PathObject* path = Square(5, 5, 10, 0xFF000001);
         path->fillMode = c.startMode;
         path->fillColor = c.startColour;
         path->fillArea = c.startArea;
@@ -104,7 +92,7 @@ TEST_F(PathFillCommandsTest, TheMenuRefusesOpenPathsBadValuesAndARunningTool)
     PathObject* open = AddPath(0, {{2, 2}, {20, 2}, {20, 20}}, 0xFF000001);
     Edit(0);
     EXPECT_EQ(document.SetPathFill(0, -1), -1);
-    Square(5, 5, 0xFF000002);
+    Square(5, 5, 10, 0xFF000002);
     Edit(1);
     EXPECT_EQ(document.SetPathFill(4, -1), -1);
     EXPECT_EQ(document.SetPathFill(0, 6), -1);
@@ -119,8 +107,8 @@ TEST_F(PathFillCommandsTest, TheMenuRefusesOpenPathsBadValuesAndARunningTool)
 // refusal; the others are refilled in one entry.
 TEST_F(PathFillCommandsTest, TheSelectedPathsAreRefilledInOneEntry)
 {
-    PathObject* a = Square(2, 2, 0xFF000000);
-    PathObject* b = Square(20, 20, 0xFF000001);
+    PathObject* a = Square(2, 2, 10, 0xFF000000);
+    PathObject* b = Square(20, 20, 10, 0xFF000001);
     PathObject* open = AddPath(0, {{2, 30}, {12, 30}}, 0xFF000002);
     for (PathObject* path : {a, b, open})
         Select(path, {0});
@@ -148,8 +136,8 @@ TEST_F(PathFillCommandsTest, TheSelectedPathsAreRefilledInOneEntry)
 // selection form left the failing path exchanged while it took the earlier ones back.
 TEST_F(PathFillCommandsTest, AFailedDrawingKeepsTheEditedExchangeRecordedAndTakesTheSelectedOnesBack)
 {
-    PathObject* a = Square(2, 2, 0xFF000000);
-    PathObject* b = Square(20, 20, 0xFF000001);
+    PathObject* a = Square(2, 2, 10, 0xFF000000);
+    PathObject* b = Square(20, 20, 10, 0xFF000001);
     Edit(0);
     document.renderFailure = 2;
     document.failSubLayer = 0;
@@ -176,7 +164,7 @@ TEST_F(PathFillCommandsTest, AFailedDrawingKeepsTheEditedExchangeRecordedAndTake
 
 TEST_F(PathFillCommandsTest, ColoursGoIntoAFillAndAGradationTakesBoth)
 {
-    PathObject* path = Square(5, 5, 0xFF000001);
+    PathObject* path = Square(5, 5, 10, 0xFF000001);
     SetGradation(path, kDrawing, kBackground, true);
     Edit(0);
     const DocumentSnapshot before = Snapshot();
@@ -213,9 +201,9 @@ TEST_F(PathFillCommandsTest, ColoursGoIntoAFillAndAGradationTakesBoth)
 
 TEST_F(PathFillCommandsTest, SelectedFillsTakeTheColourInOneEntryAndTheTestsFollowTheFills)
 {
-    PathObject* a = Square(2, 2, 0xFF000000);
-    PathObject* b = Square(20, 20, 0xFF000001);
-    PathObject* c = Square(2, 20, 0xFF000002);
+    PathObject* a = Square(2, 2, 10, 0xFF000000);
+    PathObject* b = Square(20, 20, 10, 0xFF000001);
+    PathObject* c = Square(2, 20, 10, 0xFF000002);
     Select(a, {0});
     Select(b, {2});
     EXPECT_FALSE(Enabled(PathEnableTest::kHasSelectedFilledPath));
@@ -246,7 +234,7 @@ TEST_F(PathFillCommandsTest, SelectedFillsTakeTheColourInOneEntryAndTheTestsFoll
 
 TEST_F(PathFillCommandsTest, TheFillSheetLoadsAndAppliesTheCurrentPath)
 {
-    PathObject* path = Square(5, 5, 0xFF000001);
+    PathObject* path = Square(5, 5, 10, 0xFF000001);
     Edit(0);
     ToolOptions& o = modeToolBar.options;
     EXPECT_EQ(document.ApplyPathFillSettings(), -1) << "no fill yet";
@@ -286,7 +274,7 @@ TEST_F(PathFillCommandsTest, TheFillSheetLoadsAndAppliesTheCurrentPath)
 
 TEST_F(PathFillCommandsTest, TheGradationSheetLoadsWhatItCanShowAndAppliesOnlyToGradations)
 {
-    PathObject* path = Square(5, 5, 0xFF000001);
+    PathObject* path = Square(5, 5, 10, 0xFF000001);
     Edit(0);
     ToolOptions& o = modeToolBar.options;
     path->fillMode = kPathFillColour;
@@ -334,7 +322,7 @@ TEST_F(PathFillCommandsTest, TheGradationSheetLoadsWhatItCanShowAndAppliesOnlyTo
 // them there without an undo entry.
 TEST_F(PathFillCommandsTest, AFailedGradationApplyLeavesThePathAsItWas)
 {
-    PathObject* path = Square(5, 5, 0xFF000001);
+    PathObject* path = Square(5, 5, 10, 0xFF000001);
     SetGradation(path, 0xFF010203, 0xFF0A0B0C, true);
     Edit(0);
     modeToolBar.options.gradationForeAlpha = 20;

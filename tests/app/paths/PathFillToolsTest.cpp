@@ -1,24 +1,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "PathStructureSupport.h"
-#include "app/paths/PathFillEdit.h"
+#include "PathFillSupport.h"
 #include "app/paths/PathGradationLine.h"
 
 namespace {
 
-constexpr uint32_t kDrawing = 0xFF102030;
-constexpr uint32_t kBackground = 0xFFA0B0C0;
-
 // The fill and gradation tools at their release, and the drag of a gradation handle, on a path layer
 // at 100 % without snapping.
-class PathFillToolsTest : public PathStructureTest {
+class PathFillToolsTest : public PathFillFixture {
 protected:
     void SetUp() override
     {
-        PathStructureTest::SetUp();
-        colorWindow.colors[0] = kDrawing;
-        colorWindow.colors[1] = kBackground;
+        PathFillFixture::SetUp();
         modeToolBar.options.snapToPath = 0;
         modeToolBar.options.snapToGrid = 0;
         modeToolBar.editMode = 1;
@@ -40,10 +34,6 @@ protected:
     {
         document.pressSample = At(x, y);
         document.moveCount = drag ? 6 : 0;
-    }
-    PathObject* Square(float x, float y, float side, uint32_t colour)
-    {
-        return AddPath(0, {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}, colour, true);
     }
     PathObject* Named(const char* name)
     {
