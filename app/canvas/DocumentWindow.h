@@ -1244,6 +1244,8 @@ public:
     bool CanCloseEditedPath();
     bool CanSplitPath();
     bool HasSelectedClosedPath();
+    // Whether a visible path of the current path layer with selected points has a fill.
+    bool HasSelectedFilledPath();
     bool HasSelectedOpenPath();
     bool CanSplitSelectedPaths();
     bool CanJoinSelectedPaths();
@@ -1278,8 +1280,8 @@ public:
     // ("グリッド") of rectangles, selections and transform moves; off without a bar.
     bool GridSnapOption() const;
     // The path fill and gradation sheets' "取得" and "適用" buttons of the tool-mode bar
-    // (DocumentWindowSheetStandIns.cpp). Results: 0 done, -1 nothing done, a positive message number.
-    // Stand-in: the path subsystem supplies the bodies; until then nothing is done (-1).
+    // (app/paths/DocumentWindowPathFillSheets.cpp). Results: 0 done, -1 nothing done, a positive
+    // message number.
     virtual void GetPathFillSettings();
     virtual int ApplyPathFillSettings();
     virtual void GetPathGradationSettings();

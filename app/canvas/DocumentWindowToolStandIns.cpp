@@ -12,34 +12,6 @@ void Trace(KRString& trace, const char* step)
 
 } // namespace
 
-// Stand-in: the gradation path of the path fill tools; until it is built nothing is made (-1).
-int DocumentWindow::CreateGradationPath(const TabletStatus&)
-{
-    Trace(standInTrace, "CreateGradationPath;");
-    return -1;
-}
-
-// Stand-in: the fill of the clicked path.
-int DocumentWindow::FillPathByClick(const TabletStatus&)
-{
-    Trace(standInTrace, "FillPathByClick;");
-    return -1;
-}
-
-// Stand-in: the gradation line of a path.
-int DocumentWindow::SetPathGradation(const TabletStatus&)
-{
-    Trace(standInTrace, "SetPathGradation;");
-    return -1;
-}
-
-// Stand-in: the gradation handle drag.
-int DocumentWindow::DragPathGradation(const TabletStatus&, bool end, bool)
-{
-    Trace(standInTrace, end ? "DragPathGradation(end);" : "DragPathGradation;");
-    return -1;
-}
-
 // Stand-in: the path point selection steps.
 int DocumentWindow::ClickSelectPathPoint(const TabletStatus&)
 {

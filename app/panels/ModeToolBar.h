@@ -53,6 +53,11 @@ public:
     virtual void SetToolMode(int tool, bool force, DocumentWindow* document);
     // Enables or disables the button of a tool command (500 to 519).
     void EnableToolButton(int command, bool enabled);
+    // The shown sheet's control shows its option again, after a document loaded the options from a
+    // path; a combo box may also be shown at an entry of its own, and a control enabled alone.
+    void ShowOption(int id);
+    void ShowComboEntry(int id, int entry);
+    void EnableControl(int id, bool enabled);
 
     // The text tool's font, shared through the main window's font list; the caller does not own it.
     virtual KRWin32FontObject* GetTextFont();

@@ -68,6 +68,25 @@ KRWin32DialogSheet* ModeToolBar::ShowSheet(int sheetId, bool focus)
     return sheet;
 }
 
+void ModeToolBar::ShowOption(int id)
+{
+    KRWin32DialogSheet* sheet = FindSheet(-1);
+    if (KRWin32DialogItem* item = sheet ? sheet->FindItem(id) : nullptr)
+        LoadControl(sheet, item, id);
+}
+
+void ModeToolBar::ShowComboEntry(int id, int entry)
+{
+    KRWin32DialogSheet* sheet = FindSheet(-1);
+    if (auto* combo = dynamic_cast<KRWin32DialogItemComboBox*>(sheet ? sheet->FindItem(id) : nullptr))
+        combo->SetSelection(entry);
+}
+
+void ModeToolBar::EnableControl(int id, bool enabled)
+{
+    EnableItem(FindSheet(-1), id, enabled);
+}
+
 void ModeToolBar::LoadControl(KRWin32DialogSheet* sheet, KRWin32DialogItem* item, int id)
 {
     const int t = currentTool;

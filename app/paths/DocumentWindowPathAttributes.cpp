@@ -5,7 +5,7 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 #include "app/panels/BrushWindow.h"
-#include "app/panels/ColorWindow.h"
+#include "app/paths/PathFillEdit.h"
 #include "app/paths/PathPointAttributes.h"
 #include "app/paths/PathStructure.h"
 #include "app/shell/MainWindow.h"
@@ -77,38 +77,11 @@ public:
     bool Changes(PathObject& path, int k) override { return path.points[k].point.brush != nullptr; }
 };
 
-ColorWindow* Colours()
-{
-    MainWindow* main = GetMainWindow();
-    return main ? main->colorWindow : nullptr;
-}
-
-// The drawing colour is the active slot's, the background colour the other's; 0 without the panel.
-uint32_t PanelColour(bool background)
-{
-    ColorWindow* colours = Colours();
-    if (!colours)
-        return 0;
-    const int active = colours->activeIndex == 1 ? 1 : 0;
-    return colours->colors[background ? 1 - active : active];
-}
-
 // 33130 makes the colour the active one; 33131 puts it in the other slot and leaves the active one.
 void TakeColour(int command, uint32_t colour)
 {
-    ColorWindow* colours = Colours();
-    if (!colours)
-        return;
-    const int active = colours->activeIndex == 1 ? 1 : 0;
-    if (command == kTakeDrawingColour) {
-        colours->colors[active] = colour;
-        colours->DrawSwatch(active);
-        colours->UpdateControls();
-    } else if (command == kTakeBackgroundColour) {
-        colours->colors[1 - active] = colour;
-        colours->DrawSwatch(1 - active);
-        colours->DrawSwatch(active);
-    }
+    if (command == kTakeDrawingColour || command == kTakeBackgroundColour)
+        SetPanelColour(command == kTakeBackgroundColour, colour);
 }
 
 class ApplyColour : public PointEdit {

@@ -6,36 +6,6 @@
 // selected control points in the second. Until it is built each operation
 // leaves the document alone and reports nothing done (-1).
 
-int DocumentWindow::SetPathFill(int, int)
-{
-    return -1;
-}
-
-int DocumentWindow::SetSelectedPathsFill(int, int)
-{
-    return -1;
-}
-
-int DocumentWindow::ApplyColorToPathFill(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::ApplyColorToSelectedFill(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetColorFromPathFill(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SetColorFromSelectedFill(bool)
-{
-    return -1;
-}
-
 int DocumentWindow::InsertPathIntersections(bool)
 {
     return -1;

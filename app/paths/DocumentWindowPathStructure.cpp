@@ -219,7 +219,7 @@ int ExchangeEditedPath(DocumentWindow& d, Structure what)
 }
 
 // Whether the selection form acts on the path.
-bool Applies(PathObject& path, Structure what)
+bool StructureApplies(PathObject& path, Structure what)
 {
     if (path.selectedCount <= 0)
         return false;
@@ -239,53 +239,25 @@ int LowestSelected(PathObject& path)
     return 0;
 }
 
-// The selection form: path after path in sub-layer order, one entry for all. A path that fails takes
-// itself back here, and the entry the paths before it.
+// The selection form of the structure commands.
+class StructureExchange : public PathExchange {
+public:
+    StructureExchange(DocumentWindow& d, Structure w) : document(d), what(w) {}
+    bool Applies(PathObject& path) override { return StructureApplies(path, what); }
+    PathObject* Make(PathObject& old) override
+    {
+        return MakeStructure(document, old, what, ChooseSelectedClose(old), LowestSelected(old));
+    }
+
+private:
+    DocumentWindow& document;
+    Structure what;
+};
+
 int ExchangeSelectedPaths(DocumentWindow& d, Structure what)
 {
-    if (d.toolMode != -1)
-        return -1;
-    LayerObjectPath* owner = SelectedPathLayer(d);
-    if (!owner || !d.CommitPendingEdits())
-        return -1;
-    const int layer = d.currentLayer;
-    SelectedPathsEntry entry(d, layer);
-    int result = 0;
-    for (int j = 0; j < owner->GetSubLayerCount() && result == 0; j++) {
-        PathObject* old = owner->GetPathAt(j, false);
-        if (!old || !Applies(*old, what))
-            continue;
-        PathObject* made = MakeStructure(d, *old, what, ChooseSelectedClose(*old), LowestSelected(*old));
-        if (!made) {
-            result = 2;
-            break;
-        }
-        old->AddRef();
-        VMRect r;
-        owner->GetSubLayerBounds(j, r);
-        owner->SetSubLayer(j, made);
-        result = d.RenderPath(layer, j, 1, &r, 1);
-        if (result < 0)
-            result = 0;
-        KRHistoryProc* undo = ReplaceStep(d, layer, j, old);
-        KRHistoryProc* redo = ReplaceStep(d, layer, j, made);
-        if (result != 0 || !entry.AddPath(&undo, 1, &redo, 1)) {
-            if (result == 0) {
-                result = 2;
-            } else {
-                delete undo;
-                delete redo;
-            }
-            owner->GetSubLayerBounds(j, r);
-            owner->SetSubLayer(j, old);
-            d.UpdatePathLayer(layer, &r, true, true);
-        } else {
-            owner->GetSubLayerBounds(j, r);
-            entry.AddArea(r);
-        }
-        old->Release();
-    }
-    return entry.Finish(result);
+    StructureExchange exchange(d, what);
+    return ExchangeSelectedPathObjects(d, exchange);
 }
 
 } // namespace

@@ -79,30 +79,20 @@ bool CommandEnableTests::AskPathTest(DocumentWindow* document, PathEnableTest te
         return d.CanShowSelectedSegments(argument != 0);
     case PathEnableTest::kCanShowAllSegmentsOfSelected:
         return d.CanShowAllSegmentsOfSelected(argument != 0);
+    case PathEnableTest::kIsEditingFilledPath:
+        return d.IsEditingPath() && d.editPathObject->HasFill();
+    case PathEnableTest::kHasSelectedFilledPath:
+        return d.HasSelectedFilledPath();
     default:
-        // Stand-in: the fill attribute issue answers the tests of its commands; until then those commands
-        // are not offered.
         return false;
     }
 }
 
-namespace {
-
-bool InRange(int id, int first, int last)
-{
-    return id >= first && id <= last;
-}
-
-} // namespace
-
-// Stand-in: the operations of these commands are still to be built (intersections, the fill
-// attributes and the selected paths' new layer); their issues take them off this list.
+// Stand-in: the operations of these commands are still to be built (intersections and the selected
+// paths' new layer); their issues take them off this list.
 bool CommandEnableTests::IsPathOperationBuilt(int id, int editMode)
 {
     if (id == 33112 || id == 33250 || id == 33207)
-        return false;
-    if (InRange(id, 33061, 33065) || InRange(id, 33079, 33084) || id == 33236 || id == 33239 || id == 33237 ||
-        id == 33241)
         return false;
     return !(id == 33209 && editMode == 2);
 }

@@ -90,6 +90,54 @@ LayerObjectPath* SelectedPathLayer(DocumentWindow& document)
     return layer && layer->selectedCount > 0 ? layer : nullptr;
 }
 
+// A path that fails takes itself back here, and the entry the paths before it.
+int ExchangeSelectedPathObjects(DocumentWindow& d, PathExchange& exchange)
+{
+    if (d.toolMode != -1)
+        return -1;
+    LayerObjectPath* owner = SelectedPathLayer(d);
+    if (!owner || !d.CommitPendingEdits())
+        return -1;
+    const int layer = d.currentLayer;
+    SelectedPathsEntry entry(d, layer);
+    int result = 0;
+    for (int j = 0; j < owner->GetSubLayerCount() && result == 0; j++) {
+        PathObject* old = owner->GetPathAt(j, false);
+        if (!old || !exchange.Applies(*old))
+            continue;
+        PathObject* made = exchange.Make(*old);
+        if (!made) {
+            result = 2;
+            break;
+        }
+        old->AddRef();
+        VMRect r;
+        owner->GetSubLayerBounds(j, r);
+        owner->SetSubLayer(j, made);
+        result = d.RenderPath(layer, j, 1, &r, 1);
+        if (result < 0)
+            result = 0;
+        KRHistoryProc* undo = ReplaceStep(d, layer, j, old);
+        KRHistoryProc* redo = ReplaceStep(d, layer, j, made);
+        if (result != 0 || !entry.AddPath(&undo, 1, &redo, 1)) {
+            if (result == 0) {
+                result = 2;
+            } else {
+                delete undo;
+                delete redo;
+            }
+            owner->GetSubLayerBounds(j, r);
+            owner->SetSubLayer(j, old);
+            d.UpdatePathLayer(layer, &r, true, true);
+        } else {
+            owner->GetSubLayerBounds(j, r);
+            entry.AddArea(r);
+        }
+        old->Release();
+    }
+    return entry.Finish(result);
+}
+
 SelectedPathsEntry::SelectedPathsEntry(DocumentWindow& owner, int layerIndex)
     : document(owner), layer(layerIndex), entry(new KRHistoryData())
 {
@@ -158,6 +206,10 @@ int SelectedPathsEntry::Finish(int code)
             points->render = 1;
             points->value = 0;
             points->area = area;
+        } else if (auto* fill = dynamic_cast<PathFillHistoryProc*>(step)) {
+            fill->render = 1;
+            fill->renderOption = 0;
+            fill->area = area;
         }
     }
     document.PushHistory(entry, true);

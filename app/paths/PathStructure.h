@@ -35,6 +35,22 @@ KRHistoryProc* ReplaceStep(DocumentWindow& document, int layer, int subLayer, La
 // layer that is not rasterised and has selected points, else null.
 LayerObjectPath* SelectedPathLayer(DocumentWindow& document);
 
+// What the selection form of a command that exchanges path objects does to one path: whether it
+// changes it, and the new object that takes its place (null when memory is refused).
+class PathExchange {
+public:
+    virtual ~PathExchange() = default;
+    virtual bool Applies(PathObject& path) = 0;
+    virtual PathObject* Make(PathObject& path) = 0;
+};
+
+// The selection form's exchange: every visible live path of the current layer that the exchange
+// applies to, in sub-layer order, is replaced by its new object and drawn, all in one entry. A path
+// whose drawing fails puts its old object back itself, and the entry takes back the paths before it.
+// -1 refused (a pointer operation runs, no live path layer with selected points, the pending edits
+// could not be ended); 0 done or nothing to change; 2 out of memory; or the drawing's code.
+int ExchangeSelectedPathObjects(DocumentWindow& document, PathExchange& exchange);
+
 // The entry of a command on the selected paths: each path's undo steps go to the front as one block
 // and its redo steps to the end, so that undo takes the paths back last first; the areas of all paths
 // are refreshed once, by the last step of each list. An entry neither pushed nor rolled back is

@@ -127,6 +127,16 @@ inline SubLayerSnapshot SnapshotSubLayer(LayerObject* sub, std::vector<KRPixel64
             points = SnapshotMixBytes(points, p.pressure);
         }
         points = SnapshotMix(points, uint64_t(uint32_t(path->selectedCount)));
+        // The fill settings, which the fill commands and tools change without touching a point.
+        const int32_t fill[] = {path->fillMode, path->fillArea, path->fillSeed, int32_t(path->fillColor),
+                                path->gradationType, path->gradationAlpha, int32_t(path->gradationColor2),
+                                path->gradationAlpha2, path->gradationReverse};
+        for (int32_t value : fill)
+            points = SnapshotMix(points, uint64_t(uint32_t(value)));
+        for (float f : {path->gradationStart.x, path->gradationStart.y, path->gradationEnd.x, path->gradationEnd.y,
+                        path->contourOffset, path->contourScale})
+            points = SnapshotMixBytes(points, f);
+        points = SnapshotMixBytes(points, path->fillBrush);
     }
     return out;
 }

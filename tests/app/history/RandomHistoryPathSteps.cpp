@@ -458,6 +458,140 @@ std::string ChangePointAttribute(DocumentWindow& d, const uint32_t* v)
                   id, argument & 3, sub, c, d.pathSelectStatus.part, d.pathSelectStatus.point, result);
 }
 
+// The fill and gradation sheets' options as a user leaves them; the old ones come back with restore.
+void DrawFillOptions(ToolOptions& o, const uint32_t* v)
+{
+    o.pathFillColor = Pick(v[0], 4);
+    o.pathFillArea = Pick(v[0] >> 4, 6);
+    o.gradationKind[0] = Pick(v[0] >> 8, 4);
+    o.gradationKind[1] = Pick(v[0] >> 12, 5);
+    o.gradationForeAlpha = Pick(v[1], 101);
+    o.gradationBackAlpha = Pick(v[1] >> 8, 101);
+    o.gradationUseBack = (v[1] >> 16) & 1;
+    o.gradationReverse = (v[1] >> 17) & 1;
+}
+
+// A sample at a canvas point, as the pointer gives it at 100 %.
+TabletStatus SampleAt(DocumentWindow& d, float x, float y, uint32_t keys)
+{
+    TabletStatus s;
+    s.x = x;
+    s.y = y;
+    s.position = VMPoint(int(x), int(y));
+    s.windowPosition = d.CanvasToWindow(x, y);
+    s.pressure = 1.0f;
+    s.shift = keys & 1;
+    s.ctrl = (keys >> 1) & 1;
+    s.alt = (keys >> 2) & 1;
+    return s;
+}
+
+// A command of the path menu's fill submenu, or a button of the fill or gradation sheet, on the
+// edited path with its hit or on the paths drawn with selected points.
+std::string ChangePathFill(DocumentWindow& d, const uint32_t* v)
+{
+    const int sub = AimAtPath(d, v);
+    if (sub < 0)
+        return "no live path to fill: " + AddPath(d, v + 8);
+    MainWindow* main = GetMainWindow();
+    if (!main || !main->modeToolBar)
+        return "fill a path: no tool bar";
+    ModeToolBar& bar = *main->modeToolBar;
+    const ToolOptions saved = bar.options;
+    const int savedMode = bar.editMode;
+    DrawFillOptions(bar.options, v + 5);
+    bar.editMode = Pick(v[3], 2);
+    const bool selected = (v[4] >> 3) & 1;
+    const int which = Pick(v[1], 8);
+    const int value = Pick(v[2], 6);
+    int result = -1;
+    switch (which) {
+    case 0: result = selected ? d.SetSelectedPathsFill(value - 1, -1) : d.SetPathFill(value - 1, -1); break;
+    case 1: result = selected ? d.SetSelectedPathsFill(-2, value) : d.SetPathFill(-2, value); break;
+    case 2: result = selected ? d.ApplyColorToSelectedFill(value & 1) : d.ApplyColorToPathFill(value & 1); break;
+    case 3: result = selected ? d.SetColorFromSelectedFill(value & 1) : d.SetColorFromPathFill(value & 1); break;
+    case 4: result = d.ApplyPathFillSettings(); break;
+    case 5: result = d.ApplyPathGradationSettings(); break;
+    case 6: d.GetPathFillSettings(); break;
+    default: d.GetPathGradationSettings(); break;
+    }
+    bar.options = saved;
+    bar.editMode = savedMode;
+    const char* const names[] = {"fill kind", "fill area", "colour to the fill", "colour from the fill",
+                                 "fill sheet apply", "gradation sheet apply", "fill sheet load", "gradation sheet load"};
+    return Format("%s %s %d (path %d of layer %d): %d", selected ? "selected" : "edited", names[which], value, sub,
+                  d.currentLayer, result);
+}
+
+// The fill and gradation tools at their release: a fill click on the edited path, a gradation drag
+// making a new path or setting the edited path's gradation, or a drag of the edited gradation's
+// start, end or line that is released or cancelled.
+std::string UseFillTool(DocumentWindow& d, const uint32_t* v)
+{
+    MainWindow* main = GetMainWindow();
+    if (!main || !main->modeToolBar)
+        return "fill tool: no tool bar";
+    const int which = Pick(v[1], 4);
+    std::string added;
+    int sub = -1;
+    if (which == 1) {
+        if (!PathLayerToDrawIn(d, v[10], added))
+            return added + "gradation path: no live path layer";
+    } else if ((sub = AimAtPath(d, v)) < 0) {
+        return "no live path for the fill tools: " + AddPath(d, v + 8);
+    }
+    ModeToolBar& bar = *main->modeToolBar;
+    const ToolOptions saved = bar.options;
+    const int savedMode = bar.editMode;
+    DrawFillOptions(bar.options, v + 5);
+    bar.editMode = 1;
+    d.strokeLayer = d.currentLayer;
+    d.moveCount = 3 + Pick(v[2], 8);
+    auto place = [&](uint32_t r, int side) { return float(Pick(r, side + 8) - 4) + float(Pick(r >> 16, 4)) / 4.0f; };
+    d.pressSample = SampleAt(d, place(v[11], d.width), place(v[12], d.height), 0);
+    TabletStatus release = SampleAt(d, place(v[13], d.width), place(v[14], d.height), v[15]);
+    PathObject* edited = sub >= 0 ? d.editPathObject : nullptr;
+    if (edited && edited->points.GetCount() > 0 && (v[16] & 1)) {
+        // Now and then the click lands on the path's first point.
+        const PathCP& first = edited->points[0].point;
+        release = SampleAt(d, first.x, first.y, v[15]);
+    }
+    std::string what;
+    int result = -1;
+    switch (which) {
+    case 0: what = "fill click"; result = d.FillPathByClick(release); break;
+    case 1: what = "gradation path"; result = d.CreateGradationPath(release); break;
+    case 2: what = "gradation of the edited path"; result = d.SetPathGradation(release); break;
+    default: {
+        what = "gradation handle drag";
+        if (!edited || edited->fillMode != kPathFillGradation || !d.savedGradations.SetSize(1))
+            break;
+        d.gradationDragPart = Pick(v[3], 3);
+        d.savedGradations[0] = GradationCP{edited->gradationStart.x, edited->gradationStart.y, edited->gradationEnd.x,
+                                           edited->gradationEnd.y, edited->contourOffset, edited->contourScale};
+        const KRVector2 at = d.gradationDragPart == 1 ? edited->gradationEnd : edited->gradationStart;
+        d.pressSample = SampleAt(d, at.x, at.y, 0);
+        d.DragPathGradation(release, false, false);
+        if (v[17] & 1) {
+            what += " cancelled";
+            d.HideEditOverlays(false);
+            d.RestorePathGradation();
+            d.UpdateEditOverlays(false, -1);
+            result = 0;
+        } else {
+            result = d.DragPathGradation(release, true, false);
+        }
+        break;
+    }
+    }
+    bar.options = saved;
+    bar.editMode = savedMode;
+    d.moveCount = 0;
+    return added + Format("%s on layer %d path %d from (%.2f,%.2f) to (%.2f,%.2f) keys %d moves %d: %d", what.c_str(),
+                          d.currentLayer, sub, d.pressSample.x, d.pressSample.y, release.x, release.y,
+                          int(v[15] & 7), 3 + Pick(v[2], 8), result);
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -493,6 +627,10 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
         return ChangePathStructure(d, v);
     case StepKind::kPathAttribute:
         return ChangePointAttribute(d, v);
+    case StepKind::kPathFillCommand:
+        return ChangePathFill(d, v);
+    case StepKind::kPathFillTool:
+        return UseFillTool(d, v);
     case StepKind::kPathFill: {
         // Without a live path layer there is nothing to fill from; the user adds a path first.
         if (!PickPathLayer(d, v[10]))

@@ -30,7 +30,8 @@ public:
             return -1;
         renders++;
         path->ClearAll();
-        if (renderFailure != 0) {
+        const bool fails = renderFailure != 0 && (failSubLayer < 0 || failSubLayer == subLayer);
+        if (fails) {
             path->GetBlock(VMRect(0, 0, width, 1));
             path->ClearRect(VMRect(0, 0, width, 1), 0xFF00FF00);
         } else if (path->points.GetCount() > 0) {
@@ -39,7 +40,7 @@ public:
                 path->ClearRect(box, path->points[0].point.colour);
         }
         UpdatePathLayerRect(layer, nullptr, true, false, false, false, 0, nullptr, 0);
-        return renderFailure;
+        return fails ? renderFailure : 0;
     }
     // The drawn box: from the smallest coordinates down to the largest up, cut to the canvas.
     VMRect Box(PathObject& path) const
@@ -63,6 +64,7 @@ public:
 
     int renders = 0;
     int renderFailure = 0;
+    int failSubLayer = -1; // with renderFailure: only this sub-layer's drawings fail (-1 every one)
     int moveFailure = 0;
 };
 
