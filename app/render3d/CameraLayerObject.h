@@ -58,6 +58,14 @@ public:
     bool EnumGuidePoints(ExLayerPointCallback callback, void* user) override;
     bool EnumLayerProcessGuidePoints(ExLayerPointCallback callback, void* user) override;
     bool SolveCameras() override;
+    // Pointer editing (CameraLayerPointer.cpp): a press on a guide point of a perspective set starts
+    // its drag, committed as one step at the release.
+    bool OnPointerDown(TabletStatus& status, int source, int item, bool doubleClick) override;
+    void OnPointerMove(const TabletStatus& status) override;
+    int OnPointerUp(const TabletStatus& status) override;
+    void OnEndEdit(const TabletStatus& status) override;
+    // The grid point under the pointer as "(x,y,z)" with four decimals, or the dragged origin's.
+    KRString GetStatusText(const TabletStatus& status) override;
 
     // The set at `current`, or null.
     CameraSet* GetCameraSet() const;
@@ -97,7 +105,31 @@ public:
     KRObjectArray<CameraSet*> sets;
     KRArray<KRVector3Dbl> gridLines[12]; // scratch of DrawGrid
 
+    // The drag; the fields keep their values after it until the next press.
+    uint8_t dragging = 0;
+    int32_t dragMode = -1;   // the set's mode at the press
+    int32_t dragHandle = -1; // the handle or grid code pressed
+    uint8_t previewShown = 0;
+    KRVector2Dbl previewLine[2]; // canvas points of the shown guide preview
+    KRVector2Dbl dragStart;      // the grid drag's picked canvas point
+    int32_t dragStartWindowX = 0; // and its window x
+    KRVector3Dbl dragPoint;      // the picked grid point
+    KRVector3Dbl dragDelta;      // its move so far
+    uint8_t dragShiftMove = 0;   // the move takes the dragged plane alone
+    KRString statusText;
+
 private:
+    // The guide-point drag: the preview line toggled in the frame buffer, the block of the commit.
+    void ToggleGuidePreview();
+    bool GuideDragTarget(const TabletStatus& status, KRVector2Dbl& first, KRVector2Dbl& second, int& end,
+                         int& otherEnd) const;
+    int CommitGuideDrag(const TabletStatus& status);
+    // The grid-origin drag: the dragged plane, the move of its origin under the pointer (false leaves
+    // dragDelta at zero), the preview and the commit.
+    int DraggedPlane() const;
+    bool GridDragDelta(const TabletStatus& status);
+    void TogglePreview();
+    int CommitGridDrag();
     void DrawPerspectiveHandles(CameraSet& set, const VMRect* clip);
     void DrawFreeHandles(CameraSet& set, const VMRect* clip);
     // After a command: the canvas redrawn (view), or the tool window refreshed when this layer is the
