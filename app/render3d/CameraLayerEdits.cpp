@@ -196,21 +196,19 @@ int CameraLayerObject::SetCurrentMode(int newMode)
     CameraSet* set = GetCameraSet();
     if (!set || newMode < kCameraSetPerspective || newMode > kCameraSetFree || set->mode == newMode)
         return -1;
-    void* camera = nullptr;
     const bool asked = set->mode == kCameraSetFree && newMode == kCameraSetPerspective && set->freeEdited;
-    if (asked) {
-        if (AppShowMessageBox(GetMainWindow(), true, kModeQuestion, kModeCaption, kKRMsgBoxYesNo, 2, nullptr,
-                              nullptr, -1) != kYes)
-            return -1;
-        camera = CameraSet::SaveCameraBlock(set->camera);
-        if (!camera)
-            return MemoryRefused();
-    }
+    if (asked && AppShowMessageBox(GetMainWindow(), true, kModeQuestion, kModeCaption, kKRMsgBoxYesNo, 2, nullptr,
+                                   nullptr, -1) != kYes)
+        return -1;
+    // The undo gives back the camera it asked about and the grid a solve may reset.
+    void* camera = asked ? set->SaveCameraAndGridBlock() : set->SaveGridBlock();
+    if (!camera)
+        return MemoryRefused();
     const CameraBlock before = CameraBlock().Int(0, set->mode).Int(4, asked ? 1 : -1);
     const CameraBlock after = CameraBlock().Int(0, newMode).Int(4, asked ? 0 : -1);
     ExLayerDocumentHistoryProc* redo = nullptr;
     ExLayerDocumentHistoryProc* undo = FoldableUndo(kCameraMode, after.bytes, &redo);
-    if (undo && !undo->saved && IntAt(undo->state, 0) == newMode) {
+    if (undo && IntAt(undo->state, 4) != 1 && IntAt(undo->state, 0) == newMode) {
         FreePixelMemory(camera);
         owner->CancelLastExLayerEdit(this);
         return 1;
@@ -243,7 +241,7 @@ int CameraLayerObject::ResetGuideLinesCommand(int handle, bool pair)
     CameraSet* set = GetCameraSet();
     if (!set)
         return -1;
-    void* snapshot = set->SaveGuideBlock();
+    void* snapshot = set->SaveGuideAndGridBlock();
     if (!snapshot)
         return MemoryRefused();
     const CameraBlock after = CameraBlock().Int(0, handle).Int(4, pair ? 1 : 0);
@@ -254,7 +252,7 @@ int CameraLayerObject::ResetGuideLinesCommand(int handle, bool pair)
     return 0;
 }
 
-int CameraLayerObject::SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3])
+int CameraLayerObject::SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3], bool recordUnchanged)
 {
     CameraSet* set = GetCameraSet();
     if (!set)
@@ -268,9 +266,12 @@ int CameraLayerObject::SetPosition(const KRVector3Dbl& position, const KRVector3
     };
     const CameraBlock before = fill(set->position, set->gridOrigins);
     const CameraBlock after = fill(position, origins);
-    if (std::memcmp(before.bytes, after.bytes, sizeof before.bytes) == 0)
+    if (!recordUnchanged && std::memcmp(before.bytes, after.bytes, sizeof before.bytes) == 0)
         return -1;
-    if (const int result = Record(kCameraPosition, before.bytes, nullptr, kCameraPosition, after.bytes, nullptr,
+    void* grid = set->SaveGridBlock();
+    if (!grid)
+        return MemoryRefused();
+    if (const int result = Record(kCameraPosition, before.bytes, grid, kCameraPosition, after.bytes, nullptr,
                                   current, current))
         return result;
     ApplyCommand(kCameraPosition, current, after.bytes, nullptr, 0, false);

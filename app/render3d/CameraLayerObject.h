@@ -87,7 +87,8 @@ public:
     int SetGridSpacing(double spacing);
     int ResetGridCommand(int plane);
     int ResetGuideLinesCommand(int handle, bool pair);
-    int SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3]);
+    // recordUnchanged records a step even when nothing changes (the coordinate entry).
+    int SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3], bool recordUnchanged = false);
     // The tool window's list operations: a new default set or a copy of the current one after it, the
     // current set removed (not the last one), the current set moved one place up or down.
     int AddSet();
@@ -116,6 +117,9 @@ public:
     KRVector3Dbl dragPoint;      // the picked grid point
     KRVector3Dbl dragDelta;      // its move so far
     uint8_t dragShiftMove = 0;   // the move takes the dragged plane alone
+    KRRenderCamera dragCamera;          // the free camera being dragged, copied at the press
+    KRRenderVanishingData dragVanishing; // of dragCamera, for the preview
+    KRRenderVanishingData pressVanishing; // of the set's camera on the canvas at the press
     KRString statusText;
 
 private:
@@ -130,6 +134,11 @@ private:
     bool GridDragDelta(const TabletStatus& status);
     void TogglePreview();
     int CommitGridDrag();
+    // The free-camera drag (CameraLayerFreeDrag.cpp): dragCamera from the set's camera and the pointer,
+    // the preview of its vanishing lines and points, and the commit as one step of command 17.
+    void FreeDragCamera(const TabletStatus& status);
+    void ToggleFreePreview();
+    int CommitFreeDrag();
     void DrawPerspectiveHandles(CameraSet& set, const VMRect* clip);
     void DrawFreeHandles(CameraSet& set, const VMRect* clip);
     // After a command: the canvas redrawn (view), or the tool window refreshed when this layer is the

@@ -41,16 +41,24 @@ bool CameraLayerObject::OnPointerDown(TabletStatus& status, int, int, bool)
     CameraSet* set = GetCameraSet();
     if (!set)
         return false;
-    // Stand-in: the free-camera drags by handle replace this refusal; until they are built a press
-    // on a free set's handle is left to the canvas.
-    if (set->mode == kCameraSetFree && set->HitFreeHandle(PointerOf(status), GetHitRadius()) >= 0)
-        return false;
-    const int handle =
-        set->mode == kCameraSetPerspective ? set->HitGuideHandle(PointerOf(status), GetHitRadius()) : -1;
+    int handle = -1;
+    if (set->mode == kCameraSetPerspective) {
+        handle = set->HitGuideHandle(PointerOf(status), GetHitRadius());
+    } else if (owner) {
+        // The free handles are those of the camera as drawn on this canvas; the set keeps its record.
+        const KRRenderVanishingData stored = set->vanishing;
+        set->vanishing.Update(owner->width, owner->height, owner->viewMapping, owner->viewMapping + 2, set->camera);
+        pressVanishing = set->vanishing;
+        handle = set->HitFreeHandle(PointerOf(status), GetHitRadius());
+        set->vanishing = stored;
+    }
     if (handle >= CameraSet::kFirstGuideHandle) {
         dragging = 1;
         dragMode = set->mode;
         dragHandle = handle;
+        dragStart = PointerOf(status);
+        dragCamera = set->camera;
+        dragVanishing = KRRenderVanishingData();
         previewShown = 0;
         statusText = KRString();
         return true;
@@ -131,7 +139,10 @@ void CameraLayerObject::ToggleGuidePreview()
 void CameraLayerObject::TogglePreview()
 {
     if (dragHandle >= CameraSet::kFirstGuideHandle) {
-        ToggleGuidePreview();
+        if (dragMode == kCameraSetFree)
+            ToggleFreePreview();
+        else
+            ToggleGuidePreview();
         return;
     }
     const int plane = DraggedPlane();
@@ -168,6 +179,11 @@ void CameraLayerObject::OnPointerMove(const TabletStatus& status)
             GuideDragTarget(status, previewLine[0], previewLine[1], end, otherEnd)) {
             ToggleGuidePreview();
             previewShown = 1;
+        } else if (dragMode == kCameraSetFree && owner) {
+            FreeDragCamera(status);
+            dragVanishing.Update(owner->width, owner->height, owner->viewMapping, owner->viewMapping + 2, dragCamera);
+            ToggleFreePreview();
+            previewShown = 1;
         }
     }
     RepaintWindow(owner);
@@ -192,6 +208,9 @@ int CameraLayerObject::OnPointerUp(const TabletStatus& status)
         }
     } else if (dragMode == kCameraSetPerspective) {
         result = CommitGuideDrag(status);
+    } else if (dragMode == kCameraSetFree) {
+        FreeDragCamera(status);
+        result = CommitFreeDrag();
     }
     RepaintWindow(owner);
     return result;
@@ -355,10 +374,14 @@ int CameraLayerObject::CommitGuideDrag(const TabletStatus& status)
     if (FoldableUndo(kCameraGuidePoints, after.bytes, &redo)) {
         if (!redo->SetState(after.bytes, kBlockSize))
             return MemoryRefused();
-    } else if (const int result =
-                   Record(kCameraGuidePoints, before.bytes, nullptr, kCameraGuidePoints, after.bytes, nullptr,
-                          current, current)) {
-        return result;
+    } else {
+        // The solve may put the grid back to its defaults: the undo gives it back.
+        void* grid = set->SaveGridBlock();
+        if (!grid)
+            return MemoryRefused();
+        if (const int result = Record(kCameraGuidePoints, before.bytes, grid, kCameraGuidePoints, after.bytes,
+                                      nullptr, current, current))
+            return result;
     }
     ApplyCommand(kCameraGuidePoints, current, after.bytes, nullptr, 0, false);
     return 0;

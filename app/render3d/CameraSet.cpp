@@ -649,3 +649,24 @@ void* CameraSet::SaveGuideBlock() const
 {
     return SaveRecordToBlock([this](KRFile* stream) { return WriteGuides(stream); });
 }
+
+void* CameraSet::SaveGuideAndGridBlock() const
+{
+    return SaveRecordToBlock([this](KRFile* stream) { return WriteGuides(stream) && WriteGrid(stream); });
+}
+
+void* CameraSet::SaveCameraAndGridBlock() const
+{
+    return SaveRecordToBlock([this](KRFile* stream) { return camera.Write(stream) && WriteGrid(stream); });
+}
+
+void CameraSet::CopyGrid(const CameraSet& from)
+{
+    gridPlanes = from.gridPlanes;
+    gridLinked = from.gridLinked;
+    gridSpacing = from.gridSpacing;
+    for (int i = 0; i < 3; i++) {
+        gridOrigins[i] = from.gridOrigins[i];
+        gridLineCounts[i] = from.gridLineCounts[i];
+    }
+}

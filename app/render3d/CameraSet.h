@@ -57,6 +57,12 @@ public:
     // The grid record and the guide record alone, in a new MainHeap block; null as above.
     void* SaveGridBlock() const;
     void* SaveGuideBlock() const;
+    // The undo blocks of edits whose solve may put the grid back to its defaults: the guide record
+    // or the camera record, followed by the grid record.
+    void* SaveGuideAndGridBlock() const;
+    void* SaveCameraAndGridBlock() const;
+    // Takes the grid fields (planes, linked flag, origins, line counts, spacing) of another set.
+    void CopyGrid(const CameraSet& from);
 
     // Handles and picking on the canvas (CameraSetGrid.cpp). Points and radii are canvas pixels.
     // The guide point under the point in perspective mode: 12 + k for guide point k, -1 for none.

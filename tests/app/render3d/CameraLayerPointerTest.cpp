@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,57 @@ TEST_F(CameraPointerTest, AnAbandonedDragLeavesTheFrameAndTheLayerAsTheyWere)
     TabletStatus away = Sample(10, 190);
     ASSERT_LT(Set().HitGuideHandle({10, 190}, layer->GetHitRadius()), 0);
     EXPECT_FALSE(layer->OnPointerDown(away, 0, 0, false));
+}
+
+// A solve of a set whose origins never moved puts its grid back to the defaults, and taking the
+// user's origins back undoes a reset that leaves the moved flag clear: the undo of every edit that
+// solves gives the grid back as it was, byte for byte.
+TEST_F(CameraPointerTest, UndoingAnEditThatSolvesGivesBackTheGridItReset)
+{
+    const struct {
+        const char* name;
+        bool originsMoved;
+        int mode;
+        std::function<int()> edit;
+    } rows[] = {
+        {"guide drag", false, kCameraSetPerspective, [this] { return Drag({41, 39}, {50, 60}); }},
+        {"reset all guide lines", true, kCameraSetPerspective,
+         [this] { return layer->ResetGuideLinesCommand(-1, false); }},
+        {"reset one guide line", false, kCameraSetPerspective,
+         [this] { return layer->ResetGuideLinesCommand(12, false); }},
+        {"position", false, kCameraSetPerspective,
+         [this] {
+             const KRVector3Dbl origins[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+             return layer->SetPosition({0.5, 0.25, -1.0}, origins);
+         }},
+        {"back to perspective", false, kCameraSetFree,
+         [this] {
+             return layer->SetCurrentMode(kCameraSetPerspective) == 1 ? 0 : -9;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testTick += 10000;
+        CameraSet& set = Set();
+        set.mode = kCameraSetPerspective;
+        set.Solve(0, 0);
+        set.gridSpacing = 2.5;
+        set.gridPlanes = 6;
+        set.gridLineCounts[1] = 9;
+        set.gridLinked = 0;
+        set.originsMoved = row.originsMoved ? 1 : 0;
+        set.gridOrigins[1] = {3.0, -4.0, -7.0};
+        set.mode = row.mode;
+        const std::string before = Body();
+        const int entries = document.history.GetCount();
+        ASSERT_EQ(row.edit(), 0);
+        ASSERT_EQ(document.history.GetCount(), entries + 1);
+        const std::string after = Body();
+        document.Undo();
+        EXPECT_EQ(Body(), before);
+        document.Redo(false);
+        EXPECT_EQ(Body(), after);
+    }
 }
 
 // The free camera stands at the origin looking down -z with a 2 x 2 view: a point (x, y, -5) lands
