@@ -71,6 +71,7 @@ enum class StepKind {
     kCreatePath,     // a path drawn with a creation tool, snapped, joined, closed or smoothed
     kPathAttribute,  // a brush, colour, taper, handle mode, segment kind or hidden segment command
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
+    kCameraDrag,     // a guide point, a free-camera handle or a grid origin dragged, with keys, or abandoned
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
     kUndo,
     kRedo,
