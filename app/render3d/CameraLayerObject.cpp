@@ -256,28 +256,21 @@ CameraToolWindow* CameraLayerObject::GetToolWindow() const
     return internal ? internal->GetCameraToolWindow() : nullptr;
 }
 
-bool CameraLayerObject::IsBeingEdited() const
-{
-    return owner && owner->exLayerProcess && owner->exLayerProcess == process && owner->currentLayer >= 0 &&
-           owner->currentLayer < owner->layers.GetCount() && owner->layers[owner->currentLayer] == this;
-}
-
 void CameraLayerObject::RefreshView()
 {
     RedrawActiveDocument();
 }
 
-// The window's controls follow the layer; ending and beginning the edit again draws the overlay anew.
+// The window's controls follow the layer it shows; its refresh ends and begins the edit again, which
+// draws the overlay anew.
 void CameraLayerObject::RefreshToolWindow(bool list)
 {
     CameraToolWindow* window = GetToolWindow();
-    if (!window || !IsBeingEdited()) {
+    if (!window || window->layer != this) {
         RedrawActiveDocument();
         return;
     }
-    owner->EndExLayerEdit(false);
     window->Refresh(list);
-    owner->BeginExLayerEdit(false);
 }
 
 // Every value from a block is checked before anything changes: an index, axis or count outside its
@@ -328,8 +321,8 @@ bool CameraLayerObject::ApplyCommand(int command, int index, const void* blockBy
             return false;
         const char* text = reinterpret_cast<const char*>(block);
         set.SetName(text);
-        if (CameraToolWindow* window = GetToolWindow())
-            window->SetListEntryName(index, text);
+        if (CameraToolWindow* window = GetToolWindow(); window && window->layer == this)
+            window->SetListEntryName(index);
         return true;
     }
     case kCameraDeleteSet:

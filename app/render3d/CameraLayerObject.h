@@ -66,6 +66,10 @@ public:
     void OnEndEdit(const TabletStatus& status) override;
     // The grid point under the pointer as "(x,y,z)" with four decimals, or the dragged origin's.
     KRString GetStatusText(const TabletStatus& status) override;
+    // The right button belongs to the layer: its release opens the context menu of the tool window
+    // (menu 228) with what lies under the pointer.
+    int OnRButtonDown(const TabletStatus& status) override;
+    void OnRButtonUp(const TabletStatus& status) override;
 
     // The set at `current`, or null.
     CameraSet* GetCameraSet() const;
@@ -123,6 +127,7 @@ public:
     KRString statusText;
 
 private:
+    int HitHandle(CameraSet& set, const KRVector2Dbl& point);
     // The guide-point drag: the preview line toggled in the frame buffer, the block of the commit.
     void ToggleGuidePreview();
     bool GuideDragTarget(const TabletStatus& status, KRVector2Dbl& first, KRVector2Dbl& second, int& end,
@@ -141,11 +146,10 @@ private:
     int CommitFreeDrag();
     void DrawPerspectiveHandles(CameraSet& set, const VMRect* clip);
     void DrawFreeHandles(CameraSet& set, const VMRect* clip);
-    // After a command: the canvas redrawn (view), or the tool window refreshed when this layer is the
-    // one being edited (list rebuilds the set list too), else the canvas redrawn.
+    // After a command: the canvas redrawn (view), or the tool window refreshed when it shows this
+    // layer (list rebuilds the set list too), else the canvas redrawn.
     void RefreshView();
     void RefreshToolWindow(bool list);
-    bool IsBeingEdited() const;
     CameraToolWindow* GetToolWindow() const;
     bool InsertSet(int index, CameraSet* set);
     bool ApplyCommand(int command, int index, const void* block, const void* data, int dataLength, bool fromHistory);

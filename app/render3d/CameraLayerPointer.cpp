@@ -7,6 +7,7 @@
 #include "app/document/DocumentHistoryTools.h"
 #include "app/render3d/CameraLayerBlock.h"
 #include "app/render3d/CameraLayerObject.h"
+#include "app/render3d/CameraToolWindow.h"
 #include "app/shell/AppSeams.h"
 #include "foundation/imaging/KRWin32DIB.h"
 
@@ -36,22 +37,28 @@ void RepaintWindow(DocumentWindow* document)
 
 } // namespace
 
+// The guide point of a perspective set, or the free handle of the camera as this canvas shows it,
+// whose vanishing data is kept for the drag; the set keeps its own record.
+int CameraLayerObject::HitHandle(CameraSet& set, const KRVector2Dbl& point)
+{
+    if (set.mode == kCameraSetPerspective)
+        return set.HitGuideHandle(point, GetHitRadius());
+    if (!owner)
+        return -1;
+    const KRRenderVanishingData stored = set.vanishing;
+    set.vanishing.Update(owner->width, owner->height, owner->viewMapping, owner->viewMapping + 2, set.camera);
+    pressVanishing = set.vanishing;
+    const int handle = set.HitFreeHandle(point, GetHitRadius());
+    set.vanishing = stored;
+    return handle;
+}
+
 bool CameraLayerObject::OnPointerDown(TabletStatus& status, int, int, bool)
 {
     CameraSet* set = GetCameraSet();
     if (!set)
         return false;
-    int handle = -1;
-    if (set->mode == kCameraSetPerspective) {
-        handle = set->HitGuideHandle(PointerOf(status), GetHitRadius());
-    } else if (owner) {
-        // The free handles are those of the camera as drawn on this canvas; the set keeps its record.
-        const KRRenderVanishingData stored = set->vanishing;
-        set->vanishing.Update(owner->width, owner->height, owner->viewMapping, owner->viewMapping + 2, set->camera);
-        pressVanishing = set->vanishing;
-        handle = set->HitFreeHandle(PointerOf(status), GetHitRadius());
-        set->vanishing = stored;
-    }
+    const int handle = HitHandle(*set, PointerOf(status));
     if (handle >= CameraSet::kFirstGuideHandle) {
         dragging = 1;
         dragMode = set->mode;
@@ -399,4 +406,38 @@ KRString CameraLayerObject::GetStatusText(const TabletStatus& status)
     if (set->PickGridPoint(canvas, world, PointerOf(status), GetHitRadius()) < 0)
         return KRString();
     return CoordinateText(world);
+}
+
+int CameraLayerObject::OnRButtonDown(const TabletStatus&)
+{
+    return 1;
+}
+
+// The tool window learns the handle, the grid code and the grid point under the pointer, which the
+// cursor jumps onto when no handle is there; the menu's choice goes to the window as a command.
+void CameraLayerObject::OnRButtonUp(const TabletStatus& status)
+{
+    CameraToolWindow* window = GetToolWindow();
+    CameraSet* set = GetCameraSet();
+    if (!window || !window->GetHandle() || !set || !owner)
+        return;
+    const KRVector2Dbl pointer = PointerOf(status);
+    const int handle = HitHandle(*set, pointer);
+    KRVector2Dbl canvas;
+    KRVector3Dbl world;
+    const int code = set->PickGridHandle(canvas, world, pointer, GetHitRadius(), -1, false);
+    if (handle < 0 && code >= 0) {
+        const VMPoint at = owner->CanvasToWindow(canvas.x, canvas.y);
+        AppSystemCursor(kAppCursorMove, owner->GetHandle(), POINT{at.x, at.y});
+    }
+    window->SetMenuContext(handle, code, world);
+    HMENU menu = LoadMenuA(window->GetInstance(), MAKEINTRESOURCEA(CameraToolWindow::kMenuId));
+    if (!menu)
+        return;
+    if (HMENU popup = GetSubMenu(menu, 0)) {
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        AppTrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, window->GetHandle());
+    }
+    DestroyMenu(menu);
 }
