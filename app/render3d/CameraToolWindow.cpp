@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kPlaneBitmaps[3] = {230, 231, 229};
-constexpr int kMemoryMessage = 2;
 
 // The set's name for a list entry, "error" where the set is missing.
 KRString EntryName(CameraLayerObject* layer, int index)
@@ -193,11 +192,9 @@ void CameraToolWindow::OnItemChanged(int itemId, int64_t value)
     if (updating || !layer)
         return;
     CameraSet* set = layer->GetCameraSet();
-    int result = -1;
     if (itemId == kPerspectiveId) {
-        result = layer->SetCurrentMode(int(value));
         // Declined: the buttons show the set's mode again.
-        if (result == -1 && set && modes) {
+        if (layer->SetCurrentMode(int(value)) == -1 && set && modes) {
             updating = true;
             modes->SetSelection(set->mode);
             updating = false;
@@ -209,19 +206,18 @@ void CameraToolWindow::OnItemChanged(int itemId, int64_t value)
             RestartActiveEdit();
         }
     } else if (itemId == kLinkedId) {
-        result = layer->SetGridLinked(value != 0);
+        layer->SetGridLinked(value != 0);
     } else if (itemId == kSpacingId) {
         if (spacing)
-            result = layer->SetGridSpacing(spacing->GetValue());
+            layer->SetGridSpacing(spacing->GetValue());
     } else if (set) {
         for (int i = 0; i < 3; i++) {
             if (itemId == kPlaneIds[i])
-                result = layer->SetGridPlanes(value ? set->gridPlanes | (1 << i) : set->gridPlanes & ~(1 << i));
+                layer->SetGridPlanes(value ? set->gridPlanes | (1 << i) : set->gridPlanes & ~(1 << i));
             else if (itemId == kLineCountIds[i])
-                result = layer->SetGridLineCount(i, int(value));
+                layer->SetGridLineCount(i, int(value));
         }
     }
-    (void)result;
 }
 
 // Buttons and menu items both arrive with notification code 0.

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "HeadlessDocument.h"
+#include "app/canvas/TabletStatus.h"
 #include "app/render3d/CameraLayerObject.h"
 #include "app/render3d/CameraToolWindow.h"
 #include "app/shell/AppSeams.h"
@@ -34,6 +36,63 @@ int ToolMessageBox(KRWin32Window*, bool, const char*, const char*, int, int, con
 KRString ToolNameEntry(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int, int)
 {
     return toolName ? KRString(toolName) : KRString();
+}
+
+// The coordinate entry's script: the texts typed into X, Y and Z (null leaves a field) and the button
+// pressed, run from a timer once the modal dialog is up.
+const char* entryTexts[3] = {};
+int entryButton = IDOK;
+int entryRuns = 0;
+
+BOOL CALLBACK FindControl(HWND child, LPARAM found)
+{
+    auto* wanted = reinterpret_cast<std::pair<int, HWND>*>(found);
+    if (GetDlgCtrlID(child) == wanted->first) {
+        wanted->second = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND Control(HWND frame, int id)
+{
+    std::pair<int, HWND> wanted = {id, nullptr};
+    EnumChildWindows(frame, FindControl, reinterpret_cast<LPARAM>(&wanted));
+    return wanted.second;
+}
+
+void CALLBACK RunEntryScript(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND frame = FindWindowW(nullptr, L"グリッドの座標を入力");
+    if (!frame)
+        return;
+    KillTimer(nullptr, timer);
+    entryRuns++;
+    for (int i = 0; i < 3; i++) {
+        if (entryTexts[i])
+            SetWindowTextA(Control(frame, InputGridCoordDialog::kEditIds[i]), entryTexts[i]);
+    }
+    HWND button = Control(frame, entryButton);
+    SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(entryButton, BN_CLICKED), LPARAM(button));
+}
+
+// The popups the layer asked for: the ids of the menu's items, its owner.
+std::vector<int> popupIds;
+HWND popupOwner = nullptr;
+
+BOOL TrackPopup(HMENU menu, UINT, int, int, HWND owner)
+{
+    popupOwner = owner;
+    popupIds.clear();
+    for (int i = 0; i < GetMenuItemCount(menu); i++) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            for (int j = 0; j < GetMenuItemCount(sub); j++)
+                popupIds.push_back(int(GetMenuItemID(sub, j)));
+        } else {
+            popupIds.push_back(int(GetMenuItemID(menu, i)));
+        }
+    }
+    return TRUE;
 }
 
 // The camera process's tool window under Xvfb, open and attached to the document's camera layer. Wine
@@ -266,6 +325,71 @@ TEST_F(CameraToolWindowTest, TheContextMenuGreysLineResetsWithoutAHandleAndEachC
         Command(id);
         EXPECT_EQ(document.history.GetCount(), entries + 1);
     }
+}
+
+// The entry gives the picked grid point new coordinates: the camera position becomes the eye plus the
+// difference and every origin moves by it, one step even when nothing changes; Cancel records nothing.
+TEST_F(CameraToolWindowTest, TheCoordinateEntryMovesThePositionAndEveryOriginAsOneStep)
+{
+    CameraSet& set = Current();
+    set.mode = kCameraSetFree;
+    set.camera.eye = {0.5, 0.25, 0.0};
+    for (KRVector3Dbl& origin : set.gridOrigins)
+        origin = {0.0, -1.0, -5.0};
+    tool->SetMenuContext(-1, 9, {1.0, 2.0, 3.0});
+    const struct {
+        const char* name;
+        const char* texts[3];
+        int button;
+        int steps;
+        KRVector3Dbl d;
+    } rows[] = {
+        {"moved", {"2", nullptr, "1"}, IDOK, 1, {1.0, 0.0, -2.0}},
+        {"unchanged", {nullptr, nullptr, nullptr}, IDOK, 1, {0.0, 0.0, 0.0}},
+        {"cancelled", {"7", "7", "7"}, IDCANCEL, 0, {0.0, 0.0, 0.0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        toolTick += 10000;
+        const std::string before = Body();
+        const int done = document.history.GetCount() - document.history.position;
+        for (int i = 0; i < 3; i++)
+            entryTexts[i] = row.texts[i];
+        entryButton = row.button;
+        entryRuns = 0;
+        SetTimer(nullptr, 0, 20, RunEntryScript);
+        Command(CameraToolWindow::kEnterCoordinates);
+        EXPECT_EQ(entryRuns, 1);
+        ASSERT_EQ(document.history.GetCount() - document.history.position, done + row.steps);
+        const KRVector3Dbl& p = set.position;
+        EXPECT_DOUBLE_EQ(p.x, row.steps ? 0.5 + row.d.x : 0.0);
+        EXPECT_DOUBLE_EQ(p.z, row.steps ? row.d.z : 0.0);
+        EXPECT_DOUBLE_EQ(set.gridOrigins[2].x, row.d.x);
+        EXPECT_DOUBLE_EQ(set.gridOrigins[1].z, -5.0 + row.d.z);
+        if (row.steps) {
+            document.Undo();
+            EXPECT_EQ(Body(), before);
+        }
+    }
+}
+
+// The right button belongs to the layer; its release hands the tool window what lies under the pointer
+// and shows the window's menu, owned by it.
+TEST_F(CameraToolWindowTest, ARightClickOpensTheMenuWithTheHandleUnderThePointer)
+{
+    const auto savedTrack = AppTrackPopupMenu;
+    AppTrackPopupMenu = TrackPopup;
+    TabletStatus status;
+    const KRVector2Dbl at = Current().guidePoints[3];
+    status.x = float(at.x);
+    status.y = float(at.y);
+    EXPECT_EQ(layer->OnRButtonDown(status), 1);
+    layer->OnRButtonUp(status);
+    AppTrackPopupMenu = savedTrack;
+    EXPECT_EQ(tool->menuHandle, Current().HitGuideHandle(at, layer->GetHitRadius()));
+    EXPECT_GE(tool->menuHandle, 12);
+    EXPECT_EQ(popupOwner, tool->GetHandle());
+    EXPECT_EQ(popupIds, (std::vector<int>{33262, 33266, 33267, 33274, 33277, 33278, 33272, 33280}));
 }
 
 } // namespace
