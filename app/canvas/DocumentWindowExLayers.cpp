@@ -335,6 +335,7 @@ bool DocumentWindow::ProjectSegment3D(const KRRenderCamera& camera, KRVector4Dbl
     return true;
 }
 
+// Option 2 adds -128 to each colour byte along the segment: drawn twice, the pixels come back.
 void DocumentWindow::DrawSegment3D(const KRRenderCamera& camera, const KRVector4Dbl& p, const KRVector4Dbl& q,
                                    uint32_t colour, int option, const VMRect* clip)
 {
@@ -346,6 +347,8 @@ void DocumentWindow::DrawSegment3D(const KRRenderCamera& camera, const KRVector4
     const VMPoint to = CanvasToWindow(b.x, b.y);
     if (option == 1)
         frame->InvertLine(from.x, from.y, to.x, to.y, true);
+    else if (option == 2)
+        frame->AddColorLine(from.x, from.y, to.x, to.y, -128, -128, -128, true);
     else
         frame->DrawLine(from.x, from.y, to.x, to.y, colour, clip);
 }

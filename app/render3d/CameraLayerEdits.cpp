@@ -3,6 +3,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/document/DocumentHistoryTools.h"
+#include "app/render3d/CameraLayerBlock.h"
 #include "app/render3d/CameraLayerObject.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainHeap.h"
@@ -14,38 +15,6 @@ namespace {
 
 constexpr int kYes = 6;
 constexpr int kMemoryMessage = 2;
-
-// A zero-filled command block with values written at byte offsets.
-struct Block {
-    uint8_t bytes[CameraLayerObject::kBlockSize] = {};
-
-    Block& Int(int offset, int32_t value)
-    {
-        std::memcpy(bytes + offset, &value, sizeof value);
-        return *this;
-    }
-    Block& Double(int offset, double value)
-    {
-        std::memcpy(bytes + offset, &value, sizeof value);
-        return *this;
-    }
-    // The name cut to at most 20 bytes on a character boundary, then its terminating zero.
-    Block& Name(const KRString& name)
-    {
-        const auto* text = reinterpret_cast<const uint8_t*>(name.GetData());
-        const int length = text ? name.GetLength() : 0;
-        int kept = 0;
-        while (kept < length && text[kept] != 0) {
-            const int step = VMStringChars::CharLength(text, kept, length);
-            if (kept + step > CameraLayerObject::kMaxSetName)
-                break;
-            kept += step;
-        }
-        if (kept > 0)
-            std::memcpy(bytes, text, static_cast<size_t>(kept));
-        return *this;
-    }
-};
 
 int32_t IntAt(const void* block, int offset)
 {
@@ -129,6 +98,12 @@ ExLayerDocumentHistoryProc* CameraLayerObject::FoldableUndo(int command, const u
     }
     if (command == kCameraLineCount && IntAt(undoStep->state, 0) != IntAt(block, 0))
         return nullptr;
+    // A guide-point drag folds only into the drag of the same point moving the same ends, a grid
+    // drag only into one that moved the same origins.
+    if (command == kCameraGuidePoints && std::memcmp(undoStep->state, block, 12) != 0)
+        return nullptr;
+    if (command == kCameraGridOrigin && IntAt(undoStep->state, 0) != IntAt(block, 0))
+        return nullptr;
     *redo = redoStep;
     return undoStep;
 }
@@ -158,7 +133,7 @@ int CameraLayerObject::SetGridPlanes(int bits)
     CameraSet* set = GetCameraSet();
     if (!set || bits < 0 || bits > 7 || bits == set->gridPlanes)
         return -1;
-    return SetGridValue(kCameraGridPlanes, Block().Int(0, set->gridPlanes).bytes, Block().Int(0, bits).bytes,
+    return SetGridValue(kCameraGridPlanes, CameraBlock().Int(0, set->gridPlanes).bytes, CameraBlock().Int(0, bits).bytes,
                         SameInt);
 }
 
@@ -167,7 +142,7 @@ int CameraLayerObject::SetGridLinked(bool linked)
     CameraSet* set = GetCameraSet();
     if (!set || (set->gridLinked != 0) == linked)
         return -1;
-    return SetGridValue(kCameraGridLinked, Block().Int(0, set->gridLinked).bytes, Block().Int(0, linked).bytes,
+    return SetGridValue(kCameraGridLinked, CameraBlock().Int(0, set->gridLinked).bytes, CameraBlock().Int(0, linked).bytes,
                         SameFlag);
 }
 
@@ -177,8 +152,8 @@ int CameraLayerObject::SetGridLineCount(int axis, int count)
     if (!set || axis < 0 || axis > 2 || count < CameraSet::kMinLineCount || count > CameraSet::kMaxLineCount ||
         count == set->gridLineCounts[axis])
         return -1;
-    return SetGridValue(kCameraLineCount, Block().Int(0, axis).Int(4, set->gridLineCounts[axis]).bytes,
-                        Block().Int(0, axis).Int(4, count).bytes, SameLineCount);
+    return SetGridValue(kCameraLineCount, CameraBlock().Int(0, axis).Int(4, set->gridLineCounts[axis]).bytes,
+                        CameraBlock().Int(0, axis).Int(4, count).bytes, SameLineCount);
 }
 
 int CameraLayerObject::SetGridSpacing(double spacing)
@@ -187,7 +162,7 @@ int CameraLayerObject::SetGridSpacing(double spacing)
     if (!set || !(spacing >= CameraSet::kMinSpacing && spacing <= CameraSet::kMaxSpacing) ||
         std::fabs(spacing - set->gridSpacing) < 1e-6)
         return -1;
-    return SetGridValue(kCameraSpacing, Block().Double(0, set->gridSpacing).bytes, Block().Double(0, spacing).bytes,
+    return SetGridValue(kCameraSpacing, CameraBlock().Double(0, set->gridSpacing).bytes, CameraBlock().Double(0, spacing).bytes,
                         SameSpacing);
 }
 
@@ -205,8 +180,8 @@ int CameraLayerObject::SetCurrentSetName()
         (entered.GetLength() == 0 ||
          std::memcmp(entered.GetData(), set->name.GetData(), static_cast<size_t>(entered.GetLength())) == 0))
         return -1;
-    const Block before = Block().Name(set->name);
-    const Block after = Block().Name(entered);
+    const CameraBlock before = CameraBlock().Name(set->name);
+    const CameraBlock after = CameraBlock().Name(entered);
     if (const int result = Record(kCameraSetName, before.bytes, nullptr, kCameraSetName, after.bytes, nullptr,
                                   current, current))
         return result;
@@ -221,21 +196,19 @@ int CameraLayerObject::SetCurrentMode(int newMode)
     CameraSet* set = GetCameraSet();
     if (!set || newMode < kCameraSetPerspective || newMode > kCameraSetFree || set->mode == newMode)
         return -1;
-    void* camera = nullptr;
     const bool asked = set->mode == kCameraSetFree && newMode == kCameraSetPerspective && set->freeEdited;
-    if (asked) {
-        if (AppShowMessageBox(GetMainWindow(), true, kModeQuestion, kModeCaption, kKRMsgBoxYesNo, 2, nullptr,
-                              nullptr, -1) != kYes)
-            return -1;
-        camera = CameraSet::SaveCameraBlock(set->camera);
-        if (!camera)
-            return MemoryRefused();
-    }
-    const Block before = Block().Int(0, set->mode).Int(4, asked ? 1 : -1);
-    const Block after = Block().Int(0, newMode).Int(4, asked ? 0 : -1);
+    if (asked && AppShowMessageBox(GetMainWindow(), true, kModeQuestion, kModeCaption, kKRMsgBoxYesNo, 2, nullptr,
+                                   nullptr, -1) != kYes)
+        return -1;
+    // The undo gives back the camera it asked about and the grid a solve may reset.
+    void* camera = asked ? set->SaveCameraAndGridBlock() : set->SaveGridBlock();
+    if (!camera)
+        return MemoryRefused();
+    const CameraBlock before = CameraBlock().Int(0, set->mode).Int(4, asked ? 1 : -1);
+    const CameraBlock after = CameraBlock().Int(0, newMode).Int(4, asked ? 0 : -1);
     ExLayerDocumentHistoryProc* redo = nullptr;
     ExLayerDocumentHistoryProc* undo = FoldableUndo(kCameraMode, after.bytes, &redo);
-    if (undo && !undo->saved && IntAt(undo->state, 0) == newMode) {
+    if (undo && IntAt(undo->state, 4) != 1 && IntAt(undo->state, 0) == newMode) {
         FreePixelMemory(camera);
         owner->CancelLastExLayerEdit(this);
         return 1;
@@ -255,7 +228,7 @@ int CameraLayerObject::ResetGridCommand(int plane)
     void* snapshot = set->SaveGridBlock();
     if (!snapshot)
         return MemoryRefused();
-    const Block after = Block().Int(0, plane);
+    const CameraBlock after = CameraBlock().Int(0, plane);
     if (const int result =
             Record(kCameraGridSnapshot, nullptr, snapshot, kCameraResetGrid, after.bytes, nullptr, current, current))
         return result;
@@ -268,10 +241,10 @@ int CameraLayerObject::ResetGuideLinesCommand(int handle, bool pair)
     CameraSet* set = GetCameraSet();
     if (!set)
         return -1;
-    void* snapshot = set->SaveGuideBlock();
+    void* snapshot = set->SaveGuideAndGridBlock();
     if (!snapshot)
         return MemoryRefused();
-    const Block after = Block().Int(0, handle).Int(4, pair ? 1 : 0);
+    const CameraBlock after = CameraBlock().Int(0, handle).Int(4, pair ? 1 : 0);
     if (const int result = Record(kCameraGuideSnapshot, nullptr, snapshot, kCameraResetGuideLines, after.bytes,
                                   nullptr, current, current))
         return result;
@@ -279,23 +252,26 @@ int CameraLayerObject::ResetGuideLinesCommand(int handle, bool pair)
     return 0;
 }
 
-int CameraLayerObject::SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3])
+int CameraLayerObject::SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3], bool recordUnchanged)
 {
     CameraSet* set = GetCameraSet();
     if (!set)
         return -1;
     const auto fill = [](const KRVector3Dbl& p, const KRVector3Dbl (&o)[3]) {
-        Block block;
+        CameraBlock block;
         const KRVector3Dbl* points[4] = {&p, &o[0], &o[1], &o[2]};
         for (int i = 0; i < 4; i++)
             block.Double(24 * i, points[i]->x).Double(24 * i + 8, points[i]->y).Double(24 * i + 16, points[i]->z);
         return block;
     };
-    const Block before = fill(set->position, set->gridOrigins);
-    const Block after = fill(position, origins);
-    if (std::memcmp(before.bytes, after.bytes, sizeof before.bytes) == 0)
+    const CameraBlock before = fill(set->position, set->gridOrigins);
+    const CameraBlock after = fill(position, origins);
+    if (!recordUnchanged && std::memcmp(before.bytes, after.bytes, sizeof before.bytes) == 0)
         return -1;
-    if (const int result = Record(kCameraPosition, before.bytes, nullptr, kCameraPosition, after.bytes, nullptr,
+    void* grid = set->SaveGridBlock();
+    if (!grid)
+        return MemoryRefused();
+    if (const int result = Record(kCameraPosition, before.bytes, grid, kCameraPosition, after.bytes, nullptr,
                                   current, current))
         return result;
     ApplyCommand(kCameraPosition, current, after.bytes, nullptr, 0, false);
@@ -333,7 +309,7 @@ int CameraLayerObject::InsertRecordedSet(void* record)
         FreePixelMemory(record);
         return -1;
     }
-    const Block none;
+    const CameraBlock none;
     if (const int result = Record(kCameraDeleteSet, none.bytes, nullptr, kCameraInsertSet, none.bytes, record, index,
                                   index)) {
         sets.RemoveAt(index, 1);
@@ -352,7 +328,7 @@ int CameraLayerObject::DeleteSet()
     void* record = set->SaveToBlock();
     if (!record)
         return MemoryRefused();
-    const Block none;
+    const CameraBlock none;
     if (const int result =
             Record(kCameraInsertSet, none.bytes, record, kCameraDeleteSet, none.bytes, nullptr, current, current))
         return result;
@@ -372,9 +348,9 @@ int CameraLayerObject::MoveSet(bool up)
     if (to == current)
         return -1;
     const int from = current;
-    if (const int result = Record(kCameraMoveSet, Block().Int(0, from).bytes, nullptr, kCameraMoveSet,
-                                  Block().Int(0, to).bytes, nullptr, to, from))
+    if (const int result = Record(kCameraMoveSet, CameraBlock().Int(0, from).bytes, nullptr, kCameraMoveSet,
+                                  CameraBlock().Int(0, to).bytes, nullptr, to, from))
         return result;
-    ApplyCommand(kCameraMoveSet, from, Block().Int(0, to).bytes, nullptr, 0, false);
+    ApplyCommand(kCameraMoveSet, from, CameraBlock().Int(0, to).bytes, nullptr, 0, false);
     return 0;
 }

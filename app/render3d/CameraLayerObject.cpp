@@ -48,6 +48,18 @@ std::unique_ptr<KRMemoryFile> DataStream(const void* data, int length)
     return std::unique_ptr<KRMemoryFile>(KROpenMemoryFile(const_cast<void*>(data), static_cast<uint32_t>(length)));
 }
 
+// The grid an undo gives back after its solve: the grid record that follows in the data block, read
+// into a copy of the set before anything changes. False for bytes that are not a whole grid record;
+// found tells whether there was one.
+bool ReadFollowingGrid(KRMemoryFile* stream, CameraSet& grid, bool& found)
+{
+    found = false;
+    if (!stream || stream->Tell() >= stream->GetSize())
+        return true;
+    found = true;
+    return grid.ReadGrid(stream);
+}
+
 void RedrawActiveDocument()
 {
     MainWindow* main = GetMainWindow();
@@ -244,28 +256,21 @@ CameraToolWindow* CameraLayerObject::GetToolWindow() const
     return internal ? internal->GetCameraToolWindow() : nullptr;
 }
 
-bool CameraLayerObject::IsBeingEdited() const
-{
-    return owner && owner->exLayerProcess && owner->exLayerProcess == process && owner->currentLayer >= 0 &&
-           owner->currentLayer < owner->layers.GetCount() && owner->layers[owner->currentLayer] == this;
-}
-
 void CameraLayerObject::RefreshView()
 {
     RedrawActiveDocument();
 }
 
-// The window's controls follow the layer; ending and beginning the edit again draws the overlay anew.
+// The window's controls follow the layer it shows; its refresh ends and begins the edit again, which
+// draws the overlay anew.
 void CameraLayerObject::RefreshToolWindow(bool list)
 {
     CameraToolWindow* window = GetToolWindow();
-    if (!window || !IsBeingEdited()) {
+    if (!window || window->layer != this) {
         RedrawActiveDocument();
         return;
     }
-    owner->EndExLayerEdit(false);
     window->Refresh(list);
-    owner->BeginExLayerEdit(false);
 }
 
 // Every value from a block is checked before anything changes: an index, axis or count outside its
@@ -316,8 +321,8 @@ bool CameraLayerObject::ApplyCommand(int command, int index, const void* blockBy
             return false;
         const char* text = reinterpret_cast<const char*>(block);
         set.SetName(text);
-        if (CameraToolWindow* window = GetToolWindow())
-            window->SetListEntryName(index, text);
+        if (CameraToolWindow* window = GetToolWindow(); window && window->layer == this)
+            window->SetListEntryName(index);
         return true;
     }
     case kCameraDeleteSet:
@@ -348,16 +353,24 @@ bool CameraLayerObject::ApplyCommand(int command, int index, const void* blockBy
         const int32_t edited = LoadInt(block, 4);
         if (newMode < kCameraSetPerspective || newMode > kCameraSetFree || edited < -1 || edited > 1)
             return false;
+        // An undo holds the camera it asked about (edited 1), then the grid before the solve.
         KRRenderCamera camera = set.camera;
-        if (stream && !camera.Read(stream.get()))
+        const bool withCamera = stream && edited == 1;
+        if (withCamera && !camera.Read(stream.get()))
+            return false;
+        CameraSet grid(set);
+        bool restoreGrid = false;
+        if (!ReadFollowingGrid(stream.get(), grid, restoreGrid))
             return false;
         set.mode = newMode;
         if (edited >= 0)
             set.freeEdited = static_cast<uint8_t>(edited);
         if (set.mode == kCameraSetPerspective)
             set.Solve(0, 0);
-        if (stream)
+        if (withCamera)
             set.camera = camera;
+        if (restoreGrid)
+            set.CopyGrid(grid);
         RefreshToolWindow(false);
         return true;
     }
@@ -431,12 +444,18 @@ bool CameraLayerObject::ApplyCommand(int command, int index, const void* blockBy
         if (point < 0 || point >= CameraSet::kGuidePointCount || end < 0 || end > 1 || otherEnd < -1 ||
             otherEnd > 1 || !LoadFinite(block, 16, 4, values))
             return false;
+        CameraSet grid(set);
+        bool restoreGrid = false;
+        if (!ReadFollowingGrid(stream.get(), grid, restoreGrid))
+            return false;
         const int line = point / 2;
         set.guidePoints[2 * line + end] = {values[0], values[1]};
         if (otherEnd >= 0)
             set.guidePoints[2 * line + otherEnd] = {values[2], values[3]};
         if (set.mode == kCameraSetPerspective)
             set.Solve(0, 0);
+        if (restoreGrid)
+            set.CopyGrid(grid);
         RefreshView();
         return true;
     }
@@ -448,22 +467,33 @@ bool CameraLayerObject::ApplyCommand(int command, int index, const void* blockBy
         RefreshView();
         return true;
     }
-    case kCameraGuideSnapshot:
-        if (!stream || !set.ReadGuides(stream.get()))
+    case kCameraGuideSnapshot: {
+        // The whole block is checked on a copy first; the set then reads it again.
+        CameraSet grid(set);
+        bool restoreGrid = false;
+        if (!stream || !grid.ReadGuides(stream.get()) || !ReadFollowingGrid(stream.get(), grid, restoreGrid) ||
+            !stream->Seek(0, 0) || !set.ReadGuides(stream.get()))
             return false;
         if (set.mode == kCameraSetPerspective)
             set.Solve(0, 0);
+        if (restoreGrid)
+            set.CopyGrid(grid);
         RefreshView();
         return true;
+    }
     case kCameraPosition: {
         double values[12];
-        if (!LoadFinite(block, 0, 12, values))
+        CameraSet grid(set);
+        bool restoreGrid = false;
+        if (!LoadFinite(block, 0, 12, values) || !ReadFollowingGrid(stream.get(), grid, restoreGrid))
             return false;
         set.position = {values[0], values[1], values[2]};
         for (int p = 0; p < 3; p++)
             set.gridOrigins[p] = {values[3 + 3 * p], values[4 + 3 * p], values[5 + 3 * p]};
         if (set.mode == kCameraSetPerspective)
             set.Solve(0, 0);
+        if (restoreGrid)
+            set.CopyGrid(grid);
         RefreshView();
         return true;
     }

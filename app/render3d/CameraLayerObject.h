@@ -58,6 +58,18 @@ public:
     bool EnumGuidePoints(ExLayerPointCallback callback, void* user) override;
     bool EnumLayerProcessGuidePoints(ExLayerPointCallback callback, void* user) override;
     bool SolveCameras() override;
+    // Pointer editing (CameraLayerPointer.cpp): a press on a guide point of a perspective set starts
+    // its drag, committed as one step at the release.
+    bool OnPointerDown(TabletStatus& status, int source, int item, bool doubleClick) override;
+    void OnPointerMove(const TabletStatus& status) override;
+    int OnPointerUp(const TabletStatus& status) override;
+    void OnEndEdit(const TabletStatus& status) override;
+    // The grid point under the pointer as "(x,y,z)" with four decimals, or the dragged origin's.
+    KRString GetStatusText(const TabletStatus& status) override;
+    // The right button belongs to the layer: its release opens the context menu of the tool window
+    // (menu 228) with what lies under the pointer.
+    int OnRButtonDown(const TabletStatus& status) override;
+    void OnRButtonUp(const TabletStatus& status) override;
 
     // The set at `current`, or null.
     CameraSet* GetCameraSet() const;
@@ -79,7 +91,8 @@ public:
     int SetGridSpacing(double spacing);
     int ResetGridCommand(int plane);
     int ResetGuideLinesCommand(int handle, bool pair);
-    int SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3]);
+    // recordUnchanged records a step even when nothing changes (the coordinate entry).
+    int SetPosition(const KRVector3Dbl& position, const KRVector3Dbl (&origins)[3], bool recordUnchanged = false);
     // The tool window's list operations: a new default set or a copy of the current one after it, the
     // current set removed (not the last one), the current set moved one place up or down.
     int AddSet();
@@ -97,14 +110,46 @@ public:
     KRObjectArray<CameraSet*> sets;
     KRArray<KRVector3Dbl> gridLines[12]; // scratch of DrawGrid
 
+    // The drag; the fields keep their values after it until the next press.
+    uint8_t dragging = 0;
+    int32_t dragMode = -1;   // the set's mode at the press
+    int32_t dragHandle = -1; // the handle or grid code pressed
+    uint8_t previewShown = 0;
+    KRVector2Dbl previewLine[2]; // canvas points of the shown guide preview
+    KRVector2Dbl dragStart;      // the grid drag's picked canvas point
+    int32_t dragStartWindowX = 0; // and its window x
+    KRVector3Dbl dragPoint;      // the picked grid point
+    KRVector3Dbl dragDelta;      // its move so far
+    uint8_t dragShiftMove = 0;   // the move takes the dragged plane alone
+    KRRenderCamera dragCamera;          // the free camera being dragged, copied at the press
+    KRRenderVanishingData dragVanishing; // of dragCamera, for the preview
+    KRRenderVanishingData pressVanishing; // of the set's camera on the canvas at the press
+    KRString statusText;
+
 private:
+    int HitHandle(CameraSet& set, const KRVector2Dbl& point);
+    // The guide-point drag: the preview line toggled in the frame buffer, the block of the commit.
+    void ToggleGuidePreview();
+    bool GuideDragTarget(const TabletStatus& status, KRVector2Dbl& first, KRVector2Dbl& second, int& end,
+                         int& otherEnd) const;
+    int CommitGuideDrag(const TabletStatus& status);
+    // The grid-origin drag: the dragged plane, the move of its origin under the pointer (false leaves
+    // dragDelta at zero), the preview and the commit.
+    int DraggedPlane() const;
+    bool GridDragDelta(const TabletStatus& status);
+    void TogglePreview();
+    int CommitGridDrag();
+    // The free-camera drag (CameraLayerFreeDrag.cpp): dragCamera from the set's camera and the pointer,
+    // the preview of its vanishing lines and points, and the commit as one step of command 17.
+    void FreeDragCamera(const TabletStatus& status);
+    void ToggleFreePreview();
+    int CommitFreeDrag();
     void DrawPerspectiveHandles(CameraSet& set, const VMRect* clip);
     void DrawFreeHandles(CameraSet& set, const VMRect* clip);
-    // After a command: the canvas redrawn (view), or the tool window refreshed when this layer is the
-    // one being edited (list rebuilds the set list too), else the canvas redrawn.
+    // After a command: the canvas redrawn (view), or the tool window refreshed when it shows this
+    // layer (list rebuilds the set list too), else the canvas redrawn.
     void RefreshView();
     void RefreshToolWindow(bool list);
-    bool IsBeingEdited() const;
     CameraToolWindow* GetToolWindow() const;
     bool InsertSet(int index, CameraSet* set);
     bool ApplyCommand(int command, int index, const void* block, const void* data, int dataLength, bool fromHistory);

@@ -339,7 +339,9 @@ void CameraSet::Solve(int width, int height)
         vpValid[p] = 1;
     }
     camera.Init();
-    vanishing.Clear();
+    // The whole record starts again, axis fields and flags included: what a solve leaves depends on
+    // the guide lines alone, so that undoing an edit gives back the bytes it had.
+    vanishing = KRRenderVanishingData();
     if (view && SolveCamera(centre, scale)) {
         camera.eye = {camera.eye.x + position.x, camera.eye.y + position.y, camera.eye.z + position.z};
         camera.target = {camera.target.x + position.x, camera.target.y + position.y, camera.target.z + position.z};
@@ -648,4 +650,25 @@ void* CameraSet::SaveGridBlock() const
 void* CameraSet::SaveGuideBlock() const
 {
     return SaveRecordToBlock([this](KRFile* stream) { return WriteGuides(stream); });
+}
+
+void* CameraSet::SaveGuideAndGridBlock() const
+{
+    return SaveRecordToBlock([this](KRFile* stream) { return WriteGuides(stream) && WriteGrid(stream); });
+}
+
+void* CameraSet::SaveCameraAndGridBlock() const
+{
+    return SaveRecordToBlock([this](KRFile* stream) { return camera.Write(stream) && WriteGrid(stream); });
+}
+
+void CameraSet::CopyGrid(const CameraSet& from)
+{
+    gridPlanes = from.gridPlanes;
+    gridLinked = from.gridLinked;
+    gridSpacing = from.gridSpacing;
+    for (int i = 0; i < 3; i++) {
+        gridOrigins[i] = from.gridOrigins[i];
+        gridLineCounts[i] = from.gridLineCounts[i];
+    }
 }

@@ -57,6 +57,12 @@ public:
     // The grid record and the guide record alone, in a new MainHeap block; null as above.
     void* SaveGridBlock() const;
     void* SaveGuideBlock() const;
+    // The undo blocks of edits whose solve may put the grid back to its defaults: the guide record
+    // or the camera record, followed by the grid record.
+    void* SaveGuideAndGridBlock() const;
+    void* SaveCameraAndGridBlock() const;
+    // Takes the grid fields (planes, linked flag, origins, line counts, spacing) of another set.
+    void CopyGrid(const CameraSet& from);
 
     // Handles and picking on the canvas (CameraSetGrid.cpp). Points and radii are canvas pixels.
     // The guide point under the point in perspective mode: 12 + k for guide point k, -1 for none.
@@ -78,6 +84,13 @@ public:
     // Draws the shown grid planes into the owner's frame buffer, keeping the world ends of the lines
     // in the twelve arrays (plane x 4 + direction x 2, starts then ends).
     void DrawGrid(const VMRect* clip, KRArray<KRVector3Dbl> (&lines)[12]);
+    // The eye and the direction of the view ray through a canvas point; false without a camera to
+    // follow. Whether a world point lies in front of the camera.
+    bool GetViewRay(const KRVector2Dbl& point, KRVector3Dbl& eye, KRVector3Dbl& direction) const;
+    bool IsInFront(const KRVector3Dbl& point) const;
+    // Toggles one plane's grid around the origin and the line along its normal axis through it (from
+    // -count to +count spacings) in the owner's frame buffer, each pixel's colour bytes plus -128.
+    void TogglePlanePreview(int plane, const KRVector3Dbl& origin);
     // A line of the vanishing data that is none: all three coefficients zero.
     static bool IsNullLine(const KRLine2Dbl& line);
     // Whether the grid and picking have a camera: a free set always, a perspective set once solved.

@@ -428,37 +428,87 @@ bool CameraSet::PickOnPlane(KRVector2Dbl& canvas, KRVector3Dbl& world, const KRV
     return true;
 }
 
-// Direction 0 runs the lines along axis b, spaced along axis a; direction 1 the other way round.
+// The lines of one plane's grid around the origin: direction 0 runs the lines along axis b, spaced
+// along axis a; direction 1 the other way round. Each is handed to line(direction, k, count, a, b).
+namespace {
+template <typename Line>
+void ForEachPlaneLine(const CameraSet& set, int plane, const KRVector3Dbl& o, Line line)
+{
+    const GridPlane& table = kPlanes[plane];
+    const double s = set.gridSpacing;
+    for (int direction = 0; direction < 2; direction++) {
+        const int u = direction == 0 ? table.axisB : table.axisA;
+        const int v = direction == 0 ? table.axisA : table.axisB;
+        const int nu = set.gridLineCounts[u], nv = set.gridLineCounts[v];
+        for (int k = -nv; k <= nv; k++) {
+            KRVector3Dbl a = o, b = o;
+            Component(a, u) -= nu * s;
+            Component(b, u) += nu * s;
+            Component(a, v) += k * s;
+            Component(b, v) += k * s;
+            if (!line(direction, k, nv, a, b))
+                return;
+        }
+    }
+}
+} // namespace
+
+bool CameraSet::GetViewRay(const KRVector2Dbl& point, KRVector3Dbl& eye, KRVector3Dbl& direction) const
+{
+    GridView view;
+    if (!view.Init(*this) || !view.Ray(point, direction))
+        return false;
+    eye = view.eye;
+    return true;
+}
+
+bool CameraSet::IsInFront(const KRVector3Dbl& point) const
+{
+    GridView view;
+    return view.Init(*this) && view.InFront(point);
+}
+
+void CameraSet::TogglePlanePreview(int plane, const KRVector3Dbl& origin)
+{
+    GridView view;
+    if (plane < 0 || plane > 2 || !owner || !owner->GetFrameBuffer() || !view.Init(*this))
+        return;
+    ForEachPlaneLine(*this, plane, origin, [&](int, int, int, const KRVector3Dbl& a, const KRVector3Dbl& b) {
+        owner->DrawSegment3D(camera, view.Clip(a), view.Clip(b), 0, 2, nullptr);
+        return true;
+    });
+    const int axis = kPlanes[plane].normal;
+    KRVector3Dbl a = origin, b = origin;
+    Component(a, axis) -= gridLineCounts[axis] * gridSpacing;
+    Component(b, axis) += gridLineCounts[axis] * gridSpacing;
+    owner->DrawSegment3D(camera, view.Clip(a), view.Clip(b), 0, 2, nullptr);
+}
+
 void CameraSet::DrawGrid(const VMRect* clip, KRArray<KRVector3Dbl> (&lines)[12])
 {
     GridView view;
     if (!owner || !owner->GetFrameBuffer() || !view.Init(*this))
         return;
-    const double s = gridSpacing;
     for (int plane = 0; plane < 3; plane++) {
         if (!(gridPlanes & (1 << plane)))
             continue;
         const GridPlane& table = kPlanes[plane];
-        for (int direction = 0; direction < 2; direction++) {
-            const int u = direction == 0 ? table.axisB : table.axisA;
-            const int v = direction == 0 ? table.axisA : table.axisB;
-            const int nu = gridLineCounts[u], nv = gridLineCounts[v];
-            KRArray<KRVector3Dbl>& starts = lines[plane * 4 + direction * 2];
-            KRArray<KRVector3Dbl>& ends = lines[plane * 4 + direction * 2 + 1];
-            if (!starts.SetSize(2 * nv + 1) || !ends.SetSize(2 * nv + 1))
-                return;
-            const KRVector3Dbl& o = gridOrigins[plane];
-            for (int k = -nv; k <= nv; k++) {
-                KRVector3Dbl a = o, b = o;
-                Component(a, u) -= nu * s;
-                Component(b, u) += nu * s;
-                Component(a, v) += k * s;
-                Component(b, v) += k * s;
-                starts[k + nv] = a;
-                ends[k + nv] = b;
-                owner->DrawSegment3D(camera, view.Clip(a), view.Clip(b),
-                                     k == 0 ? table.centreColour : table.lineColour, 0, clip);
-            }
-        }
+        bool sized = true;
+        ForEachPlaneLine(*this, plane, gridOrigins[plane],
+                         [&](int direction, int k, int nv, const KRVector3Dbl& a, const KRVector3Dbl& b) {
+                             KRArray<KRVector3Dbl>& starts = lines[plane * 4 + direction * 2];
+                             KRArray<KRVector3Dbl>& ends = lines[plane * 4 + direction * 2 + 1];
+                             if (k == -nv && (!starts.SetSize(2 * nv + 1) || !ends.SetSize(2 * nv + 1))) {
+                                 sized = false;
+                                 return false;
+                             }
+                             starts[k + nv] = a;
+                             ends[k + nv] = b;
+                             owner->DrawSegment3D(camera, view.Clip(a), view.Clip(b),
+                                                  k == 0 ? table.centreColour : table.lineColour, 0, clip);
+                             return true;
+                         });
+        if (!sized)
+            return;
     }
 }

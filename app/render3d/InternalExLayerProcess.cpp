@@ -43,3 +43,24 @@ LayerObject* InternalExLayerProcess::CreateLayer(DocumentWindow* document)
         return new CameraLayerObject(document, name.GetData(), this);
     return new SceneLayerObject(document, name.GetData(), this);
 }
+
+CameraToolWindow* InternalExLayerProcess::GetCameraToolWindow()
+{
+    if (id != kCommandCameraLayer)
+        return nullptr;
+    if (!cameraWindow)
+        cameraWindow = std::make_shared<CameraToolWindow>();
+    return cameraWindow.get();
+}
+
+void InternalExLayerProcess::AttachLayer(DocumentWindow* document, LayerObject* layer)
+{
+    if (CameraToolWindow* window = GetCameraToolWindow())
+        window->AttachLayer(document, dynamic_cast<CameraLayerObject*>(layer));
+}
+
+void InternalExLayerProcess::DetachLayer()
+{
+    if (CameraToolWindow* window = GetCameraToolWindow())
+        window->DetachLayer();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <windows.h>
 
@@ -20,9 +21,11 @@ constexpr uint32_t kModelLayerTag = 0x3386d84e;
 
 // The command process of one extension-layer kind (scene, camera or model), chosen by its id. The
 // main window's command table owns it; the frame opens and closes its tool window.
-// Stand-in: the 3D issue gives the camera and model processes their tool windows and their
-// operations, and the model process its layers; until then no tool window opens (success), none is
-// closed, shown or bound, the model process makes no layer and the command runs nothing (-1).
+// The camera process binds its tool window to the edited layer.
+// Stand-in: the 3D issue gives the camera and model processes the opening, closing and showing of
+// their tool windows and their operations, and the model process its layers; until then no tool
+// window opens (success), none is closed or shown, the model process makes no layer and the command
+// runs nothing (-1).
 class InternalExLayerProcess : public CommandClass<InternalExLayerProcess, CommandProcess, kCategoryLayer>,
                                public ExLayerProcess {
 public:
@@ -41,14 +44,15 @@ public:
     uint32_t GetLayerTypeTag() override { return GetTypeTag(); }
     int GetCommandId() override { return id; }
     LayerObject* CreateLayer(DocumentWindow* document) override;
-    void AttachLayer(DocumentWindow*, LayerObject*) override {}
-    void DetachLayer() override {}
+    void AttachLayer(DocumentWindow* document, LayerObject* layer) override;
+    void DetachLayer() override;
     int GetCurrentItem() override { return -1; }
     void ShowToolWindow(bool) override {}
 
-    // The camera process's tool window; null for the other kinds.
-    CameraToolWindow* GetCameraToolWindow() { return id == kCommandCameraLayer ? &cameraWindow : nullptr; }
+    // The camera process's tool window, made on first use and shared by the process's copies; null for
+    // the other kinds.
+    CameraToolWindow* GetCameraToolWindow();
 
 private:
-    CameraToolWindow cameraWindow;
+    std::shared_ptr<CameraToolWindow> cameraWindow;
 };

@@ -73,6 +73,7 @@ enum class StepKind {
     kPathFillCommand, // a fill kind, area or colour command, or a fill or gradation sheet button
     kPathFillTool,    // the fill tool's click, a gradation drag (new path or edited path), a handle drag
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
+    kCameraDrag,     // a guide point, a free-camera handle or a grid origin dragged, with keys, or abandoned
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
     kUndo,
     kRedo,

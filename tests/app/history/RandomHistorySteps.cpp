@@ -7,6 +7,7 @@
 
 #include "RandomHistory.h"
 #include "app/canvas/DocumentWindow.h"
+#include "app/canvas/TabletStatus.h"
 #include "app/document/LayerObject.h"
 #include "app/panels/BrushParamDialog.h"
 #include "app/render3d/CameraLayerObject.h"
@@ -39,6 +40,7 @@ const StepWeight kWeights[] = {
     {StepKind::kPathRaster, 4},      {StepKind::kPathStructure, 8},  {StepKind::kCameraEdit, 6},
     {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},     {StepKind::kPathAttribute, 8},
     {StepKind::kImageTransform, 3},  {StepKind::kPathFillCommand, 6}, {StepKind::kPathFillTool, 6},
+    {StepKind::kCameraDrag, 5},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -279,19 +281,69 @@ bool RuleBrushWindow::GetPressureChecks(bool& size, bool& density)
 
 bool HistoryStepMayMerge(const HistoryStep& step)
 {
-    return step.kind == StepKind::kLayerProperty || step.kind == StepKind::kCameraEdit;
+    return step.kind == StepKind::kLayerProperty || step.kind == StepKind::kCameraEdit ||
+           step.kind == StepKind::kCameraDrag;
 }
 
 namespace {
 
-// One edit of the current camera layer through the operations its tool window calls.
-std::string RunCameraEdit(const uint32_t* v, DocumentWindow& d)
+// The current layer when it is a camera layer, else the top one: an edit acts on its own layer.
+CameraLayerObject* FindCameraLayer(DocumentWindow& d)
 {
-    // The current layer when it is a camera layer, else the top one: an edit acts on its own layer.
     const int c = d.currentLayer;
     auto* layer = c >= 0 && c < d.layers.GetCount() ? dynamic_cast<CameraLayerObject*>(d.layers[c]) : nullptr;
     for (int i = 0; !layer && i < d.layers.GetCount(); i++)
         layer = dynamic_cast<CameraLayerObject*>(d.layers[i]);
+    return layer;
+}
+
+// A pointer drag on the camera layer: pressed on a guide point, on a free-camera handle (a vanishing
+// point or the principal point as the canvas shows them) or anywhere, moved with Shift, Ctrl or Alt,
+// then released or abandoned.
+std::string RunCameraDrag(const uint32_t* v, DocumentWindow& d)
+{
+    CameraLayerObject* layer = FindCameraLayer(d);
+    CameraSet* set = layer ? layer->GetCameraSet() : nullptr;
+    if (!set)
+        return "camera drag: no camera layer";
+    KRVector2Dbl from = {double(Pick(v[1], d.width)), double(Pick(v[2], d.height))};
+    const int where = Pick(v[0], 3);
+    if (where == 0 && set->mode == kCameraSetPerspective) {
+        from = set->guidePoints[Pick(v[3], CameraSet::kGuidePointCount)];
+    } else if (where == 0) {
+        KRRenderVanishingData shown;
+        shown.Update(d.width, d.height, d.viewMapping, d.viewMapping + 2, set->camera);
+        const int point = Pick(v[3], shown.count + 1);
+        from = point < shown.count ? shown.points[point] : shown.principalPoint;
+    }
+    const KRVector2Dbl to = {from.x + double(Pick(v[4], 81)) - 40.0, from.y + double(Pick(v[5], 81)) - 40.0};
+    const auto sample = [&](const KRVector2Dbl& p) {
+        TabletStatus s;
+        s.x = float(p.x);
+        s.y = float(p.y);
+        s.windowPosition = d.CanvasToWindow(p.x, p.y);
+        s.shift = Chance(v[6], 25) ? 1 : 0;
+        s.ctrl = Chance(v[7], 25) ? 1 : 0;
+        s.alt = Chance(v[8], 20) ? 1 : 0;
+        return s;
+    };
+    TabletStatus press = sample(from);
+    if (!layer->OnPointerDown(press, 0, 0, false))
+        return Format("camera drag at (%.0f,%.0f): not the layer's", from.x, from.y);
+    layer->OnPointerMove(sample(to));
+    if (Chance(v[9], 15)) {
+        layer->OnEndEdit(sample(to));
+        return Format("camera drag from (%.0f,%.0f): abandoned", from.x, from.y);
+    }
+    const int result = layer->OnPointerUp(sample(to));
+    return Format("camera drag %d from (%.0f,%.0f) to (%.0f,%.0f): %d", layer->dragHandle, from.x, from.y, to.x,
+                  to.y, result);
+}
+
+// One edit of the current camera layer through the operations its tool window calls.
+std::string RunCameraEdit(const uint32_t* v, DocumentWindow& d)
+{
+    CameraLayerObject* layer = FindCameraLayer(d);
     if (!layer)
         return "camera edit: no camera layer";
     CameraLayerObject& l = *layer;
@@ -575,6 +627,8 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);
+    case StepKind::kCameraDrag:
+        return RunCameraDrag(v, d);
     case StepKind::kImageTransform:
         return RunTransformHistoryStep(step, d, w);
     case StepKind::kUndo:

@@ -343,15 +343,28 @@ TEST_F(CameraLayerTest, SettingsAndResetsRecordTheirUndoPairs)
 
 TEST_F(CameraLayerTest, NamesComeFromTheNameEntryAndGoToTheToolWindowList)
 {
-    CameraToolWindow* window = cameraProcess.GetCameraToolWindow();
-    ASSERT_NE(window, nullptr);
+    CameraToolWindow* tool = cameraProcess.GetCameraToolWindow();
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->Open(&window));
+    tool->AttachLayer(&document, layer);
+    const auto entry = [&] {
+        char text[64] = {};
+        SendMessageA(GetDlgItem(tool->GetDialogHandle(), CameraToolWindow::kListId), LB_GETTEXT, 0,
+                     reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    };
     nameAnswer = "正面";
     ExpectOneStep([&] { return layer->SetCurrentSetName(); });
     ASSERT_EQ(namePrompts.size(), 1u);
     EXPECT_EQ(namePrompts[0], "カメラ1|名前を入力してください|1|20");
     EXPECT_EQ(Text(Current().name), "正面");
     // Applied, undone, redone: the list entry follows each time.
-    EXPECT_EQ(Text(window->trace), "Name(0,正面);Name(0,カメラ1);Name(0,正面);");
+    EXPECT_EQ(entry(), "正面");
+    document.Undo();
+    EXPECT_EQ(entry(), "カメラ1");
+    document.Redo(false);
+    EXPECT_EQ(entry(), "正面");
+    tool->Destroy(false);
 
     const int entries = document.history.GetCount();
     EXPECT_EQ(layer->SetCurrentSetName(), -1); // the same name

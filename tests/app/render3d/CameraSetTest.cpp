@@ -237,6 +237,23 @@ TEST_F(CameraSetTest, MovedOriginsSurviveASolveUntilEveryLineIsReset)
     ExpectVector(set.gridOrigins[0], 0.0, -1.0, -5.0);
 }
 
+// What an unsolved solve leaves depends on the guide lines alone: a set that was solved before stores
+// the same record as one that never was, so an undo that takes a solving edit back gives the bytes back.
+TEST_F(CameraSetTest, AnUnsolvedSolveLeavesNothingOfTheCameraBefore)
+{
+    CameraSet fresh(&document, "c");
+    ASSERT_EQ(fresh.vanishing.count, 0);
+    CameraSet set(&document, "c");
+    CrossPair(set, 0, 100.0, 300.0);
+    CrossPair(set, 1, 700.0, 300.0);
+    set.Solve(0, 0);
+    ASSERT_GT(set.vanishing.count, 0);
+    for (int k = 0; k < CameraSet::kGuidePointCount; k++)
+        set.guidePoints[k] = fresh.guidePoints[k];
+    set.Solve(0, 0);
+    EXPECT_EQ(Stored(set), Stored(fresh));
+}
+
 TEST_F(CameraSetTest, ResettingOneGuideLineOrItsPairLeavesTheOthers)
 {
     CameraSet fresh(&document, "defaults");
