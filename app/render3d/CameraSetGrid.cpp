@@ -462,3 +462,12 @@ void CameraSet::DrawGrid(const VMRect* clip, KRArray<KRVector3Dbl> (&lines)[12])
         }
     }
 }
+
+bool CameraSet::GetViewProjection(KRMatrix4& matrix) const
+{
+    GridView view;
+    if (!view.Init(*this))
+        return false;
+    matrix = view.matrix;
+    return true;
+}

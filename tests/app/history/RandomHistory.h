@@ -72,6 +72,7 @@ enum class StepKind {
     kPathAttribute,  // a brush, colour, taper, handle mode, segment kind or hidden segment command
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
+    kAddModelLayer,  // a model layer above the current one
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -126,6 +127,7 @@ struct HistoryWorld {
     RuleBrushWindow* brushes = nullptr;
     ExLayerProcess* sceneProcess = nullptr; // makes scene layers; known to the main window
     ExLayerProcess* cameraProcess = nullptr; // makes camera layers; known to the main window
+    ExLayerProcess* modelProcess = nullptr; // makes model layers; known to the main window
     std::vector<KRBitmapObject*> pictures; // brush pictures, held by the test
 };
 
