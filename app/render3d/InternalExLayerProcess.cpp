@@ -37,7 +37,8 @@ int InternalExLayerProcess::Execute(DocumentWindow* document)
     return document->AddExLayer(this);
 }
 
-// The camera window is the layer's own for now and needs no making.
+// Stand-in: the camera tool window issue makes the camera process's window here; until then the
+// camera layer's recording window needs no making and the camera process succeeds.
 bool InternalExLayerProcess::OpenToolWindow(HWND owner)
 {
     if (id != kCommandModelLayer || toolWindow)
