@@ -54,7 +54,7 @@ bool DocumentWindow::BeginExLayerEdit(bool redrawOutline)
     ExLayerProcess* process = layer->editDisabled ? nullptr : FindExLayerProcessOf(layer);
     if (!process)
         return false;
-    const int item = process->GetCurrentItem();
+    const int item = process->GetCurrentItem(this, layer);
     if (item < 0)
         return false;
     // Extension layers show no selection outline: presenting its area again takes it off.

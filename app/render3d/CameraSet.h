@@ -95,6 +95,9 @@ public:
     static bool IsNullLine(const KRLine2Dbl& line);
     // Whether the grid and picking have a camera: a free set always, a perspective set once solved.
     bool HasCameraToFollow() const;
+    // The camera's view times its projection for the owner's canvas, as the grid is drawn with;
+    // false without an owner, a camera to follow or a usable viewport.
+    bool GetViewProjection(KRMatrix4& matrix) const;
 
     // The default ends of guide line 0 to 5 for a canvas of width x height.
     static void GetDefaultGuideLine(int line, int width, int height, KRVector2Dbl ends[2]);

@@ -512,3 +512,12 @@ void CameraSet::DrawGrid(const VMRect* clip, KRArray<KRVector3Dbl> (&lines)[12])
             return;
     }
 }
+
+bool CameraSet::GetViewProjection(KRMatrix4& matrix) const
+{
+    GridView view;
+    if (!view.Init(*this))
+        return false;
+    matrix = view.matrix;
+    return true;
+}

@@ -38,7 +38,7 @@ void RestartActiveEdit()
 
 CameraToolWindow::CameraToolWindow(HINSTANCE instance) : KRWin32DialogWindow(instance) {}
 
-bool CameraToolWindow::Open(MainWindow* main)
+bool CameraToolWindow::Open(MainWindow* main, bool show)
 {
     if (handle)
         return true;
@@ -71,6 +71,7 @@ bool CameraToolWindow::Open(MainWindow* main)
     info.title = KRWideString(L"カメラレイヤー");
     info.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     info.exStyle = WS_EX_TOOLWINDOW;
+    info.showCommand = show ? SW_SHOW : SW_HIDE;
     registryKey = main->GetRegistryKey() + "\\CameraToolWindow";
     savePlacement = true;
     if (!CreateAndShow(&info))

@@ -51,9 +51,9 @@ public:
 
     explicit CameraToolWindow(HINSTANCE instance = nullptr);
 
-    // Creates and shows the window, owned by the main window, at the placement kept under the
-    // program's key; false when it cannot be made.
-    bool Open(MainWindow* main);
+    // Creates the window, owned by the main window, at the placement kept under the program's key,
+    // shown or hidden; false when it cannot be made.
+    bool Open(MainWindow* main, bool show = true);
 
     // Shows the layer's sets and its current set; DetachLayer leaves the controls as they are.
     void AttachLayer(DocumentWindow* document, CameraLayerObject* layer);

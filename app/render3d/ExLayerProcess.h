@@ -21,7 +21,8 @@ public:
     // Binds the tool window to the layer of the document, and unbinds it.
     virtual void AttachLayer(DocumentWindow* document, LayerObject* layer) = 0;
     virtual void DetachLayer() = 0;
-    // The item the tool window edits (a camera, a model), or -1.
-    virtual int GetCurrentItem() = 0;
+    // The edit mode the document's edit of the layer runs in (the camera set's mode, the model tool
+    // window's button), or -1 when the layer cannot be edited now.
+    virtual int GetCurrentItem(DocumentWindow* document, LayerObject* layer) = 0;
     virtual void ShowToolWindow(bool show) = 0;
 };

@@ -2,21 +2,63 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/render3d/CameraLayerObject.h"
+#include "app/render3d/CameraSet.h"
+#include "app/render3d/ModelLayerObject.h"
+#include "app/render3d/ModelToolWindow.h"
 #include "app/render3d/SceneLayerObject.h"
+#include "app/shell/MainWindow.h"
 
 namespace {
 
 const char kSceneLayerBase[] = "シーンレイヤー";
 const char kCameraLayerBase[] = "カメラレイヤー";
+const char kModelLayerBase[] = "モデルレイヤー";
 
 } // namespace
 
-bool InternalExLayerProcess::OpenToolWindow(HWND)
+KRString InternalExLayerProcess::GetName()
 {
-    return true;
+    switch (id) {
+    case kCommandSceneLayer:
+        return KRString("シーンレイヤーを追加");
+    case kCommandCameraLayer:
+        return KRString("カメラレイヤーを追加");
+    case kCommandModelLayer:
+        return KRString("モデルレイヤーを追加");
+    default:
+        return KRString();
+    }
 }
 
-void InternalExLayerProcess::CloseToolWindow() {}
+int InternalExLayerProcess::Execute(DocumentWindow* document)
+{
+    if (!document)
+        return kCommandNothingDone;
+    return document->AddExLayer(this);
+}
+
+// The camera window is made hidden, as the model window is: each shows while a layer of its kind is
+// edited.
+bool InternalExLayerProcess::OpenToolWindow(HWND owner)
+{
+    if (id == kCommandCameraLayer)
+        return GetCameraToolWindow()->Open(GetMainWindow(), false);
+    if (id != kCommandModelLayer || toolWindow)
+        return true;
+    toolWindow = ModelToolWindow::Open(GetMainWindow(), owner);
+    return toolWindow != nullptr;
+}
+
+void InternalExLayerProcess::CloseToolWindow()
+{
+    if (id == kCommandCameraLayer && cameraWindow && cameraWindow->GetHandle())
+        cameraWindow->Destroy(true);
+    if (!toolWindow)
+        return;
+    toolWindow->Destroy(true);
+    delete toolWindow;
+    toolWindow = nullptr;
+}
 
 uint32_t InternalExLayerProcess::GetTypeTag() const
 {
@@ -32,16 +74,47 @@ uint32_t InternalExLayerProcess::GetTypeTag() const
     }
 }
 
-// The new layer is named after its kind with a number no layer of the document uses yet.
+// The new layer is named after its kind with a number no layer of the document uses yet; a model
+// layer's picture takes the canvas size.
 LayerObject* InternalExLayerProcess::CreateLayer(DocumentWindow* document)
 {
-    if (id != kCommandSceneLayer && id != kCommandCameraLayer)
+    const char* base = id == kCommandSceneLayer    ? kSceneLayerBase
+                       : id == kCommandCameraLayer ? kCameraLayerBase
+                       : id == kCommandModelLayer  ? kModelLayerBase
+                                                   : nullptr;
+    if (!base)
         return nullptr;
-    const char* base = id == kCommandSceneLayer ? kSceneLayerBase : kCameraLayerBase;
     const KRString name = document ? document->MakeUniqueLayerName(base) : KRFormatString("%s%d", base, 1);
-    if (id == kCommandCameraLayer)
+    switch (id) {
+    case kCommandCameraLayer:
         return new CameraLayerObject(document, name.GetData(), this);
-    return new SceneLayerObject(document, name.GetData(), this);
+    case kCommandModelLayer:
+        return new ModelLayerObject(document, name.GetData(), document ? document->width : 0,
+                                    document ? document->height : 0, this);
+    default:
+        return new SceneLayerObject(document, name.GetData(), this);
+    }
+}
+
+int InternalExLayerProcess::GetCurrentItem(DocumentWindow*, LayerObject* layer)
+{
+    if (id == kCommandCameraLayer) {
+        auto* camera = dynamic_cast<CameraLayerObject*>(layer);
+        const CameraSet* set = camera ? camera->GetCameraSet() : nullptr;
+        return set ? set->mode : -1;
+    }
+    if (id == kCommandModelLayer && toolWindow)
+        return toolWindow->GetCurrentItem();
+    return -1;
+}
+
+// Shown without taking the activation from the canvas.
+void InternalExLayerProcess::ShowToolWindow(bool show)
+{
+    if (id == kCommandCameraLayer && cameraWindow && cameraWindow->GetHandle())
+        cameraWindow->Show(show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (toolWindow)
+        toolWindow->Show(show ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 CameraToolWindow* InternalExLayerProcess::GetCameraToolWindow()
@@ -57,10 +130,14 @@ void InternalExLayerProcess::AttachLayer(DocumentWindow* document, LayerObject* 
 {
     if (CameraToolWindow* window = GetCameraToolWindow())
         window->AttachLayer(document, dynamic_cast<CameraLayerObject*>(layer));
+    else if (toolWindow)
+        toolWindow->Attach(document, layer);
 }
 
 void InternalExLayerProcess::DetachLayer()
 {
     if (CameraToolWindow* window = GetCameraToolWindow())
         window->DetachLayer();
+    else if (toolWindow)
+        toolWindow->Detach();
 }

@@ -57,7 +57,7 @@ public:
         document.standInTrace.Append(KRString(document.pathOverlayDrawn[2] ? "DetachLayer(overlay 1);"
                                                                              : "DetachLayer(overlay 0);"));
     }
-    int GetCurrentItem() override { return 0; }
+    int GetCurrentItem(DocumentWindow*, LayerObject*) override { return 0; }
     void ShowToolWindow(bool) override {}
     DocumentWindow& document;
 };

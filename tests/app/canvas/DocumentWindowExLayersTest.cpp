@@ -55,7 +55,7 @@ public:
         attachedLayer = layer;
     }
     void DetachLayer() override { log += "Detach;"; }
-    int GetCurrentItem() override { return item; }
+    int GetCurrentItem(DocumentWindow*, LayerObject*) override { return item; }
     void ShowToolWindow(bool show) override { log += show ? "Show;" : "Hide;"; }
 
     uint32_t tag = kCameraTag;

@@ -181,5 +181,6 @@ TEST(CommandProcessTest, ExtensionLayerCommandsNameTheirTypeTags)
         EXPECT_EQ(process.GetTypeTag(), row.tag);
         EXPECT_EQ(process.GetLayerTypeTag(), row.tag);
         EXPECT_TRUE(process.OpenToolWindow(nullptr));
+        process.CloseToolWindow();
     }
 }

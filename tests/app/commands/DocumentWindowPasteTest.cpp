@@ -910,7 +910,7 @@ public:
     LayerObject* CreateLayer(DocumentWindow* d) override { return new RoundTripExLayer(d, "made", kSide, kSide); }
     void AttachLayer(DocumentWindow*, LayerObject*) override {}
     void DetachLayer() override {}
-    int GetCurrentItem() override { return -1; }
+    int GetCurrentItem(DocumentWindow*, LayerObject*) override { return -1; }
     void ShowToolWindow(bool) override {}
     static constexpr int kSide = 100;
 };

@@ -42,7 +42,7 @@ public:
     int GetCommandId() override { return 33259; }
     void AttachLayer(DocumentWindow*, LayerObject*) override {}
     void DetachLayer() override {}
-    int GetCurrentItem() override { return -1; }
+    int GetCurrentItem(DocumentWindow*, LayerObject*) override { return -1; }
     void ShowToolWindow(bool) override {}
     LayerObject* CreateLayer(DocumentWindow* document) override
     {

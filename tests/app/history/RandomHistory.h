@@ -75,6 +75,7 @@ enum class StepKind {
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kCameraDrag,     // a guide point, a free-camera handle or a grid origin dragged, with keys, or abandoned
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
+    kAddModelLayer,  // a model layer above the current one
     kUndo,
     kRedo,
     kUndoRedo,       // some undos, then some of them redone
@@ -129,6 +130,7 @@ struct HistoryWorld {
     RuleBrushWindow* brushes = nullptr;
     ExLayerProcess* sceneProcess = nullptr; // makes scene layers; known to the main window
     ExLayerProcess* cameraProcess = nullptr; // makes camera layers; known to the main window
+    ExLayerProcess* modelProcess = nullptr; // makes model layers; known to the main window
     std::vector<KRBitmapObject*> pictures; // brush pictures, held by the test
 };
 

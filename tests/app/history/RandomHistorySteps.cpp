@@ -40,7 +40,7 @@ const StepWeight kWeights[] = {
     {StepKind::kPathRaster, 4},      {StepKind::kPathStructure, 8},  {StepKind::kCameraEdit, 6},
     {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},     {StepKind::kPathAttribute, 8},
     {StepKind::kImageTransform, 3},  {StepKind::kPathFillCommand, 6}, {StepKind::kPathFillTool, 6},
-    {StepKind::kCameraDrag, 5},
+    {StepKind::kCameraDrag, 5},      {StepKind::kAddModelLayer, 2},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -492,6 +492,8 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
         const int result = text ? d.AddTextLayer(-1) : ex ? d.AddExLayer(process) : d.AddDrawLayer();
         return Format("add %s layer: %d", text ? "text" : camera ? "camera" : ex ? "scene" : "raster", result);
     }
+    case StepKind::kAddModelLayer:
+        return Format("add model layer: %d", d.AddExLayer(w.modelProcess));
     case StepKind::kDeleteLayer:
         return Format("delete layer %d: %d", c, d.DeleteLayer(c, false, -1, true));
     case StepKind::kDuplicateLayer:

@@ -96,6 +96,8 @@ protected:
         main.exLayerProcesses.Add(&sceneProcess);
         world.cameraProcess = &cameraProcess;
         main.exLayerProcesses.Add(&cameraProcess);
+        world.modelProcess = &modelProcess;
+        main.exLayerProcesses.Add(&modelProcess);
         // Brush pictures of odd sizes and shapes for the pattern and tile brushes.
         auto stripes = [](int x, int y) { return (x * 37 + y * 11) & 255; };
         auto wedge = [](int x, int y) { return x > y ? 255 : x * 9; };
@@ -345,6 +347,7 @@ protected:
     RuleBrushWindow brushes;
     InternalExLayerProcess sceneProcess{kCommandSceneLayer};
     InternalExLayerProcess cameraProcess{kCommandCameraLayer};
+    InternalExLayerProcess modelProcess{kCommandModelLayer};
     HistoryWorld world;
     std::vector<KRPixel64> scratch;
 };

@@ -210,9 +210,9 @@ TEST_F(LayerObjectExTest, TheSceneProcessMakesNumberedSceneLayers)
     EXPECT_EQ(Text(second->GetName()), "シーンレイヤー2");
     delete second;
 
-    // The model kind has no layer of its own yet.
-    InternalExLayerProcess model(kCommandModelLayer);
-    EXPECT_EQ(model.CreateLayer(&document), nullptr);
+    // An id of no kind makes no layer.
+    InternalExLayerProcess none(kCommandModelLayer + 1);
+    EXPECT_EQ(none.CreateLayer(&document), nullptr);
 }
 
 TEST_F(LayerObjectExTest, CloneKeepsNameOwnerAndProcessButNoFlags)
