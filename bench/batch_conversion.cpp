@@ -119,6 +119,57 @@ void AnswerPngOptions()
     }
 }
 
+// The image scale writes its settings when it goes, as every process does; the bench puts back the values the
+// user had under the program's key, so a run changes no choice of the program or of a test run after it.
+class KeptScaleSettings {
+public:
+    explicit KeptScaleSettings(const KRString& programKey)
+    {
+        KRString key = programKey + "\\Option\\Image\\Scale";
+        key.Terminate();
+        path = key.GetData() ? key.GetData() : "";
+        HKEY handle = nullptr;
+        if (path.empty() || RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+            return;
+        for (DWORD i = 0;; i++) {
+            char name[256];
+            BYTE data[256];
+            DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
+            const LONG result = RegEnumValueA(handle, i, name, &nameSize, nullptr, &type, data, &dataSize);
+            if (result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (result != ERROR_SUCCESS)
+                continue;
+            values.push_back(Value{std::string(name, nameSize), type, std::vector<BYTE>(data, data + dataSize)});
+        }
+        RegCloseKey(handle);
+    }
+    ~KeptScaleSettings()
+    {
+        if (path.empty())
+            return;
+        RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+        if (values.empty())
+            return;
+        HKEY handle = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        for (const Value& value : values)
+            RegSetValueExA(handle, value.name.c_str(), 0, value.type, value.data.data(), DWORD(value.data.size()));
+        RegCloseKey(handle);
+    }
+
+private:
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    std::string path;
+    std::vector<Value> values;
+};
+
 // The image scale at 50 % of each file's own size, with its default resampling (bilinear, anti-alias), set
 // as its batch preparation leaves it when a person picks "比率で指定" and 50 % in dialog 207.
 CommandProcess* HalfScale()
@@ -170,6 +221,7 @@ int Convert(const std::string& folder, bool scale)
         }
         load = BenchSeconds() - start;
     }
+    KeptScaleSettings kept(main.GetRegistryKey());
     BatchDialog dialog(&main, files);
     if (scale)
         dialog.sequence.Add(new BatchCommand(32946, HalfScale()));
