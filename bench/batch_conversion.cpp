@@ -2,7 +2,8 @@
 // BatchThread::ConvertFiles as the dialog's worker runs it.
 //
 //   bench_batch_conversion --images FOLDER COUNT SIDE   writes COUNT 24-bit BMPs of SIDE x SIDE
-//   bench_batch_conversion --convert FOLDER [scale]      converts every BMP of FOLDER to PNG beside it
+//   bench_batch_conversion --convert FOLDER [scale]      converts every BMP of FOLDER to PNG beside it,
+//                                                        with scale through the image scale at 50 %
 //
 // The conversion prints one line "batch files=N seconds=T load=L", L being the time the same files
 // take to load alone: the rest of T is the saves, the encoder of the imaging platform included.
@@ -18,6 +19,7 @@
 #include "BenchClock.h"
 #include "BenchDocument.h"
 #include "app/canvas/DocumentWindow.h"
+#include "app/commands/ImageProcesses.h"
 #include "app/document/FileImageAccess.h"
 #include "app/plugin_host/BatchDialog.h"
 #include "app/plugin_host/BatchThread.h"
@@ -117,14 +119,71 @@ void AnswerPngOptions()
     }
 }
 
+// The image scale writes its settings when it goes, as every process does; the bench puts back the values the
+// user had under the program's key, so a run changes no choice of the program or of a test run after it.
+class KeptScaleSettings {
+public:
+    explicit KeptScaleSettings(const KRString& programKey)
+    {
+        KRString key = programKey + "\\Option\\Image\\Scale";
+        key.Terminate();
+        path = key.GetData() ? key.GetData() : "";
+        HKEY handle = nullptr;
+        if (path.empty() || RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+            return;
+        for (DWORD i = 0;; i++) {
+            char name[256];
+            BYTE data[256];
+            DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
+            const LONG result = RegEnumValueA(handle, i, name, &nameSize, nullptr, &type, data, &dataSize);
+            if (result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (result != ERROR_SUCCESS)
+                continue;
+            values.push_back(Value{std::string(name, nameSize), type, std::vector<BYTE>(data, data + dataSize)});
+        }
+        RegCloseKey(handle);
+    }
+    ~KeptScaleSettings()
+    {
+        if (path.empty())
+            return;
+        RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+        if (values.empty())
+            return;
+        HKEY handle = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        for (const Value& value : values)
+            RegSetValueExA(handle, value.name.c_str(), 0, value.type, value.data.data(), DWORD(value.data.size()));
+        RegCloseKey(handle);
+    }
+
+private:
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    std::string path;
+    std::vector<Value> values;
+};
+
+// The image scale at 50 % of each file's own size, with its default resampling (bilinear, anti-alias), set
+// as its batch preparation leaves it when a person picks "比率で指定" and 50 % in dialog 207.
+CommandProcess* HalfScale()
+{
+    auto* scale = new ScaleImageProcess(32946);
+    scale->settings.ratioMode = true;
+    scale->settings.ratioWidth = 50;
+    scale->settings.ratioHeight = 50;
+    scale->batchPrepared = true;
+    return scale;
+}
+
 int Convert(const std::string& folder, bool scale)
 {
-    if (scale) {
-        // Stand-in: the 50 % case runs once the built-in scale process takes part in batches; until
-        // then its BatchPrepare refuses and the case is not measured.
-        std::printf("batch scale: the scale process does not take part in batches yet\n");
-        return 0;
-    }
     BenchMainWindow bench;
     MainWindow& main = bench.main;
     if (!BindFileFormats(main, folder)) {
@@ -162,7 +221,10 @@ int Convert(const std::string& folder, bool scale)
         }
         load = BenchSeconds() - start;
     }
+    KeptScaleSettings kept(main.GetRegistryKey());
     BatchDialog dialog(&main, files);
+    if (scale)
+        dialog.sequence.Add(new BatchCommand(32946, HalfScale()));
     dialog.saverIndex = png->GetOwnSaverIndex();
     std::thread answer(AnswerPngOptions);
     const int prepared = dialog.PrepareSaver();

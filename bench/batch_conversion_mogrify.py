@@ -34,8 +34,6 @@ def run_ours(wine, exe, folder, threads, scale):
         if line.startswith("batch files="):
             fields = dict(part.split("=") for part in line.split()[1:])
             return int(fields["files"]), float(fields["seconds"]), float(fields["load"])
-        if line.startswith("batch scale:"):
-            return None
     sys.exit(f"batch_conversion: no figures from the benchmark:\n{result.stdout}{result.stderr}")
 
 
@@ -65,10 +63,7 @@ def main():
             for threads in (1, 2):
                 ratios, ours_rate, theirs_rate, load_share = [], [], [], []
                 for _ in range(rounds):
-                    figures = run_ours(wine, exe, folder, threads, scale)
-                    if figures is None:
-                        break
-                    files, seconds, load = figures
+                    files, seconds, load = run_ours(wine, exe, folder, threads, scale)
                     theirs_files, theirs_seconds = run_mogrify(folder, out, threads, scale)
                     if files != theirs_files:
                         sys.exit(f"batch_conversion: ours converted {files} files, mogrify {theirs_files}")
@@ -77,9 +72,6 @@ def main():
                     theirs_rate.append(theirs_files / theirs_seconds)
                     load_share.append(load / seconds)
                 case = f"{'scale 50%' if scale else 'no commands'}, {threads} thread{'s' if threads > 1 else ''}"
-                if not ratios:
-                    print(f"{case}: ours not measured (the scale process does not take part in batches yet)")
-                    continue
                 print(f"{case}: ours {max(ours_rate):.2f} files/s, mogrify {max(theirs_rate):.2f} files/s, "
                       f"time ratio ours/mogrify best {min(ratios):.2f}x median {statistics.median(ratios):.2f}x, "
                       f"loads {100 * statistics.median(load_share):.0f}% of ours (the rest is the saves with "

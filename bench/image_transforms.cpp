@@ -2,8 +2,9 @@
 // 30 degrees (anti-alias and bilinear), and a quarter turn of 8192 x 8192, each through the process's
 // own Run as the image-process runner calls it. Beside each, in the same round, a plain reference of
 // the same mapping: for the quarter turn a loop that applies the rule "destination (x, y) takes source
-// (y, H - 1 - x)" pixel by pixel, for the resampling cases the resampler called directly with the
-// corners the rule gives (what the process must reduce to). The outputs must be identical.
+// (y, H - 1 - x)" pixel by pixel, for the resampling cases the quad drawing's per-pixel form (every
+// sample of every pixel inverted and tapped on its own) with the corners the rule gives. The outputs must
+// be identical.
 // Prints Mpixel/s of the destination and the ratio reference time / our time, best and median.
 //   --round      one round of every case, one line each: "case ours_seconds reference_seconds"
 //   --ppm PATH   writes the 4000 x 3000 source as a 16-bit PPM (opaque) for the outside reference
@@ -17,6 +18,7 @@
 
 #include "app/commands/ImageProcesses.h"
 #include "foundation/imaging/KRPixel64.h"
+#include "foundation/imaging/KRPixel64Geometry.h"
 
 #include "BenchClock.h"
 
@@ -94,14 +96,18 @@ double RunImageProcess(ImageProcess& process, const std::vector<KRPixel64>& sour
     return seconds;
 }
 
-// The resampler called with the corners the rule gives; seconds.
+// The per-pixel form of the quad drawing with the corners the rule gives; seconds.
 double ResampleReference(const std::vector<KRPixel64>& source, int width, int height, const KRVector2Dbl corners[4],
                          std::vector<KRPixel64>& target, int targetWidth, int targetHeight)
 {
+    static const KRVector2Dbl kUnitSquare[4] = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
     target.assign(size_t(targetWidth) * targetHeight, KRPixel64{});
     const VMRect bounds(0, 0, width, height);
+    const ResampleOptions options = Smooth();
     const double t0 = BenchSeconds();
-    DrawResampled(target.data(), targetWidth, targetHeight, source.data(), width, height, corners, Smooth(), bounds);
+    KRPixel64DrawQuadPlain(target.data(), targetWidth, targetHeight, source.data(), width, height, corners,
+                           kUnitSquare, kKRQuadCorners0123, options.antiAlias ? 1 : 0, options.bilinear, &bounds,
+                           options.boundaryType, options.boundAlpha, nullptr);
     const double seconds = BenchSeconds() - t0;
     BenchKeep(target.data());
     return seconds;

@@ -6,191 +6,14 @@
 #include <cstring>
 
 #include "foundation/imaging/KRLineClip.h"
+#include "foundation/imaging/KRPixel64Quad.h"
 #include "foundation/value/KRMatrix.h"
 #include "foundation/value/KRVector.h"
 #include "foundation/value/VMIntSeq.h"
 
+using namespace KRQuad;
+
 namespace {
-
-inline ptrdiff_t Offset(int x, int y, int width)
-{
-    return static_cast<ptrdiff_t>(y) * width + x;
-}
-
-// A rectangle with exclusive right and bottom, cut to 0 ... width x 0 ... height.
-struct Box {
-    int left, top, right, bottom;
-
-    void Intersect(int width, int height)
-    {
-        left = left > 0 ? left : 0;
-        top = top > 0 ? top : 0;
-        right = right < width ? right : width;
-        bottom = bottom < height ? bottom : height;
-    }
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-Box BoxOf(const VMRect* rect, int width, int height)
-{
-    return rect ? Box{rect->left, rect->top, rect->right, rect->bottom} : Box{0, 0, width, height};
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Quadrilateral mapping.
-
-struct Vec {
-    double x, y;
-};
-
-inline Vec operator+(Vec a, Vec b)
-{
-    return Vec{a.x + b.x, a.y + b.y};
-}
-inline Vec operator-(Vec a, Vec b)
-{
-    return Vec{a.x - b.x, a.y - b.y};
-}
-inline Vec operator*(Vec a, double s)
-{
-    return Vec{a.x * s, a.y * s};
-}
-
-Vec Unit(Vec v)
-{
-    double length = std::sqrt(v.x * v.x + v.y * v.y);
-    return length < 1e-6 ? Vec{0.0, 0.0} : Vec{v.x / length, v.y / length};
-}
-
-inline bool InRange(double t)
-{
-    return t > -1e-6 && t < 1.000001;
-}
-
-// The patch O + E1·u + E3·v + K·u·v and its inversion.
-struct Patch {
-    Vec origin, e1, e3, k;
-    double a2;      // 2A of the quadratic in u
-    double cross13; // E1 × E3
-    bool quadratic;
-
-    // v for a root u, from the better conditioned of the two coordinates; false when its denominator vanishes.
-    bool SolveV(double u, double px, double py, double& v) const
-    {
-        double dx = k.x * u + e3.x, dy = k.y * u + e3.y;
-        if (std::fabs(dx) >= std::fabs(dy)) {
-            if (std::fabs(dx) < 1e-6)
-                return false;
-            v = (px - e1.x * u) / dx;
-        } else {
-            if (std::fabs(dy) < 1e-6)
-                return false;
-            v = (py - e1.y * u) / dy;
-        }
-        return true;
-    }
-
-    // The patch parameters (u, v) of a destination sample; false when it misses the patch.
-    bool Invert(double sx, double sy, double& u, double& v) const
-    {
-        double px = sx - origin.x, py = sy - origin.y;
-        double b = py * k.x - px * k.y + cross13;
-        double c = py * e3.x - px * e3.y;
-        if (!quadratic) {
-            if (std::fabs(b) < 1e-6)
-                return false;
-            u = -c / b;
-            return SolveV(u, px, py, v) && InRange(u) && InRange(v);
-        }
-        double disc = b * b - 2.0 * a2 * c;
-        if (disc < 0.0)
-            return false;
-        double root = std::sqrt(disc);
-        double u1 = (root - b) / a2, u2 = (-b - root) / a2;
-        bool in1 = InRange(u1), in2 = InRange(u2);
-        if (in1 && in2) {
-            double v1 = 0.0, v2 = 0.0;
-            bool ok1 = SolveV(u1, px, py, v1) && InRange(v1);
-            bool ok2 = SolveV(u2, px, py, v2) && InRange(v2);
-            if (ok1 && ok2) {
-                // Both roots hit the patch (a folded quad): the one nearer the patch origin wins, the first on a tie.
-                double l1 = std::sqrt(u1 * u1 + v1 * v1), l2 = std::sqrt(u2 * u2 + v2 * v2);
-                l1 = l1 < 1e-6 ? 0.0 : l1;
-                l2 = l2 < 1e-6 ? 0.0 : l2;
-                if (l2 < l1)
-                    u = u2, v = v2;
-                else
-                    u = u1, v = v1;
-                return true;
-            }
-            if (ok1 || ok2) {
-                u = ok1 ? u1 : u2;
-                v = ok1 ? v1 : v2;
-                return true;
-            }
-            return false;
-        }
-        if (!in1 && !in2)
-            return false;
-        u = in1 ? u1 : u2;
-        return SolveV(u, px, py, v) && InRange(v);
-    }
-};
-
-// Positive modulo: the offset of t from `start` wrapped into 0 ... size - 1.
-inline int Wrap(int t, int start, int size)
-{
-    int m = (t - start) % size;
-    return start + (m < 0 ? m + size : m);
-}
-
-// Sums of one destination pixel's samples.
-struct Accumulator {
-    double alpha = 0.0;
-    double colour[3] = {0.0, 0.0, 0.0};
-    double inside = 0.0;
-};
-
-// A tap position as an int; positions beyond any buffer are pinned far outside so the edge rules still see them
-// outside, and NaN misses.
-inline bool TapPosition(double v, int& out)
-{
-    if (!(v == v))
-        return false;
-    out = v < -1e9 ? -1000000000 : v > 1e9 ? 1000000000 : int(v);
-    return true;
-}
-
-struct QuadSampler {
-    const KRPixel64* src;
-    int srcWidth;
-    Box sampling;
-    int rule;
-
-    void Tap(Accumulator& acc, int tx, int ty, double weight) const
-    {
-        if (sampling.Contains(tx, ty)) {
-            acc.inside += weight;
-        } else if (rule == kKRQuadEdgeClamp) {
-            tx = tx < sampling.left ? sampling.left : tx >= sampling.right ? sampling.right - 1 : tx;
-            ty = ty < sampling.top ? sampling.top : ty >= sampling.bottom ? sampling.bottom - 1 : ty;
-        } else if (rule == kKRQuadEdgeWrap) {
-            tx = Wrap(tx, sampling.left, sampling.right - sampling.left);
-            ty = Wrap(ty, sampling.top, sampling.bottom - sampling.top);
-        } else {
-            return;
-        }
-        const KRPixel64& p = src[Offset(tx, ty, srcWidth)];
-        if (p.a == 0)
-            return;
-        double covered = p.a * weight / 65280.0;
-        double scale = covered / 65280.0;
-        acc.alpha += covered;
-        acc.colour[0] += p.r * scale;
-        acc.colour[1] += p.g * scale;
-        acc.colour[2] += p.b * scale;
-    }
-};
 
 inline int MajorSteps(int x1, int y1, int x2, int y2)
 {
@@ -339,34 +162,10 @@ void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x
     }
 }
 
-namespace {
-
-// What a quad drawing needs once per call: the destination box, the inverted patch, the source
-// rectangles and the bilinear map from patch parameters to source fractions.
-struct QuadSetup {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    Box sampling{0, 0, 0, 0};
-    Box mapping{0, 0, 0, 0};
-    Patch patch;
-    Vec s00, du, dv, duv;
-    // The lengthened patch's corners, whose hull bounds every destination pixel the patch covers.
-    Vec corners[4];
-
-    // The source position of a destination sample; false when it misses the patch.
-    bool SourceAt(double x, double y, double& px, double& py) const
-    {
-        double u, v;
-        if (!patch.Invert(x, y, u, v))
-            return false;
-        px = (s00.x + du.x * u + dv.x * v + duv.x * u * v) * (mapping.right - mapping.left) + mapping.left;
-        py = (s00.y + du.y * u + dv.y * v + duv.y * u * v) * (mapping.bottom - mapping.top) + mapping.top;
-        return true;
-    }
-};
-
 // False when nothing can be drawn.
-bool SetUpQuad(QuadSetup& q, int dstWidth, int dstHeight, int srcWidth, int srcHeight, const KRVector2Dbl dstQuad[4],
-               const KRVector2Dbl srcQuad[4], int cornerOrder, const VMRect* samplingRect, const VMRect* mappingRect)
+bool KRQuad::SetUpQuad(QuadSetup& q, int dstWidth, int dstHeight, int srcWidth, int srcHeight,
+                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder,
+                       const VMRect* samplingRect, const VMRect* mappingRect)
 {
     static const int kOrders[3][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {3, 0, 2, 1}};
     if (!dstQuad || !srcQuad || srcWidth <= 0 || srcHeight <= 0 || cornerOrder < 0 || cornerOrder > 2)
@@ -429,67 +228,6 @@ bool SetUpQuad(QuadSetup& q, int dstWidth, int dstHeight, int srcWidth, int srcH
     q.dv = s01 - s00;
     q.duv = s11 - s10 - s01 + s00;
     return true;
-}
-
-} // namespace
-
-void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
-                       const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder, uint8_t quality,
-                       bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
-                       const VMRect* mappingRect)
-{
-    QuadSetup setup;
-    if (!dst || !src ||
-        !SetUpQuad(setup, dstWidth, dstHeight, srcWidth, srcHeight, dstQuad, srcQuad, cornerOrder, samplingRect,
-                   mappingRect))
-        return;
-    const int left = setup.left, top = setup.top, right = setup.right, bottom = setup.bottom;
-    const int q = quality < kKRQuadMaxQuality ? quality : kKRQuadMaxQuality;
-    const int n = 2 * q + 1;
-    const double weight = 1.0 / (double(n) * n);
-    const int rule =
-        edgeRule >= kKRQuadEdgeTransparent && edgeRule <= kKRQuadEdgeWrap ? edgeRule : kKRQuadEdgeTransparent;
-    const QuadSampler sampler{src, srcWidth, setup.sampling, rule};
-
-    for (int y = top; y < bottom; y++) {
-        KRPixel64* row = dst + Offset(0, y, dstWidth);
-        for (int x = left; x < right; x++) {
-            Accumulator acc;
-            for (int j = -q; j <= q; j++) {
-                const double sy = y + double(j) / n;
-                for (int i = -q; i <= q; i++) {
-                    double px, py;
-                    if (!setup.SourceAt(x + double(i) / n, sy, px, py))
-                        continue;
-                    int tx, ty;
-                    if (!bilinear) {
-                        if (TapPosition(std::floor(px), tx) && TapPosition(std::floor(py), ty))
-                            sampler.Tap(acc, tx, ty, weight);
-                        continue;
-                    }
-                    const double bx = std::floor(px + 0.5), by = std::floor(py + 0.5);
-                    const double fx = px - bx + 0.5, fy = py - by + 0.5;
-                    if (!TapPosition(bx, tx) || !TapPosition(by, ty))
-                        continue;
-                    sampler.Tap(acc, tx - 1, ty - 1, weight * (1.0 - fx) * (1.0 - fy));
-                    sampler.Tap(acc, tx, ty - 1, weight * fx * (1.0 - fy));
-                    sampler.Tap(acc, tx - 1, ty, weight * (1.0 - fx) * fy);
-                    sampler.Tap(acc, tx, ty, weight * fx * fy);
-                }
-            }
-            if (!(acc.alpha > 0.0) || (rule != kKRQuadEdgeTransparent && !(acc.inside > 0.0)))
-                continue;
-            const double unit = 65280.0 / acc.alpha;
-            KRPixel64& out = row[x];
-            out.r = KRPixel64Trunc(unit * acc.colour[0]);
-            out.g = KRPixel64Trunc(unit * acc.colour[1]);
-            out.b = KRPixel64Trunc(unit * acc.colour[2]);
-            if (fadeEdges && rule != kKRQuadEdgeTransparent && acc.inside < 0.85)
-                out.a = KRPixel64Trunc(acc.alpha * 65280.0 * acc.inside / 0.85);
-            else
-                out.a = KRPixel64Trunc(acc.alpha * 65280.0);
-        }
-    }
 }
 
 namespace {

@@ -36,11 +36,24 @@ void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x
 // Draws the source into the destination through a bilinear patch: destination quad (pixel coordinates) and
 // source quad (fractions of the mapping rectangle, default the whole source), with (2q + 1)² samples per pixel,
 // nearest or bilinear taps, an edge rule against the sampling rectangle (default the whole source) and optional
-// fading of the edges.
+// fading of the edges. Colours are averaged with alpha as the weight and cut to whole units.
 void KRPixel64DrawQuad(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth, int srcHeight,
                        const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4], int cornerOrder, uint8_t quality,
                        bool bilinear, const VMRect* samplingRect, int edgeRule, bool fadeEdges,
                        const VMRect* mappingRect);
+
+// KRPixel64DrawQuad with the plain x86-64 kernels only, whatever the processor offers.
+void KRPixel64DrawQuadSSE2(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
+                           int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
+                           int cornerOrder, uint8_t quality, bool bilinear, const VMRect* samplingRect, int edgeRule,
+                           bool fadeEdges, const VMRect* mappingRect);
+
+// The same drawing with every sample of every pixel inverted and tapped on its own: the plain form that
+// KRPixel64DrawQuad's kernels must match bit for bit (the tests hold them together).
+void KRPixel64DrawQuadPlain(KRPixel64* dst, int dstWidth, int dstHeight, const KRPixel64* src, int srcWidth,
+                            int srcHeight, const KRVector2Dbl dstQuad[4], const KRVector2Dbl srcQuad[4],
+                            int cornerOrder, uint8_t quality, bool bilinear, const VMRect* samplingRect, int edgeRule,
+                            bool fadeEdges, const VMRect* mappingRect);
 
 // The one-sample, nearest-neighbour form of KRPixel64DrawQuad: each destination pixel the patch covers takes the
 // source pixel under its position unchanged (transparent ones and those outside the sampling rectangle leave it

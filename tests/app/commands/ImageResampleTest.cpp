@@ -55,10 +55,10 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p)
 
 constexpr Rgba kClear {0, 0, 0, 0};
 
-// Opaque red, within the one unit the resampler's truncated average may lose.
+// Opaque red, to the unit: an average of equal pixels is that pixel.
 bool IsRed(const Rgba& p)
 {
-    return p.a >= kFull - 1 && p.r >= kFull - 1 && p.g == 0 && p.b == 0;
+    return p.a == kFull && p.r == kFull && p.g == 0 && p.b == 0;
 }
 
 // Each test starts from empty settings keys and leaves the user's stored choices as they were.
@@ -105,9 +105,8 @@ protected:
 
 // --- Scale -------------------------------------------------------------------------------------------
 
-// Doubling with nearest sampling copies each pixel into a 2 x 2 block on every layer (within the one
-// unit the resampler's truncated average may lose), content outside a partial layer's bounds staying
-// transparent; the linked height follows the typed width; one undo
+// Doubling with nearest sampling copies each pixel into a 2 x 2 block on every layer, exactly, content
+// outside a partial layer's bounds staying transparent; the linked height follows the typed width; one undo
 // entry; the options are stored as DWORDs when the object goes.
 TEST_F(ImageResampleTest, ScaleByPixelsDoublesEveryPixelAndUndoesExactly)
 {
@@ -132,7 +131,7 @@ TEST_F(ImageResampleTest, ScaleByPixelsDoublesEveryPixelAndUndoesExactly)
         ExpectMoved(before, i, [i](int x, int y) {
             const bool inside = i == 1 || (x / 2 >= 1 && x / 2 < 3 && y / 2 < 2);
             return inside ? std::make_pair(x / 2, y / 2) : std::make_pair(-1, -1);
-        }, 1);
+        });
     ExpectUndoRedo(before);
     EXPECT_TRUE(IsDword(ReadValue(kImageScaleKey, "RatioSize"), 0));
     EXPECT_TRUE(IsDword(ReadValue(kImageScaleKey, "Bilinear"), 0));
