@@ -50,39 +50,6 @@ int SavedIndex(const DocumentWindow& d, int k, int n)
     return k == 0 ? i : (i + 1 < n ? i + 1 : 0);
 }
 
-// One saved point placed again: its position and handles, every one moved by (dx, dy) in double
-// and stored as f32.
-struct Placed {
-    double x = 0.0, y = 0.0, inX = 0.0, inY = 0.0, outX = 0.0, outY = 0.0;
-
-    Placed() = default;
-    explicit Placed(const PathCP& p) : x(p.x), y(p.y), inX(p.inX), inY(p.inY), outX(p.outX), outY(p.outY) {}
-    void Shift(double dx, double dy)
-    {
-        x += dx, y += dy, inX += dx, inY += dy, outX += dx, outY += dy;
-    }
-    // Onto the grid (the pixel the position lies in, snapped, and its centre), the handles along.
-    void SnapToGrid(DocumentWindow& d)
-    {
-        const double at[2] = {x, y};
-        double snapped[2];
-        if (d.SnapToGridDbl(snapped, at))
-            Shift(snapped[0] - x, snapped[1] - y);
-    }
-    void Store(PathObject& path, int k) const
-    {
-        PathCPData& data = path.points[k];
-        data.point.x = float(x);
-        data.point.y = float(y);
-        data.point.inX = float(inX);
-        data.point.inY = float(inY);
-        data.point.outX = float(outX);
-        data.point.outY = float(outY);
-        data.dirty = 1;
-        path.points[k > 0 ? k - 1 : path.points.GetCount() - 1].dirty = 1;
-    }
-};
-
 // The rectangle tool's drag: each saved edge moves across itself by how far the pointer moved across
 // it (with Ctrl all edges by the larger of the first two), a corner taking the moves of both its
 // edges; an open end alone slides along the line from its neighbour.
@@ -97,9 +64,9 @@ void MoveRectangleEdges(DocumentWindow& d, PathObject& path, const TabletStatus&
         return;
     const KRVector2Dbl now{double(sample.position.x), double(sample.position.y)};
     const KRVector2Dbl down{double(d.pressSample.position.x), double(d.pressSample.position.y)};
-    KRArray<Placed> placed;
+    KRArray<PlacedPoint> placed;
     for (int k = 0; k < count; k++) {
-        if (placed.Add(Placed(d.savedPoints[k].point)) < 0)
+        if (placed.Add(PlacedPoint(d.savedPoints[k].point)) < 0)
             return;
     }
 
@@ -187,7 +154,7 @@ void TurnAboutCentroid(DocumentWindow& d, PathObject& path, const TabletStatus& 
     }
     const KRMatrix4 m = MakeTurnAbout(cx, cy, angle, scale);
     for (int k = 0; k < count; k++) {
-        Placed p(d.savedPoints[k].point);
+        PlacedPoint p(d.savedPoints[k].point);
         TransformPoint(m, p.x, p.y);
         TransformPoint(m, p.inX, p.inY);
         TransformPoint(m, p.outX, p.outY);
@@ -332,6 +299,36 @@ int FinishPointDrag(DocumentWindow& d)
 }
 
 } // namespace
+
+PlacedPoint::PlacedPoint(const PathCP& p) : x(p.x), y(p.y), inX(p.inX), inY(p.inY), outX(p.outX), outY(p.outY)
+{
+}
+
+void PlacedPoint::Shift(double dx, double dy)
+{
+    x += dx, y += dy, inX += dx, inY += dy, outX += dx, outY += dy;
+}
+
+void PlacedPoint::SnapToGrid(DocumentWindow& document)
+{
+    const double at[2] = {x, y};
+    double snapped[2];
+    if (document.SnapToGridDbl(snapped, at))
+        Shift(snapped[0] - x, snapped[1] - y);
+}
+
+void PlacedPoint::Store(PathObject& path, int index) const
+{
+    PathCPData& data = path.points[index];
+    data.point.x = float(x);
+    data.point.y = float(y);
+    data.point.inX = float(inX);
+    data.point.inY = float(inY);
+    data.point.outX = float(outX);
+    data.point.outY = float(outY);
+    data.dirty = 1;
+    path.points[index > 0 ? index - 1 : path.points.GetCount() - 1].dirty = 1;
+}
 
 // Moves within the click threshold do nothing (-1). A call past it takes the edit overlays off for
 // the change and shows them again afterwards. The release gives 0, or the code of what failed with

@@ -105,15 +105,7 @@ struct Grab {
     // Writes point k's place and handles (f32), marks its segment and the one ending at it.
     void Put(int k, Point2 at, Point2 in, Point2 out) const
     {
-        PathCPData& data = path.points[k];
-        data.point.x = float(at.x);
-        data.point.y = float(at.y);
-        data.point.inX = float(in.x);
-        data.point.inY = float(in.y);
-        data.point.outX = float(out.x);
-        data.point.outY = float(out.y);
-        data.dirty = 1;
-        path.points[k > 0 ? k - 1 : n - 1].dirty = 1;
+        PlacedPoint(at.x, at.y, in.x, in.y, out.x, out.y).Store(path, k);
     }
 
     DocumentWindow& d;

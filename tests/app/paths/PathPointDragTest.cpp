@@ -119,6 +119,22 @@ TEST_F(PathPointDragTest, FiveMovesAreAClickAndADragEndsWhereItsLastMoveWas)
     ExpectUndoAndRedo(snapshot);
 }
 
+// The offset comes from the window points, so a zoomed-in view moves a point by fractions of a
+// canvas pixel (at 200 %, half a pixel per window pixel) rather than by the pointer's whole pixels.
+TEST_F(PathPointDragTest, AZoomedInDragMovesByFractionsOfAPixel)
+{
+    PathObject* path = AddPath(0, {{5, 5}, {20, 5}, {20, 20}}, kA);
+    document.zoom = 200;
+    Press(0, 20, 5, kFreehand);
+    TabletStatus sample = At(21, 5);
+    sample.windowPosition = VMPoint(document.pressSample.windowPosition.x + 3, document.pressSample.windowPosition.y + 1);
+    MoveTo(sample);
+    EXPECT_EQ(path->points[1].point.x, 21.5f);
+    EXPECT_EQ(path->points[1].point.y, 5.5f);
+    EXPECT_EQ(Release(), 0);
+    document.zoom = 100;
+}
+
 // A point takes its handles along; with Ctrl they stay where they were and the point becomes a
 // corner. A straight side's handle counts from a third of the way along its segment.
 TEST_F(PathPointDragTest, APointTakesItsHandlesAlongUnlessCtrlLeavesThemAsACorner)
