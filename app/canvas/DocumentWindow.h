@@ -533,6 +533,12 @@ public:
     double dragCentre[2] = {0.0, 0.0};
     double dragLastPosition[2] = {0.0, 0.0};
     uint8_t dragHitWasSelected = 0;
+    // What the last move of a point drag arranged for the release: the grabbed open end laid onto
+    // the other end (the path closes), or the path's point dragJoinPoint laid onto the open end
+    // dragJoinTarget of another path of the layer (the two paths join); -1 and unset for none.
+    uint8_t dragClosesPath = 0;
+    int32_t dragJoinPoint = -1;
+    PathLayerIndex dragJoinTarget;
     // The open end a creation tool's press snapped onto, for the new path to join.
     PathLayerIndex snapEndIndex;
     // The entry of savedPoints that holds the grabbed point of a drag of the selected points.

@@ -33,13 +33,6 @@ int DocumentWindow::LassoSelectPathPoints(const TabletStatus&)
     return -1;
 }
 
-// Stand-in: the point drag.
-int DocumentWindow::DragPathPoint(const TabletStatus&, bool end, bool cancel)
-{
-    Trace(standInTrace, cancel ? "DragPathPoint(cancel);" : (end ? "DragPathPoint(end);" : "DragPathPoint;"));
-    return -1;
-}
-
 // Stand-in: the drag of the selected points.
 int DocumentWindow::DragSelectedPathPoints(const TabletStatus&, bool end, bool cancel)
 {

@@ -50,6 +50,9 @@ public:
     int Fail(int code);
     // Pushes the changes made so far as the command's entry and returns code.
     int Keep(int code);
+    // The entry being built, for an operation that adds its own steps to it (null once pushed or
+    // failed).
+    KRHistoryData* GetEntry() const { return entry; }
 
 private:
     DocumentWindow& document;

@@ -592,6 +592,91 @@ std::string UseFillTool(DocumentWindow& d, const uint32_t* v)
                           int(v[15] & 7), 3 + Pick(v[2], 8), result);
 }
 
+// A press of a drawing tool on a point, a handle or the middle of a segment of a live path made the
+// edited one, some moves with the keys and options drawn, then the release or a cancel; the options
+// are put back afterwards.
+std::string DragPathPoint(DocumentWindow& d, const uint32_t* v)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
+    const int sub = layer ? PickLivePath(*layer, v[0]) : -1;
+    if (sub < 0)
+        return "no live path to drag: " + AddPath(d, v + 8);
+    MainWindow* main = GetMainWindow();
+    if (!main || !main->modeToolBar)
+        return "drag a path point: no tool bar";
+    ToolOptions& options = main->modeToolBar->options;
+    const ToolOptions saved = options;
+    const int savedTool = main->modeToolBar->currentTool;
+    options.snapToPath = v[1] & 1;
+    options.snapToGrid = (v[1] >> 1) & 1;
+    options.pathConnect = (v[1] >> 2) & 1;
+    const int tool = Pick(v[2], 8);
+    main->modeToolBar->currentTool = tool;
+    const int c = d.currentLayer;
+    d.SelectSubLayer(c, sub, false, true, false, false, true);
+    d.pathSelectStatus = PathSelectStatus();
+    PathObject& path = *layer->GetPathAt(sub, true);
+    const int n = path.points.GetCount();
+    const int i = Pick(v[3], n);
+    const PathCP& p = path.points[i].point;
+    const PathCP& q = path.points[i + 1 < n ? i + 1 : 0].point;
+    double x = p.x, y = p.y;
+    const int aim = Pick(v[4], 3);
+    if (aim == 1) {
+        x = p.outX, y = p.outY;
+    } else if (aim == 2 && n > 1) {
+        const PathSelectStatus middle = [&] {
+            PathSelectStatus s;
+            s.layer = c, s.subLayer = sub, s.point = i, s.part = kPathHitSegment, s.parameter = 0.5;
+            return s;
+        }();
+        if (!middle.GetPosition(d.layers, x, y))
+            x = (p.x + q.x) / 2.0, y = (p.y + q.y) / 2.0;
+    }
+    auto sampleAt = [&](double sx, double sy, uint32_t keys) {
+        TabletStatus s;
+        s.x = float(sx);
+        s.y = float(sy);
+        s.position = VMPoint(int(sx), int(sy));
+        s.windowPosition = d.CanvasToWindow(sx, sy);
+        s.pressure = 1.0f;
+        s.ctrl = keys & 1;
+        s.shift = (keys >> 1) & 1;
+        s.alt = (keys >> 2) & 1;
+        return s;
+    };
+    std::string what = Format("drag at %d of path %d (aim %d, tool %d, options %u)", i, sub, aim, tool, v[1] & 7);
+    int result = -1;
+    const bool shown = d.ShowPathOverlay(0);
+    const TabletStatus press = sampleAt(x, y, 0);
+    if (!shown || d.BeginPathPointDrag(press, tool + 21) != 36) {
+        what += ": nothing grabbed";
+    } else {
+        d.pressSample = press;
+        d.toolMode = 36;
+        d.moveCount = 0;
+        const int moves = 3 + Pick(v[5], 8);
+        double mx = x, my = y;
+        for (int k = 0; k < moves; k++) {
+            const uint32_t r = v[10 + k];
+            mx += double(Pick(r, 21)) - 10.0 + double(Pick(r >> 8, 4)) / 4.0;
+            my += double(Pick(r >> 12, 21)) - 10.0;
+            d.moveCount++;
+            d.DragPathPoint(sampleAt(mx, my, r >> 20), false, false);
+        }
+        const bool cancel = (v[6] & 3) == 0;
+        const TabletStatus last = sampleAt(mx, my, 0);
+        result = cancel ? d.DragPathPoint(press, false, true) : d.DragPathPoint(last, true, false);
+        if (!cancel && result == -1)
+            d.EndPathPointDrag(result);
+        d.toolMode = -1;
+        what += Format(" %s after %d moves to (%.2f,%.2f)", cancel ? "cancelled" : "released", moves, mx, my);
+    }
+    options = saved;
+    main->modeToolBar->currentTool = savedTool;
+    return what + Format(": %d", result);
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -631,6 +716,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
         return ChangePathFill(d, v);
     case StepKind::kPathFillTool:
         return UseFillTool(d, v);
+    case StepKind::kPathPointDrag:
+        return DragPathPoint(d, v);
     case StepKind::kPathFill: {
         // Without a live path layer there is nothing to fill from; the user adds a path first.
         if (!PickPathLayer(d, v[10]))

@@ -40,7 +40,7 @@ const StepWeight kWeights[] = {
     {StepKind::kPathRaster, 4},      {StepKind::kPathStructure, 8},  {StepKind::kCameraEdit, 6},
     {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},     {StepKind::kPathAttribute, 8},
     {StepKind::kImageTransform, 3},  {StepKind::kPathFillCommand, 6}, {StepKind::kPathFillTool, 6},
-    {StepKind::kCameraDrag, 5},      {StepKind::kAddModelLayer, 2},
+    {StepKind::kCameraDrag, 5},      {StepKind::kAddModelLayer, 2},  {StepKind::kPathPointDrag, 6},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -626,6 +626,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathAttribute:
     case StepKind::kPathFillCommand:
     case StepKind::kPathFillTool:
+    case StepKind::kPathPointDrag:
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);
