@@ -104,6 +104,43 @@ int CameraLayerObject::Record(int undoCommand, const void* undoBlock, void* undo
     return result == kMemoryMessage ? MemoryRefused() : 0;
 }
 
+int CameraLayerObject::RecordSolvingEdit(int undoCommand, const void* undoBlock, void* undoData, int redoCommand,
+                                         const void* redoBlock)
+{
+    CameraSet* set = GetCameraSet();
+    void* grid = set ? set->SaveGridBlock() : nullptr;
+    if (!grid) {
+        FreePixelMemory(undoData);
+        return MemoryRefused();
+    }
+    KRHistoryData* newestBefore = owner && owner->history.GetCount() > 0 ? owner->history.GetEntry(0) : nullptr;
+    if (const int result = Record(undoCommand, undoBlock, undoData, redoCommand, redoBlock, nullptr, current, current)) {
+        FreePixelMemory(grid);
+        return result;
+    }
+    KRHistoryData* entry = owner && owner->history.GetCount() > 0 ? owner->history.GetEntry(0) : nullptr;
+    auto* undo = entry && entry != newestBefore && entry->undoSteps.GetCount() == 1
+                     ? dynamic_cast<ExLayerDocumentHistoryProc*>(entry->undoSteps[0])
+                     : nullptr;
+    if (!undo) {
+        // Nothing was pushed (a layer outside a document, or a document without history).
+        FreePixelMemory(grid);
+        return 0;
+    }
+    auto* restore = new ExLayerDocumentHistoryProc(owner);
+    restore->layer = undo->layer;
+    restore->value1 = kCameraGridSnapshot;
+    restore->value2 = current;
+    restore->AdoptSaved(grid);
+    if (!restore->SetState(Block().bytes, kBlockSize)) {
+        delete restore;
+        owner->RemoveHistory(entry);
+        return MemoryRefused();
+    }
+    entry->undoSteps.Add(restore);
+    return 0;
+}
+
 // The newest entry folds an edit when nothing was undone since, it was pushed within the fold time,
 // and it is exactly one undo and one redo record of this command for this layer and set; line counts
 // fold only for the same axis.
@@ -272,8 +309,8 @@ int CameraLayerObject::ResetGuideLinesCommand(int handle, bool pair)
     if (!snapshot)
         return MemoryRefused();
     const Block after = Block().Int(0, handle).Int(4, pair ? 1 : 0);
-    if (const int result = Record(kCameraGuideSnapshot, nullptr, snapshot, kCameraResetGuideLines, after.bytes,
-                                  nullptr, current, current))
+    if (const int result = RecordSolvingEdit(kCameraGuideSnapshot, nullptr, snapshot, kCameraResetGuideLines,
+                                             after.bytes))
         return result;
     ApplyCommand(kCameraResetGuideLines, current, after.bytes, nullptr, 0, false);
     return 0;
@@ -295,8 +332,7 @@ int CameraLayerObject::SetPosition(const KRVector3Dbl& position, const KRVector3
     const Block after = fill(position, origins);
     if (std::memcmp(before.bytes, after.bytes, sizeof before.bytes) == 0)
         return -1;
-    if (const int result = Record(kCameraPosition, before.bytes, nullptr, kCameraPosition, after.bytes, nullptr,
-                                  current, current))
+    if (const int result = RecordSolvingEdit(kCameraPosition, before.bytes, nullptr, kCameraPosition, after.bytes))
         return result;
     ApplyCommand(kCameraPosition, current, after.bytes, nullptr, 0, false);
     return 0;
