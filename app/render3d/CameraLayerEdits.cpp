@@ -152,13 +152,20 @@ ExLayerDocumentHistoryProc* CameraLayerObject::FoldableUndo(int command, const u
     if (static_cast<uint32_t>(AppGetTickCount() - owner->lastPushTime) > kFoldMilliseconds)
         return nullptr;
     KRHistoryData* newest = owner->history.GetEntry(0);
-    if (newest->undoSteps.GetCount() != 1 || newest->redoSteps.GetCount() != 1)
+    const int undoCount = newest->undoSteps.GetCount();
+    if (undoCount < 1 || undoCount > 2 || newest->redoSteps.GetCount() != 1)
         return nullptr;
     auto* undoStep = dynamic_cast<ExLayerDocumentHistoryProc*>(newest->undoSteps[0]);
     auto* redoStep = dynamic_cast<ExLayerDocumentHistoryProc*>(newest->redoSteps[0]);
     const int index = owner->layers.Find(this);
     if (!undoStep || !redoStep || index < 0)
         return nullptr;
+    // A second undo record can only be the grid a solving edit keeps.
+    if (undoCount == 2) {
+        auto* grid = dynamic_cast<ExLayerDocumentHistoryProc*>(newest->undoSteps[1]);
+        if (!grid || grid->layer != index || grid->value1 != kCameraGridSnapshot)
+            return nullptr;
+    }
     for (ExLayerDocumentHistoryProc* step : {undoStep, redoStep}) {
         if (step->layer != index || step->value1 != command || step->value2 != current || !step->state ||
             step->stateLength < kBlockSize)
@@ -273,12 +280,19 @@ int CameraLayerObject::SetCurrentMode(int newMode)
     ExLayerDocumentHistoryProc* redo = nullptr;
     ExLayerDocumentHistoryProc* undo = FoldableUndo(kCameraMode, after.bytes, &redo);
     if (undo && !undo->saved && IntAt(undo->state, 0) == newMode) {
+        // The step is taken back whole, with the grid a return to perspective kept in it.
         FreePixelMemory(camera);
-        owner->CancelLastExLayerEdit(this);
+        KRHistoryData* newest = owner->history.GetEntry(0);
+        owner->UndoHistoryData(newest);
+        owner->RemoveHistory(newest);
         return 1;
     }
-    if (const int result = Record(kCameraMode, before.bytes, camera, kCameraMode, after.bytes, nullptr, current,
-                                  current))
+    // A set going back to perspective is solved, which puts its grid back to the defaults.
+    const int result = newMode == kCameraSetPerspective
+                           ? RecordSolvingEdit(kCameraMode, before.bytes, camera, kCameraMode, after.bytes)
+                           : Record(kCameraMode, before.bytes, camera, kCameraMode, after.bytes, nullptr, current,
+                                    current);
+    if (result)
         return result;
     ApplyCommand(kCameraMode, current, after.bytes, nullptr, 0, false);
     return 1;

@@ -111,9 +111,9 @@ private:
     // Records one undo step for the current set; the data blocks are handed over. 0 or 2.
     int Record(int undoCommand, const void* undoBlock, void* undoData, int redoCommand, const void* redoBlock,
                void* redoData, int undoIndex, int redoIndex);
-    // Records an edit of the current set whose replay solves it (the position, a guide-line reset):
-    // a solve puts the grid back to its defaults, so the undo step ends by restoring the grid as it
-    // was. The undo block is handed over. 0 or 2.
+    // Records an edit of the current set whose replay solves it (the position, a guide-line reset,
+    // a return to the perspective mode): a solve puts the grid back to its defaults, so the undo step
+    // ends by restoring the grid as it was. The undo data block is handed over. 0 or 2.
     int RecordSolvingEdit(int undoCommand, const void* undoBlock, void* undoData, int redoCommand,
                           const void* redoBlock);
     // The newest history entry when an edit of the command on the current set may fold into it.

@@ -493,20 +493,25 @@ std::string Report(const RunResult& run)
 
 } // namespace
 
-// A camera edit whose replay solves the set (its position, a reset of every guide line) also puts
-// the grid back to its defaults; its undo must give back the grid settings too. The grid's planes
-// are set first, on a camera layer taken back out of a merge, so that the solve reaches the grid;
-// the undo once kept the default planes the solve left.
+// A camera edit whose replay solves the set (its position, a reset of every guide line, a return to
+// the perspective mode) also puts the grid back to its defaults; its undo must give back the grid
+// settings too. The grid's planes are set first, on a camera layer taken back out of a merge, so
+// that the solve reaches the grid; the undo once kept the default planes the solve left.
 TEST_F(RandomHistoryTest, UndoOfACameraEditThatSolvesTheSetGivesBackTheGrid)
 {
-    struct Case {
-        const char* name;
-        uint32_t which; // the camera edit
+    struct Edit {
+        uint32_t which;
         uint32_t value;
     };
-    const Case cases[] = {{"position", 12, 2}, {"every guide line reset", 10, 12}};
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {{"position", {{12, 2}}},
+                          {"every guide line reset", {{10, 12}}},
+                          {"free mode, then perspective", {{11, 1}, {11, 0}}}};
     for (const Case& c : cases) {
-        std::vector<HistoryStep> steps(7);
+        std::vector<HistoryStep> steps(5);
         steps[0].kind = StepKind::kAddLayer;
         steps[0].v[0] = 99; // not a text layer
         steps[0].v[1] = 0;  // an extension layer
@@ -522,11 +527,15 @@ TEST_F(RandomHistoryTest, UndoOfACameraEditThatSolvesTheSetGivesBackTheGrid)
         steps[3].v[20] = 3;
         steps[4].kind = StepKind::kUndoRedo;
         steps[4].v[0] = 2; // three undos, one redo: the planes are set again
-        steps[5].kind = StepKind::kCameraEdit;
-        steps[5].v[0] = c.which;
-        steps[5].v[1] = c.value;
-        steps[5].v[4] = 1;
-        steps[6].kind = StepKind::kUndo;
+        for (const Edit& e : c.edits) {
+            HistoryStep edit;
+            edit.kind = StepKind::kCameraEdit;
+            edit.v[0] = e.which;
+            edit.v[1] = e.value;
+            edit.v[4] = 1;
+            steps.push_back(edit);
+        }
+        steps.push_back(HistoryStep()); // one undo
         const RunResult run = Run(steps, true);
         EXPECT_EQ(run.step, -1) << c.name << ": " << Report(run);
         EXPECT_EQ(run.checks, 5) << c.name;
