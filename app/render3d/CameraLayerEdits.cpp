@@ -114,7 +114,8 @@ int CameraLayerObject::RecordSolvingEdit(int undoCommand, const void* undoBlock,
         return MemoryRefused();
     }
     KRHistoryData* newestBefore = owner && owner->history.GetCount() > 0 ? owner->history.GetEntry(0) : nullptr;
-    if (const int result = Record(undoCommand, undoBlock, undoData, redoCommand, redoBlock, nullptr, current, current)) {
+    const int result = Record(undoCommand, undoBlock, undoData, redoCommand, redoBlock, nullptr, current, current);
+    if (result) {
         FreePixelMemory(grid);
         return result;
     }
