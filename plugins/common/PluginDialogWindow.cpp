@@ -28,6 +28,11 @@ int PluginDialogWindow::RunModal(int dialogId, const wchar_t* caption, KRWin32Di
         MSG quit;
         PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     }
+    // A window that never came up may not have enabled its owner again.
+    if (ownerDisabled) {
+        ownerDisabled = false;
+        EnableWindow(owner, TRUE);
+    }
     theMainWindow = previous;
     return result == kResultOk || result == kResultCancel ? result : 0;
 }

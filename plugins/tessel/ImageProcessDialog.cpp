@@ -6,33 +6,15 @@
 #include "foundation/ui/KRWin32DialogValueItem.h"
 
 ImageProcessDialog::ImageProcessDialog(HWND owner, int resource)
-    : KRWin32DialogWindow(TesselModule()), owner(owner), resource(resource)
+    : PluginDialogWindow(TesselModule(), owner), resource(resource)
 {
 }
 
-// The owner is a plain handle of the program's: the framework has no object for it, so the dialog
-// disables and enables it itself.
 bool ImageProcessDialog::PostCreate(KRWin32WindowCreateInfo* info)
 {
-    if (!KRWin32DialogWindow::PostCreate(info))
+    if (!PluginDialogWindow::PostCreate(info))
         return false;
     ApplyEnableRules();
-    if (owner != nullptr && ::IsWindow(owner) && ::IsWindowEnabled(owner)) {
-        ::EnableWindow(owner, FALSE);
-        ownerDisabled = true;
-    }
-    return true;
-}
-
-// The owner must be enabled before the dialog goes, or Windows cannot hand it the activation.
-bool ImageProcessDialog::PreClose()
-{
-    if (IsModal())
-        EnableParentAgain();
-    if (ownerDisabled) {
-        ::EnableWindow(owner, TRUE);
-        ownerDisabled = false;
-    }
     return true;
 }
 
@@ -43,38 +25,17 @@ void ImageProcessDialog::End(int result)
 }
 
 int ImageProcessDialog::RunModal(ImageProcessDialog* dialog, const char* caption, KRWin32DialogItem* const* items,
-                            int count)
+                                 int count)
 {
     if (dialog == nullptr) {
         for (int i = 0; i < count; ++i)
             delete items[i];
         return kResultCancel;
     }
-    KRWin32DialogWindowCreateInfo info(dialog->resource, true, count, items);
-    info.className = KRWideString(L"orvik2 plugin");
-    info.title = KRWideString(caption, -1);
-    info.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    info.exStyle = WS_EX_DLGMODALFRAME;
-    info.parentHandle = dialog->owner;
-    info.anchor = 0;
-    info.anchorReference = dialog->owner;
-    info.showCommand = SW_SHOW;
-    KRWin32Window* previousMain = theMainWindow;
-    theMainWindow = dialog;
-    int result = kResultCancel;
-    if (dialog->CreateAndShow(&info)) {
-        dialog->Run(true);
-        result = dialog->GetResultCode();
-    } else {
-        if (dialog->GetHandle() != nullptr)
-            dialog->Destroy(true);
-        // A window that never came up has not enabled its owner again.
-        if (dialog->ownerDisabled)
-            ::EnableWindow(dialog->owner, TRUE);
-    }
-    theMainWindow = previousMain;
+    const KRWideString title(caption, -1);
+    const int result = dialog->PluginDialogWindow::RunModal(dialog->resource, title.GetData(), items, count);
     delete dialog;
-    return result;
+    return result == kResultOk ? kResultOk : kResultCancel;
 }
 
 SettingsImageDialog::SettingsImageDialog(HWND owner, int resource, PluginDialogTarget& target,

@@ -4,24 +4,22 @@
 
 #include <windows.h>
 
-#include "foundation/ui/KRWin32DialogWindow.h"
 #include "plugins/common/PluginDialogRule.h"
+#include "plugins/common/PluginDialogWindow.h"
 
 class KRWin32DialogItem;
 
 // The library's module, the instance of every dialog it shows.
 HINSTANCE TesselModule();
 
-// The frame of the library's settings dialogs: modal over the program's window, placed at its
-// client area's top-left corner, of the window class "orvik2 plugin". While it runs, the owner
-// window is disabled and the dialog is the framework's main window, so its own loop routes the
-// dialog keys to it.
-class ImageProcessDialog : public KRWin32DialogWindow {
+// The frame of the library's settings dialogs: the plug-in dialog frame over the program's window,
+// from the library's own resources, with the enable states that follow the values applied once
+// the items are bound.
+class ImageProcessDialog : public PluginDialogWindow {
 public:
     ImageProcessDialog(HWND owner, int resource);
 
     bool PostCreate(KRWin32WindowCreateInfo* info) override;
-    bool PreClose() override;
 
     // Creates the dialog over items (owned from here on) and runs it until it closes; the result
     // code, 2 when the dialog could not be made. Deletes the dialog.
@@ -33,9 +31,7 @@ protected:
     // Sets the result code and closes the dialog.
     void End(int result);
 
-    HWND owner;
     int resource;
-    bool ownerDisabled = false;
 };
 
 // One setting of a dialog driven by the shared button rule: the item's control and the range a

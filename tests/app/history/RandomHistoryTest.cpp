@@ -183,7 +183,9 @@ protected:
                 return std::string();
             }
         } else {
-            first = m.entries.size();
+            // Nothing is left. A merged change takes its entry away at the new end; otherwise
+            // the known entries count as gone from the old end.
+            first = mayMerge ? 0 : m.entries.size();
         }
         size_t kept = 0;
         while (first + kept < m.entries.size() && kept < list.size() && m.entries[first + kept] == list[kept])
@@ -479,4 +481,82 @@ TEST_F(RandomHistoryTest, RedoOfAPathTransformBesideASelectionClearsTheLiftedPix
 {
     const RunResult run = Run(MakeHistorySteps(27, 93), false);
     EXPECT_EQ(run.step, -1) << run.what;
+}
+
+namespace {
+
+// What did not hold in a run, and the log of its steps.
+std::string Report(const RunResult& run)
+{
+    std::string log;
+    for (size_t i = 0; i < run.log.size(); i++)
+        log += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
+    return run.what + "\n" + log;
+}
+
+} // namespace
+
+// A camera edit whose replay solves the set (its position, a reset of every guide line, a return to
+// the perspective mode) also puts the grid back to its defaults; its undo must give back the grid
+// settings too. The grid's planes are set first, on a camera layer taken back out of a merge, so
+// that the solve reaches the grid; the undo once kept the default planes the solve left.
+TEST_F(RandomHistoryTest, UndoOfACameraEditThatSolvesTheSetGivesBackTheGrid)
+{
+    struct Edit {
+        uint32_t which;
+        uint32_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {{"position", {{12, 2}}},
+                          {"every guide line reset", {{10, 12}}},
+                          {"free mode, then perspective", {{11, 1}, {11, 0}}}};
+    for (const Case& c : cases) {
+        std::vector<HistoryStep> steps(5);
+        steps[0].kind = StepKind::kAddLayer;
+        steps[0].v[0] = 99; // not a text layer
+        steps[0].v[1] = 0;  // an extension layer
+        steps[0].v[2] = 0;  // the camera one
+        steps[1].kind = StepKind::kCameraEdit;
+        steps[1].v[0] = 5; // the grid's planes
+        steps[1].v[1] = 3;
+        steps[2].kind = StepKind::kMergeDown;
+        steps[3].kind = StepKind::kRectangleSelect;
+        steps[3].v[17] = 50;
+        steps[3].v[18] = 50;
+        steps[3].v[19] = 7;
+        steps[3].v[20] = 3;
+        steps[4].kind = StepKind::kUndoRedo;
+        steps[4].v[0] = 2; // three undos, one redo: the planes are set again
+        for (const Edit& e : c.edits) {
+            HistoryStep edit;
+            edit.kind = StepKind::kCameraEdit;
+            edit.v[0] = e.which;
+            edit.v[1] = e.value;
+            edit.v[4] = 1;
+            steps.push_back(edit);
+        }
+        steps.push_back(HistoryStep()); // one undo
+        const RunResult run = Run(steps, true);
+        EXPECT_EQ(run.step, -1) << c.name << ": " << Report(run);
+        EXPECT_EQ(run.checks, 5) << c.name;
+    }
+}
+
+// A layer shown and hidden again within the merge time on a history that held nothing else: the
+// second change takes the first one's entry away and the history is empty again, the document as
+// it was at the start.
+TEST_F(RandomHistoryTest, APropertyChangeMergedBackToAnEmptyHistoryGivesTheFirstDocument)
+{
+    std::vector<HistoryStep> steps(4);
+    steps[0].kind = StepKind::kLayerProperty;
+    steps[0].v[0] = 2; // visibility
+    steps[1] = steps[0];
+    steps[1].v[23] = 1; // within the merge time
+    steps[2] = steps[0];
+    steps[3] = steps[1];
+    const RunResult run = Run(steps, true);
+    EXPECT_EQ(run.step, -1) << Report(run);
 }
