@@ -35,28 +35,3 @@ int DocumentWindow::SetColorFromSelectedFill(bool)
 {
     return -1;
 }
-
-int DocumentWindow::InsertPathIntersections(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::InsertSelectedIntersections(bool)
-{
-    return -1;
-}
-
-int DocumentWindow::SelectIntersectingPaths()
-{
-    return -1;
-}
-
-int DocumentWindow::SelectPathsIntersectingSelection()
-{
-    return -1;
-}
-
-int DocumentWindow::CreateLayerFromSelectedPaths()
-{
-    return -1;
-}

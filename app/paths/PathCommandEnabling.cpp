@@ -95,14 +95,10 @@ bool InRange(int id, int first, int last)
 
 } // namespace
 
-// Stand-in: the operations of these commands are still to be built (intersections, the fill
-// attributes and the selected paths' new layer); their issues take them off this list.
-bool CommandEnableTests::IsPathOperationBuilt(int id, int editMode)
+// Stand-in: the operations of these commands are still to be built (the fill attributes); their issue
+// takes them off this list.
+bool CommandEnableTests::IsPathOperationBuilt(int id, int)
 {
-    if (id == 33112 || id == 33250 || id == 33207)
-        return false;
-    if (InRange(id, 33061, 33065) || InRange(id, 33079, 33084) || id == 33236 || id == 33239 || id == 33237 ||
-        id == 33241)
-        return false;
-    return !(id == 33209 && editMode == 2);
+    return !(InRange(id, 33061, 33065) || InRange(id, 33079, 33084) || id == 33236 || id == 33239 || id == 33237 ||
+             id == 33241);
 }

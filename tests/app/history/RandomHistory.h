@@ -70,6 +70,8 @@ enum class StepKind {
     kPathFill,       // the fill tool's click on a region, or the fill-all command
     kCreatePath,     // a path drawn with a creation tool, snapped, joined, closed or smoothed
     kPathAttribute,  // a brush, colour, taper, handle mode, segment kind or hidden segment command
+    kPathCrossing,   // control points at path crossings, the selected paths cut or copied, or moved into a
+                     // new path layer
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
     kUndo,
@@ -132,7 +134,7 @@ struct HistoryWorld {
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
-// Runs one of the path steps (kAddPathLayer .. kPathAttribute) and says what it did.
+// Runs one of the path steps (kAddPathLayer .. kPathCrossing) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Runs an image or layer transform step as its menu command does, with the choice a dialog would

@@ -338,10 +338,11 @@ TEST(PathOperationBuiltTest, OnlyBuiltOperationsAreOffered)
                    33230, 33205, 33040, 33028, 33127, 33132, 33137, 33128, 33131, 33183, 33203, 33046, 33055,
                    33087, 33245})
         EXPECT_TRUE(tests.IsPathOperationBuilt(id, 2)) << id;
-    for (int id : {33112, 33061, 33084, 33236})
+    for (int id : {33061, 33084, 33236})
         EXPECT_FALSE(tests.IsPathOperationBuilt(id, 0)) << id;
-    EXPECT_TRUE(tests.IsPathOperationBuilt(33209, 0));
-    EXPECT_FALSE(tests.IsPathOperationBuilt(33209, 2));
+    for (int id : {33112, 33250, 33207, 33209})
+        for (int mode : {0, 2})
+            EXPECT_TRUE(tests.IsPathOperationBuilt(id, mode)) << id << " in mode " << mode;
 }
 
 } // namespace
