@@ -107,6 +107,20 @@ TEST_F(PathSelectedMoveTest, CopyPutsTheSelectedVisiblePathsOnTheClipboard)
     EXPECT_EQ(into->GetPathAt(0, true)->points[0].point.brush, into->GetPathAt(1, true)->points[0].point.brush);
 }
 
+// Pasting the list back into its own layer makes the pasted paths the selection; undo gives the points selected before
+// back with the rest of the document.
+TEST_F(PathSelectedMoveTest, UndoOfAPasteGivesTheEarlierSelectionBack)
+{
+    Select(a, {1});
+    Select(c, {0});
+    ASSERT_EQ(document.CopySelectedPaths(false), 0);
+    const DocumentSnapshot before = Snapshot();
+    ASSERT_EQ(document.Paste(), 0);
+    EXPECT_EQ(Order(), "ACABCD");
+    EXPECT_EQ(layer->selectedCount, 4) << "the pasted paths alone";
+    ExpectUndoAndRedo(before);
+}
+
 // Points selected on a hidden path do not count: copy, cut and the new layer all refuse, and the clipboard keeps
 // what it held.
 TEST_F(PathSelectedMoveTest, SelectionsOnHiddenPathsDoNotCount)
