@@ -187,7 +187,7 @@ public:
     void SetModified(bool on);
 
     // Methods the history replays with their from-history flag; each returns 0, a positive message
-    // number, or -1 when nothing was done (DocumentWindowHistoryStandIns.cpp until their issues).
+    // number, or -1 when nothing was done.
     virtual int MoveLayer(int index, int target, bool fromHistory);
     virtual int SetLayerOpacity(int index, int opacity, bool fromHistory);
     virtual int SetLayerBlendMode(int index, int mode, bool fromHistory);
@@ -658,9 +658,6 @@ public:
     // (app/paths/).
     bool IsPathDisplayOn();
     bool PathOverlayConditionsHold(int mode);
-    // Stand-in: the steps that the remaining stand-ins took, oldest first, until the transform, text
-    // and path issues give them observable effects of their own.
-    KRString standInTrace;
 
     // Path hit test and extension-layer editing (DocumentWindowEdits.cpp, DocumentWindowExLayers.cpp).
     // The first path hit at the canvas point, within one window pixel: the layer (-1: the current one)
@@ -1282,6 +1279,13 @@ public:
     // The path fill engine: with fillAll every closed region of the target paths becomes a fill path,
     // in one undo step.
     virtual int FillPathRegions(const TabletStatus& sample, const PathFillSettings& settings, bool fillAll);
+    // The crossings of the listed paths of a path layer (-1: the current one) with the visible paths of the target
+    // (0 every path layer, 1 the current layer's group, 2 the current layer): each listed path that is cut somewhere
+    // new is put back as a new object with control points there, its steps in the entry. Selecting takes every point
+    // of the listed paths and of the layer's visible paths that cross or touch them, with no undo step
+    // (app/paths/DocumentWindowPathCrossings.cpp).
+    int InsertCrossingPoints(int layer, const KRArray<int32_t>& listed, int target, KRHistoryData* entry);
+    int SelectCrossingPaths(int layer, const KRArray<int32_t>& listed);
     // The tool-mode bar's options as the tools read them (DocumentWindowTools.cpp): the grid snap
     // ("グリッド") of rectangles, selections and transform moves; off without a bar.
     bool GridSnapOption() const;
@@ -1298,8 +1302,8 @@ public:
     int FillSelection(int method);
     // The colour's alpha becomes 0x00 when transparent, else 0xFF; always 0.
     int SetCanvasColor(uint32_t color, bool transparent, bool fromHistory);
-    // Stand-in: the path issue puts the paths with selected control points on the clipboard (cut also
-    // removes them); until then nothing is copied (-1).
+    // The visible paths with selected control points of the current path layer on the clipboard as a
+    // sub-layer list; cut also removes them, in one undo entry (app/paths/DocumentWindowPathSelectedMove.cpp).
     virtual int CopySelectedPaths(bool cut);
 
     // The blocks a brush stroke reached (app/canvas/StrokeBlockMap.h): the stroke engine marks its

@@ -1,6 +1,5 @@
-// Stand-in: the operations of the pending edits, the pointer input, the tools, the transform, the
-// selection and the paths that the document's core calls, each with the smallest
-// honest body. Each moves to its own file, with its real behaviour, when its issue is built.
+// Stand-in: the path point selection query that the document's core calls, with the smallest honest
+// body; it moves to its own file, with its real behaviour, when the point selection is built.
 #include "app/canvas/DocumentWindow.h"
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 class KRBitmap;
 class KRFile;
+class KRMemoryFile;
 class KeptClipboardBlock;
 class MainWindow;
 
@@ -69,6 +70,11 @@ int CheckDib(const void* bytes, uint64_t size, DibInfo& info);
 bool ConvertBitmap(KRBitmap* bitmap, KRPixel64* out);
 
 } // namespace ClipboardBlock
+
+// The stream's bytes (up to its position) handed to the clipboard as a block of the program's own format under
+// the kind: the frame keeps the block and promises it, or a global block goes over at once. 0, or 5 when the
+// block cannot be had or the clipboard refuses it.
+int HandOverClipboardStream(MainWindow* main, uint32_t kind, KRMemoryFile* stream);
 
 // The clipboard's data in the program's own format or as a device-independent bitmap, whichever
 // ranks first: the block the frame keeps while the clipboard still holds it, else a private copy.

@@ -11,6 +11,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 
+#include "app/commands/ClipboardBlock.h"
 #include "app/commands/SubLayerRecords.h"
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/DocumentHistoryPixels.h"
@@ -108,24 +109,6 @@ void PutInt32(uint8_t* at, int32_t value)
     std::memcpy(at, &value, sizeof(value));
 }
 
-// The stream's bytes as a block of the program's own format under the kind; 0, or 5 when the block cannot
-// be had or the clipboard refuses it.
-int HandOverStream(MainWindow* main, uint32_t kind, KRMemoryFile* stream)
-{
-    const int64_t length = stream->Tell();
-    if (length < 0 || length > UINT32_MAX)
-        return 5;
-    OwnFormatBlock block(main);
-    uint8_t* data = block.Alloc(kBlockHeader + static_cast<uint64_t>(length));
-    if (!data)
-        return 5;
-    PutUInt32(data, kind);
-    PutUInt32(data + 4, static_cast<uint32_t>(length));
-    if (length > 0)
-        std::memcpy(data + kBlockHeader, stream->GetBuffer(), static_cast<size_t>(length));
-    return block.HandOver() ? 0 : 5;
-}
-
 // The target's pixels in rect, row by row into pixels, each alpha weighted by the selection byte under it
 // (A x m / 255, truncated). The selection plane covers the canvas only: pixels outside it keep their
 // alpha. A raster layer weights each row on its way out of its tiles; any other object is copied first.
@@ -191,6 +174,22 @@ LayerObject* ResolveCutTarget(DocumentWindow& document, int& layer, int& subLaye
 }
 
 } // namespace
+
+int HandOverClipboardStream(MainWindow* main, uint32_t kind, KRMemoryFile* stream)
+{
+    const int64_t length = stream->Tell();
+    if (length < 0 || length > UINT32_MAX)
+        return 5;
+    OwnFormatBlock block(main);
+    uint8_t* data = block.Alloc(kBlockHeader + static_cast<uint64_t>(length));
+    if (!data)
+        return 5;
+    PutUInt32(data, kind);
+    PutUInt32(data + 4, static_cast<uint32_t>(length));
+    if (length > 0)
+        std::memcpy(data + kBlockHeader, stream->GetBuffer(), static_cast<size_t>(length));
+    return block.HandOver() ? 0 : 5;
+}
 
 // 0 done, -1 nothing done, 10 nothing to copy, 5 the block or the clipboard failed, 2 no memory for the
 // cut's undo record. The copy is made before anything is cut, so a cut that cannot reach the clipboard
@@ -321,7 +320,7 @@ int DocumentWindow::CutOrCopySubLayer(bool cut)
     KRArray<int> list;
     int result = 2;
     if (list.Add(subLayer) >= 0 && parent->WriteSubLayers(stream, &list))
-        result = HandOverStream(GetMainWindow(), kBlockSubLayers, stream);
+        result = HandOverClipboardStream(GetMainWindow(), kBlockSubLayers, stream);
     delete stream;
     if (result != 0 || !cut)
         return result;
@@ -377,7 +376,7 @@ int DocumentWindow::CopyLayerToClipboard(int index, int subLayer)
         kind = static_cast<uint32_t>(object->GetKind());
         written = object->WriteHeader(stream) && object->WriteBody(stream);
     }
-    const int result = written ? HandOverStream(GetMainWindow(), kind, stream) : 2;
+    const int result = written ? HandOverClipboardStream(GetMainWindow(), kind, stream) : 2;
     delete stream;
     if (result == 0)
         GetMainWindow()->EnableToolButton(kCommandPaste, true);

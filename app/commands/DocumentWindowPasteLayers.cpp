@@ -1,5 +1,6 @@
 // Pasting the program's layer records: a whole layer above the current one or into the current path
 // layer, and a list of path sub-layers into the current path layer, each as one undo entry.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "app/document/LayerObjectPath.h"
 #include "app/document/PathObject.h"
 #include "app/panels/ModeToolBar.h"
+#include "app/paths/PathEditTransaction.h"
+#include "app/paths/PathPointMerge.h"
 #include "app/shell/AppSeams.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRFile.h"
@@ -235,6 +238,30 @@ int PasteSubLayerList(DocumentWindow& d, const ClipboardBlock::View& view)
     std::vector<std::pair<int, int>> groups;
     VMRect area;
     int result = 0;
+    // The pasted paths become the selection: the points selected before come back with undo, which takes the paste
+    // out first, so the steps name the paths by their indexes from before it.
+    std::vector<std::pair<KRHistoryProc*, KRHistoryProc*>> selections;
+    for (int k = 0; k < layer->GetSubLayerCount(); k++) {
+        PathObject* path = layer->GetPathAt(k, true);
+        const int n = path ? path->points.GetCount() : 0;
+        if (n == 0 || path->selectedCount <= 0 || std::find(inserted.begin(), inserted.end(), k) != inserted.end())
+            continue;
+        const int before = k - int(std::count_if(inserted.begin(), inserted.end(), [k](int i) { return i < k; }));
+        KRHeapArray<PathCPDataHist>* kept = NewPathPointList(n);
+        KRHeapArray<PathCPDataHist>* cleared = NewPathPointList(n);
+        if (!kept || !cleared) {
+            delete kept;
+            delete cleared;
+            continue;
+        }
+        for (int j = 0; j < n; j++) {
+            EnterPoint((*kept)[j], path->points[j], j);
+            EnterPoint((*cleared)[j], path->points[j], j);
+            (*cleared)[j].selected = 0;
+        }
+        selections.emplace_back(PathPointStep(d, kPointEditSet, index, before, kept, nullptr, false, 1),
+                                PathPointStep(d, kPointEditSet, index, before, cleared, nullptr, false, 1));
+    }
     layer->DeselectAllPoints();
     for (int i : inserted) {
         PathObject* path = layer->GetPathAt(i, true);
@@ -271,6 +298,10 @@ int PasteSubLayerList(DocumentWindow& d, const ClipboardBlock::View& view)
     if (result == 0)
         result = RebuildForMissingPictures(d);
     if (result != 0) {
+        for (const auto& steps : selections) {
+            delete steps.first;
+            delete steps.second;
+        }
         delete entry;
         RemoveInserted(layer, inserted, current);
         d.UpdatePathLayer(index, nullptr, true, true);
@@ -285,8 +316,18 @@ int PasteSubLayerList(DocumentWindow& d, const ClipboardBlock::View& view)
         lastUndo->refresh = 1;
         lastRedo->area = area;
         lastRedo->refresh = 1;
+        for (const auto& steps : selections) {
+            if (entry->undoSteps.Add(steps.first) < 0)
+                delete steps.first;
+            if (entry->redoSteps.InsertAt(0, steps.second) < 0)
+                delete steps.second;
+        }
         d.PushHistory(entry, true);
     } else {
+        for (const auto& steps : selections) {
+            delete steps.first;
+            delete steps.second;
+        }
         delete entry;
     }
     MainWindow* main = GetMainWindow();

@@ -14,9 +14,9 @@
 #include "app/paths/PathFillRegions.h"
 #include "app/paths/PathFillSearch.h"
 #include "app/paths/PathFillSettings.h"
+#include "app/paths/PathSegmentPart.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/core/KRHistory.h"
-#include "foundation/value/KRBezier.h"
 
 namespace {
 
@@ -29,14 +29,6 @@ constexpr uint32_t kBorderColour = 0xFF000000;
 KRVector2 Vec(float x, float y)
 {
     KRVector2 v;
-    v.x = x;
-    v.y = y;
-    return v;
-}
-
-KRVector2Dbl Dbl(float x, float y)
-{
-    KRVector2Dbl v;
     v.x = x;
     v.y = y;
     return v;
@@ -90,17 +82,14 @@ bool MakeFillPoint(DocumentWindow& d, const PathFillSegment& s, const PathCPData
     p.outTaperShape = src.outTaperShape, p.outTaperRange = src.outTaperRange;
     p.straight = src.straight;
     p.hidden = src.hidden;
-    const KRVector2Dbl p0 = Dbl(src.x, src.y), p1 = Dbl(src.outX, src.outY), p2 = Dbl(src2.inX, src2.inY),
-                       p3 = Dbl(src2.x, src2.y);
     if (src.straight) {
-        p.x = float(p0.x + (p3.x - p0.x) * t);
-        p.y = float(p0.y + (p3.y - p0.y) * t);
+        p.x = float(double(src.x) + (double(src2.x) - src.x) * t);
+        p.y = float(double(src.y) + (double(src2.y) - src.y) * t);
         p.outX = p.outY = 0.0f;
         next.point.inX = next.point.inY = 0.0f;
     } else {
-        KRVector2Dbl cut[10];
-        KRSplitBezier(cut, p0, p1, p2, p3, s.parameter, s.endParameter);
-        const KRVector2Dbl* m = cut + 3;
+        KRVector2Dbl m[4];
+        CutPathSegmentCurve(src, src2, s.parameter, s.endParameter, m);
         const KRVector2Dbl& position = forward ? m[0] : m[3];
         const KRVector2Dbl& handle = forward ? m[1] : m[2];
         const KRVector2Dbl& nextHandle = forward ? m[2] : m[1];
@@ -108,22 +97,14 @@ bool MakeFillPoint(DocumentWindow& d, const PathFillSegment& s, const PathCPData
         p.outX = float(handle.x), p.outY = float(handle.y);
         next.point.inX = float(nextHandle.x), next.point.inY = float(nextHandle.y);
     }
-    if (src.pressure) {
-        double a = s.parameter, b = s.endParameter;
-        if (!src.straight && srcData.length >= 1e-6) {
-            KRBezierRef curve;
-            curve.p[0] = &p0, curve.p[1] = &p1, curve.p[2] = &p2, curve.p[3] = &p3;
-            a = KRGetBezierLength(0.0, s.parameter, curve) / srcData.length;
-            b = KRGetBezierLength(0.0, s.endParameter, curve) / srcData.length;
-        }
-        BrushPressObject* range = src.pressure->CreateRange(a, b);
-        if (range && !forward) {
-            BrushPressObject* reversed = range->CreateReversed();
-            delete range;
-            range = reversed;
-        }
-        p.SetPressure(range);
+    BrushPressObject* range = CutPathSegmentPressure(srcData, src2, s.parameter, s.endParameter);
+    if (range && !forward) {
+        BrushPressObject* reversed = range->CreateReversed();
+        delete range;
+        range = reversed;
     }
+    if (range)
+        p.SetPressure(range);
     return true;
 }
 

@@ -87,12 +87,3 @@ bool CommandEnableTests::AskPathTest(DocumentWindow* document, PathEnableTest te
         return false;
     }
 }
-
-// Stand-in: the operations of these commands are still to be built (intersections and the selected
-// paths' new layer); their issues take them off this list.
-bool CommandEnableTests::IsPathOperationBuilt(int id, int editMode)
-{
-    if (id == 33112 || id == 33250 || id == 33207)
-        return false;
-    return !(id == 33209 && editMode == 2);
-}

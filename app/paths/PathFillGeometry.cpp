@@ -681,15 +681,41 @@ int SplitPathFillSelfCrossing(PathFillPoints& points, PathFillSegments& list, in
     return ReplaceByPieces(list, index, pieces) ? 0 : 2;
 }
 
-int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, PathFillSegments& list, PathObject& path,
-                        int layer, int subLayer, float tolerance)
+namespace {
+
+// Integer rectangles that share a point, edges included. A rectangle never computed counts as meeting everything, so a
+// path whose geometry is stale is cut rather than passed over.
+bool BoundsMeet(const VMRect& a, const VMRect& b)
 {
-    PathSelectStatus hit;
-    float nx = 0.0f, ny = 0.0f;
-    const double distance = path.GetNearestPoint(float(reference.x), float(reference.y), nx, ny, &hit);
-    if (hit.part != kPathHitSegment)
-        return -1;
+    if (!a.IsSet() || !b.IsSet())
+        return true;
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+bool MeetsAnyPiece(const VMRect& bounds, const PathFillSegments& list, int count, const VMRect& all)
+{
+    if (!BoundsMeet(bounds, all))
+        return false;
+    for (int i = 0; i < count; i++) {
+        if (BoundsMeet(bounds, list[i].bounds))
+            return true;
+    }
+    return false;
+}
+
+bool IsTouchPoint(const PathFillSegmentFilter* filter, int vertex)
+{
+    return filter && filter->touch && vertex >= 0 && vertex < filter->touch->GetCount() && (*filter->touch)[vertex];
+}
+
+} // namespace
+
+int AppendPathFillSegments(PathFillPoints& points, PathFillSegments& list, PathObject& path, int layer, int subLayer,
+                           double distance, float tolerance, PathFillSegmentFilter* filter)
+{
     const int n = path.points.GetCount();
+    if (n == 0)
+        return 0;
     const auto position = [&path](int j) {
         KRVector2 p;
         p.x = path.points[j].point.x;
@@ -700,6 +726,14 @@ int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, P
     // The caller stored every control point first: a missing one means the lists disagree.
     if (startVertex < 0)
         return 12;
+    if (IsTouchPoint(filter, startVertex)) {
+        filter->touched = true;
+        return 0;
+    }
+    const int pieceCount = filter && filter->pieces ? filter->pieceCount : 0;
+    VMRect piecesAll;
+    for (int i = 0; i < pieceCount; i++)
+        piecesAll.Union((*filter->pieces)[i].bounds);
     const int first = list.GetCount();
     const bool open = path.points[0].point.handleMode == kPathHandleEnd;
     for (int j = 0; j < n; j++) {
@@ -709,6 +743,14 @@ int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, P
         const int endVertex = FindPathFillPoint(points, position(next), tolerance);
         if (endVertex < 0)
             return 12;
+        if (IsTouchPoint(filter, endVertex)) {
+            filter->touched = true;
+            return 0;
+        }
+        if (filter && filter->pieces && !MeetsAnyPiece(path.points[j].bounds, *filter->pieces, pieceCount, piecesAll)) {
+            startVertex = endVertex;
+            continue;
+        }
         PathFillSegment s(layer, subLayer, j, path.points[j], path.points[next], distance, startVertex, endVertex);
         s.Update(points, false, tolerance);
         const int index = list.Add(s);
@@ -722,6 +764,17 @@ int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, P
         startVertex = endVertex;
     }
     return 0;
+}
+
+int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, PathFillSegments& list, PathObject& path,
+                        int layer, int subLayer, float tolerance)
+{
+    PathSelectStatus hit;
+    float nx = 0.0f, ny = 0.0f;
+    const double distance = path.GetNearestPoint(float(reference.x), float(reference.y), nx, ny, &hit);
+    if (hit.part != kPathHitSegment)
+        return -1;
+    return AppendPathFillSegments(points, list, path, layer, subLayer, distance, tolerance, nullptr);
 }
 
 // The points are looked up in a grid of coarse cells, candidates in ascending index: a point farther than the tolerance

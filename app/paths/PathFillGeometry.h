@@ -65,6 +65,20 @@ int SplitPathFillSegments(PathFillPoints& points, PathFillSegments& list, int& f
 int SplitPathFillArrangement(PathFillPoints& points, PathFillSegments& list, float tolerance);
 // Cuts a curved piece that crosses itself into three, the middle one a loop; 0 also when it does not.
 int SplitPathFillSelfCrossing(PathFillPoints& points, PathFillSegments& list, int index, float tolerance);
+// Which segments AppendPathFillSegments makes. With pieces, only those whose bounds (kept with their first control
+// point) meet the bounds of one of its first pieceCount pieces; a segment passed over still hands its end point on. With
+// touch (one flag per point index), the making stops with touched set as soon as a segment would start or end at a
+// flagged point.
+struct PathFillSegmentFilter {
+    const PathFillSegments* pieces = nullptr;
+    int pieceCount = 0;
+    const KRArray<uint8_t>* touch = nullptr;
+    bool touched = false;
+};
+// Appends the segments of one path at the distance, each cut at its own crossing and against the path's earlier
+// segments (closed: one per point, open: one fewer), as far as the filter lets them.
+int AppendPathFillSegments(PathFillPoints& points, PathFillSegments& list, PathObject& path, int layer, int subLayer,
+                           double distance, float tolerance, PathFillSegmentFilter* filter);
 // Appends the segments of one path (closed: one per point, open: one fewer), each cut at its own crossing and against
 // the path's earlier segments. -1 when the path has no segment to measure.
 int AddPathFillSegments(const KRVector2Dbl& reference, PathFillPoints& points, PathFillSegments& list, PathObject& path,

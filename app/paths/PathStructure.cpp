@@ -148,22 +148,30 @@ SelectedPathsEntry::~SelectedPathsEntry()
     delete entry;
 }
 
-bool SelectedPathsEntry::AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount,
-                                 bool runUndo)
+bool AddStepBlock(KRHistoryData& entry, KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo,
+                  int redoCount)
 {
-    const int undoBefore = entry->undoSteps.GetCount();
-    const int redoBefore = entry->redoSteps.GetCount();
+    const int undoBefore = entry.undoSteps.GetCount();
+    const int redoBefore = entry.redoSteps.GetCount();
     int placed = 0;
-    while (placed < undoCount && entry->undoSteps.InsertAt(placed, undo[placed]) >= 0)
+    while (placed < undoCount && entry.undoSteps.InsertAt(placed, undo[placed]) >= 0)
         placed++;
     int appended = 0;
-    while (placed == undoCount && appended < redoCount && entry->redoSteps.Add(redo[appended]) >= 0)
+    while (placed == undoCount && appended < redoCount && entry.redoSteps.Add(redo[appended]) >= 0)
         appended++;
     if (placed == undoCount && appended == redoCount)
         return true;
-    // The lists give back what they took, and every step of this path goes.
-    entry->undoSteps.RemoveAt(0, entry->undoSteps.GetCount() - undoBefore);
-    entry->redoSteps.RemoveAt(redoBefore, entry->redoSteps.GetCount() - redoBefore);
+    entry.undoSteps.RemoveAt(0, entry.undoSteps.GetCount() - undoBefore);
+    entry.redoSteps.RemoveAt(redoBefore, entry.redoSteps.GetCount() - redoBefore);
+    return false;
+}
+
+bool SelectedPathsEntry::AddPath(KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo, int redoCount,
+                                 bool runUndo)
+{
+    if (AddStepBlock(*entry, undo, undoCount, redo, redoCount))
+        return true;
+    // The lists gave back what they took, and every step of this path goes.
     for (int i = 0; runUndo && i < undoCount; i++)
         undo[i]->Execute(nullptr, 0);
     DeleteSteps(undo, undoCount);

@@ -31,6 +31,11 @@ KRHistoryProc* InsertStep(DocumentWindow& document, int layer, int subLayer, Lay
 KRHistoryProc* RemoveStep(DocumentWindow& document, int layer, int subLayer);
 KRHistoryProc* ReplaceStep(DocumentWindow& document, int layer, int subLayer, LayerObject* object);
 
+// Puts the undo steps at the front of the entry's undo list in the order they run and appends the redo steps. False
+// when a list refuses one: the lists are as before and the steps are still the caller's.
+bool AddStepBlock(KRHistoryData& entry, KRHistoryProc* const* undo, int undoCount, KRHistoryProc* const* redo,
+                  int redoCount);
+
 // The live path layer the commands on selected points work on: the current layer when it is a path
 // layer that is not rasterised and has selected points, else null.
 LayerObjectPath* SelectedPathLayer(DocumentWindow& document);

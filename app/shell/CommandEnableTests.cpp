@@ -140,8 +140,6 @@ bool FindArgumentTest(const ArgumentTests& tests, int id, Test& test, int& argum
 // path; most commands none without a path tool).
 bool CommandEnableTests::IsPathCommandEnabled(DocumentWindow* document, int editMode, int id)
 {
-    if (!IsPathOperationBuilt(id, editMode))
-        return false;
     // Without a path tool and on the edited path, up and down move the current sub-layer.
     const bool subLayerOrder = editMode >= -1 && editMode <= 1;
     if (subLayerOrder && id == kMoveUp)

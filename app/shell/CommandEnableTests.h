@@ -59,8 +59,6 @@ public:
     // each id asks in each mode; 33224, 33230 and edit mode 4 are decided before this is asked.
     virtual bool IsPathCommandEnabled(DocumentWindow* document, int editMode, int id);
     virtual bool AskPathTest(DocumentWindow* document, PathEnableTest test, int argument);
-    // Whether the operation of path command id in the edit mode exists yet; the others stay disabled.
-    virtual bool IsPathOperationBuilt(int id, int editMode);
 };
 
 // The tests in use; tests may put their own in place (null restores the default).

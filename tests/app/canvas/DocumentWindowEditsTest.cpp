@@ -43,8 +43,8 @@ public:
     bool IsExLayer(bool) override { return true; }
 };
 
-// An attached process that notes its detaching in the document's trace, where the other pending edits
-// note theirs.
+// An attached process that notes its detaching in a log of its own, with whether the path overlay was
+// still on the screen then.
 class TracingExProcess : public ExLayerProcess {
 public:
     explicit TracingExProcess(DocumentWindow& document) : document(document) {}
@@ -52,14 +52,11 @@ public:
     int GetCommandId() override { return 33256; }
     LayerObject* CreateLayer(DocumentWindow*) override { return nullptr; }
     void AttachLayer(DocumentWindow*, LayerObject*) override {}
-    void DetachLayer() override
-    {
-        document.standInTrace.Append(KRString(document.pathOverlayDrawn[2] ? "DetachLayer(overlay 1);"
-                                                                             : "DetachLayer(overlay 0);"));
-    }
+    void DetachLayer() override { log += document.pathOverlayDrawn[2] ? "DetachLayer(overlay 1);" : "DetachLayer(overlay 0);"; }
     int GetCurrentItem(DocumentWindow*, LayerObject*) override { return 0; }
     void ShowToolWindow(bool) override {}
     DocumentWindow& document;
+    std::string log;
 };
 
 // A visible path layer with one open path of two straight segments over the 8 x 8 image.
@@ -90,11 +87,6 @@ protected:
         document.layers.InsertAt(0, layer);
         document.currentLayer = 0;
     }
-    std::string Trace() const
-    {
-        const char* text = document.standInTrace.GetData();
-        return text ? text : "";
-    }
     DocumentWindow& document = *new DocumentWindow();
 };
 
@@ -108,12 +100,11 @@ TEST_F(DocumentEditsTest, CommandPrologueFinishesTransformThenTextThenOverlaysTh
     TracingExProcess process(document);
     document.exLayerProcess = &process;
     document.exLayerItem = 0;
-    document.standInTrace = KRString("");
 
     document.CommitPendingEdits();
     // The transform ends first (unchanged, it cancels and hides the overlays itself), then the rest:
     // the overlay is off the screen before the extension layer lets go.
-    EXPECT_EQ(Trace(), "DetachLayer(overlay 0);");
+    EXPECT_EQ(process.log, "DetachLayer(overlay 0);");
     EXPECT_EQ(document.transformState, 0);
     EXPECT_EQ(document.pathOverlayShown[2], 0);
     EXPECT_EQ(document.pathOverlayDrawn[2], 0);
@@ -121,9 +112,11 @@ TEST_F(DocumentEditsTest, CommandPrologueFinishesTransformThenTextThenOverlaysTh
     EXPECT_EQ(document.exLayerItem, -1);
 
     // Nothing pending: every step is skipped.
-    document.standInTrace = KRString("");
+    process.log.clear();
     document.CommitPendingEdits();
-    EXPECT_EQ(Trace(), "");
+    EXPECT_EQ(process.log, "");
+    EXPECT_EQ(document.transformState, 0);
+    EXPECT_EQ(document.history.GetCount(), 0);
 }
 
 TEST_F(DocumentEditsTest, ToolChangePicksTheToolBarPageAndItsButtons)
@@ -187,13 +180,12 @@ TEST_F(DocumentEditsTest, ToolChangeOpensOrCommitsTheTransform)
     ASSERT_TRUE(document.AttachFrameBuffer(40, 30));
     PushLayer(document, VMRect(1, 1, 4, 4), 0xFF000000);
     document.currentLayer = 0;
-    document.standInTrace = KRString("");
     document.ChangeTool(18);
     EXPECT_EQ(document.transformState, 1);
-    // The other transform tool keeps the open transform.
+    // The other transform tool keeps the open transform, and opening it records nothing.
     document.ChangeTool(19);
     EXPECT_EQ(document.transformState, 1);
-    EXPECT_EQ(Trace(), "");
+    EXPECT_EQ(document.history.GetCount(), 0);
     document.ChangeTool(3);
     EXPECT_EQ(document.transformState, 0);
 }

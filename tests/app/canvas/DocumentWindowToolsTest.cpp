@@ -293,10 +293,10 @@ TEST_F(ToolDispatchTest, ATransformPressOffTheFrameAndATextPressWithNoTextStartN
 {
     for (int tool : {18, 19, 14}) {
         SCOPED_TRACE(tool);
-        document.standInTrace = KRString();
         document.ToolDown(PointerAt(10.5f, 10.5f), kMouse, tool, false);
         EXPECT_EQ(document.toolMode, -1);
-        EXPECT_STREQ(document.standInTrace.GetData() ? document.standInTrace.GetData() : "", "");
+        EXPECT_EQ(document.transformState, 0);
+        EXPECT_EQ(document.history.GetCount(), 0);
     }
 }
 

@@ -483,7 +483,6 @@ TEST_F(TransformTest, APressOnAHandleLiftsTheSourceBeforeTheDrag)
     ASSERT_TRUE(document.BeginTransform());
     TabletStatus outside;
     outside.windowPosition = VMPoint(110, 110);
-    document.standInTrace = KRString();
     document.ToolDown(outside, 1, 18, false);
     EXPECT_EQ(document.toolMode, -1);
     EXPECT_EQ(document.floatingImage, nullptr);

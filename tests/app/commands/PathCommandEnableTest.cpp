@@ -25,8 +25,6 @@ public:
         asked.emplace_back(test, argument);
         return answer;
     }
-    // The decisions are checked as they stand once every operation exists.
-    bool IsPathOperationBuilt(int, int) override { return true; }
     std::vector<std::pair<PathEnableTest, int>> asked;
     bool answer = false;
 };

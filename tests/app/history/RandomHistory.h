@@ -74,6 +74,8 @@ enum class StepKind {
     kPathFillTool,    // the fill tool's click, a gradation drag (new path or edited path), a handle drag
     kPathPointDrag,  // a point, handle or segment of the edited path dragged by a drawing tool, released or
                      // cancelled, snapping, closing or joining as the options and keys say
+    kPathCrossing,   // control points at path crossings, the selected paths cut or copied, or moved into a
+                     // new path layer
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kCameraDrag,     // a guide point, a free-camera handle or a grid origin dragged, with keys, or abandoned
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
@@ -139,7 +141,7 @@ struct HistoryWorld {
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
-// Runs one of the path steps (kAddPathLayer .. kPathPointDrag) and says what it did.
+// Runs one of the path steps (kAddPathLayer .. kPathCrossing) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Runs an image or layer transform step as its menu command does, with the choice a dialog would

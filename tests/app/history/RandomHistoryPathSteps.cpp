@@ -677,6 +677,29 @@ std::string DragPathPoint(DocumentWindow& d, const uint32_t* v)
     return what + Format(": %d", result);
 }
 
+// The crossings of the edited path or of the selected paths get control points, or the selected paths are cut,
+// copied or moved into a new path layer. Selecting the crossing paths is left out: it records nothing by design.
+std::string CrossOrMovePaths(DocumentWindow& d, const uint32_t* v)
+{
+    const int sub = AimAtPath(d, v);
+    if (sub < 0)
+        return "no live path to cross: " + AddPath(d, v + 8);
+    const int c = d.currentLayer;
+    const bool selected = (v[4] >> 3) & 1;
+    const int which = Pick(v[1], 4);
+    int result = -1;
+    switch (which) {
+    case 0: result = selected ? d.InsertSelectedIntersections(false) : d.InsertPathIntersections(false); break;
+    case 1: result = d.CopySelectedPaths(true); break;
+    case 2: result = d.CopySelectedPaths(false); break;
+    default: result = d.CreateLayerFromSelectedPaths(); break;
+    }
+    const char* const names[] = {"control points at crossings", "cut selected paths", "copy selected paths",
+                                 "new layer from selected paths"};
+    return Format("%s %s (path %d of layer %d): %d", selected && which == 0 ? "selected" : "edited", names[which],
+                  sub, c, result);
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -718,6 +741,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
         return UseFillTool(d, v);
     case StepKind::kPathPointDrag:
         return DragPathPoint(d, v);
+    case StepKind::kPathCrossing:
+        return CrossOrMovePaths(d, v);
     case StepKind::kPathFill: {
         // Without a live path layer there is nothing to fill from; the user adds a path first.
         if (!PickPathLayer(d, v[10]))

@@ -41,6 +41,7 @@ const StepWeight kWeights[] = {
     {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},     {StepKind::kPathAttribute, 8},
     {StepKind::kImageTransform, 3},  {StepKind::kPathFillCommand, 6}, {StepKind::kPathFillTool, 6},
     {StepKind::kCameraDrag, 5},      {StepKind::kAddModelLayer, 2},  {StepKind::kPathPointDrag, 6},
+    {StepKind::kPathCrossing, 5},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -627,6 +628,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathFillCommand:
     case StepKind::kPathFillTool:
     case StepKind::kPathPointDrag:
+    case StepKind::kPathCrossing:
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);

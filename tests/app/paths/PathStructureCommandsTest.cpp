@@ -330,18 +330,4 @@ TEST_F(PathStructureTest, EnablingFollowsTheEditedAndTheSelectedPaths)
     EXPECT_FALSE(enabled(2, 33038)) << "one open path has nothing to join";
 }
 
-// Commands whose operations do not exist yet stay disabled whatever their tests say.
-TEST(PathOperationBuiltTest, OnlyBuiltOperationsAreOffered)
-{
-    CommandEnableTests tests;
-    for (int id : {33030, 33032, 33034, 33036, 33038, 33095, 33097, 33107, 33108, 33109, 33110, 33142, 33211, 33224,
-                   33230, 33205, 33040, 33028, 33127, 33132, 33137, 33128, 33131, 33183, 33203, 33046, 33055,
-                   33087, 33245, 33061, 33084, 33236, 33241})
-        EXPECT_TRUE(tests.IsPathOperationBuilt(id, 2)) << id;
-    for (int id : {33112, 33250, 33207})
-        EXPECT_FALSE(tests.IsPathOperationBuilt(id, 0)) << id;
-    EXPECT_TRUE(tests.IsPathOperationBuilt(33209, 0));
-    EXPECT_FALSE(tests.IsPathOperationBuilt(33209, 2));
-}
-
 } // namespace
