@@ -9,9 +9,3 @@
 #include "app/document/LayerObject.h"
 #include "app/shell/MainWindow.h"
 
-// Stand-in: control points are selected by the path tools; until then none is.
-bool DocumentWindow::HasSelectedPathPoints()
-{
-    return false;
-}
-

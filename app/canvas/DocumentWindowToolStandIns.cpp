@@ -40,38 +40,9 @@ int DocumentWindow::DragPathGradation(const TabletStatus&, bool end, bool)
     return -1;
 }
 
-// Stand-in: the path point selection steps.
-int DocumentWindow::ClickSelectPathPoint(const TabletStatus&)
-{
-    Trace(standInTrace, "ClickSelectPathPoint;");
-    return -1;
-}
-
-// Stand-in: see ClickSelectPathPoint.
-int DocumentWindow::RectSelectPathPoints(const TabletStatus&)
-{
-    Trace(standInTrace, "RectSelectPathPoints;");
-    return -1;
-}
-
-// Stand-in: see ClickSelectPathPoint.
-int DocumentWindow::LassoSelectPathPoints(const TabletStatus&)
-{
-    Trace(standInTrace, "LassoSelectPathPoints;");
-    return -1;
-}
-
 // Stand-in: the point drag.
 int DocumentWindow::DragPathPoint(const TabletStatus&, bool end, bool cancel)
 {
     Trace(standInTrace, cancel ? "DragPathPoint(cancel);" : (end ? "DragPathPoint(end);" : "DragPathPoint;"));
-    return -1;
-}
-
-// Stand-in: the drag of the selected points.
-int DocumentWindow::DragSelectedPathPoints(const TabletStatus&, bool end, bool cancel)
-{
-    Trace(standInTrace,
-          cancel ? "DragSelectedPathPoints(cancel);" : (end ? "DragSelectedPathPoints(end);" : "DragSelectedPathPoints;"));
     return -1;
 }
