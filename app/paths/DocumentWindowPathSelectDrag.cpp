@@ -318,24 +318,29 @@ int RecordSelectedPointsDrag(DocumentWindow& d, LayerObjectPath& layer)
 // points and lines are back where the press found them.
 int DocumentWindow::DragSelectedPathPoints(const TabletStatus& sample, bool end, bool cancel)
 {
-    if (moveCount < kClickMoves && !cancel)
-        return end ? ClickSelectPathPoint(sample) : -1;
-    LayerObjectPath* layer = DragLayer(*this);
-    if (!layer)
-        return -1;
-    HideEditOverlays(false);
-    if (cancel) {
-        RestoreSelectedPoints(*this, *layer);
-        UpdateEditOverlays(false, -1);
-        return 0;
-    }
-    MoveSelectedPoints(*this, *layer, DragOffset(*this, *layer, sample));
-    int result = 0;
-    if (end) {
-        result = RecordSelectedPointsDrag(*this, *layer);
-        if (result != 0)
+    int result = -1;
+    if (moveCount < kClickMoves && !cancel) {
+        if (!end)
+            return -1;
+        result = ClickSelectPathPoint(sample);
+    } else if (LayerObjectPath* layer = DragLayer(*this)) {
+        HideEditOverlays(false);
+        result = 0;
+        if (cancel) {
             RestoreSelectedPoints(*this, *layer);
+        } else {
+            MoveSelectedPoints(*this, *layer, DragOffset(*this, *layer, sample));
+            if (end)
+                result = RecordSelectedPointsDrag(*this, *layer);
+            if (result != 0)
+                RestoreSelectedPoints(*this, *layer);
+        }
+        UpdateEditOverlays(false, -1);
     }
-    UpdateEditOverlays(false, -1);
+    // The press's copies serve this drag only.
+    if (end || cancel) {
+        savedPoints.RemoveAll();
+        savedGradations.RemoveAll();
+    }
     return result;
 }

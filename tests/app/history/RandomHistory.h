@@ -70,6 +70,7 @@ enum class StepKind {
     kPathFill,       // the fill tool's click on a region, or the fill-all command
     kCreatePath,     // a path drawn with a creation tool, snapped, joined, closed or smoothed
     kPathAttribute,  // a brush, colour, taper, handle mode, segment kind or hidden segment command
+    kSelectedPointsDrag, // the selected control points of a path layer dragged, or the drag cancelled
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
     kUndo,
@@ -142,3 +143,5 @@ std::string RunTransformHistoryStep(const HistoryStep& step, DocumentWindow& doc
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
 // property changes and the camera layer's settings within five seconds).
 bool HistoryStepMayMerge(const HistoryStep& step);
+// Whether the step may select path control points, which no entry records.
+bool HistoryStepMaySelectPoints(const HistoryStep& step);

@@ -38,7 +38,7 @@ const StepWeight kWeights[] = {
     {StepKind::kAddPathLayer, 3},    {StepKind::kAddPath, 5},        {StepKind::kPathPoints, 8},
     {StepKind::kPathRaster, 4},      {StepKind::kPathStructure, 8},  {StepKind::kCameraEdit, 6},
     {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},     {StepKind::kPathAttribute, 8},
-    {StepKind::kImageTransform, 3},
+    {StepKind::kImageTransform, 3},  {StepKind::kSelectedPointsDrag, 5},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -280,6 +280,12 @@ bool RuleBrushWindow::GetPressureChecks(bool& size, bool& density)
 bool HistoryStepMayMerge(const HistoryStep& step)
 {
     return step.kind == StepKind::kLayerProperty || step.kind == StepKind::kCameraEdit;
+}
+
+bool HistoryStepMaySelectPoints(const HistoryStep& step)
+{
+    return step.kind == StepKind::kRectangleSelect || step.kind == StepKind::kLassoSelect ||
+           step.kind == StepKind::kSelectionMove;
 }
 
 namespace {
@@ -570,6 +576,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathFill:
     case StepKind::kCreatePath:
     case StepKind::kPathAttribute:
+    case StepKind::kSelectedPointsDrag:
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);

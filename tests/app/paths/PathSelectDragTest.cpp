@@ -42,6 +42,7 @@ protected:
     void Press()
     {
         const TabletStatus press = At(6, 6);
+        document.UpdateEditOverlays(false, 15); // undo takes the overlays down
         ASSERT_EQ(document.BeginSelectedPointsDrag(press), 37);
         document.pressSample = press;
         document.toolMode = 37;
@@ -85,6 +86,38 @@ TEST_F(PathSelectDragTest, SelectedPointsOfSeveralPathsDragAsOneEntry)
     EXPECT_EQ(Line(a), "7,8 15,14");
     document.Redo(false);
     EXPECT_EQ(Line(a), "10,10 18,16");
+}
+
+// With path snapping a grabbed point lands on the path under the pointer: on its control point with
+// Shift, else on the place of the segment; Alt turns the snapping off for the drag.
+TEST_F(PathSelectDragTest, AGrabbedPointSnapsOntoAnotherPath)
+{
+    struct Case {
+        const char* name;
+        int keys; // 1 Shift, 4 Alt
+        const char* first;
+    };
+    const Case cases[] = {
+        {"Shift: onto B's point", 1, "20,30"},
+        {"onto B's segment", 0, "19,30"},
+        {"Alt: not snapped", 4, "19,29"},
+    };
+    modeToolBar.options.snapToPath = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(a, {0});
+        Select(b, {});
+        Press();
+        TabletStatus to = At(19, 29);
+        to.shift = c.keys & 1 ? 1 : 0;
+        to.alt = c.keys & 4 ? 1 : 0;
+        document.moveCount = 8;
+        ASSERT_EQ(document.DragSelectedPathPoints(to, true, false), 0);
+        Release();
+        EXPECT_EQ(Xy(a).substr(0, Xy(a).find(' ')), c.first);
+        document.Undo();
+        EXPECT_EQ(Xy(a), "6,6 16,6 16,16 6,16");
+    }
 }
 
 // A path not wholly selected leaves its gradation line where it was.
@@ -137,7 +170,6 @@ TEST_F(PathSelectDragTest, CancelPutsEveryPointAndLineBack)
     EXPECT_EQ(Members(b), bBefore);
     EXPECT_EQ(Line(a), "7,8 15,14");
     EXPECT_EQ(Entries(), entries);
-    document.savedPoints.SetSize(0);
     EXPECT_EQ(brush->refCount, brushRefs) << "the press's copy let go, the point's kept";
     EXPECT_EQ(profile->refCount, profileRefs);
     b->points[1].point.SetBrush(nullptr);
