@@ -182,9 +182,11 @@ Offset DragOffset(DocumentWindow& d, LayerObjectPath& layer, const TabletStatus&
     return offset;
 }
 
-// Every selected point of the layer's visible paths at its saved copy moved by the offset, the lines
-// of the paths that carry theirs likewise; the changed paths' geometry follows.
-void MoveSelectedPoints(DocumentWindow& d, LayerObjectPath& layer, const Offset& offset)
+// Walks the selected points of the layer's visible paths with their saved copies, in the order the
+// press saved them: point(target, copy) for each, then line(path, copy) for a path that carries its
+// gradation line; each path's geometry is brought up to date after.
+template <class Point, class Line>
+void WalkSelectedPoints(DocumentWindow& d, LayerObjectPath& layer, Point point, Line line)
 {
     int k = 0, g = 0;
     const int saved = d.savedPoints.GetCount();
@@ -197,53 +199,48 @@ void MoveSelectedPoints(DocumentWindow& d, LayerObjectPath& layer, const Offset&
         for (int j = 0; j < n && k < saved; j++) {
             if (!path->points[j].selected)
                 continue;
-            const PathCP& from = d.savedPoints[k++].point;
-            PathCP& to = path->points[j].point;
-            to.x = float(from.x + offset.x);
-            to.y = float(from.y + offset.y);
-            to.inX = float(from.inX + offset.x);
-            to.inY = float(from.inY + offset.y);
-            to.outX = float(from.outX + offset.x);
-            to.outY = float(from.outY + offset.y);
+            point(path->points[j], d.savedPoints[k++]);
+            // The segment that ends here is flattened again too.
             path->points[j].dirty = 1;
             path->points[j > 0 ? j - 1 : n - 1].dirty = 1;
         }
-        if (CarriesGradation(*path, selected) && g < d.savedGradations.GetCount()) {
-            const GradationCP& line = d.savedGradations[g++];
-            path->gradationStart.x = float(line.startX + offset.x);
-            path->gradationStart.y = float(line.startY + offset.y);
-            path->gradationEnd.x = float(line.endX + offset.x);
-            path->gradationEnd.y = float(line.endY + offset.y);
-        }
+        if (CarriesGradation(*path, selected) && g < d.savedGradations.GetCount())
+            line(*path, d.savedGradations[g++]);
         path->Rebuild(d.zoom / 100.0, false);
     }
+}
+
+// Every selected point at its saved copy moved by the offset, the carried lines likewise.
+void MoveSelectedPoints(DocumentWindow& d, LayerObjectPath& layer, const Offset& offset)
+{
+    auto move = [&offset](float& x, float& y, float fromX, float fromY) {
+        x = float(fromX + offset.x);
+        y = float(fromY + offset.y);
+    };
+    WalkSelectedPoints(
+        d, layer,
+        [&](PathCPData& to, const PathCPData& from) {
+            move(to.point.x, to.point.y, from.point.x, from.point.y);
+            move(to.point.inX, to.point.inY, from.point.inX, from.point.inY);
+            move(to.point.outX, to.point.outY, from.point.outX, from.point.outY);
+        },
+        [&](PathObject& path, const GradationCP& from) {
+            move(path.gradationStart.x, path.gradationStart.y, from.startX, from.startY);
+            move(path.gradationEnd.x, path.gradationEnd.y, from.endX, from.endY);
+        });
 }
 
 // Every selected point and every carried gradation line as the press found them, every field of the
 // point (brush and profile references balanced by the copy).
 void RestoreSelectedPoints(DocumentWindow& d, LayerObjectPath& layer)
 {
-    int k = 0, g = 0;
-    const int saved = d.savedPoints.GetCount();
-    for (int s = 0; s < layer.GetSubLayerCount(); s++) {
-        PathObject* path = layer.GetPathAt(s, false);
-        const int selected = path ? SelectedCount(*path) : 0;
-        if (selected == 0)
-            continue;
-        const int n = path->points.GetCount();
-        for (int j = 0; j < n && k < saved; j++) {
-            if (!path->points[j].selected)
-                continue;
-            const PathCPData& from = d.savedPoints[k++];
-            path->points[j].point.Copy(from.point, false);
-            path->points[j].selected = from.selected;
-            path->points[j].dirty = 1;
-            path->points[j > 0 ? j - 1 : n - 1].dirty = 1;
-        }
-        if (CarriesGradation(*path, selected) && g < d.savedGradations.GetCount())
-            SetGradationLine(*path, d.savedGradations[g++]);
-        path->Rebuild(d.zoom / 100.0, false);
-    }
+    WalkSelectedPoints(
+        d, layer,
+        [](PathCPData& to, const PathCPData& from) {
+            to.point.Copy(from.point, false);
+            to.selected = from.selected;
+        },
+        [](PathObject& path, const GradationCP& from) { SetGradationLine(path, from); });
 }
 
 // The entry of the drag: for each moved path its gradation line (when it carried it) and its
