@@ -315,6 +315,7 @@ public:
     void UpdateEditState();
     bool IsPathLayerActive(bool evenIfRasterised);
     int GetPathEditMode(int tool);
+    // Whether the current path layer has selected control points (the arrow keys' move).
     bool HasSelectedPathPoints();
     // The command prologue. False when the floating transform could not be applied (its message
     // shown): it stays open, and the command that asked must not run.
@@ -964,6 +965,8 @@ public:
     // sub-layer commands are built); 0, -1 nothing done, or a message number.
     virtual int ToggleSubLayerVisible(int layer, int subLayer);
     virtual int MoveSubLayer(int layer, int subLayer, int command);
+    // The layer window's Ctrl-click on a path layer or path row (app/paths/DocumentWindowPathSelect.cpp):
+    // combine 0 selects exactly its control points, 1 adds them, 2 deselects them; -1 refused.
     virtual int SelectPathControlPoints(int layer, int subLayer, int combine);
     // The transform tool: its opening, lifting the source out of the layers, the frame with its
     // handles and the hit test (DocumentWindowTransform.cpp, DocumentWindowTransformLift.cpp,
