@@ -315,6 +315,7 @@ public:
     void UpdateEditState();
     bool IsPathLayerActive(bool evenIfRasterised);
     int GetPathEditMode(int tool);
+    // Whether the current path layer has selected control points (the arrow keys' move).
     bool HasSelectedPathPoints();
     // The command prologue. False when the floating transform could not be applied (its message
     // shown): it stays open, and the command that asked must not run.
@@ -787,7 +788,7 @@ public:
     KRWin32Semaphore strokePresentLock{1, 1};
     VMRect strokePresentRect;
     uint8_t brushCursorHidden = 0;
-    // The steps of the tools other parts of the canvas build (DocumentWindowToolStandIns.cpp).
+    // The steps of the transform and text tools.
     int HitTestTransform(const VMPoint& windowPoint, bool alt);
     bool LiftTransformSource(bool redraw);
     void BeginTransformDrag(const TabletStatus& sample);
@@ -967,6 +968,8 @@ public:
     // sub-layer commands are built); 0, -1 nothing done, or a message number.
     virtual int ToggleSubLayerVisible(int layer, int subLayer);
     virtual int MoveSubLayer(int layer, int subLayer, int command);
+    // The layer window's Ctrl-click on a path layer or path row (app/paths/DocumentWindowPathSelect.cpp):
+    // combine 0 selects exactly its control points, 1 adds them, 2 deselects them; -1 refused.
     virtual int SelectPathControlPoints(int layer, int subLayer, int combine);
     // The transform tool: its opening, lifting the source out of the layers, the frame with its
     // handles and the hit test (DocumentWindowTransform.cpp, DocumentWindowTransformLift.cpp,
@@ -1176,10 +1179,7 @@ public:
     // The path menu's operations on the edited path (the path drawing, fill and gradation tools) and
     // on the paths with selected control points (the path selection tool). Results: 0 done, -1
     // nothing done, a positive message number. Where one operation serves several commands it takes
-    // the command id or the value the id stands for. Splitting, joining, opening, closing, reversing,
-    // the order, hiding and showing and clearing the selection are in app/paths/. Stand-in: the path
-    // issues build the others (app/paths/DocumentWindowPathStandIns.cpp); until then each does nothing
-    // (-1).
+    // the command id or the value the id stands for. The bodies are in app/paths/.
     virtual int DeletePathControlPoint();
     virtual int DeleteSelectedControlPoints();
     virtual int InsertPathControlPoint();

@@ -675,7 +675,9 @@ void DocumentWindow::CancelTransform(bool storePivot)
         delete transformEntry;
         transformEntry = nullptr;
     }
-    RestoreTransformPathPoints(true);
+    // Only a transform of paths saved their points: the lists may still hold a path drag's copies.
+    if (transformHasPaths)
+        RestoreTransformPathPoints(true);
     savedPoints.RemoveAll();
     savedGradations.RemoveAll();
     delete floatingImage;

@@ -182,9 +182,3 @@ int DocumentWindow::InsertLayer(int index, LayerObject* layer, bool refresh, boo
     SyncCurrentPath();
     return 0;
 }
-
-// Stand-in: the path tools select the control points of a path layer or path; until then none.
-int DocumentWindow::SelectPathControlPoints(int, int, int)
-{
-    return -1;
-}

@@ -331,6 +331,9 @@ int DocumentWindow::BeginSelectedPointsDrag(const TabletStatus& sample)
             savedPoints[point++] = path->points[i];
         }
     }
+    // The lists hold exactly the copies, which the drag takes in turn: shrinking never fails.
+    savedPoints.SetSize(point);
+    savedGradations.SetSize(gradation);
     return kSelectedPointsDrag;
 }
 

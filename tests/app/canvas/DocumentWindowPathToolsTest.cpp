@@ -424,8 +424,8 @@ TEST_F(PathToolsTest, APressOnASelectedPointGrabsEverySelectedPointOfTheLayer)
     EXPECT_EQ(document.pathSelectStatus.subLayer, 1);
     EXPECT_EQ(document.pathSelectStatus.point, 1);
     EXPECT_EQ(document.pathSelectStatus.part, kPathHitPoint);
-    // Sized to every point of the layer, filled from the first entry in path order.
-    ASSERT_EQ(document.savedPoints.GetCount(), 5);
+    // Exactly the selected points, in path order: the drag takes them in turn.
+    ASSERT_EQ(document.savedPoints.GetCount(), 3);
     EXPECT_EQ(document.savedPoints[0].point.x, 60.0f);
     EXPECT_EQ(document.savedPoints[1].point.x, 100.0f);
     EXPECT_EQ(document.savedPoints[2].point.x, 140.0f);

@@ -364,6 +364,38 @@ TEST_F(TransformApplyTest, APasteCommittedUnmovedIsMerged)
     EXPECT_EQ(document.history.GetCount(), 1);
 }
 
+// A pasted image cancelled over a path layer leaves the paths alone, whatever copies a path drag left
+// in the lists of saved points: the cancel wrote those copies into the paths.
+TEST_F(TransformApplyTest, ACancelledPasteOverAPathLayerLeavesItsPathsAlone)
+{
+    Pattern(VMRect(0, 0, 2, 2));
+    auto* layer = new LayerObjectPath(&document, "paths", kSide, kSide);
+    layer->AddRef();
+    document.layers.InsertAt(0, layer);
+    document.currentLayer = 0;
+    auto* path = new PathObject(&document, "path", kSide, kSide);
+    for (float x : {5.0f, 25.0f}) {
+        PathCPData data;
+        data.point.x = x;
+        data.point.y = 5.0f;
+        data.point.straight = 1;
+        data.point.handleMode = kPathHandleEnd;
+        path->points.Add(data);
+    }
+    layer->InsertSubLayer(0, path);
+    ASSERT_TRUE(document.savedPoints.SetSize(2));
+    for (int i = 0; i < 2; i++) {
+        document.savedPoints[i] = path->points[i];
+        document.savedPoints[i].point.y = 17.0f;
+    }
+    auto* image = new ImageBlock(VMRect(20, 30, 26, 33));
+    ASSERT_TRUE(image->HasPixels());
+    ASSERT_TRUE(document.OpenPastedTransform(image, false));
+    document.CancelTransform(false);
+    EXPECT_EQ(path->points[0].point.y, 5.0f);
+    EXPECT_EQ(path->points[1].point.y, 5.0f);
+}
+
 // A preview clears its own bounds and what the last one showed, except where an exact copy then writes
 // every pixel: nothing the stroke buffer held before survives in either, whole-pixel moves or not.
 TEST_F(TransformApplyTest, APreviewLeavesNothingOfTheBufferBehindInItsAreas)

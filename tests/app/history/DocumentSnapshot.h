@@ -23,6 +23,7 @@
 struct SubLayerSnapshot {
     uint64_t attributes = 0;
     uint64_t points = 0;
+    uint64_t selection = 0; // a path's selected flags and count, which selecting changes unrecorded
     std::vector<uint64_t> pixels;
 };
 
@@ -121,12 +122,13 @@ inline SubLayerSnapshot SnapshotSubLayer(LayerObject* sub, std::vector<KRPixel64
                 points = SnapshotMixBytes(points, f);
             points = SnapshotMix(points, uint64_t(uint32_t(p.seed)) << 32 | p.colour);
             const uint8_t bytes[] = {p.handleMode,    p.inTaperShape, p.inTaperRange, p.outTaperShape,
-                                     p.outTaperRange, p.straight,     p.hidden,       path->points[i].selected};
+                                     p.outTaperRange, p.straight,     p.hidden};
             points = SnapshotMixBytes(points, bytes);
             points = SnapshotMixBytes(points, p.brush);
             points = SnapshotMixBytes(points, p.pressure);
+            out.selection = SnapshotMix(out.selection, path->points[i].selected);
         }
-        points = SnapshotMix(points, uint64_t(uint32_t(path->selectedCount)));
+        out.selection = SnapshotMix(out.selection, uint64_t(uint32_t(path->selectedCount)));
         // The fill settings, which the fill commands and tools change without touching a point.
         const int32_t fill[] = {path->fillMode, path->fillArea, path->fillSeed, int32_t(path->fillColor),
                                 path->gradationType, path->gradationAlpha, int32_t(path->gradationColor2),
@@ -222,8 +224,10 @@ inline std::string SnapshotBlockDifference(const std::vector<uint64_t>& a, const
                  : std::string();
 }
 
-// "" when the snapshots are equal, else what differs first (expected a, found b).
-inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSnapshot& b, int width)
+// "" when the snapshots are equal, else what differs first (expected a, found b). Without
+// pointSelection the selected flags of control points and their counts are left out.
+inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSnapshot& b, int width,
+                                    bool pointSelection = true)
 {
     if (a.layers.size() != b.layers.size())
         return "layer count " + std::to_string(a.layers.size()) + ", found " + std::to_string(b.layers.size());
@@ -250,7 +254,7 @@ inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSna
                    std::to_string(y.vectorLive);
         if (x.subLayers != y.subLayers)
             return at + "sub-layer count";
-        if (x.points != y.points || x.selectedPoints != y.selectedPoints)
+        if (x.points != y.points || (pointSelection && x.selectedPoints != y.selectedPoints))
             return at + "point totals " + std::to_string(x.points) + "/" + std::to_string(x.selectedPoints) +
                    ", found " + std::to_string(y.points) + "/" + std::to_string(y.selectedPoints);
         for (size_t j = 0; j < x.subLayerStates.size(); j++) {
@@ -261,6 +265,8 @@ inline std::string CompareSnapshots(const DocumentSnapshot& a, const DocumentSna
                 return sub + "object, name or attributes";
             if (p.points != q.points)
                 return sub + "control points";
+            if (pointSelection && p.selection != q.selection)
+                return sub + "selected control points";
             const std::string pixels = SnapshotBlockDifference(p.pixels, q.pixels, width);
             if (!pixels.empty())
                 return sub + "pixels differ in " + pixels;

@@ -76,6 +76,7 @@ enum class StepKind {
                      // cancelled, snapping, closing or joining as the options and keys say
     kPathCrossing,   // control points at path crossings, the selected paths cut or copied, or moved into a
                      // new path layer
+    kSelectedPointsDrag, // the selected control points of a path layer dragged, or the drag cancelled
     kCameraEdit,     // a list, grid, guide or mode edit of the current camera layer
     kCameraDrag,     // a guide point, a free-camera handle or a grid origin dragged, with keys, or abandoned
     kImageTransform, // flip, turn, scale, canvas size or trim of the image, or of the current layer
@@ -141,7 +142,7 @@ struct HistoryWorld {
 // Runs one operation step (not undo or redo) and says what it did, for the report of a failing run.
 std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& document, HistoryWorld& world);
 
-// Runs one of the path steps (kAddPathLayer .. kPathCrossing) and says what it did.
+// Runs one of the path steps (kAddPathLayer .. kSelectedPointsDrag) and says what it did.
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& document);
 
 // Runs an image or layer transform step as its menu command does, with the choice a dialog would
@@ -151,3 +152,5 @@ std::string RunTransformHistoryStep(const HistoryStep& step, DocumentWindow& doc
 // Whether a step may fold its change into the newest entry instead of adding one (the layer window's
 // property changes and the camera layer's settings within five seconds).
 bool HistoryStepMayMerge(const HistoryStep& step);
+// Whether the step may select path control points, which no entry records.
+bool HistoryStepMaySelectPoints(const HistoryStep& step);

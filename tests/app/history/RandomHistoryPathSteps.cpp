@@ -700,6 +700,73 @@ std::string CrossOrMovePaths(DocumentWindow& d, const uint32_t* v)
                   sub, c, result);
 }
 
+// A drag of the selected control points of a path layer, as the selection tools make it: pressed on
+// a selected point of a visible path, moved on past the click's moves, then released or cancelled.
+// With few moves the release would only select, which the history does not record, so the step
+// leaves that to the selection tests.
+std::string DragSelectedPoints(DocumentWindow& d, const uint32_t* v)
+{
+    LayerObjectPath* layer = PickPathLayer(d, v[7]);
+    MainWindow* main = GetMainWindow();
+    if (!layer || layer->selectedCount <= 0 || !main || !main->modeToolBar)
+        return "drag selected points: none selected";
+    const int n = layer->GetSubLayerCount();
+    int sub = -1, point = -1;
+    for (int k = 0; k < n && sub < 0; k++) {
+        const int i = (Pick(v[0], n) + k) % n;
+        PathObject* path = layer->GetPathAt(i, false);
+        for (int j = 0; path && j < path->points.GetCount() && point < 0; j++) {
+            if (path->points[j].selected)
+                sub = i, point = j;
+        }
+    }
+    if (sub < 0)
+        return "drag selected points: none visible";
+    ModeToolBar& bar = *main->modeToolBar;
+    const ToolOptions savedOptions = bar.options;
+    const int savedTool = bar.currentTool;
+    bar.options.snapToPath = v[1] & 1;
+    bar.options.snapToGrid = (v[1] >> 1) & 1;
+    bar.currentTool = 15;
+    d.UpdateEditOverlays(false, 15);
+    const PathCP& p = layer->GetPathAt(sub, false)->points[point].point;
+    auto sampleAt = [&](float x, float y) {
+        TabletStatus s;
+        s.x = x;
+        s.y = y;
+        s.position = VMPoint(int(x), int(y));
+        s.pressure = 1.0f;
+        s.shift = (v[5] >> 1) & 1;
+        s.alt = (v[5] >> 2) & 1;
+        s.windowPosition = d.CanvasToWindow(x, y);
+        return s;
+    };
+    TabletStatus press = sampleAt(p.x, p.y);
+    press.shift = press.alt = 0;
+    const float dx = float(Pick(v[2], 41) - 20), dy = float(Pick(v[3], 41) - 20);
+    const bool cancel = (v[4] & 7) == 0;
+    std::string what = Format("drag the selected points from point %d of path %d by (%g,%g)%s: ", point, sub, dx, dy,
+                              cancel ? ", cancelled" : "");
+    if (d.BeginSelectedPointsDrag(press) != 37) {
+        what += "not grabbed";
+    } else {
+        d.pressSample = press;
+        d.toolMode = 37;
+        d.moveCount = 6;
+        const TabletStatus moved = sampleAt(p.x + dx, p.y + dy);
+        d.DragSelectedPathPoints(sampleAt(p.x + dx / 2, p.y + dy / 2), false, false);
+        d.moveCount = 6 + Pick(v[6], 10);
+        d.DragSelectedPathPoints(moved, false, false);
+        what += Format("%d", cancel ? d.DragSelectedPathPoints(press, true, true)
+                                    : d.DragSelectedPathPoints(moved, true, false));
+        d.toolMode = -1;
+    }
+    d.HideEditOverlays(false);
+    bar.options = savedOptions;
+    bar.currentTool = savedTool;
+    return what;
+}
+
 } // namespace
 
 std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
@@ -743,6 +810,8 @@ std::string RunPathHistoryStep(const HistoryStep& step, DocumentWindow& d)
         return DragPathPoint(d, v);
     case StepKind::kPathCrossing:
         return CrossOrMovePaths(d, v);
+    case StepKind::kSelectedPointsDrag:
+        return DragSelectedPoints(d, v);
     case StepKind::kPathFill: {
         // Without a live path layer there is nothing to fill from; the user adds a path first.
         if (!PickPathLayer(d, v[10]))

@@ -41,7 +41,7 @@ const StepWeight kWeights[] = {
     {StepKind::kPathFill, 3},        {StepKind::kCreatePath, 5},     {StepKind::kPathAttribute, 8},
     {StepKind::kImageTransform, 3},  {StepKind::kPathFillCommand, 6}, {StepKind::kPathFillTool, 6},
     {StepKind::kCameraDrag, 5},      {StepKind::kAddModelLayer, 2},  {StepKind::kPathPointDrag, 6},
-    {StepKind::kPathCrossing, 5},
+    {StepKind::kPathCrossing, 5},    {StepKind::kSelectedPointsDrag, 5},
     {StepKind::kUndo, 9},            {StepKind::kRedo, 5},           {StepKind::kUndoRedo, 14},
 };
 
@@ -284,6 +284,12 @@ bool HistoryStepMayMerge(const HistoryStep& step)
 {
     return step.kind == StepKind::kLayerProperty || step.kind == StepKind::kCameraEdit ||
            step.kind == StepKind::kCameraDrag;
+}
+
+bool HistoryStepMaySelectPoints(const HistoryStep& step)
+{
+    return step.kind == StepKind::kRectangleSelect || step.kind == StepKind::kLassoSelect ||
+           step.kind == StepKind::kSelectionMove;
 }
 
 namespace {
@@ -629,6 +635,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
     case StepKind::kPathFillTool:
     case StepKind::kPathPointDrag:
     case StepKind::kPathCrossing:
+    case StepKind::kSelectedPointsDrag:
         return RunPathHistoryStep(step, d);
     case StepKind::kCameraEdit:
         return RunCameraEdit(v, d);

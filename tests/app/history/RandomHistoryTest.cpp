@@ -163,8 +163,9 @@ protected:
     }
 
     // Takes in what a step did to the history: the entries it added or dropped, and the document
-    // after it. "" when that is what a step may do.
-    std::string Reconcile(HistoryModel& m, DocumentWindow& d, bool mayMerge)
+    // after it. "" when that is what a step may do. A step of the selection tools may select path
+    // control points, which the history never records: what undo gives back is then no longer known.
+    std::string Reconcile(HistoryModel& m, DocumentWindow& d, bool mayMerge, bool maySelectPoints)
     {
         const DocumentSnapshot now = TakeSnapshot(d, scratch);
         const std::vector<KRHistoryData*> list = HistoryOldestFirst(d);
@@ -216,6 +217,11 @@ protected:
             const std::string difference = CompareSnapshots(*expected, now, d.width);
             if (difference.empty())
                 return std::string();
+            if (maySelectPoints && CompareSnapshots(*expected, now, d.width, false).empty()) {
+                m.states.assign(m.states.size(), std::nullopt);
+                m.states[size_t(done)] = now;
+                return std::string();
+            }
             // A property change folded into the newest entry: that entry now leads here.
             if (mayMerge && done > 0 && d.history.position == 0) {
                 expected = now;
@@ -293,7 +299,7 @@ protected:
                 const std::string did = RunHistoryStep(step, *d, world);
                 if (keepLog)
                     result.log.push_back(did);
-                what = Reconcile(model, *d, mayMerge);
+                what = Reconcile(model, *d, mayMerge, HistoryStepMaySelectPoints(step));
             }
             if (what.empty() && (d->toolMode != -1 || d->transformState != 0))
                 what = "the step left a tool operation or a transform open";
