@@ -298,8 +298,7 @@ public:
     virtual int CopyLayerToClipboard(int index, int subLayer);
     virtual int CopyLayerImageToClipboard(int index, int subLayer);
 
-    // Operations of the pending edits, the tools, the selection and the paths, which the core calls
-    // (DocumentWindowStandIns.cpp until their own files exist).
+    // Operations of the pending edits, the tools, the selection and the paths, which the core calls.
     void ChangeTool(int tool);
     bool UpdateBrushCursor(int tool);
     void DrawBrushCursor();
