@@ -37,16 +37,23 @@ int InternalExLayerProcess::Execute(DocumentWindow* document)
     return document->AddExLayer(this);
 }
 
-// The camera window is made hidden, as the model window is: each shows while a layer of its kind is
-// edited.
+// The tool windows are made on their first showing, when a layer of their kind is first edited: a
+// session that never edits one has no window of it.
 bool InternalExLayerProcess::OpenToolWindow(HWND owner)
 {
-    if (id == kCommandCameraLayer)
-        return GetCameraToolWindow()->Open(GetMainWindow(), false);
-    if (id != kCommandModelLayer || toolWindow)
-        return true;
-    toolWindow = ModelToolWindow::Open(GetMainWindow(), owner);
-    return toolWindow != nullptr;
+    toolWindowOwner = owner;
+    return true;
+}
+
+void InternalExLayerProcess::MakeToolWindow()
+{
+    if (id == kCommandCameraLayer) {
+        CameraToolWindow* window = GetCameraToolWindow();
+        if (!window->GetHandle())
+            window->Open(GetMainWindow(), false);
+    } else if (id == kCommandModelLayer && !toolWindow) {
+        toolWindow = ModelToolWindow::Open(GetMainWindow(), toolWindowOwner);
+    }
 }
 
 void InternalExLayerProcess::CloseToolWindow()
@@ -111,6 +118,8 @@ int InternalExLayerProcess::GetCurrentItem(DocumentWindow*, LayerObject* layer)
 // Shown without taking the activation from the canvas.
 void InternalExLayerProcess::ShowToolWindow(bool show)
 {
+    if (show)
+        MakeToolWindow();
     if (id == kCommandCameraLayer && cameraWindow && cameraWindow->GetHandle())
         cameraWindow->Show(show ? SW_SHOWNOACTIVATE : SW_HIDE);
     if (toolWindow)

@@ -35,8 +35,8 @@ public:
     // Adds a new layer of the kind to the document (one undo step); -1 without a document.
     int Execute(DocumentWindow* document) override;
 
-    // Makes the kind's tool window owned by owner; false when it cannot be made. The scene process
-    // has none and succeeds.
+    // Keeps the owner of the kind's tool window, which is made hidden on its first showing (the scene
+    // process has none); true.
     virtual bool OpenToolWindow(HWND owner);
     // Destroys the tool window, if any.
     virtual void CloseToolWindow();
@@ -63,5 +63,10 @@ public:
     ModelToolWindow* toolWindow = nullptr;
 
 private:
+    // The kind's tool window, made now if it is not yet; a window that cannot be made leaves the
+    // process without one.
+    void MakeToolWindow();
+
+    HWND toolWindowOwner = nullptr;
     std::shared_ptr<CameraToolWindow> cameraWindow;
 };

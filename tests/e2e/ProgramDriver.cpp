@@ -590,14 +590,15 @@ bool ProgramDriverTest::BringToFront(HWND window)
 
 // Alt with the mnemonic, until the popup is open: a key that arrives while the program is still
 // taking the activation is lost, so it is pressed again after a while (Escape leaves the menu bar).
-// The pointer waits on the frame's caption first: resting where a popup opens, it would highlight
-// the item under it and open that item's submenu, which then takes the keys meant for the popup.
+// The pointer waits on the frame's status bar first: resting where a popup opens, it would highlight
+// the item under it and open that item's submenu, which then takes the keys meant for the popup. (On
+// the caption, Wine now and then left the program running after its exit command.)
 bool ProgramDriverTest::OpenMenuBarPopup(wchar_t mnemonic)
 {
     RECT bounds = {};
-    if (GetWindowRect(frame, &bounds))
-        SetCursorPos((bounds.left + bounds.right) / 2, bounds.top + GetSystemMetrics(SM_CYFRAME) +
-                                                            GetSystemMetrics(SM_CYCAPTION) / 2);
+    HWND status = FindWindowExW(frame, nullptr, STATUSCLASSNAMEW, nullptr);
+    if (status && GetWindowRect(status, &bounds))
+        SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
     for (int attempt = 0; attempt < 5; attempt++) {
         if (!BringToFront(frame))
             return false;

@@ -171,19 +171,16 @@ TEST(CommandProcessTest, SelectCommandsCommitExceptTheTwoTransformResets)
 
 TEST(CommandProcessTest, ExtensionLayerCommandsNameTheirTypeTags)
 {
-    // Without a main window the camera window, placed and owned by it, cannot be made; the scene
-    // process has none to make.
     const struct {
         int32_t id;
         uint32_t tag;
-        bool opens;
-    } rows[] = {{33256, 0x3d6a454d, true}, {33259, 0x5593fb48, false}, {33260, 0x3386d84e, true}, {32836, 0, true}};
+    } rows[] = {{33256, 0x3d6a454d}, {33259, 0x5593fb48}, {33260, 0x3386d84e}, {32836, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
         InternalExLayerProcess process(row.id);
         EXPECT_EQ(process.GetTypeTag(), row.tag);
         EXPECT_EQ(process.GetLayerTypeTag(), row.tag);
-        EXPECT_EQ(process.OpenToolWindow(nullptr), row.opens);
+        EXPECT_TRUE(process.OpenToolWindow(nullptr));
         process.CloseToolWindow();
     }
 }

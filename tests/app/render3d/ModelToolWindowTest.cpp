@@ -40,6 +40,10 @@ protected:
         main.exLayerProcesses.Add(&process);
         ASSERT_TRUE(document.InitImage(64, 48, 0xFFFFFFFF, false, 0));
         ASSERT_TRUE(process.OpenToolWindow(nullptr));
+        // The window is made on its first showing.
+        ASSERT_EQ(process.toolWindow, nullptr);
+        process.ShowToolWindow(true);
+        process.ShowToolWindow(false);
         toolWindow = process.toolWindow;
         ASSERT_NE(toolWindow, nullptr);
         layer = process.CreateLayer(&document);
