@@ -1,14 +1,13 @@
 // Blur and sharpen throughput of the filter library on a 4096 x 4096 layer with soft alpha: blur at
-// radius 1, 3 and 20 (clamped edges) and sharpen at strength 20. Each blur round runs the filter's
-// running sums and the plain reference that sums every window anew, interleaved, and counts the
-// values where the two differ (both divide exactly: any difference is a fault). The sharpen is a
-// plain 3 x 3 convolution already and runs alone. Only the filter's Execute is timed, on a
+// radius 1, 3 and 20 (clamped edges) and sharpen at strength 20. Each round runs the filter and its
+// plain reference, interleaved: for the blur the reference sums every window anew, for the sharpen
+// it forms every pixel's mean sample by sample; the values where the two differ are counted (both
+// give exact results: any difference is a fault). Only the filter's Execute is timed, on a
 // destination zeroed beforehand as the program hands it over.
 //
 // Modes for bench/mirlet_filters_vips.py, which alternates rounds with vips:
 //   --image FILE  writes the layer as raw 16-bit RGBA, little-endian, and ends;
 //   --round       one round: one "RESULT case ours reference differing largest" line per case
-//                 (reference, differing and largest difference 0 for the sharpen).
 // Without a mode: three rounds, printed as Mpix/s, best and median.
 #include <windows.h>
 
@@ -22,6 +21,7 @@
 
 #include "tests/plugins/mirlet/BlurReference.h"
 #include "tests/plugins/mirlet/MirletTestSupport.h"
+#include "tests/plugins/mirlet/SharpReference.h"
 
 #include "BenchClock.h"
 
@@ -85,10 +85,18 @@ Timing RunCase(const Case& c, const TestCanvas& layer)
     run.result = process->Execute(args);
     timing.ours = BenchSeconds() - start;
     BenchKeep(run.output.pixels.data());
-    if (!c.blur)
-        return timing;
+    TestCanvas reference(layer.width, layer.height);
     start = BenchSeconds();
-    const TestCanvas reference = ReferenceBlur(layer, region, c.strength, 1);
+    if (c.blur) {
+        reference = ReferenceBlur(layer, region, c.strength, 1);
+    } else {
+        // The filter's out rectangle is the whole layer; the region is the clip.
+        const double x = c.strength * 0.5 / 20;
+        const double kernel[3][3] = {{-x, -x, -x}, {-x, 8 * x + 1, -x}, {-x, -x, -x}};
+        const RECT clip = {region[0], region[1], region[2], region[3]};
+        ReferenceConvolve3x3(reference.pixels.data(), kSide, kSide, 0, 0, layer.pixels.data(), kSide, kSide, kernel,
+                             kSide, kSide, &clip);
+    }
     timing.reference = BenchSeconds() - start;
     for (size_t i = 0; i < reference.pixels.size(); i++) {
         const KRPixel64& a = reference.pixels[i];
@@ -129,16 +137,14 @@ int main(int argc, char** argv)
         for (int round = 0; round < 3; round++) {
             const Timing t = RunCase(c, layer);
             ours.Add(megapixels / t.ours);
-            if (c.blur)
-                reference.Add(megapixels / t.reference);
+            reference.Add(megapixels / t.reference);
             differing += t.differing;
             largest = std::max(largest, t.largest);
         }
-        printf("%-8s ours %.1f Mpix/s (median %.1f)", c.name, ours.Best(), ours.Median());
-        if (c.blur)
-            printf(", plain reference %.1f Mpix/s (median %.1f), values differing %lld (at most by %d)",
-                   reference.Best(), reference.Median(), (long long)differing, largest);
-        printf("\n");
+        printf("%-8s ours %.1f Mpix/s (median %.1f), plain reference %.1f Mpix/s (median %.1f), values differing %lld"
+               " (at most by %d)\n",
+               c.name, ours.Best(), ours.Median(), reference.Best(), reference.Median(), (long long)differing,
+               largest);
     }
     return 0;
 }

@@ -2,12 +2,12 @@
 """Alternates rounds of bench_mirlet_filters with vips gaussblur on the same pixels, in one run.
 
 The benchmark writes its 4096 x 4096 layer as raw 16-bit RGBA; vips loads it once into a .v file.
-Each round runs the benchmark's round (blur at radius 1, 3 and 20 beside the plain reference, and
-sharpen at 20) and then vips gaussblur with sigma 3 on one thread, less the time of a vips copy of
+Each round runs the benchmark's round (blur at radius 1, 3 and 20 and sharpen at 20, each beside its
+plain reference) and then vips gaussblur with sigma 3 on one thread, less the time of a vips copy of
 the same file (the reading and writing both do). Printed per case: our Mpix/s and the plain
 reference's, best and median; vips's Mpix/s; the ratio of our time to vips's time per megapixel,
-best and median of the per-round ratios (goal: at most 0.5); and the values where the running sums
-and the reference differ, with the largest difference.
+best and median of the per-round ratios (goal: at most 0.5); and the values where the filter and its
+reference differ, with the largest difference.
 
 Usage: mirlet_filters_vips.py WINE_EXEC BENCH_EXE [ROUNDS]
 """

@@ -6,15 +6,50 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "BlurReference.h"
 #include "MirletTestSupport.h"
+#include "SharpReference.h"
+#include "plugins/mirlet/Convolve3x3.h"
 
 namespace {
 
 KRPixel64 Px(uint16_t r, uint16_t g, uint16_t b, uint16_t a)
 {
     return KRPixel64{r, g, b, a};
+}
+
+// Random colours under soft alpha: a quarter of the pixels transparent, a quarter opaque, the rest
+// anywhere between.
+TestCanvas SoftAlphaCanvas(int32_t width, int32_t height, uint32_t seed)
+{
+    TestCanvas canvas(width, height);
+    uint32_t s = seed;
+    for (KRPixel64& p : canvas.pixels) {
+        s = s * 1664525u + 1013904223u;
+        const uint32_t t = s * 2654435761u;
+        p = Px(uint16_t((s >> 8) % 0xFF01), uint16_t((t >> 16) % 0xFF01), uint16_t((s ^ t) % 0xFF01),
+               uint16_t((s >> 28) < 4 ? 0 : (s >> 28) < 8 ? 0xFF00 : (t >> 4) % 0xFF01));
+    }
+    return canvas;
+}
+
+// The values (four per pixel) where two canvases differ, and the first of them.
+int64_t DifferingValues(const TestCanvas& a, const TestCanvas& b, std::string* first)
+{
+    int64_t differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); i++) {
+        const KRPixel64& p = a.pixels[i];
+        const KRPixel64& q = b.pixels[i];
+        const int here = (p.r != q.r) + (p.g != q.g) + (p.b != q.b) + (p.a != q.a);
+        if (here && differing == 0)
+            *first = std::to_string(i) + ": " + std::to_string(p.r) + " " + std::to_string(p.g) + " " +
+                     std::to_string(p.b) + " " + std::to_string(p.a) + " vs " + std::to_string(q.r) + " " +
+                     std::to_string(q.g) + " " + std::to_string(q.b) + " " + std::to_string(q.a);
+        differing += here;
+    }
+    return differing;
 }
 
 // One opaque pixel spreads alpha 65280 / 9 into its 3 x 3 block, its colour kept exactly: the
@@ -79,14 +114,7 @@ TEST(Blur, BoundaryTypesDifferAtTheCanvasEdge)
 // the rows the vertical window keeps, so the repeating edge makes the far rows again.
 TEST(Blur, RunningSumsMatchThePlainDefinition)
 {
-    TestCanvas source(53, 97);
-    uint32_t s = 99;
-    for (KRPixel64& p : source.pixels) {
-        s = s * 1664525u + 1013904223u;
-        const uint32_t t = s * 2654435761u;
-        p = Px(uint16_t((s >> 8) % 0xFF01), uint16_t((t >> 16) % 0xFF01), uint16_t((s ^ t) % 0xFF01),
-               uint16_t((s >> 28) < 4 ? 0 : (s >> 28) < 8 ? 0xFF00 : (t >> 4) % 0xFF01));
-    }
+    const TestCanvas source = SoftAlphaCanvas(53, 97, 99);
     const int32_t inner[4] = {3, 2, 49, 91};
     const int32_t whole[4] = {0, 0, 53, 97};
     for (const int32_t* region : {inner, whole}) {
@@ -96,13 +124,8 @@ TEST(Blur, RunningSumsMatchThePlainDefinition)
                 const int32_t r = std::min(radius, 20);
                 const FilterRun run = RunFilter(MakeBlurFilterProcess, source, region, {radius, boundary});
                 const TestCanvas expected = ReferenceBlur(source, region, r, boundary);
-                for (size_t i = 0; i < expected.pixels.size(); i++) {
-                    const KRPixel64& a = run.output.pixels[i];
-                    const KRPixel64& b = expected.pixels[i];
-                    ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a)
-                        << i << ": " << a.r << " " << a.g << " " << a.b << " " << a.a << " vs " << b.r << " " << b.g
-                        << " " << b.b << " " << b.a;
-                }
+                std::string first;
+                ASSERT_EQ(DifferingValues(run.output, expected, &first), 0) << first;
             }
         }
     }
@@ -139,6 +162,88 @@ TEST(Sharp, FlatAreaKeepsItsValueAndBrightPixelsClamp)
     const FilterRun none = RunFilter(MakeSharpFilterProcess, clear, region, {20});
     for (const KRPixel64& p : none.output.pixels)
         EXPECT_TRUE(SamePixel(p, Px(0, 0, 0, 0)));
+}
+
+// Each instruction set's row kernels give the pixels of the convolution summed sample by sample, on
+// canvases of soft alpha: regions at every canvas edge, one pixel wide, wider than a strip of the
+// kernels' rows (with a narrower last strip), areas reaching beyond the destination, source and
+// destination of different widths, the sharpening kernel at several strengths and a kernel of nine
+// different weights. Pixels that are not written keep the destination's content.
+TEST(Sharp, RowKernelsMatchThePlainDefinition)
+{
+    struct Sizes {
+        int32_t sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+    };
+    const struct {
+        Sizes sizes;
+        bool clipped;
+        RECT clip;
+        int32_t area[4]; // x, y, width, height
+    } cases[] = {
+        {{37, 23, 37, 23}, true, {0, 0, 37, 23}, {0, 0, 37, 23}},
+        {{37, 23, 37, 23}, true, {3, 2, 30, 20}, {-20, -20, 90, 90}},
+        {{300, 9, 300, 9}, true, {5, 1, 290, 8}, {0, 0, 300, 9}},
+        {{600, 5, 600, 5}, true, {1, 0, 599, 5}, {0, 0, 600, 5}},
+        {{53, 17, 53, 17}, true, {0, 0, 1, 17}, {0, 0, 53, 17}},
+        {{20, 20, 20, 20}, true, {19, 0, 20, 20}, {-3, 5, 100, 10}},
+        {{1, 1, 1, 1}, true, {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {{2, 7, 2, 7}, true, {-5, -5, 50, 50}, {0, 0, 2, 7}},
+        {{29, 31, 29, 31}, false, {}, {0, 0, 29, 31}},
+        {{40, 30, 50, 20}, false, {}, {0, 0, 50, 20}},
+        {{30, 12, 30, 12}, true, {8, 4, 8, 10}, {0, 0, 30, 12}}, // empty clip
+        {{30, 12, 30, 12}, true, {0, 0, 10, 12}, {15, 0, 10, 12}}, // area out of the clip's reach
+    };
+    std::vector<std::vector<double>> kernels;
+    for (int32_t strength : {1, 7, 20}) {
+        const double x = strength * 0.5 / 20;
+        kernels.push_back({-x, -x, -x, -x, 8 * x + 1, -x, -x, -x, -x});
+    }
+    kernels.push_back({0.5, -0.25, 0.125, -1.5, 3.0, 0.0, 0.75, -0.625, 0.3});
+    std::vector<std::pair<const char*, const Convolve3x3Rows*>> sets = {{"sse2", &kConvolve3x3RowsSSE2}};
+    if (Convolve3x3HasAVX2())
+        sets.push_back({"avx2", &kConvolve3x3RowsAVX2});
+    uint32_t seed = 7;
+    for (const auto& c : cases) {
+        const Sizes& z = c.sizes;
+        const TestCanvas source = SoftAlphaCanvas(z.sourceWidth, z.sourceHeight, seed++);
+        // A destination of other content shows where a pixel is written that should not be.
+        const TestCanvas before = SoftAlphaCanvas(z.destinationWidth, z.destinationHeight, seed++);
+        for (const std::vector<double>& k : kernels) {
+            const double kernel[3][3] = {{k[0], k[1], k[2]}, {k[3], k[4], k[5]}, {k[6], k[7], k[8]}};
+            TestCanvas expected = before;
+            ReferenceConvolve3x3(expected.pixels.data(), z.destinationWidth, z.destinationHeight, c.area[0],
+                                 c.area[1], source.pixels.data(), z.sourceWidth, z.sourceHeight, kernel, c.area[2],
+                                 c.area[3], c.clipped ? &c.clip : nullptr);
+            for (const auto& [name, rows] : sets) {
+                SCOPED_TRACE(testing::Message() << name << " " << z.sourceWidth << "x" << z.sourceHeight << " clip "
+                                                << c.clip.left << "," << c.clip.top << " kernel " << k[0]);
+                TestCanvas output = before;
+                EXPECT_TRUE(Convolve3x3Using(*rows, output.pixels.data(), z.destinationWidth, z.destinationHeight,
+                                             c.area[0], c.area[1], source.pixels.data(), z.sourceWidth,
+                                             z.sourceHeight, kernel, c.area[2], c.area[3],
+                                             c.clipped ? &c.clip : nullptr));
+                std::string first;
+                EXPECT_EQ(DifferingValues(output, expected, &first), 0) << first;
+            }
+        }
+    }
+    // The filter itself: the region's out rectangle grown by the strength, the region as the clip.
+    const TestCanvas source = SoftAlphaCanvas(301, 40, 5);
+    const int32_t region[4] = {0, 3, 290, 40};
+    for (int32_t strength : {1, 20}) {
+        SCOPED_TRACE(strength);
+        const FilterRun run = RunFilter(MakeSharpFilterProcess, source, region, {strength});
+        ASSERT_TRUE(run.result);
+        const double x = strength * 0.5 / 20;
+        const double kernel[3][3] = {{-x, -x, -x}, {-x, 8 * x + 1, -x}, {-x, -x, -x}};
+        const RECT clip = {region[0], region[1], region[2], region[3]};
+        TestCanvas expected(301, 40);
+        ReferenceConvolve3x3(expected.pixels.data(), 301, 40, run.outRect[0], run.outRect[1], source.pixels.data(),
+                             301, 40, kernel, run.outRect[2] - run.outRect[0], run.outRect[3] - run.outRect[1],
+                             &clip);
+        std::string first;
+        EXPECT_EQ(DifferingValues(run.output, expected, &first), 0) << first;
+    }
 }
 
 TEST(PaletteMake, PaintsSortedSwatchesAlongTheTop)
