@@ -19,75 +19,60 @@ namespace {
 // the buffer is small enough for the heap to hand back pages it has touched already.
 constexpr int32_t kStripWidth = 256;
 
-// The exact double of each 64-bit lane's low 52 bits: the bits put under the exponent of 2^52,
-// less 2^52.
-inline __m128d LanesToDouble(__m128i lanes)
-{
-    const __m128i exponent = _mm_set1_epi64x(0x4330000000000000ll);
-    return _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(lanes, exponent)), _mm_set1_pd(4503599627370496.0));
-}
-
 // Two pixels at a time, one per 64-bit lane.
-void TermsSSE2(const KRPixel64* source, int count, const double* weights, int weightCount, double* terms,
-               size_t stride)
-{
-    const __m128d full = _mm_set1_pd(65280.0);
-    const __m128i channel = _mm_set1_epi64x(0xFFFF);
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128d red = LanesToDouble(_mm_and_si128(p, channel));
-        const __m128d green = LanesToDouble(_mm_and_si128(_mm_srli_epi64(p, 16), channel));
-        const __m128d blue = LanesToDouble(_mm_and_si128(_mm_srli_epi64(p, 32), channel));
-        const __m128d share = _mm_div_pd(LanesToDouble(_mm_srli_epi64(p, 48)), full);
-        for (int d = 0; d < weightCount; d++) {
-            const __m128d w = _mm_mul_pd(share, _mm_set1_pd(weights[d]));
-            double* t = terms + size_t(d) * 4 * stride + i;
-            _mm_storeu_pd(t, w);
-            _mm_storeu_pd(t + stride, _mm_div_pd(_mm_mul_pd(red, w), full));
-            _mm_storeu_pd(t + 2 * stride, _mm_div_pd(_mm_mul_pd(green, w), full));
-            _mm_storeu_pd(t + 3 * stride, _mm_div_pd(_mm_mul_pd(blue, w), full));
-        }
-    }
-    Convolve3x3TermsPlain(source, i, count, weights, weightCount, terms, stride);
-}
+struct ConvolveLanes {
+    using Vector = __m128d;
+    static constexpr int kCount = 2;
 
-void EmitSSE2(const double* const* taps, int count, KRPixel64* destination)
-{
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d full = _mm_set1_pd(65280.0);
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        __m128d sums[4] = {zero, zero, zero, zero};
-        for (int t = 0; t < 9; t++)
-            for (int q = 0; q < 4; q++)
-                sums[q] = _mm_add_pd(sums[q], _mm_loadu_pd(taps[t * 4 + q] + i));
-        const __m128d written = _mm_cmpnle_pd(sums[0], zero);
-        const int mask = _mm_movemask_pd(written);
-        if (mask == 0)
-            continue;
-        const __m128d scale = _mm_div_pd(full, sums[0]);
-        auto value = [&](__m128d v) { return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, zero), full)); };
-        const __m128i red = value(_mm_mul_pd(scale, sums[1]));
-        const __m128i green = value(_mm_mul_pd(scale, sums[2]));
-        const __m128i blue = value(_mm_mul_pd(scale, sums[3]));
-        const __m128i alpha = value(_mm_mul_pd(sums[0], full));
-        // Every value fits 16 bits: red | green << 16 and blue | alpha << 16 are the two halves of
-        // each pixel.
-        const __m128i pixels = _mm_unpacklo_epi32(_mm_or_si128(red, _mm_slli_epi32(green, 16)),
-                                                  _mm_or_si128(blue, _mm_slli_epi32(alpha, 16)));
-        auto* out = reinterpret_cast<__m128i*>(destination + i);
-        if (mask == 3) {
-            _mm_storeu_si128(out, pixels);
-        } else {
-            const __m128i keep = _mm_castpd_si128(written);
-            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, _mm_loadu_si128(out))));
-        }
+    static __m128d Set(double x) { return _mm_set1_pd(x); }
+    static __m128d Load(const double* p) { return _mm_loadu_pd(p); }
+    static void Store(double* p, __m128d v) { _mm_storeu_pd(p, v); }
+    static __m128d Add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+    static __m128d Mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+    static __m128d Div(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
+    static __m128d Max(__m128d a, __m128d b) { return _mm_max_pd(a, b); }
+    static __m128d Min(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
+    static __m128d NotAtMost(__m128d a, __m128d b) { return _mm_cmpnle_pd(a, b); }
+    static bool None(__m128d mask) { return _mm_movemask_pd(mask) == 0; }
+
+    // The exact double of each 64-bit lane's low 52 bits: the bits put under the exponent of 2^52,
+    // less 2^52.
+    static __m128d ToDouble(__m128i lanes)
+    {
+        const __m128i exponent = _mm_set1_epi64x(0x4330000000000000ll);
+        return _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(lanes, exponent)), _mm_set1_pd(4503599627370496.0));
     }
-    Convolve3x3EmitPlain(taps, i, count, destination);
-}
+
+    static void LoadPixels(const KRPixel64* p, __m128d& red, __m128d& green, __m128d& blue, __m128d& alpha)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i channel = _mm_set1_epi64x(0xFFFF);
+        red = ToDouble(_mm_and_si128(v, channel));
+        green = ToDouble(_mm_and_si128(_mm_srli_epi64(v, 16), channel));
+        blue = ToDouble(_mm_and_si128(_mm_srli_epi64(v, 32), channel));
+        alpha = ToDouble(_mm_srli_epi64(v, 48));
+    }
+
+    // Truncates the values, which lie in 0 .. 65280, and writes the pixels of the lanes written.
+    static void StorePixels(KRPixel64* p, __m128d red, __m128d green, __m128d blue, __m128d alpha, __m128d written)
+    {
+        // red | green << 16 and blue | alpha << 16 are the two halves of each pixel.
+        const __m128i low = _mm_or_si128(_mm_cvttpd_epi32(red), _mm_slli_epi32(_mm_cvttpd_epi32(green), 16));
+        const __m128i high = _mm_or_si128(_mm_cvttpd_epi32(blue), _mm_slli_epi32(_mm_cvttpd_epi32(alpha), 16));
+        const __m128i pixels = _mm_unpacklo_epi32(low, high);
+        auto* out = reinterpret_cast<__m128i*>(p);
+        if (_mm_movemask_pd(written) == 3) {
+            _mm_storeu_si128(out, pixels);
+            return;
+        }
+        const __m128i keep = _mm_castpd_si128(written);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, _mm_loadu_si128(out))));
+    }
+};
 
 } // namespace
+
+#include "Convolve3x3Rows.inl"
 
 void Convolve3x3TermsPlain(const KRPixel64* source, int from, int count, const double* weights, int weightCount,
                            double* terms, size_t stride)
@@ -124,7 +109,7 @@ void Convolve3x3EmitPlain(const double* const* taps, int from, int count, KRPixe
     }
 }
 
-const Convolve3x3Rows kConvolve3x3RowsSSE2 = {TermsSSE2, EmitSSE2};
+const Convolve3x3Rows kConvolve3x3RowsSSE2 = {TermsLanes, EmitLanes};
 
 bool Convolve3x3HasAVX2()
 {
