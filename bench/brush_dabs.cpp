@@ -6,8 +6,12 @@
 // dabs land, as a stroke does. Cases are interleaved over several rounds; each prints dabs/s and
 // dab-area Mpixel/s (best round) and the median time over a ceiling measured in the same round:
 // filling each dab's box with a constant, the least work a dab can do on the same pixels. With --rows
-// it runs one round after an untimed pass and prints one "ROW case dabs/s" line per case, which
-// tools/bench.sh sets beside the outside dab drawer's rate for the same dabs in the same round.
+// it runs one round and prints one "ROW case dabs/s" line per case, which tools/bench.sh sets beside
+// the outside dab drawer's rate for the same dabs in the same round: the same dab centres and count,
+// discs of the same radius (ours of diameter 2r) at the same pressure-driven opacity, onto a surface
+// of the same size whose pages both sides touch before the figures. The outside drawer has one way to
+// lay a dab, so its over and max rows are the same work. ORVIK2_KERNELS=sse2 runs the baseline
+// kernels; the first line says which set ran.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "app/document/BrushTip.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRPixel64.h"
+#include "foundation/imaging/KRPixel64BlendSpan.h"
 #include "foundation/value/VMIntSeq.h"
 
 #include "BenchClock.h"
@@ -136,11 +141,15 @@ int main(int argc, char** argv)
                 }
 
     StrokeBlockMap blocks;
-    // With --rows, one untimed pass of the first case touches the buffer's memory first.
-    if (rows && RunStamps(cases[0], buffer, blocks) < 0) {
+    // One untimed pass of the widest case first: every page of the buffer that any case's dabs land on is
+    // touched before the figures, as the outside reference touches its surface before its own. A document's
+    // stroke buffer lives from stroke to stroke; paying for its first touch in whichever case came first
+    // would measure the system's page faults, not the dabs.
+    if (RunStamps(cases.back(), buffer, blocks) < 0) {
         std::printf("no memory for the stroke's block map\n");
         return 1;
     }
+    std::printf("kernels: %s\n", KRBlendSpanSetName(KRGetBlendSpanSet()));
     const int rounds = rows ? 1 : kRounds;
     for (int round = 0; round < rounds; round++)
         for (Case& c : cases) {

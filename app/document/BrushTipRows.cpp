@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+#include "foundation/imaging/KRPixel64BlendSpan.h"
+
 namespace {
 
 // Every 16-bit value: a stroke-buffer pixel's alpha is read as it is, even past full.
@@ -15,13 +17,6 @@ struct AlphaScale {
             values[x] = x / 65280.0;
     }
 };
-
-// The AVX2 kernels are built with FMA as well (their exact quotients rest on fused remainders).
-bool SupportsAVX2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
-}
 
 // Red and green share one packed division, blue takes the other half of a second; the products and
 // sums are formed in the order of the scalar formula, so the quotients are the same to the bit.
@@ -77,11 +72,13 @@ void MaxRowOf(KRPixel64* row, int32_t count, uint32_t red, uint32_t green, uint3
     }
 }
 
-// The AVX2 kernel where the processor has it, else the other.
+// The AVX2 kernel while the process's kernel set is AVX2 or wider, else the other. The set says whether
+// the processor has AVX2 with FMA (the AVX2 kernels' exact quotients rest on fused remainders); asked on
+// each call, so that a benchmark or test that narrows it to the baseline runs the baseline here too.
 template <typename Fn>
 Fn Chosen(Fn avx2, Fn other)
 {
-    return SupportsAVX2() ? avx2 : other;
+    return KRGetBlendSpanSet() != KRBlendSpanSet::SSE2 ? avx2 : other;
 }
 
 } // namespace
@@ -112,26 +109,22 @@ void BrushTipSmoothMaxRowScalar(KRPixel64* row, const int32_t* cover, int32_t co
 
 BrushTipOverRowFn BrushTipOverRow()
 {
-    static const BrushTipOverRowFn chosen = Chosen(BrushTipOverRowAVX2, BrushTipOverRowSSE2);
-    return chosen;
+    return Chosen(BrushTipOverRowAVX2, BrushTipOverRowSSE2);
 }
 
 BrushTipSmoothOverRowFn BrushTipSmoothOverRow()
 {
-    static const BrushTipSmoothOverRowFn chosen = Chosen(BrushTipSmoothOverRowAVX2, BrushTipSmoothOverRowSSE2);
-    return chosen;
+    return Chosen(BrushTipSmoothOverRowAVX2, BrushTipSmoothOverRowSSE2);
 }
 
 BrushTipMaxRowFn BrushTipMaxRow()
 {
-    static const BrushTipMaxRowFn chosen = Chosen(BrushTipMaxRowAVX2, BrushTipMaxRowScalar);
-    return chosen;
+    return Chosen(BrushTipMaxRowAVX2, BrushTipMaxRowScalar);
 }
 
 BrushTipSmoothMaxRowFn BrushTipSmoothMaxRow()
 {
-    static const BrushTipSmoothMaxRowFn chosen = Chosen(BrushTipSmoothMaxRowAVX2, BrushTipSmoothMaxRowScalar);
-    return chosen;
+    return Chosen(BrushTipSmoothMaxRowAVX2, BrushTipSmoothMaxRowScalar);
 }
 
 namespace {
@@ -215,8 +208,7 @@ void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, in
 
 BrushTipRowSumFn BrushTipRowSum()
 {
-    static const BrushTipRowSumFn chosen = Chosen(BrushTipRowSumAVX2, BrushTipRowSumScalar);
-    return chosen;
+    return Chosen(BrushTipRowSumAVX2, BrushTipRowSumScalar);
 }
 
 // Greedy from the left: a block takes the next column while every run's used indices still fit in
@@ -278,6 +270,5 @@ int32_t BrushTipSumBlocks(const int32_t* index, const int32_t* weight, int32_t r
 
 BrushTipBlockSumFn BrushTipBlockSum()
 {
-    static const BrushTipBlockSumFn chosen = Chosen<BrushTipBlockSumFn>(BrushTipBlockSumAVX2, nullptr);
-    return chosen;
+    return Chosen<BrushTipBlockSumFn>(BrushTipBlockSumAVX2, nullptr);
 }

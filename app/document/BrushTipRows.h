@@ -22,7 +22,8 @@ void BrushTipOverRowSSE2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
 void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
                          uint32_t blue);
 
-// The kernel for this processor: AVX2 (with FMA) when present, else SSE2.
+// The kernel of the process's kernel set (KRGetBlendSpanSet): AVX2 when the set is AVX2 or wider, else
+// SSE2. So are the other choosers below.
 BrushTipOverRowFn BrushTipOverRow();
 
 // A smooth dab's alpha from a pixel's coverage sum (0..100 x 65280, ten by ten samples) at the dab's
