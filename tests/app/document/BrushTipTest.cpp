@@ -732,7 +732,7 @@ TEST(BrushTipTest, RowSumKernelsMatchThePlainSums)
         const char* what;
         BrushTipRowSumFn fn;
         bool available;
-    } kernels[] = {{"scalar", BrushTipRowSumScalar, true},
+    } kernels[] = {{"SSE2", BrushTipRowSumSSE2, true},
                    {"AVX2", BrushTipRowSumAVX2, HasAVX2()}};
     for (int32_t columns : {1, 7, 8, 9, 23, 138}) {
         for (int32_t count : {0, 1, 2, 3, 10}) {
@@ -835,7 +835,7 @@ TEST(BrushTipTest, SmoothRowKernelsMatchAlphaThenBlend)
         BrushTipSmoothOverRowFn fn;
         BrushTipSmoothMaxRowFn max;
         bool available;
-    } kernels[] = {{"SSE2", BrushTipSmoothOverRowSSE2, BrushTipSmoothMaxRowScalar, true},
+    } kernels[] = {{"SSE2", BrushTipSmoothOverRowSSE2, BrushTipSmoothMaxRowSSE2, true},
                    {"AVX2", BrushTipSmoothOverRowAVX2, BrushTipSmoothMaxRowAVX2, HasAVX2()}};
     std::mt19937 random(43);
     const uint32_t red = 0x2000, green = 0x4000, blue = 0x8000;
