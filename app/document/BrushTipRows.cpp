@@ -129,17 +129,26 @@ void SmoothAlphasSSE2(const int32_t* cover, int32_t count, uint32_t opacity, int
         alpha[j] = BrushTipSmoothAlpha(cover[j], opacity);
 }
 
-} // namespace
-
-void BrushTipSmoothOverRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
-                               uint32_t green, uint32_t blue)
+// A row of coverage sums in stretches: lay(at, count, alpha) lays the alphas of the stretch's pixels.
+template <class Lay>
+void SmoothStretches(const int32_t* cover, int32_t count, uint32_t opacity, Lay lay)
 {
     int32_t alpha[kSmoothStretch];
     for (int32_t at = 0; at < count; at += kSmoothStretch) {
         const int32_t end = count - at < kSmoothStretch ? count - at : kSmoothStretch;
         SmoothAlphasSSE2(cover + at, end, opacity, alpha);
-        OverRowOf(row + at, end, red, green, blue, [&](int32_t j) { return alpha[j]; });
+        lay(at, end, alpha);
     }
+}
+
+} // namespace
+
+void BrushTipSmoothOverRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                               uint32_t green, uint32_t blue)
+{
+    SmoothStretches(cover, count, opacity, [&](int32_t at, int32_t end, const int32_t* alpha) {
+        OverRowOf(row + at, end, red, green, blue, [&](int32_t j) { return alpha[j]; });
+    });
 }
 
 void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
@@ -151,12 +160,9 @@ void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, u
 void BrushTipSmoothMaxRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
                               uint32_t green, uint32_t blue)
 {
-    int32_t alpha[kSmoothStretch];
-    for (int32_t at = 0; at < count; at += kSmoothStretch) {
-        const int32_t end = count - at < kSmoothStretch ? count - at : kSmoothStretch;
-        SmoothAlphasSSE2(cover + at, end, opacity, alpha);
+    SmoothStretches(cover, count, opacity, [&](int32_t at, int32_t end, const int32_t* alpha) {
         MaxRowOf(row + at, end, red, green, blue, [&](int32_t j) { return alpha[j]; });
-    }
+    });
 }
 
 BrushTipOverRowFn BrushTipOverRow()
