@@ -8,7 +8,8 @@
 // filling each dab's box with a constant, the least work a dab can do on the same pixels. With --rows
 // it runs one round and prints one "ROW case dabs/s" line per case, which tools/bench.sh sets beside
 // the outside dab drawer's rate for the same dabs in the same round: the same dab centres and count,
-// discs of the same radius (ours of diameter 2r) at the same pressure-driven opacity, onto a surface
+// discs of the same radius (ours of diameter 2r), smooth ones soft from about half the radius out as
+// theirs are, at the same pressure-driven opacity, onto a surface
 // of the same size whose pages both sides touch before the figures. The outside drawer has one way to
 // lay a dab, so its over and max rows are the same work. ORVIK2_KERNELS=sse2 runs the baseline
 // kernels; the first line says which set ran.
@@ -39,6 +40,10 @@ constexpr int kRounds = 5;
 using Dab = ReferenceDab;
 
 enum TipKind { kSmooth, kHard, kPattern, kTipKinds };
+
+// The smooth tip's soft ring: an opaque core of 1 - 56 x 90 / 10000, about half the radius, fading to
+// nothing at the rim, as the outside drawer's smooth dab (hardness 0.5) fades from half its radius on.
+constexpr int32_t kSmoothBlur = 56;
 const char* const kTipNames[kTipKinds] = {"smooth", "hard", "pattern"};
 
 struct Case {
@@ -135,7 +140,7 @@ int main(int argc, char** argv)
                         c.tip->CreateImageMask(&pattern);
                     } else {
                         c.tip->smooth = kind == kSmooth;
-                        c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
+                        c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? kSmoothBlur : -1);
                     }
                     cases.push_back(std::move(c));
                 }
