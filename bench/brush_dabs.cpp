@@ -6,8 +6,13 @@
 // dabs land, as a stroke does. Cases are interleaved over several rounds; each prints dabs/s and
 // dab-area Mpixel/s (best round) and the median time over a ceiling measured in the same round:
 // filling each dab's box with a constant, the least work a dab can do on the same pixels. With --rows
-// it runs one round after an untimed pass and prints one "ROW case dabs/s" line per case, which
-// tools/bench.sh sets beside the outside dab drawer's rate for the same dabs in the same round.
+// it runs one round and prints one "ROW case dabs/s" line per case, which tools/bench.sh sets beside
+// the outside dab drawer's rate for the same dabs in the same round: the same dab centres and count,
+// discs of the same radius (ours of diameter 2r), smooth ones soft from about half the radius out as
+// theirs are, at the same pressure-driven opacity, onto a surface
+// of the same size whose pages both sides touch before the figures. The outside drawer has one way to
+// lay a dab, so its over and max rows are the same work. ORVIK2_KERNELS=sse2 runs the baseline
+// kernels; the first line says which set ran.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include "app/document/BrushTip.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRPixel64.h"
+#include "foundation/imaging/KRPixel64BlendSpan.h"
 #include "foundation/value/VMIntSeq.h"
 
 #include "BenchClock.h"
@@ -34,6 +40,10 @@ constexpr int kRounds = 5;
 using Dab = ReferenceDab;
 
 enum TipKind { kSmooth, kHard, kPattern, kTipKinds };
+
+// The smooth tip's soft ring: an opaque core of 1 - 56 x 90 / 10000, about half the radius, fading to
+// nothing at the rim, as the outside drawer's smooth dab (hardness 0.5) fades from half its radius on.
+constexpr int32_t kSmoothBlur = 56;
 const char* const kTipNames[kTipKinds] = {"smooth", "hard", "pattern"};
 
 struct Case {
@@ -130,17 +140,21 @@ int main(int argc, char** argv)
                         c.tip->CreateImageMask(&pattern);
                     } else {
                         c.tip->smooth = kind == kSmooth;
-                        c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? 0 : -1);
+                        c.tip->CreateRoundMask(2 * radius, kind == kSmooth ? kSmoothBlur : -1);
                     }
                     cases.push_back(std::move(c));
                 }
 
     StrokeBlockMap blocks;
-    // With --rows, one untimed pass of the first case touches the buffer's memory first.
-    if (rows && RunStamps(cases[0], buffer, blocks) < 0) {
+    // One untimed pass of the widest case first: every page of the buffer that any case's dabs land on is
+    // touched before the figures, as the outside reference touches its surface before its own. A document's
+    // stroke buffer lives from stroke to stroke; paying for its first touch in whichever case came first
+    // would measure the system's page faults, not the dabs.
+    if (RunStamps(cases.back(), buffer, blocks) < 0) {
         std::printf("no memory for the stroke's block map\n");
         return 1;
     }
+    std::printf("kernels: %s\n", KRBlendSpanSetName(KRGetBlendSpanSet()));
     const int rounds = rows ? 1 : kRounds;
     for (int round = 0; round < rounds; round++)
         for (Case& c : cases) {

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 
-def rows(command):
+def rows(command, notes=None):
     done = subprocess.run(command, capture_output=True, text=True)
     if done.returncode != 0:
         sys.exit(f"{' '.join(command)} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
@@ -24,6 +24,8 @@ def rows(command):
         parts = line.split()
         if len(parts) == 3 and parts[0] == "ROW":
             figures[parts[1]] = float(parts[2])
+        elif notes is not None and line.strip() and line not in notes:
+            notes.append(line)
     if not figures:
         sys.exit(f"{' '.join(command)} printed no figures:\n{done.stdout}")
     return figures
@@ -36,13 +38,16 @@ def main():
     rounds = int(sys.argv[5])
     lower_is_faster = "--lower-is-faster" in sys.argv[6:]
     ours_rounds, outside_rounds = [], []
+    notes = []  # what ours says besides its figures, such as the kernel set it ran
     for n in range(rounds):
-        run_ours = lambda: ours_rounds.append(rows([wine_exec, ours_exe, "--rows"]))
+        run_ours = lambda: ours_rounds.append(rows([wine_exec, ours_exe, "--rows"], notes))
         run_outside = lambda: outside_rounds.append(rows([reference_exe, reference_case]))
         for run in (run_ours, run_outside) if n % 2 == 0 else (run_outside, run_ours):
             run()
     speed = (lambda ours, outside: outside / ours) if lower_is_faster else (lambda ours, outside: ours / outside)
     unit = "ms" if lower_is_faster else "per s"
+    for note in notes:
+        print(f"ours: {note}")
     print(f"{rounds} rounds, ours under Wine and the outside reference natively, side by side;")
     print(f"ratio = our speed / the outside speed per round, best / median ({unit})")
     print(f"{'case':36s} {'ours':>12s} {'outside':>12s} {'best':>7s} {'median':>7s} {'x pass':>7s}")

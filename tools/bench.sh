@@ -90,12 +90,18 @@ if [ -n "$reference_case" ]; then
     # shellcheck disable=SC2046 # pkg-config prints separate flags
     g++ -O2 -std=c++17 -o "$reference" "$ROOT_DIR/bench/reference/outside_reference.cpp" \
         $(pkg-config --cflags --libs libmypaint vips pangocairo)
-    echo "== bench_$1 beside the outside reference"
-    # The outside dab drawer spreads its tiles over threads; ours stamps on one, so it gets one too.
-    OMP_NUM_THREADS=1 VIPS_CONCURRENCY=1 /usr/bin/python3 "$ROOT_DIR/bench/compare_outside.py" \
-        "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_$1.exe" "$reference" "$reference_case" "$rounds" \
-        "${lower[@]}"
-    exit $?
+    # The dabs are measured on the AVX2 kernels and on the baseline ones, each beside the same outside
+    # rounds; ORVIK2_KERNELS, when set, names the one set to measure.
+    kernel_sets=("${ORVIK2_KERNELS:-}")
+    [ "$1" = brush_dabs ] && [ -z "${ORVIK2_KERNELS:-}" ] && kernel_sets=(avx2 sse2)
+    for kernels in "${kernel_sets[@]}"; do
+        echo "== bench_$1 beside the outside reference${kernels:+ (kernels: $kernels)}"
+        # The outside dab drawer spreads its tiles over threads; ours stamps on one, so it gets one too.
+        ORVIK2_KERNELS="$kernels" OMP_NUM_THREADS=1 VIPS_CONCURRENCY=1 /usr/bin/python3 \
+            "$ROOT_DIR/bench/compare_outside.py" "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_$1.exe" \
+            "$reference" "$reference_case" "$rounds" "${lower[@]}"
+    done
+    exit 0
 fi
 for b in "$BUILD_DIR"/bench/bench_*.exe; do
     [ -e "$b" ] || continue

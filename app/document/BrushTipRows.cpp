@@ -1,8 +1,11 @@
 #include "app/document/BrushTipRows.h"
 
 #include <climits>
+#include <cstring>
 
 #include <emmintrin.h>
+
+#include "foundation/imaging/KRPixel64BlendSpan.h"
 
 namespace {
 
@@ -15,13 +18,6 @@ struct AlphaScale {
             values[x] = x / 65280.0;
     }
 };
-
-// The AVX2 kernels are built with FMA as well (their exact quotients rest on fused remainders).
-bool SupportsAVX2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
-}
 
 // Red and green share one packed division, blue takes the other half of a second; the products and
 // sums are formed in the order of the scalar formula, so the quotients are the same to the bit.
@@ -54,16 +50,32 @@ const double* BrushTipAlphaScale()
 namespace {
 
 // The row kernels' plain forms: alphaAt(j) gives pixel j's alpha (0 or less: skipped).
+//
+// A pixel equal to the last one worked out, at the same alpha, takes the last result again without
+// dividing: the inside of a dab and the stroke under it are mostly runs of equal pixels at one alpha,
+// and the result is a function of the two alone.
 template <class AlphaAt>
 void OverRowOf(KRPixel64* row, int32_t count, uint32_t red, uint32_t green, uint32_t blue, AlphaAt alphaAt)
 {
     const double* scale = BrushTipAlphaScale();
     const __m128d sourceRG = _mm_set_pd(double(green), double(red));
     const __m128d sourceB = _mm_set_sd(double(blue));
+    uint64_t lastPixel = 0, lastResult = 0;
+    int32_t lastAlpha = 0; // no pixel is drawn at alpha 0: nothing matches before the first
     for (int32_t j = 0; j < count; j++) {
         const int32_t alpha = alphaAt(j);
-        if (alpha > 0)
+        if (alpha <= 0)
+            continue;
+        uint64_t pixel;
+        std::memcpy(&pixel, &row[j], sizeof pixel);
+        if (pixel != lastPixel || alpha != lastAlpha) {
+            lastPixel = pixel;
+            lastAlpha = alpha;
             OverPixel(row[j], alpha, scale, sourceRG, sourceB);
+            std::memcpy(&lastResult, &row[j], sizeof lastResult);
+        } else {
+            std::memcpy(&row[j], &lastResult, sizeof lastResult);
+        }
     }
 }
 
@@ -77,11 +89,13 @@ void MaxRowOf(KRPixel64* row, int32_t count, uint32_t red, uint32_t green, uint3
     }
 }
 
-// The AVX2 kernel where the processor has it, else the other.
+// The AVX2 kernel while the process's kernel set is AVX2 or wider, else the other. The set says whether
+// the processor has AVX2 with FMA (the AVX2 kernels' exact quotients rest on fused remainders); asked on
+// each call, so that a benchmark or test that narrows it to the baseline runs the baseline here too.
 template <typename Fn>
 Fn Chosen(Fn avx2, Fn other)
 {
-    return SupportsAVX2() ? avx2 : other;
+    return KRGetBlendSpanSet() != KRBlendSpanSet::SSE2 ? avx2 : other;
 }
 
 } // namespace
@@ -92,10 +106,49 @@ void BrushTipOverRowSSE2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
     OverRowOf(row, count, red, green, blue, [=](int32_t j) { return alpha[j]; });
 }
 
+namespace {
+
+// Rows of coverage sums go through in stretches of this many pixels: their alphas first, then the pixels.
+constexpr int32_t kSmoothStretch = 64;
+
+// The alphas of BrushTipSmoothAlpha two at a time in doubles, exact by the argument of the AVX2 kernels'
+// SmoothAlphaFour (truncation stands in for the floor: nothing is negative); 0 where the sum is below
+// 100, which draws nothing either way.
+void SmoothAlphasSSE2(const int32_t* cover, int32_t count, uint32_t opacity, int32_t* alpha)
+{
+    const __m128d hundredth = _mm_set1_pd(0.01), reciprocal = _mm_set1_pd(1.0 / 65280.0);
+    const __m128d rounding = _mm_set1_pd(kBrushTipAlphaRounding + 0.5), scaled = _mm_set1_pd(double(opacity));
+    int32_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const __m128d sums = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + j)));
+        const __m128d level = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(sums, hundredth)));
+        const __m128i q = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(level, scaled), rounding), reciprocal));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(alpha + j), q);
+    }
+    for (; j < count; j++)
+        alpha[j] = BrushTipSmoothAlpha(cover[j], opacity);
+}
+
+// A row of coverage sums in stretches: lay(at, count, alpha) lays the alphas of the stretch's pixels.
+template <class Lay>
+void SmoothStretches(const int32_t* cover, int32_t count, uint32_t opacity, Lay lay)
+{
+    int32_t alpha[kSmoothStretch];
+    for (int32_t at = 0; at < count; at += kSmoothStretch) {
+        const int32_t end = count - at < kSmoothStretch ? count - at : kSmoothStretch;
+        SmoothAlphasSSE2(cover + at, end, opacity, alpha);
+        lay(at, end, alpha);
+    }
+}
+
+} // namespace
+
 void BrushTipSmoothOverRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
                                uint32_t green, uint32_t blue)
 {
-    OverRowOf(row, count, red, green, blue, [=](int32_t j) { return BrushTipSmoothAlpha(cover[j], opacity); });
+    SmoothStretches(cover, count, opacity, [&](int32_t at, int32_t end, const int32_t* alpha) {
+        OverRowOf(row + at, end, red, green, blue, [&](int32_t j) { return alpha[j]; });
+    });
 }
 
 void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
@@ -104,34 +157,32 @@ void BrushTipMaxRowScalar(KRPixel64* row, const int32_t* alpha, int32_t count, u
     MaxRowOf(row, count, red, green, blue, [=](int32_t j) { return alpha[j]; });
 }
 
-void BrushTipSmoothMaxRowScalar(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
-                                uint32_t green, uint32_t blue)
+void BrushTipSmoothMaxRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                              uint32_t green, uint32_t blue)
 {
-    MaxRowOf(row, count, red, green, blue, [=](int32_t j) { return BrushTipSmoothAlpha(cover[j], opacity); });
+    SmoothStretches(cover, count, opacity, [&](int32_t at, int32_t end, const int32_t* alpha) {
+        MaxRowOf(row + at, end, red, green, blue, [&](int32_t j) { return alpha[j]; });
+    });
 }
 
 BrushTipOverRowFn BrushTipOverRow()
 {
-    static const BrushTipOverRowFn chosen = Chosen(BrushTipOverRowAVX2, BrushTipOverRowSSE2);
-    return chosen;
+    return Chosen(BrushTipOverRowAVX2, BrushTipOverRowSSE2);
 }
 
 BrushTipSmoothOverRowFn BrushTipSmoothOverRow()
 {
-    static const BrushTipSmoothOverRowFn chosen = Chosen(BrushTipSmoothOverRowAVX2, BrushTipSmoothOverRowSSE2);
-    return chosen;
+    return Chosen(BrushTipSmoothOverRowAVX2, BrushTipSmoothOverRowSSE2);
 }
 
 BrushTipMaxRowFn BrushTipMaxRow()
 {
-    static const BrushTipMaxRowFn chosen = Chosen(BrushTipMaxRowAVX2, BrushTipMaxRowScalar);
-    return chosen;
+    return Chosen(BrushTipMaxRowAVX2, BrushTipMaxRowScalar);
 }
 
 BrushTipSmoothMaxRowFn BrushTipSmoothMaxRow()
 {
-    static const BrushTipSmoothMaxRowFn chosen = Chosen(BrushTipSmoothMaxRowAVX2, BrushTipSmoothMaxRowScalar);
-    return chosen;
+    return Chosen(BrushTipSmoothMaxRowAVX2, BrushTipSmoothMaxRowSSE2);
 }
 
 namespace {
@@ -202,10 +253,24 @@ void BrushTipMaskRowSum(const uint16_t* const* rows, const int32_t* weights, int
     }
 }
 
-void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
-                          int32_t* out)
+// Four columns at a time: SSE2 multiplies only the even 32-bit lanes, so the odd ones are shifted down
+// for a second product and the low halves of the 64-bit products woven back together (the same low 32
+// bits as the scalar product).
+void BrushTipRowSumSSE2(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
+                        int32_t* out)
 {
-    for (int32_t j = 0; j < columns; j++) {
+    int32_t j = 0;
+    for (; j + 4 <= columns; j += 4) {
+        __m128i sum = _mm_setzero_si128();
+        for (int32_t e = 0; e < count; e++) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[e] + j));
+            const __m128i w = _mm_set1_epi32(weights[e]);
+            const __m128i even = _mm_mul_epu32(v, w), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), w);
+            sum = _mm_add_epi32(sum, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), sum);
+    }
+    for (; j < columns; j++) {
         int32_t sum = 0;
         for (int32_t e = 0; e < count; e++)
             sum += rows[e][j] * weights[e];
@@ -215,8 +280,7 @@ void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, in
 
 BrushTipRowSumFn BrushTipRowSum()
 {
-    static const BrushTipRowSumFn chosen = Chosen(BrushTipRowSumAVX2, BrushTipRowSumScalar);
-    return chosen;
+    return Chosen(BrushTipRowSumAVX2, BrushTipRowSumSSE2);
 }
 
 // Greedy from the left: a block takes the next column while every run's used indices still fit in
@@ -278,6 +342,5 @@ int32_t BrushTipSumBlocks(const int32_t* index, const int32_t* weight, int32_t r
 
 BrushTipBlockSumFn BrushTipBlockSum()
 {
-    static const BrushTipBlockSumFn chosen = Chosen<BrushTipBlockSumFn>(BrushTipBlockSumAVX2, nullptr);
-    return chosen;
+    return Chosen<BrushTipBlockSumFn>(BrushTipBlockSumAVX2, nullptr);
 }

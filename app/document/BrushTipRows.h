@@ -22,7 +22,8 @@ void BrushTipOverRowSSE2(KRPixel64* row, const int32_t* alpha, int32_t count, ui
 void BrushTipOverRowAVX2(KRPixel64* row, const int32_t* alpha, int32_t count, uint32_t red, uint32_t green,
                          uint32_t blue);
 
-// The kernel for this processor: AVX2 (with FMA) when present, else SSE2.
+// The kernel of the process's kernel set (KRGetBlendSpanSet): AVX2 when the set is AVX2 or wider, else
+// SSE2. So are the other choosers below.
 BrushTipOverRowFn BrushTipOverRow();
 
 // A smooth dab's alpha from a pixel's coverage sum (0..100 x 65280, ten by ten samples) at the dab's
@@ -56,8 +57,8 @@ BrushTipMaxRowFn BrushTipMaxRow();
 // Coverage sums turned into alpha by BrushTipSmoothAlpha and laid with over off, in one pass.
 using BrushTipSmoothMaxRowFn = void (*)(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity,
                                         uint32_t red, uint32_t green, uint32_t blue);
-void BrushTipSmoothMaxRowScalar(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
-                                uint32_t green, uint32_t blue);
+void BrushTipSmoothMaxRowSSE2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
+                              uint32_t green, uint32_t blue);
 void BrushTipSmoothMaxRowAVX2(KRPixel64* row, const int32_t* cover, int32_t count, uint32_t opacity, uint32_t red,
                               uint32_t green, uint32_t blue);
 BrushTipSmoothMaxRowFn BrushTipSmoothMaxRow();
@@ -104,8 +105,8 @@ BrushTipBlockSumFn BrushTipBlockSum();
 // Rows of mask sums added up with their weights: out[j] = the sum over e < count of rows[e][j] * weights[e].
 using BrushTipRowSumFn = void (*)(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
                                   int32_t* out);
-void BrushTipRowSumScalar(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
-                          int32_t* out);
+void BrushTipRowSumSSE2(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
+                        int32_t* out);
 void BrushTipRowSumAVX2(const int32_t* const* rows, const int32_t* weights, int32_t count, int32_t columns,
                         int32_t* out);
 BrushTipRowSumFn BrushTipRowSum();

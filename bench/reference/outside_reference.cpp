@@ -49,8 +49,9 @@ int BrushDabs()
         mypaint_surface_end_atomic(s, &roi);
         return Seconds() - start;
     };
-    // One untimed pass first, as ours has: the surface's memory is touched before the figures.
-    run(PlaceReferenceDabs(stroke, 2.0), 4, 0.5f);
+    // One untimed pass of the widest dabs first, as ours has: every page of the surface the cases reach is
+    // touched before the figures.
+    run(PlaceReferenceDabs(stroke, 16.0), 64, 0.5f);
     for (int radius : {4, 16, 64})
         for (int perRadius : {2, 4}) {
             const std::vector<ReferenceDab> dabs = PlaceReferenceDabs(stroke, double(radius) / perRadius);

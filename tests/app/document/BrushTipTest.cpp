@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "tests/app/document/BrushTestSupport.h"
 #include "foundation/imaging/KRBitmap.h"
 #include "foundation/imaging/KRPixel64.h"
+#include "foundation/imaging/KRPixel64BlendSpan.h"
 #include "foundation/value/VMIntSeq.h"
 
 namespace {
@@ -192,6 +194,30 @@ bool HasAVX2()
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }
 
+// The kernel sets a stamp can run on this processor, the baseline first: each is chosen for the process
+// in turn while a test stamps, and the widest is put back when the choice goes out of scope.
+std::vector<KRBlendSpanSet> TipKernelSets()
+{
+    std::vector<KRBlendSpanSet> sets{KRBlendSpanSet::SSE2};
+    if (KRHasBlendSpanSet(KRBlendSpanSet::AVX2))
+        sets.push_back(KRBlendSpanSet::AVX2);
+    return sets;
+}
+
+class KernelSetChoice {
+public:
+    explicit KernelSetChoice(KRBlendSpanSet set) : before(KRGetBlendSpanSet())
+    {
+        EXPECT_TRUE(KRSetBlendSpanSet(set));
+    }
+    ~KernelSetChoice() { KRSetBlendSpanSet(before); }
+    KernelSetChoice(const KernelSetChoice&) = delete;
+    KernelSetChoice& operator=(const KernelSetChoice&) = delete;
+
+private:
+    KRBlendSpanSet before;
+};
+
 bool SameBuffers(const std::vector<KRPixel64>& a, const std::vector<KRPixel64>& b, int width, int* firstX, int* firstY)
 {
     for (size_t i = 0; i < a.size(); i++)
@@ -226,7 +252,15 @@ TEST(BrushTipTest, StampsMatchThePlainReferenceBitForBit)
         {"tile", 10, 30, true, nullptr, true},          {"hard tile", 5, -1, false, nullptr, true},
         {"single pixel", 1, -1, false, nullptr, false},
     };
-    for (const Kind& kind : kinds) {
+    // Every kind on every kernel set the processor has.
+    std::vector<std::pair<KRBlendSpanSet, const Kind*>> runs;
+    for (KRBlendSpanSet set : TipKernelSets())
+        for (const Kind& kind : kinds)
+            runs.emplace_back(set, &kind);
+    for (const auto& [set, kindOf] : runs) {
+        const Kind& kind = *kindOf;
+        const KernelSetChoice choice(set);
+        SCOPED_TRACE(KRBlendSpanSetName(set));
         SCOPED_TRACE(kind.what);
         BrushTip tip;
         tip.smooth = kind.smooth;
@@ -275,10 +309,12 @@ TEST(BrushTipTest, StampsMatchThePlainReferenceBitForBit)
     delete large;
 }
 
+namespace {
+
 // A stroke's dabs share a size and fall on a few offsets within a pixel, so unrotated dabs keep their
 // mask sums from dab to dab: two sizes in turn, dabs reaching past every edge, and the mask rebuilt
 // at the same side with another blur halfway, after which nothing of the old mask may show.
-TEST(BrushTipTest, DabsOfOneSizeMatchThePlainReferenceWhileTheMaskChanges)
+void DabsOfOneSizeInTurn()
 {
     const int width = 61, height = 47;
     std::mt19937 random(31);
@@ -308,6 +344,19 @@ TEST(BrushTipTest, DabsOfOneSizeMatchThePlainReferenceWhileTheMaskChanges)
                                     nullptr);
         int fx = 0, fy = 0;
         ASSERT_TRUE(SameBuffers(fast, plain, width, &fx, &fy)) << "first difference at " << fx << ", " << fy;
+    }
+}
+
+} // namespace
+
+TEST(BrushTipTest, DabsOfOneSizeMatchThePlainReferenceWhileTheMaskChanges)
+{
+    for (KRBlendSpanSet set : TipKernelSets()) {
+        const KernelSetChoice choice(set);
+        SCOPED_TRACE(KRBlendSpanSetName(set));
+        DabsOfOneSizeInTurn();
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
@@ -683,7 +732,7 @@ TEST(BrushTipTest, RowSumKernelsMatchThePlainSums)
         const char* what;
         BrushTipRowSumFn fn;
         bool available;
-    } kernels[] = {{"scalar", BrushTipRowSumScalar, true},
+    } kernels[] = {{"SSE2", BrushTipRowSumSSE2, true},
                    {"AVX2", BrushTipRowSumAVX2, HasAVX2()}};
     for (int32_t columns : {1, 7, 8, 9, 23, 138}) {
         for (int32_t count : {0, 1, 2, 3, 10}) {
@@ -786,7 +835,7 @@ TEST(BrushTipTest, SmoothRowKernelsMatchAlphaThenBlend)
         BrushTipSmoothOverRowFn fn;
         BrushTipSmoothMaxRowFn max;
         bool available;
-    } kernels[] = {{"SSE2", BrushTipSmoothOverRowSSE2, BrushTipSmoothMaxRowScalar, true},
+    } kernels[] = {{"SSE2", BrushTipSmoothOverRowSSE2, BrushTipSmoothMaxRowSSE2, true},
                    {"AVX2", BrushTipSmoothOverRowAVX2, BrushTipSmoothMaxRowAVX2, HasAVX2()}};
     std::mt19937 random(43);
     const uint32_t red = 0x2000, green = 0x4000, blue = 0x8000;
