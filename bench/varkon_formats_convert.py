@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+# Debian's ImageMagick itself, not a wrapper that may stand first on PATH: only its own time counts.
+CONVERT = "/usr/bin/convert"
+
 
 def main():
     wine, exe = sys.argv[1], sys.argv[2]
@@ -46,7 +49,7 @@ def main():
             convert_totals = {24: 0.0, 8: 0.0}
             for name in names:
                 depth = 8 if name.endswith("-8.bmp") else 24
-                command = ["convert", "-limit", "thread", "1", os.path.join(folder, name)]
+                command = [CONVERT, "-limit", "thread", "1", os.path.join(folder, name)]
                 if depth == 8:
                     command += ["-type", "Palette"]
                 command.append("BMP3:" + os.path.join(out, name))
