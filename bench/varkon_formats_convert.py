@@ -67,6 +67,21 @@ def main():
             print(f"  {depth:2}-bit: ours {min(ours[depth]):.3f} s (median {statistics.median(ours[depth]):.3f}),"
                   f" convert {min(theirs[depth]):.3f} s (median {statistics.median(theirs[depth]):.3f});"
                   f" ratio best {min(ratios):.3f} median {statistics.median(ratios):.3f}")
+        # Ours is timed inside one process, convert's times include starting it once a picture: its
+        # start-up, measured on a picture of one pixel, is printed so the share it takes is seen.
+        tiny = os.path.join(folder, "tiny.bmp")
+        with open(tiny, "wb") as f:
+            f.write(b"BM" + (58).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") +
+                    (40).to_bytes(4, "little") + (1).to_bytes(4, "little") + (1).to_bytes(4, "little") +
+                    (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24) + bytes(4))
+        starts = []
+        for _ in range(5):
+            start = time.perf_counter()
+            subprocess.run([CONVERT, "-limit", "thread", "1", tiny, "BMP3:" + os.path.join(out, "tiny.bmp")],
+                           check=True)
+            starts.append(time.perf_counter() - start)
+        print(f"  convert's start-up and a one-pixel picture: {min(starts):.3f} s a file"
+              f" ({min(starts) * len(names) / 2:.3f} s of each depth's total)")
         for fmt, values in extras.items():
             saves = [v[0] for v in values]
             encoders = [v[1] for v in values]
