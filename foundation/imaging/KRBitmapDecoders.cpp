@@ -542,8 +542,6 @@ bool KRBitmapReadFileInfo(const uint8_t* bytes, int32_t count, KRBitmapFileInfo*
     return true;
 }
 
-// The file header's pixel offset is honoured: writers that leave a gap between the palette or
-// masks and the rows are read right.
 namespace {
 
 // The decoder a BMP file's headers call for, the file rewound; null (the file deleted) for none.
@@ -566,6 +564,8 @@ KRBitmapDecoder* FileDecoder(KRFile* file)
 
 } // namespace
 
+// The file header's pixel offset is honoured: writers that leave a gap between the palette or
+// masks and the rows are read right.
 KRBitmap* KRBitmap::Load(KRFile* file)
 {
     KRBitmapDecoder* decoder = FileDecoder(file);

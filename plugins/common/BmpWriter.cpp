@@ -165,8 +165,8 @@ bool SaveBmpFile(KRBitmap* bitmap, const char* path, uint32_t request)
 {
     if (!path || !IsWritable(bitmap, request))
         return false;
-    // Written through a buffer of a few rows' worth, so that a large picture goes to the disk in a
-    // few hundred writes rather than thousands.
+    // Written through a large buffer, so that a large picture goes to the disk in a few hundred
+    // writes rather than thousands.
     KRWin32File* file = KRWin32OpenFile(path, KRFileModeWrite, kBmpWriteBuffer);
     if (!file)
         return false;

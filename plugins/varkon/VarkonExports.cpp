@@ -153,7 +153,6 @@ SaverRecord* NewSaverRecord(int32_t format, const char* path)
     return record;
 }
 
-
 } // namespace
 
 extern "C" {

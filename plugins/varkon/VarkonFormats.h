@@ -47,8 +47,8 @@ struct SaverRecord {
     int32_t quality = -1;
     uint32_t ditherType = 3;
     bool nonZeroBlack = false;
-    // One save's sides, and the temporary file its pixels were written to when they came (false
-    // written: the writing failed), put in place of the target on commit.
+    // One save's sides; the temporary file its pixels were written to when they came, which the
+    // commit puts in place of the target; and whether that writing failed.
     int32_t width = 0;
     int32_t height = 0;
     KRString temp;
