@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+# Debian's ImageMagick itself, not a wrapper that may stand first on PATH: only its own time counts.
+CONVERT = "/usr/bin/convert"
+
 
 def main():
     wine, exe = sys.argv[1], sys.argv[2]
@@ -46,7 +49,7 @@ def main():
             convert_totals = {24: 0.0, 8: 0.0}
             for name in names:
                 depth = 8 if name.endswith("-8.bmp") else 24
-                command = ["convert", "-limit", "thread", "1", os.path.join(folder, name)]
+                command = [CONVERT, "-limit", "thread", "1", os.path.join(folder, name)]
                 if depth == 8:
                     command += ["-type", "Palette"]
                 command.append("BMP3:" + os.path.join(out, name))
@@ -64,6 +67,21 @@ def main():
             print(f"  {depth:2}-bit: ours {min(ours[depth]):.3f} s (median {statistics.median(ours[depth]):.3f}),"
                   f" convert {min(theirs[depth]):.3f} s (median {statistics.median(theirs[depth]):.3f});"
                   f" ratio best {min(ratios):.3f} median {statistics.median(ratios):.3f}")
+        # Ours is timed inside one process, convert's times include starting it once a picture: its
+        # start-up, measured on a picture of one pixel, is printed so the share it takes is seen.
+        tiny = os.path.join(folder, "tiny.bmp")
+        with open(tiny, "wb") as f:
+            f.write(b"BM" + (58).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") +
+                    (40).to_bytes(4, "little") + (1).to_bytes(4, "little") + (1).to_bytes(4, "little") +
+                    (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24) + bytes(4))
+        starts = []
+        for _ in range(5):
+            start = time.perf_counter()
+            subprocess.run([CONVERT, "-limit", "thread", "1", tiny, "BMP3:" + os.path.join(out, "tiny.bmp")],
+                           check=True)
+            starts.append(time.perf_counter() - start)
+        print(f"  convert's start-up and a one-pixel picture: {min(starts):.3f} s a file"
+              f" ({min(starts) * len(names) / 2:.3f} s of each depth's total)")
         for fmt, values in extras.items():
             saves = [v[0] for v in values]
             encoders = [v[1] for v in values]

@@ -82,6 +82,13 @@ public:
 
     // Loaders of BMP data; each takes the file over (deleted on failure).
     static KRBitmap* Load(KRFile* file);
+    // Load's judgement of a BMP file without decoding it: true when its headers are accepted and
+    // the file is long enough for its rows. Nothing is allocated for the pixels.
+    static bool CheckLoad(KRFile* file);
+    // Load's decoding into a block of width x height pixels the caller owns, which must be the
+    // sides the file's headers give: false when they differ or the decoding fails, the block then
+    // holding no whole picture. Nothing is allocated for the pixels.
+    static bool LoadInto(KRFile* file, uint32_t* block, int32_t width, int32_t height);
     static KRBitmap* LoadDIB(KRFile* file, int alphaMode);
     static KRBitmap* LoadDIBFromMemory(const void* data, uint32_t size, int alphaMode);
     static KRBitmap* CreateFromStream(KRInflate* stream, const BITMAPINFOHEADER* header, uint8_t extension);

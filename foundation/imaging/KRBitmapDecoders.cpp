@@ -347,10 +347,19 @@ bool KRBitmapDecoder::Decode(KRInflate* s, const BITMAPINFOHEADER* given, int al
         return false;
     if (!RowsCanFollow(s, pixelOffset, consumed, rowBytes, ih))
         return false;
+    if (headersOnly)
+        return true;
 
-    Release();
-    if (!AllocatePixels(int64_t(bw) * bh * 4))
-        return false;
+    // A borrowed block is decoded into as it is, so it must be the whole picture: nothing of it is
+    // left for zeros that a fresh block would bring.
+    if (borrowed) {
+        if (bw != bufferWidth || bh != bufferHeight || bw != iw || bh != ih)
+            return false;
+    } else {
+        Release();
+        if (!AllocatePixels(int64_t(bw) * bh * 4))
+            return false;
+    }
     bufferWidth = bw;
     bufferHeight = bh;
     // Drawing reads this many columns and rows, so a cropped picture never reads past the buffer.
@@ -414,6 +423,8 @@ bool KRBitmapDecoder::DecodeLayout(KRInflate* s, int32_t iw, int32_t ih, bool to
     int64_t bytes = head + stride * ih;
     if (fileRow > INT32_MAX || bytes > INT32_MAX || !RowsCanFollow(s, pixelOffset, consumed, fileRow, ih))
         return false;
+    if (headersOnly)
+        return true;
     Release();
     if (!AllocatePixels(bytes))
         return false;
@@ -531,9 +542,10 @@ bool KRBitmapReadFileInfo(const uint8_t* bytes, int32_t count, KRBitmapFileInfo*
     return true;
 }
 
-// The file header's pixel offset is honoured: writers that leave a gap between the palette or
-// masks and the rows are read right.
-KRBitmap* KRBitmap::Load(KRFile* file)
+namespace {
+
+// The decoder a BMP file's headers call for, the file rewound; null (the file deleted) for none.
+KRBitmapDecoder* FileDecoder(KRFile* file)
 {
     if (!file)
         return nullptr;
@@ -545,11 +557,43 @@ KRBitmap* KRBitmap::Load(KRFile* file)
     KRBitmapFileInfo info;
     if (KRBitmapReadFileInfo(head, got, &info))
         decoder = DecoderFor(info.compression, info.bitCount);
-    if (!decoder) {
+    if (!decoder)
         delete file;
-        return nullptr;
+    return decoder;
+}
+
+} // namespace
+
+// The file header's pixel offset is honoured: writers that leave a gap between the palette or
+// masks and the rows are read right.
+KRBitmap* KRBitmap::Load(KRFile* file)
+{
+    KRBitmapDecoder* decoder = FileDecoder(file);
+    return decoder ? RunDecoder(decoder, file, 1, true) : nullptr;
+}
+
+bool KRBitmap::CheckLoad(KRFile* file)
+{
+    KRBitmapDecoder* decoder = FileDecoder(file);
+    if (!decoder)
+        return false;
+    decoder->headersOnly = true;
+    std::unique_ptr<KRBitmap> checked(RunDecoder(decoder, file, 1, true));
+    return checked != nullptr;
+}
+
+bool KRBitmap::LoadInto(KRFile* file, uint32_t* block, int32_t width, int32_t height)
+{
+    if (!block || width < 1 || height < 1) {
+        delete file;
+        return false;
     }
-    return RunDecoder(decoder, file, 1, true);
+    KRBitmapDecoder* decoder = FileDecoder(file);
+    if (!decoder)
+        return false;
+    decoder->Borrow(block, width, height);
+    std::unique_ptr<KRBitmap> decoded(RunDecoder(decoder, file, 1, true));
+    return decoded && decoded->pixels == reinterpret_cast<uint8_t*>(block);
 }
 
 KRBitmap* KRBitmap::LoadDIB(KRFile* file, int alphaMode)

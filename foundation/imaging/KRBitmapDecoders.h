@@ -19,6 +19,9 @@ public:
     // Bytes from the start of the header to the first row as the file header gives them, or -1
     // when the rows follow the palette or masks directly.
     int64_t pixelOffset = -1;
+    // Stops once the headers are read and the rows are known to fit the stream, before any pixel
+    // memory is taken; the decoding then answers whether the rows would be decoded.
+    bool headersOnly = false;
 
     // Largest header accepted: anything longer is not a bitmap header.
     static constexpr uint32_t kMaxHeaderSize = 1024;

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kFileHeaderSize = 14;
+constexpr int32_t kBmpWriteBuffer = 256 * 1024;
 constexpr int kInfoHeaderSize = 40;
 
 inline void Put16(uint8_t* p, uint32_t v)
@@ -164,7 +165,9 @@ bool SaveBmpFile(KRBitmap* bitmap, const char* path, uint32_t request)
 {
     if (!path || !IsWritable(bitmap, request))
         return false;
-    KRWin32File* file = KRWin32OpenFile(path, KRFileModeWrite);
+    // Written through a large buffer, so that a large picture goes to the disk in a few hundred
+    // writes rather than thousands.
+    KRWin32File* file = KRWin32OpenFile(path, KRFileModeWrite, kBmpWriteBuffer);
     if (!file)
         return false;
     bool ok = WriteBmp(bitmap, file, request);

@@ -65,6 +65,26 @@ LoaderRecord* LoadBmp(const KRBitmapFileInfo& info, KRFile* stream)
     return record;
 }
 
+// The record for a plain BMP file at path whose headers were read: the sides alone for a picture
+// too large to decode, else the path of a file that would decode, its rows left for the host's
+// pixels.
+LoaderRecord* CheckBmp(const KRBitmapFileInfo& info, const char* path)
+{
+    if (!IsAcceptedBmp(info) || info.width < 1 || info.height < 1)
+        return nullptr;
+    const bool oversized = IsOversized(info.width, info.height);
+    if (!oversized && !KRBitmap::CheckLoad(KRWin32OpenFile(path, KRFileModeShareRead)))
+        return nullptr;
+    auto* record = new (std::nothrow) LoaderRecord;
+    if (!record)
+        return nullptr;
+    if (!oversized)
+        record->path = path;
+    record->width = info.width;
+    record->height = info.height;
+    return record;
+}
+
 // A picture too large to decode, from the sides its headers declare: the record of its sides alone.
 LoaderRecord* OversizedRecord(KRFile* file)
 {
@@ -101,8 +121,8 @@ LoaderRecord* LoadOther(KRFile* file)
 }
 
 // The BMP headers of a file, read through the container reader so that a BMP stored in the
-// compressed container is seen as the plain file.
-bool ReadBmpHeaders(const char* path, KRBitmapFileInfo* info)
+// compressed container is seen as the plain file; *container tells which it was.
+bool ReadBmpHeaders(const char* path, KRBitmapFileInfo* info, bool* container)
 {
     KRWin32File* file = KRWin32OpenFile(path, KRFileModeShareRead);
     if (!file)
@@ -110,11 +130,15 @@ bool ReadBmpHeaders(const char* path, KRBitmapFileInfo* info)
     KRInflate inflate;
     if (inflate.Open(file, nullptr, path) == 0)
         return false;
+    *container = inflate.IsContainer();
     uint8_t head[kKRBitmapFileInfoBytes] = {};
     int32_t got = inflate.Read(head, 0, int32_t(sizeof(head)));
     inflate.Close();
     return KRBitmapReadFileInfo(head, got, info);
 }
+
+// Bytes read from the disk at a time while a plain BMP file's rows are decoded.
+constexpr int32_t kBmpReadBuffer = 256 * 1024;
 
 // A new record of the format's stored settings, its target path given or empty; null without memory.
 SaverRecord* NewSaverRecord(int32_t format, const char* path)
@@ -127,11 +151,6 @@ SaverRecord* NewSaverRecord(int32_t format, const char* path)
         record->path = path;
     ReadSaverSettings(format, record);
     return record;
-}
-
-void CopyPixels(uint32_t* to, const uint32_t* from, KRBitmap* image)
-{
-    memcpy(to, from, size_t(image->GetWidth()) * size_t(image->GetHeight()) * 4);
 }
 
 } // namespace
@@ -166,10 +185,13 @@ void* LoaderPluginPrepare(const char* selector, const char* path, HWND, int32_t*
     if (format < 0 || !path)
         return nullptr;
     if (format == kVarkonBmp) {
+        // A plain file is only judged here and decoded into the host's pixels; a container, whose
+        // body is checked only once it is read to its end, is decoded now.
         KRBitmapFileInfo info;
-        if (!ReadBmpHeaders(path, &info))
+        bool container = false;
+        if (!ReadBmpHeaders(path, &info, &container))
             return nullptr;
-        return LoadBmp(info, KRWin32OpenFile(path, KRFileModeShareRead));
+        return container ? LoadBmp(info, KRWin32OpenFile(path, KRFileModeShareRead)) : CheckBmp(info, path);
     }
     KRWin32File* file = KRWin32OpenFile(path, KRFileModeShareRead);
     return file ? LoadOther(file) : nullptr;
@@ -215,12 +237,17 @@ PluginBool LoaderPluginGetLayerInfo(const char* selector)
 PluginBool LoaderPluginGetLayerPixel(const char* selector, void* handle, int32_t, uint32_t* pixels)
 {
     auto* record = static_cast<LoaderRecord*>(handle);
-    if (FindFormat(selector) < 0 || !record || !record->image || !pixels)
+    if (FindFormat(selector) < 0 || !record || !pixels)
         return 0;
+    if (!record->image) {
+        return !record->path.IsEmpty() &&
+               KRBitmap::LoadInto(KRWin32OpenFile(record->path.GetData(), KRFileModeShareRead, kBmpReadBuffer),
+                                  pixels, record->width, record->height);
+    }
     const uint32_t* from = record->image->ReadPixels();
     if (!from)
         return 0;
-    CopyPixels(pixels, from, record->image);
+    memcpy(pixels, from, size_t(record->image->GetWidth()) * size_t(record->image->GetHeight()) * 4);
     return 1;
 }
 
@@ -272,6 +299,7 @@ void* SaverPluginPrepare(const char* selector, const char* path, int32_t* layerM
         record = new (std::nothrow) SaverRecord(*static_cast<const SaverRecord*>(batch));
         if (record) {
             record->image = nullptr;
+            record->temp.Empty();
             if (path)
                 record->path = path;
         }
@@ -305,29 +333,31 @@ PluginBool SaverPluginSetInfo(const char* selector, void* handle, int32_t width,
     auto* record = static_cast<SaverRecord*>(handle);
     if (FindFormat(selector) < 0 || !record)
         return 0;
-    // A second call replaces the first image.
+    // A second call replaces the first picture. Nothing is allocated for the pixels: they are
+    // written from the host's own when they come.
     delete record->image;
     record->image = nullptr;
+    DiscardSaverTemp(record);
+    record->writeFailed = false;
+    record->width = record->height = 0;
     if (!KRBitmapSizeFits(width, height))
         return 0;
-    auto* image = new (std::nothrow) KRBitmap(width, height);
-    if (!image || !image->HasPixels()) {
-        delete image;
-        return 0;
-    }
-    record->image = image;
+    record->width = width;
+    record->height = height;
     return 1;
 }
 
 PluginBool SaverPluginSetLayerPixel(const char* selector, void* handle, int32_t, const uint32_t* pixels)
 {
     auto* record = static_cast<SaverRecord*>(handle);
-    if (FindFormat(selector) < 0 || !record || !record->image || !pixels)
+    int32_t format = FindFormat(selector);
+    if (format < 0 || !record || record->width < 1 || !pixels)
         return 0;
-    uint32_t* to = record->image->GetPixels();
-    if (!to)
-        return 0;
-    CopyPixels(to, pixels, record->image);
+    // The file is written from the host's pixels at once, without a copy of them, to the temporary
+    // file that the commit puts in place; a failure is reported by the commit, as it always was.
+    KRBitmap image;
+    image.Borrow(const_cast<uint32_t*>(pixels), record->width, record->height);
+    record->writeFailed = !WriteSaverTemp(format, record, &image);
     return 1;
 }
 

@@ -34,6 +34,7 @@ void DeleteSaverRecord(SaverRecord* record)
 {
     if (!record)
         return;
+    DiscardSaverTemp(record);
     delete record->image;
     delete record;
 }

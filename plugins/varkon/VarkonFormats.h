@@ -24,9 +24,12 @@ extern const VarkonFormatRow theVarkonFormats[4];
 // The row of a selector (ASCII case ignored, whole text), or -1 for null or an unknown one.
 int32_t FindFormat(const char* selector);
 
-// What a loader handle holds: the decoded image, or only the sides of a picture too large to decode.
+// What a loader handle holds: the decoded image; or the path of a plain BMP file whose headers
+// were checked, its rows decoded straight into the pixels the host asks for; or only the sides of
+// a picture too large to decode.
 struct LoaderRecord {
     KRBitmap* image = nullptr;
+    KRString path;
     int32_t width = 0;
     int32_t height = 0;
 };
@@ -44,6 +47,12 @@ struct SaverRecord {
     int32_t quality = -1;
     uint32_t ditherType = 3;
     bool nonZeroBlack = false;
+    // One save's sides; the temporary file its pixels were written to when they came, which the
+    // commit puts in place of the target; and whether that writing failed.
+    int32_t width = 0;
+    int32_t height = 0;
+    KRString temp;
+    bool writeFailed = false;
 };
 
 void DeleteSaverRecord(SaverRecord* record);
@@ -62,8 +71,15 @@ void WriteSaverSettings(int32_t format, const SaverRecord* record);
 // Sets the bit depth and the two alpha flags from the record's pixel-format index.
 void ApplyPixelFormat(int32_t format, SaverRecord* record);
 
-// Writes the record's image to its path through a temporary file that replaces the target in one
-// step; on every failure the target is untouched and no temporary file is left.
+// Writes an image at the record's settings to a new temporary file beside the record's target,
+// kept in the record (one written before is deleted first); false, with no file left, when the
+// target is a folder or read-only or the writing fails.
+bool WriteSaverTemp(int32_t format, SaverRecord* record, KRBitmap* image);
+// Deletes the record's temporary file, if it has one.
+void DiscardSaverTemp(SaverRecord* record);
+// Puts the record's temporary file in place of its target in one step, the image the record holds
+// (or a blank one of its sides) written first when no pixels were written yet; on every failure the
+// target is untouched and no temporary file is left.
 bool CommitSaverRecord(int32_t format, SaverRecord* record);
-// Writes the record's image to a new file at path.
-bool WriteSaverImage(int32_t format, SaverRecord* record, const char* path);
+// Writes an image at the record's settings to a new file at path.
+bool WriteSaverImage(int32_t format, SaverRecord* record, KRBitmap* image, const char* path);

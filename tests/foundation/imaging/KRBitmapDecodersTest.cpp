@@ -77,9 +77,19 @@ KRMemoryFile* CopyToMemory(const std::vector<uint8_t>& bytes)
     return f;
 }
 
+// Loads a file, and checks on every file loaded that judging it without decoding and decoding it
+// into a block of the caller's (filled with other bytes first) agree with the load.
 std::unique_ptr<KRBitmap> Load(const std::vector<uint8_t>& bytes)
 {
-    return std::unique_ptr<KRBitmap>(KRBitmap::Load(CopyToMemory(bytes)));
+    std::unique_ptr<KRBitmap> bmp(KRBitmap::Load(CopyToMemory(bytes)));
+    EXPECT_EQ(KRBitmap::CheckLoad(CopyToMemory(bytes)), bmp != nullptr);
+    if (bmp) {
+        const int32_t width = bmp->GetWidth(), height = bmp->GetHeight();
+        std::vector<uint32_t> block(size_t(width) * size_t(height), 0x5A5A5A5A);
+        EXPECT_TRUE(KRBitmap::LoadInto(CopyToMemory(bytes), block.data(), width, height));
+        EXPECT_EQ(memcmp(block.data(), bmp->ReadPixels(), block.size() * 4), 0) << "decoded into a block";
+    }
+    return bmp;
 }
 
 uint32_t Pixel(KRBitmap* b, int x, int y)
@@ -585,4 +595,25 @@ TEST(KRBitmapDecoders, KeptAndPalettedLayouts)
     EXPECT_EQ(paletted->ReadIndexRow(0)[0], 1);
     EXPECT_EQ(paletted->ReadIndexRow(0)[1], 2);
     EXPECT_EQ(paletted->ReadPalette()[2], 0xFF000002u);
+}
+
+// Decoding into the caller's block needs a block of the picture's own sides: any other fails
+// without a pixel written into it.
+TEST(KRBitmapDecoders, DecodingIntoABlockNeedsThePicturesSides)
+{
+    const std::vector<uint8_t> file = TwoByTwo24().File();
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+    } cases[] = {{"narrower", 1, 2}, {"shorter", 2, 1}, {"larger", 3, 3}, {"no width", 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> block(9, 0x5A5A5A5A);
+        EXPECT_FALSE(KRBitmap::LoadInto(CopyToMemory(file), block.data(), c.width, c.height));
+        EXPECT_EQ(block, std::vector<uint32_t>(9, 0x5A5A5A5A));
+    }
+    EXPECT_FALSE(KRBitmap::LoadInto(CopyToMemory(file), nullptr, 2, 2));
+    EXPECT_FALSE(KRBitmap::LoadInto(nullptr, nullptr, 2, 2));
+    EXPECT_FALSE(KRBitmap::CheckLoad(nullptr));
 }

@@ -397,6 +397,86 @@ TEST_F(VarkonTest, BatchSettingsApplyToEverySave)
     EXPECT_EQ(cancelled, 0);
 }
 
+// A plain BMP file is judged when it is opened and decoded when its pixels are asked for: a file cut
+// short is refused at once, and a file that no longer holds the picture it was opened as gives no
+// pixels rather than a part of them.
+TEST_F(VarkonTest, APlainBmpIsDecodedWhenItsPixelsAreAskedFor)
+{
+    const VarkonImage sample = Sample(false);
+    const std::string good = Bmp24(sample);
+    const std::string path = Path("plain.bmp");
+    VarkonImage image;
+    WriteBytes(path, good.substr(0, good.size() - 1));
+    EXPECT_FALSE(Load("bmp", path, &image)) << "one byte short";
+
+    VarkonImage wider = sample;
+    wider.width = 3;
+    wider.height = 5;
+    struct Case {
+        const char* what;
+        std::string replacement;
+    } cases[] = {{"unchanged", good}, {"other sides", Bmp24(wider)}, {"cut short", good.substr(0, 80)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, good);
+        void* handle = lib.loaderPrepare("bmp", path.c_str(), nullptr, nullptr, 0);
+        ASSERT_NE(handle, nullptr);
+        WriteBytes(path, c.replacement);
+        int32_t width = 0, height = 0, layers = 0;
+        EXPECT_TRUE(lib.loaderGetInfo("bmp", handle, &width, &height, &layers, nullptr, nullptr, nullptr));
+        EXPECT_EQ(width, 5);
+        EXPECT_EQ(height, 3);
+        std::vector<uint32_t> pixels(15, 0);
+        EXPECT_EQ(lib.loaderGetLayerPixel("bmp", handle, 0, pixels.data()) != 0, c.replacement == good);
+        if (c.replacement == good) {
+            EXPECT_EQ(pixels, sample.pixels);
+        }
+        EXPECT_TRUE(lib.loaderDispose("bmp", handle));
+    }
+}
+
+// A save's pixels are written when they come, so the host may reuse its buffer at once; until the
+// commit only a temporary file exists, which a dispose without commit or a new picture removes, and a
+// picture whose pixels never came is saved blank.
+TEST_F(VarkonTest, ASavesPixelsAreWrittenWhenTheyCome)
+{
+    const std::string target = Path("saved.bmp");
+    int32_t mode = 0, keep = 0, threshold = -1, cancelled = 0;
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        VarkonImage image = Sample(false);
+        void* handle = Prepare("bmp", target, &mode, &keep, &threshold, &cancelled);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_TRUE(lib.saverSetInfo("bmp", handle, image.width, image.height, 1, 0, 0));
+        ASSERT_TRUE(lib.saverSetLayerPixel("bmp", handle, 0, image.pixels.data()));
+        const VarkonImage sent = image;
+        image.pixels.assign(image.pixels.size(), 0xFF808080);
+        EXPECT_TRUE(lib.saverDispose("bmp", handle, commit ? 1 : 0));
+        if (commit) {
+            VarkonImage back;
+            ASSERT_TRUE(Load("bmp", target, &back));
+            EXPECT_EQ(back.pixels, sent.pixels);
+            EXPECT_EQ(Files(), std::vector<std::string>{"saved.bmp"});
+        } else {
+            EXPECT_TRUE(Files().empty()) << Files()[0];
+        }
+    }
+
+    // A second picture replaces the first one's written file; without pixels it is saved blank.
+    void* handle = Prepare("bmp", target, &mode, &keep, &threshold, &cancelled);
+    ASSERT_NE(handle, nullptr);
+    const VarkonImage first = Sample(false);
+    ASSERT_TRUE(lib.saverSetInfo("bmp", handle, first.width, first.height, 1, 0, 0));
+    ASSERT_TRUE(lib.saverSetLayerPixel("bmp", handle, 0, first.pixels.data()));
+    ASSERT_TRUE(lib.saverSetInfo("bmp", handle, 2, 1, 1, 0, 0));
+    EXPECT_TRUE(lib.saverDispose("bmp", handle, 1));
+    VarkonImage back;
+    ASSERT_TRUE(Load("bmp", target, &back));
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(back.pixels, std::vector<uint32_t>(2, 0xFF000000));
+    EXPECT_EQ(Files(), std::vector<std::string>{"saved.bmp"});
+}
+
 // The files of each kind for the independent decoder run after this module (decode_varkon.py):
 // PNG full colour with alpha and without (colour type 2), PNG and GIF indexed, and BMP at 8 and 32 bits (the decoder reads a
 // 32-bit BMP without its alpha, which the library's own round trip covers).
