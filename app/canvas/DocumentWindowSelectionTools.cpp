@@ -369,6 +369,17 @@ struct RememberingRule {
         }
         return n;
     }
+    // The same from p[0] down to p[1 - n].
+    int RunBack(const KRPixel64* p, int n)
+    {
+        int i = 0;
+        while (i < n) {
+            if (!Similar(p - i))
+                return i;
+            i += 1 + EqualPixelRunBack(p - i - 1, n - i - 1, raw);
+        }
+        return n;
+    }
 
     const Rule rule;
     uint64_t raw;
@@ -408,6 +419,10 @@ void MarkRows(Search& s, const Rule& ruleIn, const VMRect& area)
         }
     }
 }
+
+// The pixels the contiguous search takes in one step: its unset bytes are counted no further ahead,
+// so that a colour run ending early does not pay for the whole free row beyond it.
+constexpr int kRunChunk = 128;
 
 // One entry of the contiguous search's stack: the columns left .. right of row y are filled, and row
 // y + dy beside them is still to be searched.
@@ -530,9 +545,23 @@ private:
     }
 
     // Fills from x leftward while the pixels pass; returns the leftmost one filled, x + 1 for none.
+    // Inside the extent whole runs are taken at once; beyond it the extent grows a column at a time.
     int FillLeft(int x, int y)
     {
         uint8_t* row = s.WorkRow(y);
+        const uint8_t* selection = Limited ? s.selection + static_cast<size_t>(y) * s.width : nullptr;
+        while (x >= extent.left) {
+            const SearchSource::Span span = s.source.At(x, y);
+            const int start = std::max(std::max(span.left, extent.left), x + 1 - kRunChunk);
+            int n = ZeroRunBack(row + x, x - start + 1);
+            if (Limited)
+                n = NonZeroRunBack(selection + x, n);
+            const int run = span.pixels ? rule.RunBack(span.pixels + (x - span.left), n) : gapSimilar ? n : 0;
+            std::memset(row + x - run + 1, 255, run);
+            x -= run;
+            if (x >= start)
+                return x + 1;
+        }
         SearchSource::Span span{0, 0, nullptr};
         for (; x >= 0; x--) {
             if (x < extent.left)
@@ -555,7 +584,7 @@ private:
         int i = x;
         while (i < end) {
             const SearchSource::Span span = s.source.At(i, y);
-            const int stop = std::min(span.right, end);
+            const int stop = std::min(std::min(span.right, end), i + kRunChunk);
             int n = inside ? ZeroRun(row + i, stop - i) : stop - i;
             if (Limited)
                 n = NonZeroRun(selection + i, n);

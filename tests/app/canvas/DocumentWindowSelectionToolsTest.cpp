@@ -605,8 +605,9 @@ TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
         if (trial % 2 == 0 || limited) {
             EXPECT_EQ(document.MarkSimilarColor(0, -1, Sample(sx, sy), nullptr, tolerance, false, false, 0, 3, nullptr),
                       startSelected ? 0 : -1);
-            if (startSelected)
+            if (startSelected) {
                 EXPECT_EQ(Mask(Work(), Work() + kWidth * kHeight), marked);
+            }
         }
         EXPECT_EQ(document.FloodSimilarColor(0, -1, Sample(sx, sy), tolerance, false, false, 0, 3, nullptr), 0);
         const VMRect e = document.workMaskExtent;
