@@ -474,7 +474,8 @@ private:
 template <class Rule, bool Limited>
 class Flood {
 public:
-    Flood(Search& s, const Rule& rule) : s(s), d(s.d), extent(s.d.workMaskExtent), rule(rule), gapSimilar(this->rule.result)
+    Flood(Search& s, const Rule& rule)
+        : s(s), d(s.d), extent(s.d.workMaskExtent), rule(rule), gapSimilar(this->rule.result)
     {
     }
 
@@ -482,9 +483,8 @@ public:
     {
         if (!PassesAt(x, y))
             return 0;
-        const int capacity = int(std::min<int64_t>(int64_t(s.width) * 2, int64_t(ImageBuffer::GetWorkPlaneBytes(
-                                                                                s.width, s.height) /
-                                                                            sizeof(PendingSpan))));
+        const size_t room = ImageBuffer::GetWorkPlaneBytes(s.width, s.height) / sizeof(PendingSpan);
+        const int capacity = int(std::min<int64_t>(int64_t(s.width) * 2, int64_t(room)));
         SpanStack stack(reinterpret_cast<PendingSpan*>(d.workPlane), capacity);
         if (!Push(stack, y, x, x, 1) || !Push(stack, y + 1, x, x, -1))
             return kOutOfMemory;
@@ -568,7 +568,8 @@ private:
                 d.ExtendWorkMaskExtent(x, y);
             if (x < span.left || x >= span.right)
                 span = s.source.At(x, y);
-            if (row[x] != 0 || !Selected(x, y) || !(span.pixels ? rule.Similar(span.pixels + (x - span.left)) : gapSimilar))
+            const bool similar = span.pixels ? rule.Similar(span.pixels + (x - span.left)) : gapSimilar;
+            if (row[x] != 0 || !Selected(x, y) || !similar)
                 break;
             row[x] = 255;
         }
@@ -905,10 +906,13 @@ int DocumentWindow::FloodSimilarColor(int layer, int subLayer, const TabletStatu
     workMaskExtent = VMRect(x, y, x + 1, y + 1);
     s.WorkRow(y)[x] = 0;
     int error;
-    if (s.selection)
-        error = useRaw ? Flood<RawRule, true>(s, raw).Run(x, y) : Flood<PremultipliedRule, true>(s, premultiplied).Run(x, y);
-    else
-        error = useRaw ? Flood<RawRule, false>(s, raw).Run(x, y) : Flood<PremultipliedRule, false>(s, premultiplied).Run(x, y);
+    if (s.selection) {
+        error = useRaw ? Flood<RawRule, true>(s, raw).Run(x, y)
+                       : Flood<PremultipliedRule, true>(s, premultiplied).Run(x, y);
+    } else {
+        error = useRaw ? Flood<RawRule, false>(s, raw).Run(x, y)
+                       : Flood<PremultipliedRule, false>(s, premultiplied).Run(x, y);
+    }
     if (error)
         return error;
     if (antialias)

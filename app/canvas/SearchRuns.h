@@ -20,7 +20,8 @@ inline int ByteRun(const uint8_t* bytes, int n)
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 16 <= n; i += 16) {
-        uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), zero)));
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
         if (!Zero)
             hits ^= 0xFFFFu;
         if (hits != 0xFFFFu)
@@ -38,7 +39,8 @@ inline int ByteRunBack(const uint8_t* bytes, int n)
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 16 <= n; i += 16) {
-        uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes - i - 15)), zero)));
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes - i - 15));
+        uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
         if (!Zero)
             hits ^= 0xFFFFu;
         if (hits != 0xFFFFu)

@@ -574,7 +574,8 @@ TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
         Mask selected(kWidth * kHeight, 255);
         if (limited) {
             for (int hole = 0; hole < 6; hole++) {
-                const int hx = random() % kWidth, hy = random() % kHeight, hw = 1 + random() % 12, hh = 1 + random() % 9;
+                const int hx = random() % kWidth, hy = random() % kHeight;
+                const int hw = 1 + random() % 12, hh = 1 + random() % 9;
                 for (int y = hy; y < std::min(hy + hh, kHeight); y++)
                     for (int x = hx; x < std::min(hx + hw, kWidth); x++)
                         selected[y * kWidth + x] = 0;
