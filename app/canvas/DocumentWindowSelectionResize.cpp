@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 
 #include "app/canvas/DocumentWindow.h"
+#include "app/canvas/SelectionWindowWeigh.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ const double kFar = std::sqrt(536870912.0);
 // A column distance standing for no border pixel in the column: twice a canvas side, so that its
 // square plus any squared row offset stays within an i32.
 constexpr int32_t kNoBorder = 32768;
-
-// A mean of equal bytes must give that byte back: the quotient of two rounded sums can fall a hair
-// short of it, which truncation would turn into one less.
-constexpr double kMeanSlack = 1e-7;
 
 // One column's record, 16 bytes: a running count during the column sweeps, then the row's envelope
 // (squared column distance, the parabola taken at this place and where its reach starts).
@@ -145,12 +142,6 @@ void SetDistances(const Field& f, const uint8_t* mask, const VMRect& b, bool exp
         SetRowValues(f, y, mask, b, expand, reach);
 }
 
-// One sample offset of the weighted window: its squared distance and its ring weight.
-struct WindowOffset {
-    int dx, dy, squared;
-    double ring;
-};
-
 // The window's offsets row by row (the order the sums are taken in), with squared distance in
 // (minSquared, (a + 1)²).
 void BuildWindow(KRArray<WindowOffset>& window, int a, int minSquared)
@@ -215,13 +206,6 @@ private:
     int rowSum = 0;
 };
 
-uint8_t WeightedMean(double value, double weight)
-{
-    if (weight <= 1e-6)
-        return 0;
-    return static_cast<uint8_t>(std::min(value / weight + kMeanSlack, 255.0));
-}
-
 // The field over the area with every pixel's class value set and the work mask cleared there.
 Field PrepareField(uint8_t* workPlane, int planeSize, int width, const VMRect& area, int amount, bool expand,
                    uint8_t* mask, const VMRect& bounds)
@@ -236,14 +220,102 @@ Field PrepareField(uint8_t* workPlane, int planeSize, int width, const VMRect& a
     return f;
 }
 
-// The weighted means of four neighbouring pixels of a row at once, two to an SSE2 vector: every lane
-// keeps its own sums in the window's order, a sample that does not count adding exact zeros, so each
-// lane gives the byte of the one-pixel loop. All four windows lie inside the area.
+// The new bytes: for every pixel that keeps or gains a value, the weighted mean of the old bytes at
+// the right distance in its window. Shrink takes pixels whose value lies in [D - a - 0.5, D - a + 1),
+// weighed by the ring; expand takes border and interior pixels below V + a + 1, weighed by the ring
+// and by how far inside they lie.
 template <bool Expand>
-void WeighFour(const Field& f, const uint8_t* mask, int x, int y, int a, const WindowOffset* window, int count,
-               uint8_t out[4])
+void WeighWindows(const Field& f, const uint8_t* mask, uint8_t* work, int a)
 {
-    const double* d = &f.At(x, y);
+    const VMRect& area = f.area;
+    const int width = f.width;
+    // A distance to the border changes by at most the step taken, so a pixel q whose value lies in
+    // [D - a - 0.5, D - a + 1) is more than a - 1 away from p: in shrink the inner disc never counts.
+    KRArray<WindowOffset> window;
+    BuildWindow(window, a, Expand ? -1 : (a - 1) * (a - 1));
+    const int count = window.GetCount();
+    // The column records are done with: their room keeps the soft-byte counts.
+    SoftSquare soft(mask, width, area, a, reinterpret_cast<int32_t*>(f.records));
+    const WindowField field{f.d, f.width, f.g};
+    const WeighFourFn weighFour = ChosenWeighFour();
+    // Where the last search among hard bytes found its sample; the next pixel's is mostly close by.
+    int start = 0;
+    for (int y = area.top; y < area.bottom; y++) {
+        soft.StartRow(y);
+        const bool rowsInside = y - a >= area.top && y + a < area.bottom;
+        // The means of four pixels from batchX on, taken together when the first of them needed one.
+        uint8_t batch[4];
+        int batchX = area.left - 8;
+        for (int x = area.left; x < area.right; x++) {
+            const int softCount = soft.Next(x);
+            const double V = f.At(x, y);
+            if (Expand ? V < 1e-6 : V <= f.g)
+                continue;
+            const double low = Expand ? f.g : V - a - 0.5;
+            const double high = Expand ? V + a + 1 : V - a + 1;
+            // In shrink no sample lies below high when high is at most the border's value: the byte
+            // stays 0.
+            if (!Expand && high <= f.g)
+                continue;
+            uint8_t& out = work[static_cast<size_t>(y) * width + x];
+            const bool inside = rowsInside && x - a >= area.left && x + a < area.right;
+            if (softCount == 0) {
+                // Among hard bytes every sample that counts is 255: one is enough. In expand one
+                // always counts: the pixel itself when selected, else its nearest border pixel,
+                // which lies in the window since its distance is below a + 1.
+                if (Expand) {
+                    out = 255;
+                    continue;
+                }
+                for (int j = 0; j < count; j++) {
+                    const int i = start + j < count ? start + j : start + j - count;
+                    const WindowOffset& o = window[i];
+                    const int qx = x + o.dx, qy = y + o.dy;
+                    if (!inside && (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom))
+                        continue;
+                    const double J = f.At(qx, qy);
+                    if (J >= low && J < high) {
+                        out = 255;
+                        start = i;
+                        break;
+                    }
+                }
+                continue;
+            }
+            if (inside && x + 3 + a < area.right) {
+                if (x >= batchX + 4) {
+                    weighFour(field, mask, x, y, a, &window[0], count, Expand, batch);
+                    batchX = x;
+                }
+                out = batch[x - batchX];
+                continue;
+            }
+            double value = 0.0, weight = 0.0;
+            for (int i = 0; i < count; i++) {
+                const WindowOffset& o = window[i];
+                const int qx = x + o.dx, qy = y + o.dy;
+                if (!inside && (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom))
+                    continue;
+                const double J = f.At(qx, qy);
+                if (J < low || J >= high)
+                    continue;
+                double w = o.ring;
+                if (Expand && J < V + a)
+                    w = ((J - a) / V) * ((J - a) / V) * o.ring;
+                value += mask[static_cast<size_t>(qy) * width + qx] * w;
+                weight += w;
+            }
+            out = WeightedMean(value, weight);
+        }
+    }
+}
+
+// Two pixels to an SSE2 vector.
+template <bool Expand>
+void WeighFourLanes(const WindowField& f, const uint8_t* mask, int x, int y, int a, const WindowOffset* window,
+                    int count, uint8_t out[4])
+{
+    const double* d = f.d + static_cast<size_t>(y) * f.width + x;
     const __m128d amount = _mm_set1_pd(a);
     const __m128d V[2] = {_mm_loadu_pd(d), _mm_loadu_pd(d + 2)};
     __m128d low[2], high[2], within[2];
@@ -297,95 +369,28 @@ void WeighFour(const Field& f, const uint8_t* mask, int x, int y, int a, const W
         out[lane] = WeightedMean(values[lane], weights[lane]);
 }
 
-// The new bytes: for every pixel that keeps or gains a value, the weighted mean of the old bytes at
-// the right distance in its window. Shrink takes pixels whose value lies in [D - a - 0.5, D - a + 1),
-// weighed by the ring; expand takes border and interior pixels below V + a + 1, weighed by the ring
-// and by how far inside they lie.
-template <bool Expand>
-void WeighWindows(const Field& f, const uint8_t* mask, uint8_t* work, int a)
+} // namespace
+
+void WeighFourSSE2(const WindowField& f, const uint8_t* mask, int x, int y, int a, const WindowOffset* window,
+                   int count, bool expand, uint8_t out[4])
 {
-    const VMRect& area = f.area;
-    const int width = f.width;
-    // A distance to the border changes by at most the step taken, so a pixel q whose value lies in
-    // [D - a - 0.5, D - a + 1) is more than a - 1 away from p: in shrink the inner disc never counts.
-    KRArray<WindowOffset> window;
-    BuildWindow(window, a, Expand ? -1 : (a - 1) * (a - 1));
-    const int count = window.GetCount();
-    // The column records are done with: their room keeps the soft-byte counts.
-    SoftSquare soft(mask, width, area, a, reinterpret_cast<int32_t*>(f.records));
-    // Where the last search among hard bytes found its sample; the next pixel's is mostly close by.
-    int start = 0;
-    for (int y = area.top; y < area.bottom; y++) {
-        soft.StartRow(y);
-        const bool rowsInside = y - a >= area.top && y + a < area.bottom;
-        // The means of four pixels from batchX on, taken together when the first of them needed one.
-        uint8_t batch[4];
-        int batchX = area.left - 8;
-        for (int x = area.left; x < area.right; x++) {
-            const int softCount = soft.Next(x);
-            const double V = f.At(x, y);
-            if (Expand ? V < 1e-6 : V <= f.g)
-                continue;
-            const double low = Expand ? f.g : V - a - 0.5;
-            const double high = Expand ? V + a + 1 : V - a + 1;
-            // In shrink no sample lies below high when high is at most the border's value: the byte
-            // stays 0.
-            if (!Expand && high <= f.g)
-                continue;
-            uint8_t& out = work[static_cast<size_t>(y) * width + x];
-            const bool inside = rowsInside && x - a >= area.left && x + a < area.right;
-            if (softCount == 0) {
-                // Among hard bytes every sample that counts is 255: one is enough. In expand one
-                // always counts: the pixel itself when selected, else its nearest border pixel,
-                // which lies in the window since its distance is below a + 1.
-                if (Expand) {
-                    out = 255;
-                    continue;
-                }
-                for (int j = 0; j < count; j++) {
-                    const int i = start + j < count ? start + j : start + j - count;
-                    const WindowOffset& o = window[i];
-                    const int qx = x + o.dx, qy = y + o.dy;
-                    if (!inside && (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom))
-                        continue;
-                    const double J = f.At(qx, qy);
-                    if (J >= low && J < high) {
-                        out = 255;
-                        start = i;
-                        break;
-                    }
-                }
-                continue;
-            }
-            if (inside && x + 3 + a < area.right) {
-                if (x >= batchX + 4) {
-                    WeighFour<Expand>(f, mask, x, y, a, &window[0], count, batch);
-                    batchX = x;
-                }
-                out = batch[x - batchX];
-                continue;
-            }
-            double value = 0.0, weight = 0.0;
-            for (int i = 0; i < count; i++) {
-                const WindowOffset& o = window[i];
-                const int qx = x + o.dx, qy = y + o.dy;
-                if (!inside && (qx < area.left || qx >= area.right || qy < area.top || qy >= area.bottom))
-                    continue;
-                const double J = f.At(qx, qy);
-                if (J < low || J >= high)
-                    continue;
-                double w = o.ring;
-                if (Expand && J < V + a)
-                    w = ((J - a) / V) * ((J - a) / V) * o.ring;
-                value += mask[static_cast<size_t>(qy) * width + qx] * w;
-                weight += w;
-            }
-            out = WeightedMean(value, weight);
-        }
-    }
+    if (expand)
+        WeighFourLanes<true>(f, mask, x, y, a, window, count, out);
+    else
+        WeighFourLanes<false>(f, mask, x, y, a, window, count, out);
 }
 
-} // namespace
+bool WeighFourHasAVX2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+WeighFourFn ChosenWeighFour()
+{
+    static const WeighFourFn chosen = WeighFourHasAVX2() ? WeighFourAVX2 : WeighFourSSE2;
+    return chosen;
+}
 
 int DocumentWindow::ShrinkSelectionMask(int a)
 {

@@ -8,6 +8,7 @@
 
 #include "app/canvas/DocumentWindow.h"
 #include "app/canvas/PathEdge.h"
+#include "app/canvas/SearchRuns.h"
 #include "app/document/DocumentHistoryPixels.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/ImageBlock.h"
@@ -302,67 +303,6 @@ private:
     KRArray<int> bandOfRow;
 };
 
-// The seed queue of the contiguous search: a ring in the work plane, continued in a growable list
-// when more seeds are pending than the ring holds. New seeds go to the list while it holds any and
-// the list is drained after the ring, so the seeds come out in the order they went in.
-class SeedQueue {
-public:
-    SeedQueue(int32_t* ring, int capacity) : ring(ring), capacity(std::max(capacity, 1)) {}
-
-    bool Push(int x, int y)
-    {
-        if (spillHead < spill.count || count == capacity)
-            return spill.Add(VMPoint(x, y)) >= 0;
-        const int at = (head + count) % capacity;
-        ring[2 * at] = x;
-        ring[2 * at + 1] = y;
-        count++;
-        return true;
-    }
-
-    bool Pop(int& x, int& y)
-    {
-        if (count > 0) {
-            x = ring[2 * head];
-            y = ring[2 * head + 1];
-            head = (head + 1) % capacity;
-            count--;
-            return true;
-        }
-        if (spillHead >= spill.count)
-            return false;
-        x = spill.GetAt(spillHead)->x;
-        y = spill.GetAt(spillHead)->y;
-        if (++spillHead == spill.count) {
-            spill.RemoveAll();
-            spillHead = 0;
-        }
-        return true;
-    }
-
-private:
-    int32_t* ring;
-    int capacity;
-    int head = 0;
-    int count = 0;
-    VMClassArray<VMPoint> spill;
-    int spillHead = 0;
-};
-
-// Eight mask bytes at once, for skipping runs the contiguous search has already decided.
-constexpr uint64_t kKnownWord = 0x0101010101010101ull;
-constexpr uint64_t kFullWord = ~0ull;
-inline uint64_t Word(const uint8_t* p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof(w));
-    return w;
-}
-inline void SetWord(uint8_t* p, uint64_t w)
-{
-    std::memcpy(p, &w, sizeof(w));
-}
-
 // The state one search shares with its row loops.
 struct Search {
     DocumentWindow& d;
@@ -404,12 +344,54 @@ int OpenSearch(Search& s, int layer, int subLayer, const TabletStatus& start, bo
     return 0;
 }
 
-// The rule is copied so that the stores into the mask cannot be taken to change it.
+// The rule's answer for the last pixel value it was asked about: pictures hold long runs of equal
+// pixels, and an equal pixel gets the same answer. It starts from the transparent pixel of a gap.
 template <class Rule>
-void MarkRows(Search& s, const Rule ruleIn, const VMRect& area)
+struct RememberingRule {
+    explicit RememberingRule(const Rule& r) : rule(r), raw(0), result(r.Similar(KRPixel64{0, 0, 0, 0})) {}
+    bool Similar(const KRPixel64* p)
+    {
+        const uint64_t v = RawPixel(p);
+        if (v != raw) {
+            raw = v;
+            result = rule.Similar(*p);
+        }
+        return result;
+    }
+    // Leading pixels of p[0 .. n) the rule takes, runs of equal pixels in whole vectors.
+    int Run(const KRPixel64* p, int n)
+    {
+        int i = 0;
+        while (i < n) {
+            if (!Similar(p + i))
+                return i;
+            i += 1 + EqualPixelRun(p + i + 1, n - i - 1, raw);
+        }
+        return n;
+    }
+    // The same from p[0] down to p[1 - n].
+    int RunBack(const KRPixel64* p, int n)
+    {
+        int i = 0;
+        while (i < n) {
+            if (!Similar(p - i))
+                return i;
+            i += 1 + EqualPixelRunBack(p - i - 1, n - i - 1, raw);
+        }
+        return n;
+    }
+
+    const Rule rule;
+    uint64_t raw;
+    bool result;
+};
+
+// Every byte of the area 255 or 0, runs of equal pixels answered and written at once.
+template <class Rule>
+void MarkRows(Search& s, const Rule& ruleIn, const VMRect& area)
 {
-    const Rule rule = ruleIn;
-    const bool gapSimilar = rule.Similar(KRPixel64{0, 0, 0, 0});
+    RememberingRule<Rule> rule(ruleIn);
+    const bool gapSimilar = rule.result;
     for (int y = area.top; y < area.bottom; y++) {
         uint8_t* row = s.WorkRow(y);
         const uint8_t* limit = s.selection ? s.selection + static_cast<size_t>(y) * s.width : nullptr;
@@ -421,8 +403,12 @@ void MarkRows(Search& s, const Rule ruleIn, const VMRect& area)
                 std::memset(row + x, gapSimilar ? 255 : 0, end - x);
             } else {
                 const KRPixel64* p = span.pixels - span.left;
-                for (int i = x; i < end; i++)
-                    row[i] = rule.Similar(p[i]) ? 255 : 0;
+                for (int i = x; i < end;) {
+                    const bool similar = rule.Similar(p + i);
+                    const int n = 1 + EqualPixelRun(p + i + 1, end - i - 1, rule.raw);
+                    std::memset(row + i, similar ? 255 : 0, n);
+                    i += n;
+                }
             }
             if (limit) {
                 for (int i = x; i < end; i++)
@@ -434,127 +420,221 @@ void MarkRows(Search& s, const Rule ruleIn, const VMRect& area)
     }
 }
 
-// The contiguous search proper. The extent check is inlined before every look at a work-mask byte:
-// bytes outside the extent still hold whatever an earlier operation left there. A pixel of a row
-// scanned above or below a span that passes is marked kKnown: it still counts as unset, but the span
-// that later covers it need not compare its colour again. Every such pixel lies in a run whose first
-// pixel was seeded, and spans only stop at set or failing pixels, so none is left at the end.
-template <class Rule, bool Limited>
-int FloodRows(Search& s, const Rule ruleIn, int startX, int startY)
-{
-    const Rule rule = ruleIn;
-    constexpr uint8_t kKnown = 1;
-    DocumentWindow& d = s.d;
-    VMRect& extent = d.workMaskExtent;
-    const bool gapSimilar = rule.Similar(KRPixel64{0, 0, 0, 0});
-    auto look = [&](int x, int y) {
-        if (x < extent.left || x >= extent.right || y < extent.top || y >= extent.bottom)
-            d.ExtendWorkMaskExtent(x, y);
-    };
-    // The pixel passes when it is unset, similar and, when limited, selected; p is null in a gap.
-    auto passes = [&](const KRPixel64* p, int x, int y, uint8_t v) {
-        if (v == kKnown)
+// The pixels the contiguous search takes in one step: its unset bytes are counted no further ahead,
+// so that a colour run ending early does not pay for the whole free row beyond it.
+constexpr int kRunChunk = 128;
+
+// One entry of the contiguous search's stack: the columns left .. right of row y are filled, and row
+// y + dy beside them is still to be searched.
+struct PendingSpan {
+    int32_t y, left, right, dy;
+};
+
+// The stack of pending spans: an array in the work plane, continued in a growable list when more
+// spans are pending than the array holds.
+class SpanStack {
+public:
+    SpanStack(PendingSpan* store, int capacity) : store(store), capacity(capacity) {}
+
+    bool Push(const PendingSpan& span)
+    {
+        if (count < capacity && spill.GetCount() == 0) {
+            store[count++] = span;
             return true;
-        if (v)
-            return false;
-        if (p ? !rule.Similar(*p) : !gapSimilar)
-            return false;
-        return !Limited || s.Selected(x, y);
-    };
-    auto pixelOf = [](const SearchSource::Span& span, int x) {
-        return span.pixels ? span.pixels + (x - span.left) : nullptr;
-    };
-    const int capacity = int(std::min<int64_t>(int64_t(s.width) * 2,
-                                               int64_t(ImageBuffer::GetWorkPlaneBytes(s.width, s.height) / 8)));
-    SeedQueue queue(reinterpret_cast<int32_t*>(d.workPlane), capacity);
-    if (!queue.Push(startX, startY))
-        return kOutOfMemory;
-    // With one queue in order, popping until it is empty runs the waves one after the other: every
-    // seed a wave pushes comes out after the seeds of the wave before.
-    int x, y;
-    while (queue.Pop(x, y)) {
-        look(x, y);
-        uint8_t* row = s.WorkRow(y);
-        const SearchSource::Span seed = s.source.At(x, y);
-        if (!passes(pixelOf(seed, x), x, y, row[x]))
-            continue;
-        row[x] = 255;
-        // Row y lies in the extent from here on, so only its left and right edges can move.
-        int left = x;
-        for (SearchSource::Span span = seed; left > 0;) {
-            const int nx = left - 1;
-            if (nx < extent.left)
-                d.ExtendWorkMaskExtent(nx, y);
-            if (nx < span.left)
-                span = s.source.At(nx, y);
-            if (!passes(pixelOf(span, nx), nx, y, row[nx]))
-                break;
-            row[nx] = 255;
-            left = nx;
         }
-        int right = x;
-        for (SearchSource::Span span = seed; right < s.width - 1;) {
-            if (right + 1 >= span.right)
-                span = s.source.At(right + 1, y);
-            const KRPixel64* p = pixelOf(span, right + 1);
-            const int end = span.right;
-            int nx = right + 1;
-            for (; nx < end; nx++) {
-                // Whole words of pixels already known similar need no test. Only a word inside the
-                // extent was written by this search; beyond it lie bytes of earlier work.
-                if (nx + 8 <= end && nx + 8 <= extent.right && Word(row + nx) == kKnownWord) {
-                    SetWord(row + nx, kFullWord);
-                    if (p)
-                        p += 8;
-                    nx += 7;
-                    continue;
-                }
-                if (nx >= extent.right)
-                    d.ExtendWorkMaskExtent(nx, y);
-                if (!passes(p, nx, y, row[nx]))
-                    break;
-                row[nx] = 255;
-                if (p)
-                    p++;
-            }
-            right = nx - 1;
-            if (nx < end)
-                break;
-        }
-        for (int ny = y - 1; ny <= y + 1; ny += 2) {
-            if (ny < 0 || ny >= s.height)
-                continue;
-            look(left, ny);
-            uint8_t* next = s.WorkRow(ny);
-            bool inRun = false;
-            for (int nx = left; nx <= right;) {
-                const SearchSource::Span under = s.source.At(nx, ny);
-                const KRPixel64* p = pixelOf(under, nx);
-                const int end = std::min(under.right, right + 1);
-                for (; nx < end; nx++) {
-                    // A word of set pixels pushes nothing and ends any run.
-                    if (nx + 8 <= end && Word(next + nx) == kFullWord) {
-                        inRun = false;
-                        if (p)
-                            p += 8;
-                        nx += 7;
-                        continue;
-                    }
-                    const bool ok = passes(p, nx, ny, next[nx]);
-                    if (p)
-                        p++;
-                    if (ok) {
-                        next[nx] = kKnown;
-                        if (!inRun && !queue.Push(nx, ny))
-                            return kOutOfMemory;
-                    }
-                    inRun = ok;
-                }
-            }
-        }
+        return spill.Add(span) >= 0;
     }
-    return 0;
-}
+
+    bool Pop(PendingSpan& span)
+    {
+        if (spill.GetCount() > 0) {
+            span = spill[spill.GetCount() - 1];
+            spill.SetSize(spill.GetCount() - 1);
+            return true;
+        }
+        if (count == 0)
+            return false;
+        span = store[--count];
+        return true;
+    }
+
+private:
+    PendingSpan* store;
+    int capacity;
+    int count = 0;
+    KRArray<PendingSpan> spill;
+};
+
+// The contiguous search proper: a scan-line fill that keeps a stack of filled spans whose rows above
+// or below are still to be searched, filling each run of passing pixels it meets there at once.
+// A pixel passes when its work-mask byte is unset, its colour is similar and, when limited, it is
+// selected. Bytes outside the extent still hold whatever an earlier operation left there: the extent
+// grows to each pixel before it is looked at, which clears the strip it gains, so it ends as the
+// bounding box of the filled pixels and their four neighbours.
+template <class Rule, bool Limited>
+class Flood {
+public:
+    Flood(Search& s, const Rule& rule)
+        : s(s), d(s.d), extent(s.d.workMaskExtent), rule(rule), gapSimilar(this->rule.result)
+    {
+    }
+
+    int Run(int x, int y)
+    {
+        if (!PassesAt(x, y))
+            return 0;
+        const size_t room = ImageBuffer::GetWorkPlaneBytes(s.width, s.height) / sizeof(PendingSpan);
+        const int capacity = int(std::min<int64_t>(int64_t(s.width) * 2, int64_t(room)));
+        SpanStack stack(reinterpret_cast<PendingSpan*>(d.workPlane), capacity);
+        if (!Push(stack, y, x, x, 1) || !Push(stack, y + 1, x, x, -1))
+            return kOutOfMemory;
+        PendingSpan span;
+        while (stack.Pop(span)) {
+            const int row = span.y + span.dy;
+            const int x1 = span.left, x2 = span.right, dy = span.dy;
+            if (row < extent.top || row >= extent.bottom)
+                d.ExtendWorkMaskExtent(x1, row);
+            int next = x1;
+            const int left = FillLeft(x1, row);
+            if (left <= x1) {
+                if (left < x1 && !Push(stack, row, left, x1 - 1, -dy))
+                    return kOutOfMemory;
+                next = FillRight(x1 + 1, row);
+                if (!PushFilled(stack, row, left, next, x2, dy))
+                    return kOutOfMemory;
+            }
+            for (;;) {
+                next = Skip(next + 1, x2, row);
+                if (next > x2)
+                    break;
+                const int start = next;
+                next = FillRight(start, row);
+                if (!PushFilled(stack, row, start, next, x2, dy))
+                    return kOutOfMemory;
+            }
+        }
+        return 0;
+    }
+
+private:
+    bool Push(SpanStack& stack, int y, int left, int right, int dy)
+    {
+        if (y + dy < 0 || y + dy >= s.height)
+            return true;
+        return stack.Push(PendingSpan{y, left, right, dy});
+    }
+
+    // The run left .. end - 1 of row y was filled below the span x1 .. x2 of the row it was reached
+    // from: the next row on is to be searched, and so is the row back where the run overhangs.
+    bool PushFilled(SpanStack& stack, int y, int left, int end, int x2, int dy)
+    {
+        if (!Push(stack, y, left, end - 1, dy))
+            return false;
+        return end <= x2 + 1 || Push(stack, y, x2 + 1, end - 1, -dy);
+    }
+
+    bool Selected(int x, int y) const { return !Limited || s.Selected(x, y); }
+
+    // Pixel (x, y) inside the extent passes.
+    bool PassesAt(int x, int y)
+    {
+        if (s.WorkRow(y)[x] != 0 || !Selected(x, y))
+            return false;
+        const SearchSource::Span span = s.source.At(x, y);
+        return span.pixels ? rule.Similar(span.pixels + (x - span.left)) : gapSimilar;
+    }
+
+    // Fills from x leftward while the pixels pass; returns the leftmost one filled, x + 1 for none.
+    // Inside the extent whole runs are taken at once; beyond it the extent grows a column at a time.
+    int FillLeft(int x, int y)
+    {
+        uint8_t* row = s.WorkRow(y);
+        const uint8_t* selection = Limited ? s.selection + static_cast<size_t>(y) * s.width : nullptr;
+        while (x >= extent.left) {
+            const SearchSource::Span span = s.source.At(x, y);
+            const int start = std::max(std::max(span.left, extent.left), x + 1 - kRunChunk);
+            int n = ZeroRunBack(row + x, x - start + 1);
+            if (Limited)
+                n = NonZeroRunBack(selection + x, n);
+            const int run = span.pixels ? rule.RunBack(span.pixels + (x - span.left), n) : gapSimilar ? n : 0;
+            std::memset(row + x - run + 1, 255, run);
+            x -= run;
+            if (x >= start)
+                return x + 1;
+        }
+        SearchSource::Span span{0, 0, nullptr};
+        for (; x >= 0; x--) {
+            if (x < extent.left)
+                d.ExtendWorkMaskExtent(x, y);
+            if (x < span.left || x >= span.right)
+                span = s.source.At(x, y);
+            const bool similar = span.pixels ? rule.Similar(span.pixels + (x - span.left)) : gapSimilar;
+            if (row[x] != 0 || !Selected(x, y) || !similar)
+                break;
+            row[x] = 255;
+        }
+        return x + 1;
+    }
+
+    // Passing pixels from x on up to end; inside the extent they must be unset, beyond it the bytes
+    // are cleared before they are filled.
+    int PassingRun(int x, int y, int end, bool inside)
+    {
+        const uint8_t* row = s.WorkRow(y);
+        const uint8_t* selection = Limited ? s.selection + static_cast<size_t>(y) * s.width : nullptr;
+        int i = x;
+        while (i < end) {
+            const SearchSource::Span span = s.source.At(i, y);
+            const int stop = std::min(std::min(span.right, end), i + kRunChunk);
+            int n = inside ? ZeroRun(row + i, stop - i) : stop - i;
+            if (Limited)
+                n = NonZeroRun(selection + i, n);
+            const int run = span.pixels ? rule.Run(span.pixels + (i - span.left), n) : gapSimilar ? n : 0;
+            i += run;
+            if (i < stop)
+                break;
+        }
+        return i - x;
+    }
+
+    // Fills from x rightward while the pixels pass; returns the first column not filled.
+    int FillRight(int x, int y)
+    {
+        uint8_t* row = s.WorkRow(y);
+        if (x < extent.right) {
+            const int n = PassingRun(x, y, extent.right, true);
+            std::memset(row + x, 255, n);
+            x += n;
+            if (x < extent.right)
+                return x;
+        }
+        if (x >= s.width)
+            return x;
+        const int n = PassingRun(x, y, s.width, false);
+        d.ExtendWorkMaskExtent(std::min(x + n, s.width - 1), y);
+        std::memset(row + x, 255, n);
+        return x + n;
+    }
+
+    // The first passing pixel of x .. x2 (inside the extent), x2 + 1 for none.
+    int Skip(int x, int x2, int y)
+    {
+        const uint8_t* row = s.WorkRow(y);
+        while (x <= x2) {
+            x += NonZeroRun(row + x, x2 + 1 - x);
+            if (x > x2 || PassesAt(x, y))
+                break;
+            x++;
+        }
+        return x;
+    }
+
+    Search& s;
+    DocumentWindow& d;
+    VMRect& extent;
+    RememberingRule<Rule> rule;
+    const bool gapSimilar;
+};
 
 } // namespace
 
@@ -810,7 +890,7 @@ int DocumentWindow::MarkSimilarColor(int layer, int subLayer, const TabletStatus
 }
 
 // A scan-line seed fill that clears the work mask lazily: only the rectangle around the pixels it
-// visits (workMaskExtent) is ever cleared, which the fill tool then reads. The seeds live in the work
+// visits (workMaskExtent) is ever cleared, which the fill tool then reads. The pending spans live in the work
 // plane; a start pixel outside the selection in mode 3 simply marks nothing.
 int DocumentWindow::FloodSimilarColor(int layer, int subLayer, const TabletStatus& start, int tolerance,
                                       bool antialias, bool allLayers, int feather, int combine, KRHistoryData* entry)
@@ -826,10 +906,13 @@ int DocumentWindow::FloodSimilarColor(int layer, int subLayer, const TabletStatu
     workMaskExtent = VMRect(x, y, x + 1, y + 1);
     s.WorkRow(y)[x] = 0;
     int error;
-    if (s.selection)
-        error = useRaw ? FloodRows<RawRule, true>(s, raw, x, y) : FloodRows<PremultipliedRule, true>(s, premultiplied, x, y);
-    else
-        error = useRaw ? FloodRows<RawRule, false>(s, raw, x, y) : FloodRows<PremultipliedRule, false>(s, premultiplied, x, y);
+    if (s.selection) {
+        error = useRaw ? Flood<RawRule, true>(s, raw).Run(x, y)
+                       : Flood<PremultipliedRule, true>(s, premultiplied).Run(x, y);
+    } else {
+        error = useRaw ? Flood<RawRule, false>(s, raw).Run(x, y)
+                       : Flood<PremultipliedRule, false>(s, premultiplied).Run(x, y);
+    }
     if (error)
         return error;
     if (antialias)

@@ -534,8 +534,9 @@ Mask ConnectedRegion(const Mask& marked, int sx, int sy)
 
 // The searches against a plain reference on random layers of several tiles with gaps between them:
 // the marked pixels are the similar ones, the contiguous search's the 4-connected region of similar
-// pixels. Each search starts over leftover bytes, so a byte the search trusts without having written
-// it shows.
+// pixels, its extent that region's bounding box with the neighbours around it. Each search starts
+// over leftover bytes, so a byte the search trusts without having written it shows; every fourth
+// search is limited to a selection with holes.
 TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
 {
     std::mt19937 random(36);
@@ -568,7 +569,22 @@ TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
             return reference.IsSimilar(p, tolerance, true);
         return r.IsSimilar(pm(p), tolerance, false);
     };
-    for (int trial = 0; trial < 24; trial++) {
+    for (int trial = 0; trial < 48; trial++) {
+        const bool limited = trial % 4 == 1;
+        Mask selected(kWidth * kHeight, 255);
+        if (limited) {
+            for (int hole = 0; hole < 6; hole++) {
+                const int hx = random() % kWidth, hy = random() % kHeight;
+                const int hw = 1 + random() % 12, hh = 1 + random() % 9;
+                for (int y = hy; y < std::min(hy + hh, kHeight); y++)
+                    for (int x = hx; x < std::min(hx + hw, kWidth); x++)
+                        selected[y * kWidth + x] = 0;
+            }
+            std::memcpy(Work(), selected.data(), selected.size());
+            ASSERT_EQ(document.ApplyWorkMask(VMRect(0, 0, kWidth, kHeight), 0, 0, nullptr), 0);
+        } else {
+            document.ClearSelectionMask(false);
+        }
         // Runs of bytes of earlier soft-selection work: faint, partly covered and set pixels.
         for (int i = 0; i < kWidth * kHeight;) {
             const uint8_t stale = uint8_t(random() % 3 == 0 ? 1 : random() % 2 ? 255 : 127);
@@ -582,12 +598,17 @@ TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
         const KRPixel64 reference = plain[sy * kWidth + sx];
         Mask marked(kWidth * kHeight, 0);
         for (int i = 0; i < kWidth * kHeight; i++)
-            marked[i] = similar(reference, plain[i], tolerance) ? 255 : 0;
-        const Mask region = ConnectedRegion(marked, sx, sy);
-        if (trial % 2 == 0) {
+            marked[i] = similar(reference, plain[i], tolerance) && selected[i] ? 255 : 0;
+        const bool startSelected = selected[sy * kWidth + sx] != 0;
+        Mask region(kWidth * kHeight, 0);
+        if (startSelected)
+            region = ConnectedRegion(marked, sx, sy);
+        if (trial % 2 == 0 || limited) {
             EXPECT_EQ(document.MarkSimilarColor(0, -1, Sample(sx, sy), nullptr, tolerance, false, false, 0, 3, nullptr),
-                      0);
-            EXPECT_EQ(Mask(Work(), Work() + kWidth * kHeight), marked);
+                      startSelected ? 0 : -1);
+            if (startSelected) {
+                EXPECT_EQ(Mask(Work(), Work() + kWidth * kHeight), marked);
+            }
         }
         EXPECT_EQ(document.FloodSimilarColor(0, -1, Sample(sx, sy), tolerance, false, false, 0, 3, nullptr), 0);
         const VMRect e = document.workMaskExtent;
@@ -596,6 +617,14 @@ TEST_F(SelectionToolsTest, SearchesMatchAPlainReference)
             for (int x = e.left; x < e.right; x++)
                 inExtent[y * kWidth + x] = Work()[y * kWidth + x];
         EXPECT_EQ(inExtent, region);
+        VMRect box(sx, sy, sx + 1, sy + 1);
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++)
+                if (region[y * kWidth + x])
+                    box = RectUnion(box, VMRect(std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + 2, kWidth),
+                                                std::min(y + 2, kHeight)));
+        EXPECT_EQ((std::vector<int>{e.left, e.top, e.right, e.bottom}),
+                  (std::vector<int>{box.left, box.top, box.right, box.bottom}));
     }
 }
 
@@ -628,11 +657,10 @@ TEST_F(SelectionToolsTest, AWallHoldsOverLeftoverWorkMaskBytes)
     }
 }
 
-// More seeds are pending than the ring in the work plane holds (twice the width), so the search goes
-// on in its growable queue. Full rows alternate with rows of one-pixel teeth; from the start on a
-// corridor at column 0, walled off by column 1 except at rows 6, 12, 18 and 24, the search enters the
-// teeth at four rows within a few waves, and the teeth with the seeds they push back into full rows
-// pile up to about 2.4 times the width at once.
+// More spans are pending than the array in the work plane holds (twice the width), so the search
+// goes on in its growable list. Full rows alternate with rows of one-pixel teeth; from the start on a
+// corridor at column 0, walled off by column 1 except at rows 6, 12, 18 and 24, every tooth a full
+// row meets is a span of its own, each with the row beyond it still to search.
 TEST_F(SelectionToolsTest, ALargeFillOutgrowsTheSeedRing)
 {
     auto inside = [](int x, int y) {
