@@ -207,7 +207,7 @@ bool SameFraction(float a, float b)
     return a - std::floor(a) == b - std::floor(b);
 }
 
-// The area of rect and moved, both window coordinates, that a is not covered by b.
+// The parts of a that b does not cover, as at most four rectangles.
 void AddUncovered(const VMRect& a, const VMRect& b, KRArray<VMRect>& out)
 {
     if (!Intersects(a, b)) {
@@ -224,6 +224,21 @@ void AddUncovered(const VMRect& a, const VMRect& b, KRArray<VMRect>& out)
         out.Add(VMRect(a.left, top, b.left, bottom));
     if (b.right < a.right)
         out.Add(VMRect(b.right, top, a.right, bottom));
+}
+
+// The units the two records share at their start (head) and, of the rest, at their end (tail).
+template <typename Unit>
+void UnchangedEnds(const KRArray<Unit>& before, const KRArray<Unit>& now, int& head, int& tail)
+{
+    const int oldCount = before.GetCount();
+    const int newCount = now.GetCount();
+    const int shorter = oldCount < newCount ? oldCount : newCount;
+    head = 0;
+    while (head < shorter && before[head] == now[head])
+        head++;
+    tail = 0;
+    while (tail < shorter - head && before[oldCount - 1 - tail] == now[newCount - 1 - tail])
+        tail++;
 }
 
 VMRect FromRECT(const RECT& r)
@@ -335,13 +350,9 @@ VMRect KRWin32Ime::ChangedArea(const KRArray<DrawnUnit>& now, const VMRect& comp
 {
     const int oldCount = drawn.GetCount();
     const int newCount = now.GetCount();
-    const int shorter = oldCount < newCount ? oldCount : newCount;
     int head = 0;
-    while (head < shorter && drawn[head] == now[head])
-        head++;
     int tail = 0;
-    while (tail < shorter - head && drawn[oldCount - 1 - tail] == now[newCount - 1 - tail])
-        tail++;
+    UnchangedEnds(drawn, now, head, tail);
     VMRect area;
     auto join = [&](const RECT& r) {
         if (r.right >= r.left && r.bottom >= r.top)
@@ -362,13 +373,9 @@ bool KRWin32Ime::PlanMove(const KRArray<DrawnUnit>& now, const VMRect& within, V
 {
     const int oldCount = drawn.GetCount();
     const int newCount = now.GetCount();
-    const int shorter = oldCount < newCount ? oldCount : newCount;
     int head = 0;
-    while (head < shorter && drawn[head] == now[head])
-        head++;
     int tail = 0;
-    while (tail < shorter - head && drawn[oldCount - 1 - tail] == now[newCount - 1 - tail])
-        tail++;
+    UnchangedEnds(drawn, now, head, tail);
     // The run just before the unchanged end, moved by the offset of its last unit's cell.
     const int oldEnd = oldCount - tail;
     const int newEnd = newCount - tail;
