@@ -95,6 +95,17 @@ constexpr int kMostMoveAreas = 24;
 
 namespace {
 
+// The GDI+ objects a drawing made, those it could.
+void DeleteDrawing(GpSolidFill* brush, GpGraphics* graphics, GpStringFormat* format)
+{
+    if (brush)
+        GdipDeleteBrush(brush);
+    if (graphics)
+        GdipDeleteGraphics(graphics);
+    if (format)
+        GdipDeleteStringFormat(format);
+}
+
 // Finds which pixels a glyph touches: it draws the glyph as the redraw does, white on black, into
 // a scratch buffer at an origin with the same fractions, and bounds what is not black.
 class InkScanner {
@@ -103,12 +114,7 @@ public:
     ~InkScanner()
     {
         delete fonts;
-        if (brush)
-            GdipDeleteBrush(brush);
-        if (graphics)
-            GdipDeleteGraphics(graphics);
-        if (format)
-            GdipDeleteStringFormat(format);
+        DeleteDrawing(brush, graphics, format);
     }
     InkScanner(const InkScanner&) = delete;
     InkScanner& operator=(const InkScanner&) = delete;
@@ -659,12 +665,7 @@ void KRWin32Ime::DrawGlyphs(HDC dc, const VMRect& dirty, const KRArray<KRWin32Im
             }
         }
     }
-    if (brush)
-        GdipDeleteBrush(brush);
-    if (graphics)
-        GdipDeleteGraphics(graphics);
-    if (format)
-        GdipDeleteStringFormat(format);
+    DeleteDrawing(brush, graphics, format);
     if (!ownerDraws && target) {
         for (int i = 0; i < length; i++) {
             if (!MergedSelected(i))
