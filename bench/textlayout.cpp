@@ -37,7 +37,8 @@ public:
     KeepingWindow() : KRWin32Window(GetModuleHandleW(nullptr)) {}
     int64_t OnImeRequest(int code, int64_t, int64_t, int64_t, int64_t) override
     {
-        return code == KRWin32Ime::kRequestKeepsDrawing && keeps ? 1 : 0;
+        // It draws nothing of its own, so the editor may move what it drew.
+        return (code == KRWin32Ime::kRequestKeepsDrawing || code == KRWin32Ime::kRequestMove) && keeps ? 1 : 0;
     }
     bool keeps = true;
 };

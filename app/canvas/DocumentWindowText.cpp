@@ -17,6 +17,7 @@
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/imaging/KRPixel64Geometry.h"
+#include "foundation/imaging/KRRasterRows.h"
 #include "foundation/imaging/KRWin32DIB.h"
 #include "foundation/ui/KRWin32Font.h"
 #include "foundation/ui/KRWin32Ime.h"
@@ -82,6 +83,11 @@ VMRect CutToCanvas(const VMRect& r, int width, int height)
 {
     return VMRect(r.left > 0 ? r.left : 0, r.top > 0 ? r.top : 0, r.right < width ? r.right : width,
                   r.bottom < height ? r.bottom : height);
+}
+
+bool InsideCanvas(const VMRect& r, int width, int height)
+{
+    return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
 }
 
 bool IsEmptyRect(const VMRect& r)
@@ -461,6 +467,22 @@ int64_t DocumentWindow::OnImeRequest(int code, int64_t a, int64_t b, int64_t c, 
             if (!IsEmptyRect(r))
                 surface->FillRect(r.left, r.top, r.GetWidth(), r.GetHeight(), 0);
         }
+        return 1;
+    }
+    case KRWin32Ime::kRequestMove: {
+        // The coloured text moves with the masks the editor moves on the surface.
+        const auto* rect = reinterpret_cast<const VMRect*>(a);
+        const auto* offset = reinterpret_cast<const VMPoint*>(b);
+        if (!rect || !offset || !strokeBuffer)
+            return 0;
+        // Pixels from past the canvas were never drawn here: those areas are drawn again instead.
+        if (!InsideCanvas(*rect, width, height) ||
+            !InsideCanvas(VMRect(rect->left + offset->x, rect->top + offset->y, rect->right + offset->x,
+                                 rect->bottom + offset->y),
+                          width, height))
+            return 0;
+        KRMovePixels(TextPlane(), static_cast<ptrdiff_t>(width) * sizeof(KRPixel64), sizeof(KRPixel64), rect->left,
+                     rect->top, rect->GetWidth(), rect->GetHeight(), offset->x, offset->y);
         return 1;
     }
     case KRWin32Ime::kRequestGlyph: {

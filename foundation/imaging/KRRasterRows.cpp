@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+
 // The rows are processed a cache line (64 bytes) at a time with unaligned 16-byte loads and stores
 // (SSE2 is part of every x86-64 processor), then the few pixels left one by one. Each routine
 // touches every pixel of the run exactly once.
@@ -104,4 +106,19 @@ void KRXorRow16(uint16_t* row, int64_t count, uint16_t mask, ptrdiff_t ahead)
     ForEachVector(
         row, count, ahead, [v](__m128i p) { return _mm_xor_si128(p, v); },
         [mask](uint16_t p) { return static_cast<uint16_t>(p ^ mask); });
+}
+
+void KRMovePixels(void* bits, ptrdiff_t rowBytes, int pixelBytes, int x, int y, int width, int height, int dx, int dy)
+{
+    if (!bits || width <= 0 || height <= 0 || (dx == 0 && dy == 0))
+        return;
+    auto* base = static_cast<unsigned char*>(bits);
+    const size_t bytes = static_cast<size_t>(width) * pixelBytes;
+    // Rows go bottom up when the area moves down, so that no row is overwritten before it moves.
+    for (int n = 0; n < height; n++) {
+        const int row = dy > 0 ? y + height - 1 - n : y + n;
+        const unsigned char* from = base + row * rowBytes + static_cast<ptrdiff_t>(x) * pixelBytes;
+        unsigned char* to = base + (row + dy) * rowBytes + static_cast<ptrdiff_t>(x + dx) * pixelBytes;
+        std::memmove(to, from, bytes);
+    }
 }

@@ -18,6 +18,11 @@ void KRFillRow16(uint16_t* row, int64_t count, uint16_t colour, ptrdiff_t ahead)
 void KRAddRow16(uint16_t* row, int64_t count, uint16_t addend, ptrdiff_t ahead);
 void KRXorRow16(uint16_t* row, int64_t count, uint16_t mask, ptrdiff_t ahead);
 
+// Moves the rectangle of pixels at (x, y) by (dx, dy) within one buffer of rows rowBytes apart,
+// where source and destination may overlap. The caller keeps both inside the buffer.
+void KRMovePixels(void* bits, ptrdiff_t rowBytes, int pixelBytes, int x, int y, int width, int height, int dx,
+                  int dy);
+
 // Byte-wise addition modulo 256 of four bytes at once: the low seven bits add without reaching
 // the next byte, and the top bit of each byte is the XOR of the two top bits and that carry.
 inline uint32_t KRAddBytes32(uint32_t pixel, uint32_t addend)

@@ -54,6 +54,11 @@ public:
         // Nonzero: the target and what the owner drew for the editor keep the last redraw's pixels
         // until the next redraw, so a redraw may clear and draw only around the glyphs that changed.
         kRequestKeepsDrawing = 19,
+        // Asked of an owner that keeps the drawing, before the editor moves pixels of the target:
+        // a = VMRect* area, b = VMPoint* offset (window coordinates, both inside the target).
+        // Nonzero: the owner moved what it drew for the editor there by the offset (or drew
+        // nothing), and the editor moves the target's pixels; 0: the editor draws them again.
+        kRequestMove = 20,
     };
     // Composition underline kinds.
     enum Underline { kUnderlineInput = 0, kUnderlineTarget = 1, kUnderlineConverted = 2 };
@@ -150,8 +155,18 @@ private:
         float width = 0.0f;
         float height = 0.0f;
         RECT cell = {};
-        RECT ink = {}; // the cell and the glyph box with room for its edge pixels, layout coordinates
+        // The cell and every pixel the glyph touches, layout coordinates: the box the glyph drew in
+        // once at the same origin fractions, or else the measured box with room for edge pixels.
+        RECT ink = {};
+        float originX = 0.0f; // where the string was drawn from, window coordinates
+        float originY = 0.0f;
+        bool draws = false; // a glyph is drawn for the unit
         bool selected = false;
+
+        // The same glyph, face, colour, box and selection as before, with its cell, ink and
+        // drawing origin moved by whole pixels (the origin keeps its fractions): it puts the same
+        // pixels there, moved.
+        bool MovedFrom(const DrawnUnit& before, int dx, int dy) const;
 
         bool operator==(const DrawnUnit& o) const
         {
@@ -162,6 +177,13 @@ private:
     };
     // The merged stream as the next redraw draws it; false when memory fails.
     bool CollectDrawn(KRArray<DrawnUnit>& out);
+    // A redraw that moves pixels instead of drawing them again: the units before the last unchanged
+    // ones that moved by one whole-pixel offset since the last redraw, whose pixels (source, window
+    // coordinates) can move by that offset; the areas to clear and draw again around them go to
+    // areas. False when there is no such run, or moving it would not leave a whole redraw's pixels.
+    bool PlanMove(const KRArray<DrawnUnit>& now, const VMRect& within, VMRect& source, VMPoint& offset,
+                  KRArray<VMRect>& areas) const;
+    void MoveTargetPixels(const VMRect& source, const VMPoint& offset);
     // The part of the area the last redraw left that has to be drawn again (window coordinates):
     // the inks of the units that changed, between the longest unchanged start and end.
     VMRect ChangedArea(const KRArray<DrawnUnit>& now, const VMRect& composition) const;

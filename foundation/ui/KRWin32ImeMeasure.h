@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <windows.h>
+
 #include "foundation/core/KRArray.h"
 #include "foundation/core/KRString.h"
 
@@ -19,6 +21,14 @@ struct KRWin32GlyphMeasure {
     float drawX = 0.0f;   // box minus these is where DrawString puts the string
     float drawY = 0.0f;
     bool known = false;
+    // The pixels the glyph touched when drawn once with its origin at the fractions below, relative
+    // to the origin rounded down (right and bottom exclusive; empty when it drew nothing). A glyph
+    // drawn at an origin with other fractions may touch other pixels and is not described here.
+    bool inkKnown = false;
+    bool inkTried = false; // a glyph whose pixels could not be told is not drawn again to find them
+    float inkFractionX = 0.0f;
+    float inkFractionY = 0.0f;
+    RECT ink = {};
 };
 
 // The metrics of one font as the layout uses them.

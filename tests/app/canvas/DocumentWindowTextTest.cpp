@@ -252,26 +252,42 @@ TEST_F(TextToolTest, DeletedAndEarlierGlyphsLeaveNoTraceInTheText)
 
 // Each key redraws only what it changed into the drawing kept while editing; what the canvas shows
 // is the same as a whole render of the same text.
+// After every key the canvas shows what a whole render of the text shows: glyphs drawn again,
+// moved along a line or moved to other lines.
 TEST_F(TextToolTest, KeysShowTheSameTextAsAWholeRender)
 {
     document->TextToolDown(VMPoint(20, 30));
-    Type(L"Wavy fox\rjumps");
-    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_HOME, 0);
-    Type(L"ab");
-    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_UP, 0);
-    document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, VK_BACK, 0);
-    Type(L"W");
-    ASSERT_NE(document->textDrawing, nullptr);
     const size_t count = static_cast<size_t>(document->width) * document->height;
-    const std::vector<KRPixel64> shown(document->strokeBuffer, document->strokeBuffer + count);
-    document->RenderTextToBuffer(document->GetEditedText(), true, false);
-    size_t differ = 0;
-    for (size_t i = 0; i < count; i++) {
-        const KRPixel64& a = shown[i];
-        const KRPixel64& b = document->strokeBuffer[i];
-        differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
-    }
-    EXPECT_EQ(differ, 0u);
+    auto key = [&](WPARAM code) { document->ime->HookProc(document->GetHandle(), WM_KEYDOWN, code, 0); };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_NE(document->textDrawing, nullptr);
+        const std::vector<KRPixel64> shown(document->strokeBuffer, document->strokeBuffer + count);
+        document->RenderTextToBuffer(document->GetEditedText(), true, false);
+        size_t differ = 0;
+        for (size_t i = 0; i < count; i++) {
+            const KRPixel64& a = shown[i];
+            const KRPixel64& b = document->strokeBuffer[i];
+            differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+        }
+        EXPECT_EQ(differ, 0u);
+        // The whole render dropped what the editor kept; a redraw keeps it again for the next key.
+        document->ime->Redraw(false, 0);
+    };
+    Type(L"Wavy fox\rjumps");
+    check("typed");
+    key(VK_HOME);
+    Type(L"ab");
+    check("typed at a line's start");
+    key(VK_UP);
+    key(VK_BACK);
+    check("deleted in the middle of a line");
+    Type(L"W");
+    check("typed in the middle of a line");
+    Type(L"\r");
+    check("a line broken in two");
+    key(VK_BACK);
+    check("two lines joined");
     EXPECT_TRUE(document->CommitTextEdit(false));
     EXPECT_EQ(document->textDrawing, nullptr);
 }

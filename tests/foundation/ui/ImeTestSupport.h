@@ -164,6 +164,8 @@ public:
             return 0;
         case KRWin32Ime::kRequestKeepsDrawing:
             return keepsDrawing;
+        case KRWin32Ime::kRequestMove:
+            return movesPixels;
         default:
             return 0;
         }
@@ -192,6 +194,7 @@ public:
     COLORREF colour = RGB(10, 20, 30);
     int64_t clearAnswer = 1;
     int64_t keepsDrawing = 0;
+    int64_t movesPixels = 0;
     bool answersBackground = false;
     uint32_t background = 0;
     uint32_t editorColour = 0xFF000000u;
