@@ -34,6 +34,15 @@ struct RunResult {
     int checks = 0;
 };
 
+// What did not hold in a run, and the log of its steps.
+std::string Report(const RunResult& run)
+{
+    std::string log;
+    for (size_t i = 0; i < run.log.size(); i++)
+        log += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
+    return run.what + "\n" + log;
+}
+
 // A document the run saw at a point of the history, and the span of point selection it belongs to.
 struct RecordedState {
     DocumentSnapshot document;
@@ -409,6 +418,15 @@ protected:
         return result;
     }
 
+    // Runs the steps, all of which must hold, with that many undo and redo checks (any number below 0).
+    void ExpectHolds(const std::vector<HistoryStep>& steps, int checks = -1)
+    {
+        const RunResult run = Run(steps, true);
+        EXPECT_EQ(run.step, -1) << Report(run);
+        if (checks >= 0)
+            EXPECT_EQ(run.checks, checks) << Report(run);
+    }
+
     // The failing steps cut down while they still fail (any failure counts), within a budget of runs.
     std::vector<HistoryStep> Shrink(std::vector<HistoryStep> steps, int failedAt)
     {
@@ -522,12 +540,7 @@ TEST_F(RandomHistoryTest, RedoOfAFillOverAPathMadeLiveAgainPaintsOverItsPixels)
     steps[4].kind = StepKind::kUndoRedo;
     steps[4].v[0] = 2; // three undos
     steps[4].v[1] = 2; // three redos
-    const RunResult run = Run(steps, true);
-    std::string log;
-    for (const std::string& line : run.log)
-        log += line + "\n";
-    EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
-    EXPECT_EQ(run.checks, 6);
+    ExpectHolds(steps, 6);
 }
 
 // Lines drawn between the open ends of other paths, each joining them (Shift on the end), with undos
@@ -553,11 +566,7 @@ TEST_F(RandomHistoryTest, ALineJoiningTwoPathsRedrawsWhereTheFirstOneWas)
         }
         steps.push_back(step);
     }
-    const RunResult run = Run(steps, true);
-    std::string report;
-    for (size_t i = 0; i < run.log.size(); i++)
-        report += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
-    EXPECT_LT(run.step, 0) << run.what << "\n" << report;
+    ExpectHolds(steps);
 }
 
 // A layer flip of an image pasted into a path layer replaces the current sub-layer: its undo must
@@ -574,25 +583,8 @@ TEST_F(RandomHistoryTest, UndoOfALayerProcessOnASubLayerComposesThePathLayerAgai
     steps[4].kind = StepKind::kImageTransform;
     steps[4].v[0] = 6; // the horizontal layer flip
     steps[5].kind = StepKind::kUndo;
-    const RunResult run = Run(steps, true);
-    std::string log;
-    for (const std::string& line : run.log)
-        log += line + "\n";
-    EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
+    ExpectHolds(steps);
 }
-
-namespace {
-
-// What did not hold in a run, and the log of its steps.
-std::string Report(const RunResult& run)
-{
-    std::string log;
-    for (size_t i = 0; i < run.log.size(); i++)
-        log += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
-    return run.what + "\n" + log;
-}
-
-} // namespace
 
 // A camera edit whose replay solves the set (its position, a reset of every guide line, a return to
 // the perspective mode) also puts the grid back to its defaults; its undo must give back the grid
@@ -637,9 +629,8 @@ TEST_F(RandomHistoryTest, UndoOfACameraEditThatSolvesTheSetGivesBackTheGrid)
             steps.push_back(edit);
         }
         steps.push_back(HistoryStep()); // one undo
-        const RunResult run = Run(steps, true);
-        EXPECT_EQ(run.step, -1) << c.name << ": " << Report(run);
-        EXPECT_EQ(run.checks, 5) << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectHolds(steps, 5);
     }
 }
 
@@ -655,8 +646,7 @@ TEST_F(RandomHistoryTest, APropertyChangeMergedBackToAnEmptyHistoryGivesTheFirst
     steps[1].v[23] = 1; // within the merge time
     steps[2] = steps[0];
     steps[3] = steps[1];
-    const RunResult run = Run(steps, true);
-    EXPECT_EQ(run.step, -1) << Report(run);
+    ExpectHolds(steps);
 }
 
 // Two paths with selected points, one of them hidden, the other copied and pasted back: the paste deselects every
@@ -679,9 +669,7 @@ TEST_F(RandomHistoryTest, UndoOfAPathPasteSelectsTheHiddenPathsPointsAgain)
     steps[3].v[1] = 2; // copy the paths with selected points
     steps[4].kind = StepKind::kPaste;
     steps[5].kind = StepKind::kUndo;
-    const RunResult run = Run(steps, true);
-    EXPECT_EQ(run.step, -1) << Report(run);
-    EXPECT_EQ(run.checks, 1) << Report(run);
+    ExpectHolds(steps, 1);
 }
 
 // A drag of a path's selected points, then a click selecting one of them alone, then the drag undone and redone:
@@ -706,9 +694,7 @@ TEST_F(RandomHistoryTest, RedoOfAPointDragGivesItsOwnSelectionBackOverALaterOne)
     steps[2].v[17] = 172;          // a click on the last point, at (160, 50)
     steps[2].v[18] = 62;
     steps[3].kind = StepKind::kUndoRedo; // one undo, one redo
-    const RunResult run = Run(steps, true);
-    EXPECT_EQ(run.step, -1) << Report(run);
-    EXPECT_EQ(run.checks, 2) << Report(run);
+    ExpectHolds(steps, 2);
 }
 
 // A transform of a path layer's paths beside a pasted image, while a selection stands: the lift
@@ -734,7 +720,5 @@ TEST_F(RandomHistoryTest, RedoOfAPathTransformBesideASelectionClearsTheLiftedPix
     steps[5].v[14] = 1; // one drag, then Enter
     steps[5].v[15] = 7;
     steps[6].kind = StepKind::kUndoRedo; // one undo, one redo
-    const RunResult run = Run(steps, true);
-    EXPECT_EQ(run.step, -1) << Report(run);
-    EXPECT_EQ(run.checks, 2) << Report(run);
+    ExpectHolds(steps, 2);
 }
