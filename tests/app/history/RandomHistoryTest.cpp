@@ -722,3 +722,27 @@ TEST_F(RandomHistoryTest, RedoOfAPathTransformBesideASelectionClearsTheLiftedPix
     steps[6].kind = StepKind::kUndoRedo; // one undo, one redo
     ExpectHolds(steps, 2);
 }
+
+// A path layer merged into another path layer, a point of the merged layer's path selected, then the
+// merge and the paths undone and the first two entries redone: the layer's count of selected points
+// must still be what its paths hold.
+TEST_F(RandomHistoryTest, APointSelectedAfterAPathLayerMergeKeepsTheCountsThroughUndo)
+{
+    std::vector<HistoryStep> steps(5);
+    steps[0].kind = StepKind::kAddPath;
+    steps[0].v[0] = 1; // three points
+    steps[0].v[1] = 2; // open, straight
+    for (uint32_t k = 0; k < 3; k++)
+        steps[0].v[2 + k] = 50u << 12 | (40 + 60 * k); // at (40 + 60 k, 50), none selected
+    steps[1].kind = StepKind::kAddPathLayer;
+    steps[2].kind = StepKind::kMergeDown;
+    steps[3].kind = StepKind::kRectangleSelect;
+    steps[3].v[14] = 99;           // no grid
+    steps[3].v[15] = 99 | 99 << 8; // no keys
+    steps[3].v[17] = 112;          // a click on the middle point, at (100, 50)
+    steps[3].v[18] = 62;
+    steps[4].kind = StepKind::kUndoRedo;
+    steps[4].v[0] = 3; // four undos
+    steps[4].v[1] = 1; // two redos
+    ExpectHolds(steps);
+}
