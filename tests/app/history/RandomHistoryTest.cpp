@@ -43,6 +43,31 @@ std::string Report(const RunResult& run)
     return run.what + "\n" + log;
 }
 
+// A new path of three points at (40, 50), (100, 50) and (160, 50), open and straight, point k selected
+// where bit k of selected is set.
+HistoryStep ThreePointPath(uint32_t selected)
+{
+    HistoryStep step;
+    step.kind = StepKind::kAddPath;
+    step.v[0] = 1; // three points
+    step.v[1] = 2; // open, straight
+    for (uint32_t k = 0; k < 3; k++)
+        step.v[2 + k] = (selected >> k & 1) << 30 | 50u << 12 | (40 + 60 * k);
+    return step;
+}
+
+// A click of the rectangle selection tool at the whole canvas point, without keys or grid.
+HistoryStep SelectionClick(uint32_t x, uint32_t y)
+{
+    HistoryStep step;
+    step.kind = StepKind::kRectangleSelect;
+    step.v[14] = 99;           // no grid
+    step.v[15] = 99 | 99 << 8; // no keys
+    step.v[17] = x + 12;
+    step.v[18] = y + 12;
+    return step;
+}
+
 // A document the run saw at a point of the history, and the span of point selection it belongs to.
 struct RecordedState {
     DocumentSnapshot document;
@@ -423,8 +448,9 @@ protected:
     {
         const RunResult run = Run(steps, true);
         EXPECT_EQ(run.step, -1) << Report(run);
-        if (checks >= 0)
+        if (checks >= 0) {
             EXPECT_EQ(run.checks, checks) << Report(run);
+        }
     }
 
     // The failing steps cut down while they still fail (any failure counts), within a budget of runs.
@@ -513,10 +539,14 @@ TEST_F(RandomHistoryTest, EveryUndoAndRedoGivesBackTheDocumentItRecorded)
             report += "  " + std::to_string(i) + ": " + again.log[i] + "\n";
         // The steps as values, to be written down as a test of their own.
         for (const HistoryStep& step : shortest) {
-            report += "  kind " + std::to_string(int(step.kind)) + ", values";
-            for (uint32_t value : step.v)
-                report += " " + std::to_string(value);
-            report += "\n";
+            report += "  kind ";
+            report += std::to_string(int(step.kind));
+            report += ", values";
+            for (uint32_t value : step.v) {
+                report += ' ';
+                report += std::to_string(value);
+            }
+            report += '\n';
         }
         ADD_FAILURE() << report;
         return;
@@ -679,20 +709,12 @@ TEST_F(RandomHistoryTest, UndoOfAPathPasteSelectsTheHiddenPathsPointsAgain)
 TEST_F(RandomHistoryTest, RedoOfAPointDragGivesItsOwnSelectionBackOverALaterOne)
 {
     std::vector<HistoryStep> steps(4);
-    steps[0].kind = StepKind::kAddPath;
-    steps[0].v[0] = 1; // three points
-    steps[0].v[1] = 2; // open, straight
-    for (uint32_t k = 0; k < 3; k++)
-        steps[0].v[2 + k] = uint32_t(k < 2) << 30 | 50u << 12 | (40 + 60 * k); // at (40 + 60 k, 50), two selected
+    steps[0] = ThreePointPath(3); // the first two selected
     steps[1].kind = StepKind::kSelectedPointsDrag;
     steps[1].v[2] = 30; // by (10, 0)
     steps[1].v[3] = 20;
-    steps[1].v[4] = 1; // released
-    steps[2].kind = StepKind::kRectangleSelect;
-    steps[2].v[14] = 99;           // no grid
-    steps[2].v[15] = 99 | 99 << 8; // no keys
-    steps[2].v[17] = 172;          // a click on the last point, at (160, 50)
-    steps[2].v[18] = 62;
+    steps[1].v[4] = 1;                // released
+    steps[2] = SelectionClick(160, 50); // on the last point
     steps[3].kind = StepKind::kUndoRedo; // one undo, one redo
     ExpectHolds(steps, 2);
 }
@@ -729,18 +751,10 @@ TEST_F(RandomHistoryTest, RedoOfAPathTransformBesideASelectionClearsTheLiftedPix
 TEST_F(RandomHistoryTest, APointSelectedAfterAPathLayerMergeKeepsTheCountsThroughUndo)
 {
     std::vector<HistoryStep> steps(5);
-    steps[0].kind = StepKind::kAddPath;
-    steps[0].v[0] = 1; // three points
-    steps[0].v[1] = 2; // open, straight
-    for (uint32_t k = 0; k < 3; k++)
-        steps[0].v[2 + k] = 50u << 12 | (40 + 60 * k); // at (40 + 60 k, 50), none selected
+    steps[0] = ThreePointPath(0);
     steps[1].kind = StepKind::kAddPathLayer;
     steps[2].kind = StepKind::kMergeDown;
-    steps[3].kind = StepKind::kRectangleSelect;
-    steps[3].v[14] = 99;           // no grid
-    steps[3].v[15] = 99 | 99 << 8; // no keys
-    steps[3].v[17] = 112;          // a click on the middle point, at (100, 50)
-    steps[3].v[18] = 62;
+    steps[3] = SelectionClick(100, 50); // on the middle point
     steps[4].kind = StepKind::kUndoRedo;
     steps[4].v[0] = 3; // four undos
     steps[4].v[1] = 1; // two redos
