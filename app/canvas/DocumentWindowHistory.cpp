@@ -6,6 +6,7 @@
 #include "app/document/DocumentHistoryCommands.h"
 #include "app/document/LayerObject.h"
 #include "app/document/LayerObjectDraw.h"
+#include "app/document/LayerObjectPath.h"
 #include "app/panels/LayerDialog.h"
 #include "app/panels/PreviewWindow.h"
 #include "app/shell/AppSeams.h"
@@ -256,6 +257,7 @@ bool DocumentWindow::SwapLayerObject(LayerObject* object, int layer)
     layers[index] = object;
     if (old)
         old->Release();
+    RecountPathLayerPoints(object);
     LayerDialog* dialog = GetMainWindow() ? GetMainWindow()->layerWindow : nullptr;
     if (dialog && dialog->document == this) {
         const int sub = object->GetCurrentSubLayer();

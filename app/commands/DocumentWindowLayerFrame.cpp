@@ -173,6 +173,7 @@ int DocumentWindow::InsertLayer(int index, LayerObject* layer, bool refresh, boo
     if (layers.InsertAt(index, layer) < 0)
         return 2;
     layer->AddRef();
+    RecountPathLayerPoints(layer);
     currentLayer = index;
     if (refresh && !offscreen) {
         FullLayerWindowRefresh();

@@ -239,12 +239,16 @@ int PasteSubLayerList(DocumentWindow& d, const ClipboardBlock::View& view)
     VMRect area;
     int result = 0;
     // The pasted paths become the selection: the points selected before come back with undo, which takes the paste
-    // out first, so the steps name the paths by their indexes from before it.
+    // out first, so the steps name the paths by their indexes from before it. A hidden path counts none of its
+    // selected points, yet the deselection clears them too: its flags decide, not its count.
     std::vector<std::pair<KRHistoryProc*, KRHistoryProc*>> selections;
     for (int k = 0; k < layer->GetSubLayerCount(); k++) {
         PathObject* path = layer->GetPathAt(k, true);
         const int n = path ? path->points.GetCount() : 0;
-        if (n == 0 || path->selectedCount <= 0 || std::find(inserted.begin(), inserted.end(), k) != inserted.end())
+        bool anySelected = false;
+        for (int j = 0; j < n && !anySelected; j++)
+            anySelected = path->points[j].selected != 0;
+        if (!anySelected || std::find(inserted.begin(), inserted.end(), k) != inserted.end())
             continue;
         const int before = k - int(std::count_if(inserted.begin(), inserted.end(), [k](int i) { return i < k; }));
         KRHeapArray<PathCPDataHist>* kept = NewPathPointList(n);

@@ -99,3 +99,12 @@ private:
     bool ReadSubLayerEntries(DocumentWindow* document, KRFile* stream, int documentVersion, char pathVersion,
                              PathBrushObject* const* table, int count, int32_t n, bool insert);
 };
+
+// A path layer that comes (back) into the stack shares its sub-layers with the layers the history
+// keeps, and a selection made on those since may have changed their selected points: its totals are
+// counted again. Other layers are left alone.
+inline void RecountPathLayerPoints(LayerObject* layer)
+{
+    if (layer && layer->IsPathLayer(true))
+        static_cast<LayerObjectPath*>(layer)->RecountPoints();
+}

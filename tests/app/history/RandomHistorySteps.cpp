@@ -150,6 +150,17 @@ std::string Drag(DocumentWindow& d, int tool, int source, const uint32_t* v, int
     return Format("from %s, %d moves to (%.2f,%.2f), keys %u", from.c_str(), moves, x, y, keys);
 }
 
+// A drag of the rectangle or lasso selection tool. On a path layer the tool selects control points
+// once the selection overlay that choosing it brings up is shown; the overlay goes at the end, as
+// other tools take it away.
+std::string DragSelecting(DocumentWindow& d, int tool, const uint32_t* v, int moves, uint32_t keys, float reach)
+{
+    d.UpdateEditOverlays(false, tool);
+    const std::string drag = Drag(d, tool, kMouse, v, moves, keys, reach);
+    d.HideEditOverlays(false);
+    return drag;
+}
+
 // Ends whatever transform a step left open, as switching to the brush does.
 void CloseTransform(DocumentWindow& d, HistoryWorld& w)
 {
@@ -451,7 +462,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
         w.modes->currentTool = 15;
         // No more than four moves: the sixth would move the selection instead.
         const uint32_t keys = Chance(v[15], 30) ? 1u : Chance(v[15] >> 8, 40) ? 4u : (v[15] >> 16) & 2;
-        const std::string drag = Drag(d, 15, kMouse, v + 17, Pick(v[20], 5), keys, 50.0f);
+        const std::string drag = DragSelecting(d, 15, v + 17, Pick(v[20], 5), keys, 50.0f);
         return Format("rectangle select feather %d grid %d, ", o.blurAmount[0], o.snapToGrid) + drag;
     }
     case StepKind::kLassoSelect: {
@@ -459,7 +470,7 @@ std::string RunHistoryStep(const HistoryStep& step, DocumentWindow& d, HistoryWo
         o.blurAmount[1] = Chance(v[13] >> 8, 30) ? Pick(v[13] >> 16, 12) : 0;
         w.modes->currentTool = 16;
         const uint32_t keys = Chance(v[15], 30) ? 1u : Chance(v[15] >> 8, 40) ? 4u : 0u;
-        const std::string drag = Drag(d, 16, kMouse, v + 17, 2 + Pick(v[20], 10), keys, 70.0f);
+        const std::string drag = DragSelecting(d, 16, v + 17, 2 + Pick(v[20], 10), keys, 70.0f);
         return Format("lasso aa %d feather %d, ", o.areaAntialias[0], o.blurAmount[1]) + drag;
     }
     case StepKind::kSameColourSelect: {

@@ -34,14 +34,96 @@ struct RunResult {
     int checks = 0;
 };
 
+// What did not hold in a run, and the log of its steps.
+std::string Report(const RunResult& run)
+{
+    std::string log;
+    for (size_t i = 0; i < run.log.size(); i++)
+        log += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
+    return run.what + "\n" + log;
+}
+
+// A new path of three points at (40, 50), (100, 50) and (160, 50), open and straight, point k selected
+// where bit k of selected is set.
+HistoryStep ThreePointPath(uint32_t selected)
+{
+    HistoryStep step;
+    step.kind = StepKind::kAddPath;
+    step.v[0] = 1; // three points
+    step.v[1] = 2; // open, straight
+    for (uint32_t k = 0; k < 3; k++)
+        step.v[2 + k] = (selected >> k & 1) << 30 | 50u << 12 | (40 + 60 * k);
+    return step;
+}
+
+// A click of the rectangle selection tool at the whole canvas point, without keys or grid.
+HistoryStep SelectionClick(uint32_t x, uint32_t y)
+{
+    HistoryStep step;
+    step.kind = StepKind::kRectangleSelect;
+    step.v[14] = 99;           // no grid
+    step.v[15] = 99 | 99 << 8; // no keys
+    step.v[17] = x + 12;
+    step.v[18] = y + 12;
+    return step;
+}
+
+// A document the run saw at a point of the history, and the span of point selection it belongs to.
+struct RecordedState {
+    DocumentSnapshot document;
+    int span = 0;
+};
+
 // The history as the run knows it: every entry it saw made, oldest first, done and undone, the
 // document after each (state[k] after entries 0 .. k - 1; unknown where one step made several) and
 // the number done.
+//
+// The selected flags of path control points are editing state, as the current layer and sub-layer
+// are: the file keeps none of them and selecting records no entry, while each entry that rewrites
+// points carries their flags as they stood at its time and gives them back. So the flags are known
+// only within a span of the history that no unrecorded selection has crossed: a span starts when
+// the selection tools change the flags (at the entries then done) and ends when an undo goes below
+// that start, where the records would put back flags from before the change beside flags from
+// after it. Selected flags are compared only with states of the current span; everything else of
+// the document is compared always.
 struct HistoryModel {
     std::vector<KRHistoryData*> entries;
-    std::vector<std::optional<DocumentSnapshot>> states;
+    std::vector<std::optional<RecordedState>> states;
     int done = 0;
+    int span = 0;
+    int spanStart = 0;
+
+    RecordedState Record(const DocumentSnapshot& document) const { return RecordedState{document, span}; }
+    // A new span of point selection from the entries done now.
+    void StartSpan()
+    {
+        span++;
+        spanStart = done;
+    }
+    // "" when now is the state recorded there, selected flags only within the span.
+    std::string Compare(const RecordedState& expected, const DocumentSnapshot& now, int width) const
+    {
+        return CompareSnapshots(expected.document, now, width, expected.span == span);
+    }
 };
+
+// Whether two documents have the same control points selected, layer by layer.
+bool SamePointSelection(const DocumentSnapshot& a, const DocumentSnapshot& b)
+{
+    if (a.layers.size() != b.layers.size())
+        return false;
+    for (size_t i = 0; i < a.layers.size(); i++) {
+        const LayerSnapshot& x = a.layers[i];
+        const LayerSnapshot& y = b.layers[i];
+        if (x.selectedPoints != y.selectedPoints || x.subLayerStates.size() != y.subLayerStates.size())
+            return false;
+        for (size_t j = 0; j < x.subLayerStates.size(); j++) {
+            if (x.subLayerStates[j].selection != y.subLayerStates[j].selection)
+                return false;
+        }
+    }
+    return true;
+}
 
 std::vector<KRHistoryData*> HistoryOldestFirst(DocumentWindow& d)
 {
@@ -77,6 +159,37 @@ std::string CheckSelectionBookkeeping(DocumentWindow& d)
     if (count > 0 && (b.left != bounds.left || b.top != bounds.top || b.right != bounds.right ||
                       b.bottom != bounds.bottom))
         return "the selection bounds are " + SnapshotRect(b) + " for bytes within " + SnapshotRect(bounds);
+    return std::string();
+}
+
+// The point counts of every path layer as its paths give them: a path counts the selected flags it
+// has while it is shown and none while hidden, and the layer adds up its paths.
+std::string CheckPointBookkeeping(DocumentWindow& d)
+{
+    for (int i = 0; i < d.layers.GetCount(); i++) {
+        auto* layer = dynamic_cast<LayerObjectPath*>(d.layers[i]);
+        if (!layer)
+            continue;
+        int points = 0, selected = 0;
+        for (int j = 0; j < layer->GetSubLayerCount(); j++) {
+            PathObject* path = layer->GetPathAt(j, true);
+            if (!path)
+                continue;
+            int flags = 0;
+            for (int k = 0; k < path->points.GetCount(); k++)
+                flags += path->points[k].selected ? 1 : 0;
+            if (path->selectedCount != (path->visible ? flags : 0))
+                return "layer " + std::to_string(i) + ": sub-layer " + std::to_string(j) + " counts " +
+                       std::to_string(path->selectedCount) + " selected points for " + std::to_string(flags) +
+                       " selected flags (shown " + std::to_string(path->visible) + ")";
+            points += path->points.GetCount();
+            selected += path->selectedCount;
+        }
+        if (layer->pointCount != points || layer->selectedCount != selected)
+            return "layer " + std::to_string(i) + " counts " + std::to_string(layer->pointCount) + "/" +
+                   std::to_string(layer->selectedCount) + " points for its paths' " + std::to_string(points) + "/" +
+                   std::to_string(selected);
+    }
     return std::string();
 }
 
@@ -163,11 +276,13 @@ protected:
     }
 
     // Takes in what a step did to the history: the entries it added or dropped, and the document
-    // after it. "" when that is what a step may do. A step of the selection tools may select path
-    // control points, which the history never records: what undo gives back is then no longer known.
-    std::string Reconcile(HistoryModel& m, DocumentWindow& d, bool mayMerge, bool maySelectPoints)
+    // after it. "" when that is what a step may do. before: the document before a step of the
+    // selection tools, which may select path control points without an entry; one that did starts
+    // a span of point selection.
+    std::string Reconcile(HistoryModel& m, DocumentWindow& d, bool mayMerge, const DocumentSnapshot* before)
     {
         const DocumentSnapshot now = TakeSnapshot(d, scratch);
+        const bool selectedPoints = before && !SamePointSelection(*before, now);
         const std::vector<KRHistoryData*> list = HistoryOldestFirst(d);
         const int done = d.history.GetCount() - d.history.position;
         // Entries leave at the old end by the limit and at the new end by a push or a removal.
@@ -179,8 +294,9 @@ protected:
                 // Nothing known is left: the model starts again from here.
                 m.entries = list;
                 m.states.assign(list.size() + 1, std::nullopt);
-                m.states[size_t(done)] = now;
                 m.done = done;
+                m.StartSpan();
+                m.states[size_t(done)] = m.Record(now);
                 return std::string();
             }
         } else {
@@ -192,16 +308,19 @@ protected:
         while (first + kept < m.entries.size() && kept < list.size() && m.entries[first + kept] == list[kept])
             kept++;
         const int doneBefore = m.done - int(first);
+        m.spanStart = std::max(0, m.spanStart - int(first));
         std::vector<KRHistoryData*> entries(list.begin(), list.end());
-        std::vector<std::optional<DocumentSnapshot>> states(m.states.begin() + long(first),
-                                                            m.states.begin() + long(first + kept + 1));
+        std::vector<std::optional<RecordedState>> states(m.states.begin() + long(first),
+                                                         m.states.begin() + long(first + kept + 1));
         const size_t added = list.size() - kept;
         states.resize(list.size() + 1);
         m.entries = entries;
         if (added > 0) {
             m.states = states;
-            m.states.back() = now;
             m.done = done;
+            if (selectedPoints)
+                m.StartSpan();
+            m.states.back() = m.Record(now);
             if (d.history.position != 0)
                 return "a new entry left " + std::to_string(d.history.position) + " entries to redo";
             if (int(kept) < doneBefore)
@@ -210,28 +329,30 @@ protected:
         }
         m.states = states;
         m.done = done;
-        std::optional<DocumentSnapshot>& expected = m.states[size_t(done)];
+        std::optional<RecordedState>& expected = m.states[size_t(done)];
         if (done == doneBefore) {
+            if (selectedPoints) {
+                const std::string difference =
+                    expected ? CompareSnapshots(expected->document, now, d.width, false) : std::string();
+                m.StartSpan();
+                expected = m.Record(now);
+                return difference.empty() ? std::string() : "changed without an undo entry: " + difference;
+            }
             if (!expected)
                 return std::string();
-            const std::string difference = CompareSnapshots(*expected, now, d.width);
+            const std::string difference = m.Compare(*expected, now, d.width);
             if (difference.empty())
                 return std::string();
-            if (maySelectPoints && CompareSnapshots(*expected, now, d.width, false).empty()) {
-                m.states.assign(m.states.size(), std::nullopt);
-                m.states[size_t(done)] = now;
-                return std::string();
-            }
             // A property change folded into the newest entry: that entry now leads here.
             if (mayMerge && done > 0 && d.history.position == 0) {
-                expected = now;
+                expected = m.Record(now);
                 return std::string();
             }
             return "changed without an undo entry: " + difference;
         }
         if (mayMerge && done == doneBefore - 1 && expected) {
             // The change went back to where the newest entry started, which took the entry away.
-            const std::string difference = CompareSnapshots(*expected, now, d.width);
+            const std::string difference = m.Compare(*expected, now, d.width);
             return difference.empty() ? std::string() : "the merged change came back to " + difference;
         }
         return "the history lost " + std::to_string(doneBefore - done) + " done entries without a new one";
@@ -251,11 +372,14 @@ protected:
         if (d.history.position != position + (undo ? 1 : -1))
             return std::string(undo ? "undo" : "redo") + " did not step";
         m.done += undo ? -1 : 1;
-        const std::optional<DocumentSnapshot>& expected = m.states[size_t(m.done)];
+        // Below the start of the span the records give back flags from before its selection.
+        if (m.done < m.spanStart)
+            m.StartSpan();
+        const std::optional<RecordedState>& expected = m.states[size_t(m.done)];
         result.checks++;
         if (!expected)
             return std::string();
-        const std::string difference = CompareSnapshots(*expected, TakeSnapshot(d, scratch), d.width);
+        const std::string difference = m.Compare(*expected, TakeSnapshot(d, scratch), d.width);
         return difference.empty() ? std::string()
                                   : std::string(undo ? "undo" : "redo") + " to " + std::to_string(m.done) +
                                         " done entries gave another document: " + difference;
@@ -272,7 +396,7 @@ protected:
             return result;
         }
         HistoryModel model;
-        model.states.push_back(TakeSnapshot(*d, scratch));
+        model.states.push_back(model.Record(TakeSnapshot(*d, scratch)));
         auto fail = [&](int index, const std::string& what) {
             result.step = index;
             result.what = what;
@@ -296,15 +420,20 @@ protected:
                 if (keepLog)
                     result.log.push_back("undo x" + std::to_string(undone) + ", redo x" + std::to_string(redone));
             } else {
+                std::optional<DocumentSnapshot> before;
+                if (HistoryStepMaySelectPoints(step))
+                    before = TakeSnapshot(*d, scratch);
                 const std::string did = RunHistoryStep(step, *d, world);
                 if (keepLog)
                     result.log.push_back(did);
-                what = Reconcile(model, *d, mayMerge, HistoryStepMaySelectPoints(step));
+                what = Reconcile(model, *d, mayMerge, before ? &*before : nullptr);
             }
             if (what.empty() && (d->toolMode != -1 || d->transformState != 0))
                 what = "the step left a tool operation or a transform open";
             if (what.empty())
                 what = CheckSelectionBookkeeping(*d);
+            if (what.empty())
+                what = CheckPointBookkeeping(*d);
             if (!what.empty())
                 fail(i, what);
         }
@@ -312,6 +441,16 @@ protected:
         main.activeDocument = nullptr;
         delete d;
         return result;
+    }
+
+    // Runs the steps, all of which must hold, with that many undo and redo checks (any number below 0).
+    void ExpectHolds(const std::vector<HistoryStep>& steps, int checks = -1)
+    {
+        const RunResult run = Run(steps, true);
+        EXPECT_EQ(run.step, -1) << Report(run);
+        if (checks >= 0) {
+            EXPECT_EQ(run.checks, checks) << Report(run);
+        }
     }
 
     // The failing steps cut down while they still fail (any failure counts), within a budget of runs.
@@ -398,6 +537,17 @@ TEST_F(RandomHistoryTest, EveryUndoAndRedoGivesBackTheDocumentItRecorded)
                              " steps), failing with: " + again.what + "\n";
         for (size_t i = 0; i < again.log.size(); i++)
             report += "  " + std::to_string(i) + ": " + again.log[i] + "\n";
+        // The steps as values, to be written down as a test of their own.
+        for (const HistoryStep& step : shortest) {
+            report += "  kind ";
+            report += std::to_string(int(step.kind));
+            report += ", values";
+            for (uint32_t value : step.v) {
+                report += ' ';
+                report += std::to_string(value);
+            }
+            report += '\n';
+        }
         ADD_FAILURE() << report;
         return;
     }
@@ -420,12 +570,7 @@ TEST_F(RandomHistoryTest, RedoOfAFillOverAPathMadeLiveAgainPaintsOverItsPixels)
     steps[4].kind = StepKind::kUndoRedo;
     steps[4].v[0] = 2; // three undos
     steps[4].v[1] = 2; // three redos
-    const RunResult run = Run(steps, true);
-    std::string log;
-    for (const std::string& line : run.log)
-        log += line + "\n";
-    EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
-    EXPECT_EQ(run.checks, 6);
+    ExpectHolds(steps, 6);
 }
 
 // Lines drawn between the open ends of other paths, each joining them (Shift on the end), with undos
@@ -451,11 +596,7 @@ TEST_F(RandomHistoryTest, ALineJoiningTwoPathsRedrawsWhereTheFirstOneWas)
         }
         steps.push_back(step);
     }
-    const RunResult run = Run(steps, true);
-    std::string report;
-    for (size_t i = 0; i < run.log.size(); i++)
-        report += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
-    EXPECT_LT(run.step, 0) << run.what << "\n" << report;
+    ExpectHolds(steps);
 }
 
 // A layer flip of an image pasted into a path layer replaces the current sub-layer: its undo must
@@ -472,35 +613,8 @@ TEST_F(RandomHistoryTest, UndoOfALayerProcessOnASubLayerComposesThePathLayerAgai
     steps[4].kind = StepKind::kImageTransform;
     steps[4].v[0] = 6; // the horizontal layer flip
     steps[5].kind = StepKind::kUndo;
-    const RunResult run = Run(steps, true);
-    std::string log;
-    for (const std::string& line : run.log)
-        log += line + "\n";
-    EXPECT_EQ(run.step, -1) << run.what << "\n" << log;
+    ExpectHolds(steps);
 }
-
-// A transform of a path layer's paths beside a path object of pixels, while a selection stands: the
-// lift clears the object whole, and its redo once erased only the selected part, so redo gave
-// another document. These steps reached it (a same-colour selection, a path filled, a transform of
-// the paths, undone and redone).
-TEST_F(RandomHistoryTest, RedoOfAPathTransformBesideASelectionClearsTheLiftedPixelsWhole)
-{
-    const RunResult run = Run(MakeHistorySteps(27, 93), false);
-    EXPECT_EQ(run.step, -1) << run.what;
-}
-
-namespace {
-
-// What did not hold in a run, and the log of its steps.
-std::string Report(const RunResult& run)
-{
-    std::string log;
-    for (size_t i = 0; i < run.log.size(); i++)
-        log += "  " + std::to_string(i) + ": " + run.log[i] + "\n";
-    return run.what + "\n" + log;
-}
-
-} // namespace
 
 // A camera edit whose replay solves the set (its position, a reset of every guide line, a return to
 // the perspective mode) also puts the grid back to its defaults; its undo must give back the grid
@@ -545,9 +659,8 @@ TEST_F(RandomHistoryTest, UndoOfACameraEditThatSolvesTheSetGivesBackTheGrid)
             steps.push_back(edit);
         }
         steps.push_back(HistoryStep()); // one undo
-        const RunResult run = Run(steps, true);
-        EXPECT_EQ(run.step, -1) << c.name << ": " << Report(run);
-        EXPECT_EQ(run.checks, 5) << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectHolds(steps, 5);
     }
 }
 
@@ -563,6 +676,87 @@ TEST_F(RandomHistoryTest, APropertyChangeMergedBackToAnEmptyHistoryGivesTheFirst
     steps[1].v[23] = 1; // within the merge time
     steps[2] = steps[0];
     steps[3] = steps[1];
-    const RunResult run = Run(steps, true);
-    EXPECT_EQ(run.step, -1) << Report(run);
+    ExpectHolds(steps);
+}
+
+// Two paths with selected points, one of them hidden, the other copied and pasted back: the paste deselects every
+// point, the hidden path's too, and its undo must select them again. The hidden path counts none of its selected
+// points, and the undo once gave back only those of the paths that counted some.
+TEST_F(RandomHistoryTest, UndoOfAPathPasteSelectsTheHiddenPathsPointsAgain)
+{
+    std::vector<HistoryStep> steps(6);
+    for (int i = 0; i < 2; i++) {
+        steps[size_t(i)].kind = StepKind::kAddPath;
+        steps[size_t(i)].v[0] = 1; // three points
+        for (int k = 0; k < 3; k++)
+            steps[size_t(i)].v[2 + k] = 1u << 30 | uint32_t(40 + 60 * k + 20 * i) | uint32_t(50 + 70 * i) << 12;
+    }
+    steps[2].kind = StepKind::kPathStructure;
+    steps[2].v[0] = 0;  // the first path
+    steps[2].v[1] = 11; // hide it
+    steps[3].kind = StepKind::kPathCrossing;
+    steps[3].v[0] = 1;
+    steps[3].v[1] = 2; // copy the paths with selected points
+    steps[4].kind = StepKind::kPaste;
+    steps[5].kind = StepKind::kUndo;
+    ExpectHolds(steps, 1);
+}
+
+// A drag of a path's selected points, then a click selecting one of them alone, then the drag undone and redone:
+// the drag's records put its points back selected as they were at the drag, over the click's selection, which
+// records nothing. That is the program's rule for the selected flags (editing state, kept in no file); the run
+// must not take it for a redo that gives another document, while it still compares the rest.
+TEST_F(RandomHistoryTest, RedoOfAPointDragGivesItsOwnSelectionBackOverALaterOne)
+{
+    std::vector<HistoryStep> steps(4);
+    steps[0] = ThreePointPath(3); // the first two selected
+    steps[1].kind = StepKind::kSelectedPointsDrag;
+    steps[1].v[2] = 30; // by (10, 0)
+    steps[1].v[3] = 20;
+    steps[1].v[4] = 1;                // released
+    steps[2] = SelectionClick(160, 50); // on the last point
+    steps[3].kind = StepKind::kUndoRedo; // one undo, one redo
+    ExpectHolds(steps, 2);
+}
+
+// A transform of a path layer's paths beside a pasted image, while a selection stands: the lift
+// clears the image's sub-layer whole, its colour under alpha 0 beyond the frame too, and its redo
+// once erased only the selected part of it, so redo gave another document.
+TEST_F(RandomHistoryTest, RedoOfAPathTransformBesideASelectionClearsTheLiftedPixelsWhole)
+{
+    std::vector<HistoryStep> steps(7);
+    steps[0].kind = StepKind::kSelectLayer;
+    steps[0].v[0] = 1; // the lower layer, colour under alpha 0 round its visible part
+    steps[1].kind = StepKind::kCutCopy;
+    steps[1].v[0] = 2; // copied whole
+    steps[2].kind = StepKind::kAddPath;
+    steps[2].v[0] = 0; // a new path layer with a short line in a corner
+    steps[2].v[1] = 2;
+    steps[2].v[2] = 30 << 12 | 30;
+    steps[2].v[3] = 45 << 12 | 50;
+    steps[3].kind = StepKind::kPaste; // the copy as a sub-layer beside the line
+    steps[4].kind = StepKind::kSelectCommand;
+    steps[4].v[0] = 6; // by the opacity of the upper layer: part of the canvas
+    steps[4].v[2] = 1;
+    steps[5].kind = StepKind::kTransform;
+    steps[5].v[14] = 1; // one drag, then Enter
+    steps[5].v[15] = 7;
+    steps[6].kind = StepKind::kUndoRedo; // one undo, one redo
+    ExpectHolds(steps, 2);
+}
+
+// A path layer merged into another path layer, a point of the merged layer's path selected, then the
+// merge and the paths undone and the first two entries redone: the layer's count of selected points
+// must still be what its paths hold.
+TEST_F(RandomHistoryTest, APointSelectedAfterAPathLayerMergeKeepsTheCountsThroughUndo)
+{
+    std::vector<HistoryStep> steps(5);
+    steps[0] = ThreePointPath(0);
+    steps[1].kind = StepKind::kAddPathLayer;
+    steps[2].kind = StepKind::kMergeDown;
+    steps[3] = SelectionClick(100, 50); // on the middle point
+    steps[4].kind = StepKind::kUndoRedo;
+    steps[4].v[0] = 3; // four undos
+    steps[4].v[1] = 1; // two redos
+    ExpectHolds(steps);
 }

@@ -108,10 +108,12 @@ TEST_F(PathSelectedMoveTest, CopyPutsTheSelectedVisiblePathsOnTheClipboard)
 }
 
 // Pasting the list back into its own layer makes the pasted paths the selection; undo gives the points selected before
-// back with the rest of the document.
+// back with the rest of the document, those of the hidden path too, which the paste deselects though they count for
+// nothing while it stays hidden.
 TEST_F(PathSelectedMoveTest, UndoOfAPasteGivesTheEarlierSelectionBack)
 {
     Select(a, {1});
+    Select(b, {0});
     Select(c, {0});
     ASSERT_EQ(document.CopySelectedPaths(false), 0);
     const DocumentSnapshot before = Snapshot();

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HeadlessDocument.h"
+#include "CameraLayerTestSupport.h"
 #include "app/canvas/TabletStatus.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/render3d/CameraLayerObject.h"
@@ -17,56 +17,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kStep = 0.08726646259971647;
 
-DWORD freeTick = 100000;
-std::vector<std::string> freeBoxes;
-
-DWORD FreeTick()
-{
-    return freeTick;
-}
-
-int FreeMessageBox(KRWin32Window*, bool, const char*, const char* caption, int, int, const char* const*, const int*,
-                   int)
-{
-    freeBoxes.push_back(caption ? caption : "");
-    return 6;
-}
-
-TabletStatus Sample(KRVector2Dbl p, bool shift = false, bool ctrl = false, bool alt = false)
-{
-    TabletStatus s;
-    s.x = static_cast<float>(p.x);
-    s.y = static_cast<float>(p.y);
-    s.windowPosition = {static_cast<int>(p.x), static_cast<int>(p.y)};
-    s.shift = shift ? 1 : 0;
-    s.ctrl = ctrl ? 1 : 0;
-    s.alt = alt ? 1 : 0;
-    return s;
-}
-
 // A 200 x 200 document at 100 % whose camera layer's set is in free mode: a look-from camera at the
 // origin turned by 0.6 radians, level, with a 0.5 x 0.5 view. Its two side points lie on the horizon
 // y = 100, one right of the principal point (100, 100) and one left of it; lines 1 and 2 stand upright
 // through them.
-class CameraFreeDragTest : public HeadlessDocumentTest {
+class CameraFreeDragTest : public CameraDocumentTest {
 protected:
     void SetUp() override
     {
-        HeadlessDocumentTest::SetUp();
-        window.exLayerProcesses.Add(&cameraProcess);
-        savedTick = AppGetTickCount;
-        AppGetTickCount = FreeTick;
-        savedBox = AppShowMessageBox;
-        AppShowMessageBox = FreeMessageBox;
-        freeBoxes.clear();
-        ASSERT_TRUE(document.InitImage(200, 200, 0xFFFFFFFF, false, 0));
-        ASSERT_TRUE(document.AttachFrameBuffer(200, 200));
-        document.zoom = 100;
-        document.canvasWindowRect = VMRect(0, 0, 200, 200);
-        layer = static_cast<CameraLayerObject*>(cameraProcess.CreateLayer(&document));
-        document.layers.InsertAt(0, layer);
-        layer->AddRef();
-        document.currentLayer = 0;
+        CameraDocumentTest::SetUp();
+        MakeDocument(200, 200, 200, 200);
+        layer = AddLayerOf<CameraLayerObject>(cameraProcess);
+        ASSERT_NE(layer, nullptr);
         CameraSet& set = Set();
         set.mode = kCameraSetFree;
         set.camera.mode = kCameraLookFrom;
@@ -81,52 +43,25 @@ protected:
         ASSERT_NEAR(side[0].y, 100.0, 1e-6);
         ASSERT_NEAR(side[1].y, 100.0, 1e-6);
     }
-    void TearDown() override
-    {
-        AppGetTickCount = savedTick;
-        AppShowMessageBox = savedBox;
-        HeadlessDocumentTest::TearDown();
-    }
     CameraSet& Set() { return *layer->GetCameraSet(); }
+    std::string Body() { return BodyOf(layer); }
     KRRenderVanishingData Shown(const KRRenderCamera& camera)
     {
         KRRenderVanishingData v;
         v.Update(200, 200, document.viewMapping, document.viewMapping + 2, camera);
         return v;
     }
-    std::string Body()
-    {
-        return WrittenBytes([&](KRFile* f) { return layer->WriteBody(f); });
-    }
-    std::string Frame()
-    {
-        KRWin32DIB* frame = document.GetFrameBuffer();
-        return std::string(static_cast<const char*>(frame->GetBits()),
-                           size_t(frame->GetWidth()) * size_t(frame->GetHeight()) * 4);
-    }
     int Drag(KRVector2Dbl from, KRVector2Dbl to, bool shift = false, bool ctrl = false, bool alt = false)
     {
-        TabletStatus press = Sample(from, shift, ctrl, alt);
-        if (!layer->OnPointerDown(press, 0, 0, false))
-            return -100;
-        layer->OnPointerMove(Sample(to, shift, ctrl, alt));
-        return layer->OnPointerUp(Sample(to, shift, ctrl, alt));
-    }
-    int64_t NewestRedoCommand()
-    {
-        auto* step = dynamic_cast<ExLayerDocumentHistoryProc*>(document.history.GetEntry(0)->redoSteps[0]);
-        return step ? step->value1 : -1;
+        return DragOn(*layer, from, to, shift, ctrl, alt);
     }
     static double OffStep(double angle)
     {
         return std::fabs(std::remainder(angle, kStep));
     }
 
-    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
     CameraLayerObject* layer = nullptr;
     KRVector2Dbl side[2];
-    DWORD (*savedTick)() = nullptr;
-    decltype(AppShowMessageBox) savedBox = nullptr;
 };
 
 // A side point slides along the horizon under the pointer in whole 5-degree steps of yaw; the first
@@ -157,7 +92,7 @@ TEST_F(CameraFreeDragTest, ASidePointSnapsTheYawAndItsUndoClearsTheEditedFlag)
     EXPECT_EQ(Body(), after);
     document.Undo();
     EXPECT_EQ(layer->SetCurrentMode(kCameraSetPerspective), 1);
-    EXPECT_TRUE(freeBoxes.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 // A line handle places the side point exactly where the pointer's perpendicular meets the horizon:
@@ -172,7 +107,7 @@ TEST_F(CameraFreeDragTest, ALineDragDoesNotSnapAndQuickRepeatsFold)
     EXPECT_NEAR(moved.points[0].x, side[0].x + 9.0, 1e-6);
     EXPECT_NEAR(moved.points[0].y, 100.0, 1e-6);
 
-    freeTick += 3000;
+    testTick += 3000;
     const KRVector2Dbl again = moved.points[0];
     ASSERT_EQ(Drag({again.x, 150.0}, {again.x + 5.0, 150.0}), 0);
     EXPECT_EQ(document.history.GetCount(), entries + 1);
@@ -198,7 +133,7 @@ TEST_F(CameraFreeDragTest, AnglesAndTheViewSizeStayWithinTheirRanges)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        freeTick += 10000;
+        testTick += 10000;
         const KRRenderCamera start = Set().camera;
         ASSERT_EQ(Drag(row.from, row.to, row.shift, row.ctrl, row.alt), 0);
         const KRRenderCamera& c = Set().camera;
@@ -224,26 +159,26 @@ TEST_F(CameraFreeDragTest, ARefusedBlockAndAnAbandonedDragChangeNothing)
 {
     const std::string body = Body();
     const int entries = document.history.GetCount();
-    TabletStatus press = Sample(side[0]);
+    TabletStatus press = PointerSample(side[0]);
     ASSERT_TRUE(layer->OnPointerDown(press, 0, 0, false));
-    layer->OnPointerMove(Sample({side[0].x + 20, 100}));
+    layer->OnPointerMove(PointerSample({side[0].x + 20, 100}));
     LimitHeapTo(0);
-    EXPECT_EQ(layer->OnPointerUp(Sample({side[0].x + 20, 100})), 2);
+    EXPECT_EQ(layer->OnPointerUp(PointerSample({side[0].x + 20, 100})), 2);
     heap->SetLimit(0);
-    ASSERT_EQ(freeBoxes.size(), 1u);
-    EXPECT_EQ(freeBoxes[0], "エラー");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "エラー");
     EXPECT_EQ(Body(), body);
     EXPECT_EQ(document.history.GetCount(), entries);
     window.errorState = 0;
 
     document.GetFrameBuffer()->Clear(0xFF336699);
     const std::string frame = Frame();
-    press = Sample(side[1]);
+    press = PointerSample(side[1]);
     ASSERT_TRUE(layer->OnPointerDown(press, 0, 0, false));
-    layer->OnPointerMove(Sample({side[1].x - 10, 90}));
+    layer->OnPointerMove(PointerSample({side[1].x - 10, 90}));
     EXPECT_NE(Frame(), frame);
-    layer->OnPointerMove(Sample({side[1].x - 30, 120}, false, true));
-    layer->OnEndEdit(Sample({side[1].x - 30, 120}));
+    layer->OnPointerMove(PointerSample({side[1].x - 30, 120}, false, true));
+    layer->OnEndEdit(PointerSample({side[1].x - 30, 120}));
     EXPECT_EQ(Frame(), frame);
     EXPECT_EQ(Body(), body);
 }

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
-#include "HeadlessDocument.h"
+#include "CameraLayerTestSupport.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/document/HdiImageLoader.h"
 #include "app/document/HdiImageSaver.h"
@@ -20,78 +20,16 @@
 
 namespace {
 
-std::string Text(const KRString& s)
-{
-    return s.GetData() ? std::string(s.GetData(), size_t(s.GetLength())) : std::string();
-}
-
-struct Box {
-    std::string text;
-    std::string caption;
-};
-
-// The clock, the message box and the name entry as the test sets them.
-DWORD testTick = 100000;
-std::vector<Box> boxes;
-int boxAnswer = 6;
-std::vector<std::string> namePrompts;
-const char* nameAnswer = nullptr;
-
-DWORD TestTick()
-{
-    return testTick;
-}
-
-int TestMessageBox(KRWin32Window*, bool, const char* text, const char* caption, int, int, const char* const*,
-                   const int*, int)
-{
-    boxes.push_back({text ? text : "", caption ? caption : ""});
-    return boxAnswer;
-}
-
-KRString TestNameEntry(KRWin32Window*, KRWin32DialogWindow*, const char* initial, const char* prompt, int minLength,
-                       int maxLength)
-{
-    namePrompts.push_back(std::string(initial ? initial : "") + "|" + (prompt ? prompt : "") + "|" +
-                          std::to_string(minLength) + "|" + std::to_string(maxLength));
-    return nameAnswer ? KRString(nameAnswer) : KRString();
-}
-
-class CameraLayerTest : public HeadlessDocumentTest {
+class CameraLayerTest : public CameraDocumentTest {
 protected:
     void SetUp() override
     {
-        HeadlessDocumentTest::SetUp();
-        window.exLayerProcesses.Add(&cameraProcess);
-        savedTick = AppGetTickCount;
-        savedBox = AppShowMessageBox;
-        savedName = AppRunNameEntry;
-        AppGetTickCount = TestTick;
-        AppShowMessageBox = TestMessageBox;
-        AppRunNameEntry = TestNameEntry;
-        testTick = 100000;
-        boxes.clear();
-        boxAnswer = 6;
-        namePrompts.clear();
-        nameAnswer = nullptr;
-        ASSERT_TRUE(document.InitImage(400, 300, 0xFFFFFFFF, false, 0));
-        layer = static_cast<CameraLayerObject*>(cameraProcess.CreateLayer(&document));
-        document.layers.InsertAt(0, layer);
-        layer->AddRef();
-        document.currentLayer = 0;
+        CameraDocumentTest::SetUp();
+        MakeDocument(400, 300);
+        layer = AddLayerOf<CameraLayerObject>(cameraProcess);
+        ASSERT_NE(layer, nullptr);
     }
-    void TearDown() override
-    {
-        AppGetTickCount = savedTick;
-        AppShowMessageBox = savedBox;
-        AppRunNameEntry = savedName;
-        HeadlessDocumentTest::TearDown();
-    }
-    std::string Body(CameraLayerObject* l = nullptr)
-    {
-        CameraLayerObject* of = l ? l : layer;
-        return WrittenBytes([&](KRFile* f) { return of->WriteBody(f); });
-    }
+    std::string Body(CameraLayerObject* l = nullptr) { return BodyOf(l ? l : layer); }
     // Runs an edit that should make one undo step, then checks that undo and redo give the body back
     // byte for byte.
     void ExpectOneStep(const std::function<int()>& edit, int expected = 0)
@@ -109,11 +47,7 @@ protected:
     }
     CameraSet& Current() { return *layer->GetCameraSet(); }
 
-    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
     CameraLayerObject* layer = nullptr;
-    DWORD (*savedTick)() = nullptr;
-    decltype(AppShowMessageBox) savedBox = nullptr;
-    decltype(AppRunNameEntry) savedName = nullptr;
 };
 
 TEST_F(CameraLayerTest, ANewLayerHasOneSetAndNewNamesFollowTheLargestNumber)

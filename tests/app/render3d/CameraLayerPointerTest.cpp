@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HeadlessDocument.h"
+#include "CameraLayerTestSupport.h"
 #include "app/canvas/TabletStatus.h"
 #include "app/document/DocumentHistoryTools.h"
 #include "app/render3d/CameraLayerObject.h"
@@ -15,86 +15,30 @@
 
 namespace {
 
-DWORD testTick = 100000;
-
-DWORD TestTick()
-{
-    return testTick;
-}
-
-std::string Text(const KRString& s)
-{
-    return s.GetData() ? std::string(s.GetData(), size_t(s.GetLength())) : std::string();
-}
-
-TabletStatus Sample(double x, double y, bool shift = false, bool ctrl = false)
-{
-    TabletStatus s;
-    s.x = static_cast<float>(x);
-    s.y = static_cast<float>(y);
-    s.shift = shift ? 1 : 0;
-    s.ctrl = ctrl ? 1 : 0;
-    return s;
-}
-
 // A 200 x 200 document at 100 % with a frame buffer, whose current layer is a camera layer. The
 // current set's guide points lie far apart, so that a press hits exactly one; line 0 runs
 // horizontally from (40, 40) to (100, 40).
-class CameraPointerTest : public HeadlessDocumentTest {
+class CameraPointerTest : public CameraDocumentTest {
 protected:
     void SetUp() override
     {
-        HeadlessDocumentTest::SetUp();
-        window.exLayerProcesses.Add(&cameraProcess);
-        savedTick = AppGetTickCount;
-        AppGetTickCount = TestTick;
-        testTick = 100000;
-        ASSERT_TRUE(document.InitImage(200, 200, 0xFFFFFFFF, false, 0));
-        ASSERT_TRUE(document.AttachFrameBuffer(200, 200));
-        document.zoom = 100;
-        document.canvasWindowRect = VMRect(0, 0, 200, 200);
-        layer = static_cast<CameraLayerObject*>(cameraProcess.CreateLayer(&document));
-        document.layers.InsertAt(0, layer);
-        layer->AddRef();
-        document.currentLayer = 0;
+        CameraDocumentTest::SetUp();
+        MakeDocument(200, 200, 200, 200);
+        layer = AddLayerOf<CameraLayerObject>(cameraProcess);
+        ASSERT_NE(layer, nullptr);
         SetGuidePoints(Set(), {{40, 40}, {100, 40}, {40, 160}, {100, 170}, {160, 40}, {160, 100},
                                {20, 100}, {70, 120}, {130, 130}, {180, 180}, {120, 80}, {190, 60}});
         Set().Solve(0, 0);
     }
-    void TearDown() override
-    {
-        AppGetTickCount = savedTick;
-        HeadlessDocumentTest::TearDown();
-    }
     CameraSet& Set() { return *layer->GetCameraSet(); }
-    std::string Body()
-    {
-        return WrittenBytes([&](KRFile* f) { return layer->WriteBody(f); });
-    }
-    std::string Frame()
-    {
-        KRWin32DIB* frame = document.GetFrameBuffer();
-        return std::string(static_cast<const char*>(frame->GetBits()),
-                           size_t(frame->GetWidth()) * size_t(frame->GetHeight()) * 4);
-    }
+    std::string Body() { return BodyOf(layer); }
     // Press at from, one move and the release at to, with the keys held throughout.
     int Drag(KRVector2Dbl from, KRVector2Dbl to, bool shift = false, bool ctrl = false)
     {
-        TabletStatus press = Sample(from.x, from.y, shift, ctrl);
-        if (!layer->OnPointerDown(press, 0, 0, false))
-            return -100;
-        layer->OnPointerMove(Sample(to.x, to.y, shift, ctrl));
-        return layer->OnPointerUp(Sample(to.x, to.y, shift, ctrl));
-    }
-    int64_t NewestRedoCommand()
-    {
-        auto* step = dynamic_cast<ExLayerDocumentHistoryProc*>(document.history.GetEntry(0)->redoSteps[0]);
-        return step ? step->value1 : -1;
+        return DragOn(*layer, from, to, shift, ctrl, false);
     }
 
-    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
     CameraLayerObject* layer = nullptr;
-    DWORD (*savedTick)() = nullptr;
 };
 
 void ExpectPoint(const KRVector2Dbl& p, double x, double y)
@@ -170,22 +114,22 @@ TEST_F(CameraPointerTest, AnAbandonedDragLeavesTheFrameAndTheLayerAsTheyWere)
     const std::string frame = Frame();
     const std::string body = Body();
     const int entries = document.history.GetCount();
-    TabletStatus press = Sample(40, 40);
+    TabletStatus press = PointerSample({40, 40});
     ASSERT_TRUE(layer->OnPointerDown(press, 0, 0, false));
-    layer->OnPointerMove(Sample(70, 90));
+    layer->OnPointerMove(PointerSample({70, 90}));
     EXPECT_NE(Frame(), frame);
-    layer->OnPointerMove(Sample(80, 120, false, true));
-    layer->OnEndEdit(Sample(80, 120));
+    layer->OnPointerMove(PointerSample({80, 120}, false, true));
+    layer->OnEndEdit(PointerSample({80, 120}));
     EXPECT_EQ(Frame(), frame);
     EXPECT_EQ(Body(), body);
     EXPECT_EQ(document.history.GetCount(), entries);
     // After the drag the canvas's own moves and releases are not the layer's.
-    layer->OnPointerMove(Sample(60, 60));
-    EXPECT_EQ(layer->OnPointerUp(Sample(60, 60)), -1);
+    layer->OnPointerMove(PointerSample({60, 60}));
+    EXPECT_EQ(layer->OnPointerUp(PointerSample({60, 60})), -1);
     EXPECT_EQ(Frame(), frame);
     // A press away from every guide line and grid is left to the canvas.
     Set().gridPlanes = 0;
-    TabletStatus away = Sample(10, 190);
+    TabletStatus away = PointerSample({10, 190});
     ASSERT_LT(Set().HitGuideHandle({10, 190}, layer->GetHitRadius()), 0);
     EXPECT_FALSE(layer->OnPointerDown(away, 0, 0, false));
 }
@@ -261,7 +205,7 @@ protected:
     // A press near the node (1, 1, -5), which the pointer jumps onto, a move and the release there.
     int GridDrag(TabletStatus release)
     {
-        TabletStatus press = Sample(141, 59);
+        TabletStatus press = PointerSample({141, 59});
         if (!layer->OnPointerDown(press, 0, 0, false))
             return -100;
         EXPECT_EQ(press.windowPosition.x, 140);
@@ -283,7 +227,7 @@ protected:
 TEST_F(CameraGridDragTest, ALinkedGridMovesEveryPlaneAndShiftOnlyTheDraggedOne)
 {
     const std::string before = Body();
-    ASSERT_EQ(GridDrag(Sample(180, 60)), 0);
+    ASSERT_EQ(GridDrag(PointerSample({180, 60})), 0);
     EXPECT_EQ(moveText, "(1.0000,0.0000,-5.0000)");
     EXPECT_EQ(layer->statusText.GetLength(), 0);
     for (const KRVector3Dbl& origin : Set().gridOrigins)
@@ -293,7 +237,7 @@ TEST_F(CameraGridDragTest, ALinkedGridMovesEveryPlaneAndShiftOnlyTheDraggedOne)
     EXPECT_EQ(Body(), before);
 
     testTick += 10000;
-    ASSERT_EQ(GridDrag(Sample(180, 60, true)), 0);
+    ASSERT_EQ(GridDrag(PointerSample({180, 60}, true)), 0);
     ExpectOrigin(Set().gridOrigins[0], 0.0, 0.0, -5.0);
     ExpectOrigin(Set().gridOrigins[1], 0.0, 0.0, -5.0);
     EXPECT_NE(Set().gridOrigins[2].x, 0.0);
@@ -309,7 +253,7 @@ TEST_F(CameraGridDragTest, AnAltDragMovesTheOriginInDepthAlongThePressRay)
     ASSERT_TRUE(Set().GetViewRay({140, 60}, eye, ray));
     for (const int steps : {1, -1}) {
         SCOPED_TRACE(steps);
-        TabletStatus release = Sample(30, 170);
+        TabletStatus release = PointerSample({30, 170});
         release.alt = 1;
         release.windowPosition = VMPoint(140 + 400 * steps, 170);
         ASSERT_EQ(GridDrag(release), 0);
@@ -345,7 +289,7 @@ TEST_F(CameraGridDragTest, ADegenerateRayLeavesTheOrigin)
     layer->dragPoint = {-5.0, 0.0, 0.0};
     layer->dragStart = {100, 100};
     layer->dragStartWindowX = 100;
-    TabletStatus release = Sample(100, 100);
+    TabletStatus release = PointerSample({100, 100});
     release.alt = 1;
     release.windowPosition = VMPoint(500, 100);
     const int entries = document.history.GetCount();
@@ -360,12 +304,12 @@ TEST_F(CameraGridDragTest, AnAbandonedGridDragLeavesTheFrameAsItWas)
 {
     document.GetFrameBuffer()->Clear(0xFF203040);
     const std::string frame = Frame();
-    TabletStatus press = Sample(140, 60);
+    TabletStatus press = PointerSample({140, 60});
     ASSERT_TRUE(layer->OnPointerDown(press, 0, 0, false));
-    layer->OnPointerMove(Sample(130, 90));
+    layer->OnPointerMove(PointerSample({130, 90}));
     EXPECT_NE(Frame(), frame);
-    layer->OnPointerMove(Sample(120, 80, false, true));
-    layer->OnEndEdit(Sample(120, 80));
+    layer->OnPointerMove(PointerSample({120, 80}, false, true));
+    layer->OnEndEdit(PointerSample({120, 80}));
     EXPECT_EQ(Frame(), frame);
     EXPECT_EQ(layer->statusText.GetLength(), 0);
 }
@@ -373,10 +317,10 @@ TEST_F(CameraGridDragTest, AnAbandonedGridDragLeavesTheFrameAsItWas)
 TEST_F(CameraGridDragTest, TheStatusTextShowsTheGridPointUnderThePointer)
 {
     CameraSet& set = Set();
-    EXPECT_EQ(Text(layer->GetStatusText(Sample(100, 100))), "(0.0000,0.0000,-5.0000)");
-    EXPECT_EQ(Text(layer->GetStatusText(Sample(141, 61))), "(1.0000,1.0000,-5.0000)");
+    EXPECT_EQ(Text(layer->GetStatusText(PointerSample({100, 100}))), "(0.0000,0.0000,-5.0000)");
+    EXPECT_EQ(Text(layer->GetStatusText(PointerSample({141, 61}))), "(1.0000,1.0000,-5.0000)");
     set.gridPlanes = 0;
-    EXPECT_EQ(Text(layer->GetStatusText(Sample(100, 100))), "");
+    EXPECT_EQ(Text(layer->GetStatusText(PointerSample({100, 100}))), "");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HeadlessDocument.h"
+#include "CameraLayerTestSupport.h"
 #include "app/canvas/TabletStatus.h"
 #include "app/render3d/CameraLayerObject.h"
 #include "app/render3d/CameraToolWindow.h"
@@ -16,27 +16,6 @@
 #include "foundation/ui/KRWin32DialogValueItem.h"
 
 namespace {
-
-DWORD toolTick = 100000;
-int toolBoxAnswer = 6;
-int toolBoxCount = 0;
-const char* toolName = nullptr;
-
-DWORD ToolTick()
-{
-    return toolTick;
-}
-
-int ToolMessageBox(KRWin32Window*, bool, const char*, const char*, int, int, const char* const*, const int*, int)
-{
-    toolBoxCount++;
-    return toolBoxAnswer;
-}
-
-KRString ToolNameEntry(KRWin32Window*, KRWin32DialogWindow*, const char*, const char*, int, int)
-{
-    return toolName ? KRString(toolName) : KRString();
-}
 
 // The coordinate entry's script: the texts typed into X, Y and Z (null leaves a field) and the button
 // pressed, run from a timer once the modal dialog is up.
@@ -97,27 +76,14 @@ BOOL TrackPopup(HMENU menu, UINT, int, int, HWND owner)
 
 // The camera process's tool window under Xvfb, open and attached to the document's camera layer. Wine
 // gives the dialog another font: the tests look at items, values and enabling, not at geometry.
-class CameraToolWindowTest : public HeadlessDocumentTest {
+class CameraToolWindowTest : public CameraDocumentTest {
 protected:
     void SetUp() override
     {
-        HeadlessDocumentTest::SetUp();
-        window.exLayerProcesses.Add(&cameraProcess);
-        savedTick = AppGetTickCount;
-        savedBox = AppShowMessageBox;
-        savedName = AppRunNameEntry;
-        AppGetTickCount = ToolTick;
-        AppShowMessageBox = ToolMessageBox;
-        AppRunNameEntry = ToolNameEntry;
-        toolTick = 100000;
-        toolBoxAnswer = 6;
-        toolBoxCount = 0;
-        toolName = nullptr;
-        ASSERT_TRUE(document.InitImage(400, 300, 0xFFFFFFFF, false, 0));
-        layer = static_cast<CameraLayerObject*>(cameraProcess.CreateLayer(&document));
-        document.layers.InsertAt(0, layer);
-        layer->AddRef();
-        document.currentLayer = 0;
+        CameraDocumentTest::SetUp();
+        MakeDocument(400, 300);
+        layer = AddLayerOf<CameraLayerObject>(cameraProcess);
+        ASSERT_NE(layer, nullptr);
         tool = cameraProcess.GetCameraToolWindow();
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(tool->Open(&window));
@@ -127,10 +93,7 @@ protected:
     {
         if (tool && tool->GetHandle())
             tool->Destroy(false);
-        AppGetTickCount = savedTick;
-        AppShowMessageBox = savedBox;
-        AppRunNameEntry = savedName;
-        HeadlessDocumentTest::TearDown();
+        CameraDocumentTest::TearDown();
     }
     HWND Item(int id) { return GetDlgItem(tool->GetDialogHandle(), id); }
     std::vector<std::string> Entries()
@@ -166,18 +129,11 @@ protected:
         return text;
     }
     bool Checked(int id) { return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-    std::string Body()
-    {
-        return WrittenBytes([&](KRFile* f) { return layer->WriteBody(f); });
-    }
+    std::string Body() { return BodyOf(layer); }
     CameraSet& Current() { return *layer->GetCameraSet(); }
 
-    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
     CameraLayerObject* layer = nullptr;
     CameraToolWindow* tool = nullptr;
-    DWORD (*savedTick)() = nullptr;
-    decltype(AppShowMessageBox) savedBox = nullptr;
-    decltype(AppRunNameEntry) savedName = nullptr;
 };
 
 TEST_F(CameraToolWindowTest, TheWindowHoldsItsItemsAndKeepsItsPlacementUnderItsKey)
@@ -236,7 +192,7 @@ TEST_F(CameraToolWindowTest, ListButtonsEditTheSetsAndRecordOnlyWhatHappens)
     ASSERT_EQ(layer->sets.GetCount(), 3);
     SelectEntry(1);
     EXPECT_EQ(layer->current, 1);
-    toolName = "正面";
+    nameAnswer = "正面";
     Click(CameraToolWindow::kRenameId);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"カメラ1", "正面", "カメラ3"}));
     EXPECT_EQ(Selection(), 1);
@@ -270,10 +226,10 @@ TEST_F(CameraToolWindowTest, ControlsEditTheCurrentSet)
     Click(CameraToolWindow::kFreeId, 1);
     EXPECT_EQ(Current().mode, kCameraSetFree);
     Current().freeEdited = 1;
-    toolBoxAnswer = 7; // no
+    boxAnswer = 7; // no
     SendMessageA(Item(CameraToolWindow::kFreeId), BM_SETCHECK, BST_UNCHECKED, 0);
     Click(CameraToolWindow::kPerspectiveId, 1);
-    EXPECT_EQ(toolBoxCount, 1);
+    EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Current().mode, kCameraSetFree);
     EXPECT_TRUE(Checked(CameraToolWindow::kFreeId));
     EXPECT_FALSE(Checked(CameraToolWindow::kPerspectiveId));
@@ -320,7 +276,7 @@ TEST_F(CameraToolWindowTest, TheContextMenuGreysLineResetsWithoutAHandleAndEachC
     tool->SetMenuContext(14, -1, KRVector3Dbl());
     for (int id : {33262, 33266, 33267, 33274, 33277, 33278, 33272}) {
         SCOPED_TRACE(id);
-        toolTick += 10000;
+        testTick += 10000;
         const int entries = document.history.GetCount();
         Command(id);
         EXPECT_EQ(document.history.GetCount(), entries + 1);
@@ -350,7 +306,7 @@ TEST_F(CameraToolWindowTest, TheCoordinateEntryMovesThePositionAndEveryOriginAsO
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        toolTick += 10000;
+        testTick += 10000;
         const std::string before = Body();
         const int done = document.history.GetCount() - document.history.position;
         for (int i = 0; i < 3; i++)

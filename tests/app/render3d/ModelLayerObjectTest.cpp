@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HeadlessDocument.h"
+#include "CameraLayerTestSupport.h"
 #include "KrmTestSupport.h"
 #include "RenderModelSupport.h"
 #include "../document/ContainerBytes.h"
@@ -23,11 +23,6 @@
 #include "foundation/ui/KRWin32DialogValueItem.h"
 
 namespace {
-
-std::string Text(const KRString& s)
-{
-    return s.GetData() ? std::string(s.GetData(), size_t(s.GetLength())) : std::string();
-}
 
 // The cursor moves the layer asks for, instead of the one pointer on the screen.
 std::vector<POINT> cursorMoves;
@@ -98,26 +93,19 @@ int OpaqueCount(KRBitmap* picture)
 // A 200 x 200 canvas seen at 400 % with a frame buffer as large as the view. The model layer's own
 // set looks straight down at the XZ grid from 5 units above: a window pixel is a few thousandths of
 // a grid unit, so a press lands within that of the point aimed at.
-class ModelLayerTest : public HeadlessDocumentTest {
+class ModelLayerTest : public CameraDocumentTest {
 protected:
     void SetUp() override
     {
-        HeadlessDocumentTest::SetUp();
-        window.exLayerProcesses.Add(&cameraProcess);
+        CameraDocumentTest::SetUp();
         window.exLayerProcesses.Add(&modelProcess);
         modelProcess.toolWindow = &toolWindow;
         savedCursor = AppSystemCursor;
         AppSystemCursor = RecordCursor;
         cursorMoves.clear();
-        ASSERT_TRUE(document.InitImage(200, 200, 0xFFFFFFFF, false, 0));
-        ASSERT_TRUE(document.AttachFrameBuffer(800, 800));
-        document.zoom = 400;
-        document.canvasWindowRect = VMRect(0, 0, 800, 800);
-        layer = static_cast<ModelLayerObject*>(modelProcess.CreateLayer(&document));
+        MakeDocument(200, 200, 800, 800, 400);
+        layer = AddLayerOf<ModelLayerObject>(modelProcess);
         ASSERT_NE(layer, nullptr);
-        document.layers.InsertAt(0, layer);
-        layer->AddRef();
-        document.currentLayer = 0;
         CameraSet* set = layer->GetCameraSet();
         set->camera.SetLookAt({0.0, 5.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, -1.0});
         set->gridPlanes = 1;
@@ -131,7 +119,7 @@ protected:
     {
         AppSystemCursor = savedCursor;
         modelProcess.toolWindow = nullptr;
-        HeadlessDocumentTest::TearDown();
+        CameraDocumentTest::TearDown();
     }
     // The window pixel over a world point, as the set's camera shows it.
     TabletStatus At(const KRVector3Dbl& p)
@@ -170,7 +158,6 @@ protected:
         ASSERT_EQ(layer->models.GetCount(), 1);
     }
 
-    InternalExLayerProcess cameraProcess{kCommandCameraLayer};
     InternalExLayerProcess modelProcess{kCommandModelLayer};
     StepToolWindow toolWindow;
     ModelLayerObject* layer = nullptr;
