@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/value/KRVector.h"
@@ -235,6 +236,19 @@ inline void StoreQuadPixel(KRPixel64& out, double alpha, double red, double gree
     out.b = QuadChannel(blue / alpha);
     out.a = QuadChannel(fade && rule != 0 && inside < 0.85 ? alpha * inside / 0.85 : alpha);
 }
+
+// Offsets from the patch origin of sample positions, with their products by components of the patch vectors:
+// what the linear inversion starts with, kept for a row of samples.
+struct SampleOffset {
+    double at, byK, byE3;
+};
+
+// The same for every column of samples of a run of destination pixels, one array per value: sample column i
+// of pixel x at i × width + x, so that neighbouring pixels' values lie side by side.
+struct SampleColumns {
+    std::vector<double> at, byK, byE3;
+    int width;
+};
 
 // KRPixel64DrawQuad for patches whose inversion is linear (parallelograms and trapezoids with parallel
 // sides along the first edge), with the processor's best kernels or the SSE2 ones; the same pixels as the

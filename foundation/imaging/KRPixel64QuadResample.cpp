@@ -45,6 +45,12 @@ struct LanesSSE2 {
         _mm_storeu_pd(ba, s.ba);
         StoreQuadPixel(out, ba[1], rg[0], rg[1], ba[0], s.inside, draw.rule, draw.fade);
     }
+    // The baseline inverts a turned patch's samples one pixel at a time: it draws no pixels here.
+    template <bool Bilinear>
+    static int DrawTurnedRun(const QuadSetup&, const QuadDraw&, const SampleColumns&, const SampleOffset*, KRPixel64*)
+    {
+        return 0;
+    }
 };
 
 } // namespace

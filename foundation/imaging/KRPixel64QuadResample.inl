@@ -1,9 +1,12 @@
 // The linear-patch drawing of KRPixel64DrawQuad, built once for SSE2 (KRPixel64QuadResample.cpp) and once for
 // AVX2 (KRPixel64QuadResampleAVX2.cpp). The includer defines KR_QUAD_LANES, a class with
-//   Sums, Start(Sums&), Add(Sums&, const KRPixel64* pixel, double t, double inside) and Store(Sums&, KRPixel64&, draw),
+//   Sums, Start(Sums&), Add(Sums&, const KRPixel64* pixel, double t, double inside), Store(Sums&, KRPixel64&, draw)
+//   and DrawTurnedRun<Bilinear>(setup, draw, columns, rows, out), which draws a row's first pixels of a turned
+//   patch several at a time and gives how many,
 // and KR_QUAD_ENTRY, the name of the entry point. Every value is computed in the order the per-pixel form
 // computes it, one IEEE operation for one, so the two agree to the bit: the lanes only run a pixel's four
-// channels side by side, and the tables only keep what one column or one row of samples shares.
+// channels, or neighbouring pixels, side by side, and the tables only keep what one column or one row of
+// samples shares.
 //
 // A tap of a transparent pixel, or one the edge rule leaves out, adds a × t = 0 to every sum instead of being
 // skipped: the sums stay as they were (a sum plus a zero is the sum), and the loop needs no branch.
@@ -160,14 +163,9 @@ void DrawSeparable(const QuadSetup& setup, const QuadDraw& draw)
     }
 }
 
-// Offsets from the patch origin of sample positions, with their products by components of the patch vectors:
-// what the linear inversion starts with, kept for a column of samples or a row.
-struct SampleOffset {
-    double at, byK, byE3;
-};
-
 // Any other linear patch (turns, shears, trapezoids): each sample is inverted on its own, from the products of
-// its column and its row, then tapped as above.
+// its column and its row, then tapped as above. The lanes may take a row's pixels several at a time first
+// (DrawTurnedRun gives how many it drew from the left); the rest go one by one.
 template <bool Bilinear>
 void DrawLinear(const QuadSetup& setup, const QuadDraw& draw)
 {
@@ -175,13 +173,18 @@ void DrawLinear(const QuadSetup& setup, const QuadDraw& draw)
     const int width = setup.right - setup.left;
     const Box& box = setup.sampling;
     const Patch& patch = setup.patch;
-    std::vector<SampleOffset> columns(static_cast<size_t>(width) * n);
-    for (int x = 0; x < width; x++) {
-        for (int i = 0; i < n; i++) {
-            SampleOffset& c = columns[static_cast<size_t>(x) * n + i];
-            c.at = (setup.left + x + double(i - draw.quality) / n) - patch.origin.x;
-            c.byK = c.at * patch.k.y;
-            c.byE3 = c.at * patch.e3.y;
+    SampleColumns columns;
+    columns.width = width;
+    columns.at.resize(static_cast<size_t>(width) * n);
+    columns.byK.resize(columns.at.size());
+    columns.byE3.resize(columns.at.size());
+    for (int i = 0; i < n; i++) {
+        for (int x = 0; x < width; x++) {
+            const size_t k = static_cast<size_t>(i) * width + x;
+            const double at = (setup.left + x + double(i - draw.quality) / n) - patch.origin.x;
+            columns.at[k] = at;
+            columns.byK[k] = at * patch.k.y;
+            columns.byE3[k] = at * patch.e3.y;
         }
     }
     std::vector<SampleOffset> rows(n);
@@ -193,16 +196,17 @@ void DrawLinear(const QuadSetup& setup, const QuadDraw& draw)
             r.byE3 = r.at * patch.e3.x;
         }
         KRPixel64* out = draw.dst + Offset(setup.left, y, draw.dstWidth);
-        for (int x = 0; x < width; x++) {
-            const SampleOffset* column = &columns[static_cast<size_t>(x) * n];
+        for (int x = KR_QUAD_LANES::template DrawTurnedRun<Bilinear>(setup, draw, columns, rows.data(), out); x < width;
+             x++) {
             typename KR_QUAD_LANES::Sums sums;
             KR_QUAD_LANES::Start(sums);
             for (int j = 0; j < n; j++) {
                 const SampleOffset& r = rows[j];
                 for (int i = 0; i < n; i++) {
-                    const SampleOffset& c = column[i];
+                    const size_t k = static_cast<size_t>(i) * width + x;
+                    const double at = columns.at[k];
                     double u, v, px, py;
-                    if (!patch.InvertLinear(c.at, r.at, r.byK, c.byK, r.byE3, c.byE3, u, v))
+                    if (!patch.InvertLinear(at, r.at, r.byK, columns.byK[k], r.byE3, columns.byE3[k], u, v))
                         continue;
                     setup.SourceOf(u, v, px, py);
                     AxisTaps along, across;

@@ -30,8 +30,8 @@ struct LanesAVX2 {
     // a × t, then (r, g, b, 1) × (a × t) added to the sums, and t to the inside weight when the tap is inside.
     static void Add(Sums& s, const KRPixel64* pixel, double t, double inside)
     {
-        const __m256d rgba = _mm256_cvtepi32_pd(
-            _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel))));
+        const __m256d rgba =
+            _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel))));
         const __m256d at = _mm256_permute4x64_pd(_mm256_mul_pd(rgba, _mm256_set1_pd(t)), 0xFF);
         s.rgba = _mm256_add_pd(s.rgba, _mm256_mul_pd(_mm256_blend_pd(rgba, _mm256_set1_pd(1.0), 8), at));
         s.inside += t * inside;
@@ -42,6 +42,9 @@ struct LanesAVX2 {
         _mm256_storeu_pd(rgba, s.rgba);
         StoreQuadPixel(out, rgba[3], rgba[0], rgba[1], rgba[2], s.inside, draw.rule, draw.fade);
     }
+    template <bool Bilinear>
+    static int DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const SampleColumns& columns,
+                             const SampleOffset* rows, KRPixel64* out);
 };
 
 } // namespace
@@ -49,3 +52,200 @@ struct LanesAVX2 {
 #define KR_QUAD_LANES LanesAVX2
 #define KR_QUAD_ENTRY KRQuad::DrawLinearQuadAVX2
 #include "foundation/imaging/KRPixel64QuadResample.inl"
+
+namespace {
+
+// The taps of four neighbouring samples along one axis, one in each lane: the position each reads (clamped or
+// wrapped by the edge rule), whether it lies inside the sampling rectangle, and whether it reads at all.
+struct LaneTaps {
+    __m128i at, inside, reads;
+};
+
+LaneTaps ResolveLanes(__m128i t, int lo, int hi, int rule)
+{
+    LaneTaps taps;
+    taps.inside = _mm_and_si128(_mm_cmpgt_epi32(t, _mm_set1_epi32(lo - 1)), _mm_cmpgt_epi32(_mm_set1_epi32(hi), t));
+    taps.at = t;
+    if (rule == kKRQuadEdgeClamp) {
+        taps.at = _mm_min_epi32(_mm_max_epi32(t, _mm_set1_epi32(lo)), _mm_set1_epi32(hi - 1));
+        taps.reads = _mm_set1_epi32(-1);
+    } else if (rule == kKRQuadEdgeWrap) {
+        if (_mm_movemask_epi8(taps.inside) != 0xFFFF) {
+            alignas(16) int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), t);
+            for (int32_t& lane : lanes)
+                lane = lane >= lo && lane < hi ? lane : Wrap(lane, lo, hi - lo);
+            taps.at = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+        }
+        taps.reads = _mm_set1_epi32(-1);
+    } else {
+        taps.reads = taps.inside;
+    }
+    return taps;
+}
+
+inline __m256i Widen(__m128i mask)
+{
+    return _mm256_cvtepi32_epi64(mask);
+}
+
+// Four pixels, one in each 64-bit lane, as four registers of doubles: red, green, blue and alpha of each.
+inline void Channels(__m256i pixels, __m256d& red, __m256d& green, __m256d& blue, __m256d& alpha)
+{
+    // In each half, (r0 r1) (g0 g1) (b0 b1) (a0 a1) as double words, then the halves' words interleaved.
+    const __m256i byChannel =
+        _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
+                                                     2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+    const __m256i grouped = _mm256_permutevar8x32_epi32(byChannel, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i redBlue = _mm256_unpacklo_epi16(grouped, _mm256_setzero_si256());
+    const __m256i greenAlpha = _mm256_unpackhi_epi16(grouped, _mm256_setzero_si256());
+    red = _mm256_cvtepi32_pd(_mm256_castsi256_si128(redBlue));
+    blue = _mm256_cvtepi32_pd(_mm256_extracti128_si256(redBlue, 1));
+    green = _mm256_cvtepi32_pd(_mm256_castsi256_si128(greenAlpha));
+    alpha = _mm256_cvtepi32_pd(_mm256_extracti128_si256(greenAlpha, 1));
+}
+
+// The sums of four neighbouring pixels, one in each lane.
+struct LaneSums {
+    __m256d red, green, blue, alpha, inside;
+
+    // One tap of each pixel: the pixels it reads where `reads` is set (nothing elsewhere), its weights t (zero
+    // where the sample missed) and whether it lies inside. The same products and sums as LanesAVX2::Add.
+    void Add(const KRPixel64* src, __m256i index, __m256i reads, __m256d t, __m256i within)
+    {
+        const __m256i pixels = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(),
+                                                           reinterpret_cast<const long long*>(src), index, reads, 8);
+        __m256d r, g, b, a;
+        Channels(pixels, r, g, b, a);
+        const __m256d at = _mm256_mul_pd(a, t);
+        red = _mm256_add_pd(red, _mm256_mul_pd(r, at));
+        green = _mm256_add_pd(green, _mm256_mul_pd(g, at));
+        blue = _mm256_add_pd(blue, _mm256_mul_pd(b, at));
+        alpha = _mm256_add_pd(alpha, at);
+        inside = _mm256_add_pd(inside, _mm256_and_pd(t, _mm256_castsi256_pd(within)));
+    }
+};
+
+} // namespace
+
+// Four pixels at a time, each in a lane: every sample is inverted, mapped and split into its taps for the four
+// at once, with the per-pixel form's operations in its order, and each lane's sums take its pixel's taps in the
+// order the per-pixel form adds them. A sample that misses adds nothing, as there.
+template <bool Bilinear>
+int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const SampleColumns& columns,
+                             const SampleOffset* rows, KRPixel64* out)
+{
+    const int n = 2 * draw.quality + 1;
+    const int width = columns.width;
+    const Patch& patch = setup.patch;
+    const Box& box = setup.sampling;
+    const __m256d sign = _mm256_set1_pd(-0.0), tiny = _mm256_set1_pd(1e-6);
+    const __m256d low = _mm256_set1_pd(-1e-6), high = _mm256_set1_pd(1.000001);
+    const __m256d kx = _mm256_set1_pd(patch.k.x), ky = _mm256_set1_pd(patch.k.y);
+    const __m256d e1x = _mm256_set1_pd(patch.e1.x), e1y = _mm256_set1_pd(patch.e1.y);
+    const __m256d e3x = _mm256_set1_pd(patch.e3.x), e3y = _mm256_set1_pd(patch.e3.y);
+    const __m256d cross13 = _mm256_set1_pd(patch.cross13);
+    const __m256d s00x = _mm256_set1_pd(setup.s00.x), s00y = _mm256_set1_pd(setup.s00.y);
+    const __m256d dux = _mm256_set1_pd(setup.du.x), duy = _mm256_set1_pd(setup.du.y);
+    const __m256d dvx = _mm256_set1_pd(setup.dv.x), dvy = _mm256_set1_pd(setup.dv.y);
+    const __m256d duvx = _mm256_set1_pd(setup.duv.x), duvy = _mm256_set1_pd(setup.duv.y);
+    const __m256d mapWidth = _mm256_set1_pd(setup.mapping.right - setup.mapping.left);
+    const __m256d mapHeight = _mm256_set1_pd(setup.mapping.bottom - setup.mapping.top);
+    const __m256d mapLeft = _mm256_set1_pd(setup.mapping.left), mapTop = _mm256_set1_pd(setup.mapping.top);
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), weight = _mm256_set1_pd(draw.weight);
+    const __m256d farLow = _mm256_set1_pd(-1e9), farHigh = _mm256_set1_pd(1e9);
+    const __m256i srcWidth = _mm256_set1_epi64x(draw.srcWidth);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        LaneSums sums{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                      _mm256_setzero_pd()};
+        for (int j = 0; j < n; j++) {
+            const __m256d rowAt = _mm256_set1_pd(rows[j].at);
+            const __m256d rowK = _mm256_set1_pd(rows[j].byK), rowE3 = _mm256_set1_pd(rows[j].byE3);
+            for (int i = 0; i < n; i++) {
+                const size_t k = static_cast<size_t>(i) * width + x;
+                const __m256d at = _mm256_loadu_pd(&columns.at[k]);
+                // Patch::InvertLinear: u from the linear equation, v from the better conditioned coordinate.
+                const __m256d b = _mm256_add_pd(_mm256_sub_pd(rowK, _mm256_loadu_pd(&columns.byK[k])), cross13);
+                const __m256d c = _mm256_sub_pd(rowE3, _mm256_loadu_pd(&columns.byE3[k]));
+                __m256d valid = _mm256_cmp_pd(_mm256_andnot_pd(sign, b), tiny, _CMP_NLT_UQ);
+                const __m256d u = _mm256_div_pd(_mm256_xor_pd(c, sign), b);
+                const __m256d dx = _mm256_add_pd(_mm256_mul_pd(kx, u), e3x);
+                const __m256d dy = _mm256_add_pd(_mm256_mul_pd(ky, u), e3y);
+                const __m256d useX = _mm256_cmp_pd(_mm256_andnot_pd(sign, dx), _mm256_andnot_pd(sign, dy), _CMP_GE_OQ);
+                const __m256d den = _mm256_blendv_pd(dy, dx, useX);
+                valid = _mm256_and_pd(valid, _mm256_cmp_pd(_mm256_andnot_pd(sign, den), tiny, _CMP_NLT_UQ));
+                const __m256d v = _mm256_div_pd(_mm256_sub_pd(_mm256_blendv_pd(rowAt, at, useX),
+                                                              _mm256_mul_pd(_mm256_blendv_pd(e1y, e1x, useX), u)),
+                                                den);
+                valid = _mm256_and_pd(
+                    valid, _mm256_and_pd(
+                               _mm256_and_pd(_mm256_cmp_pd(u, low, _CMP_GT_OQ), _mm256_cmp_pd(u, high, _CMP_LT_OQ)),
+                               _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GT_OQ), _mm256_cmp_pd(v, high, _CMP_LT_OQ))));
+                if (_mm256_movemask_pd(valid) == 0)
+                    continue;
+                // QuadSetup::SourceOf.
+                const __m256d px =
+                    _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s00x, _mm256_mul_pd(dux, u)),
+                                                                            _mm256_mul_pd(dvx, v)),
+                                                              _mm256_mul_pd(_mm256_mul_pd(duvx, u), v)),
+                                                mapWidth),
+                                  mapLeft);
+                const __m256d py =
+                    _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s00y, _mm256_mul_pd(duy, u)),
+                                                                            _mm256_mul_pd(dvy, v)),
+                                                              _mm256_mul_pd(_mm256_mul_pd(duvy, u), v)),
+                                                mapHeight),
+                                  mapTop);
+                // FillAxis: the taps' positions, and their fractions when bilinear.
+                const __m256d bx = _mm256_floor_pd(Bilinear ? _mm256_add_pd(px, half) : px);
+                const __m256d by = _mm256_floor_pd(Bilinear ? _mm256_add_pd(py, half) : py);
+                valid = _mm256_and_pd(
+                    valid, _mm256_and_pd(_mm256_cmp_pd(bx, bx, _CMP_ORD_Q), _mm256_cmp_pd(by, by, _CMP_ORD_Q)));
+                const __m256i readable = _mm256_castpd_si256(valid);
+                const __m128i tx = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(bx, farLow), farHigh));
+                const __m128i ty = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(by, farLow), farHigh));
+                if (!Bilinear) {
+                    const LaneTaps column = ResolveLanes(tx, box.left, box.right, draw.rule);
+                    const LaneTaps row = ResolveLanes(ty, box.top, box.bottom, draw.rule);
+                    const __m256i index = _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(row.at), srcWidth),
+                                                           _mm256_cvtepi32_epi64(column.at));
+                    sums.Add(draw.src, index, _mm256_and_si256(readable, Widen(_mm_and_si128(column.reads, row.reads))),
+                             _mm256_and_pd(weight, valid), Widen(_mm_and_si128(column.inside, row.inside)));
+                    continue;
+                }
+                const __m256d fx = _mm256_add_pd(_mm256_sub_pd(px, bx), half);
+                const __m256d fy = _mm256_add_pd(_mm256_sub_pd(py, by), half);
+                const __m128i minusOne = _mm_set1_epi32(-1);
+                const LaneTaps columnTaps[2] = {
+                    ResolveLanes(_mm_add_epi32(tx, minusOne), box.left, box.right, draw.rule),
+                    ResolveLanes(tx, box.left, box.right, draw.rule)};
+                const LaneTaps rowTaps[2] = {ResolveLanes(_mm_add_epi32(ty, minusOne), box.top, box.bottom, draw.rule),
+                                             ResolveLanes(ty, box.top, box.bottom, draw.rule)};
+                const __m256d columnFactor[2] = {_mm256_mul_pd(weight, _mm256_sub_pd(one, fx)),
+                                                 _mm256_mul_pd(weight, fx)};
+                const __m256d rowFactor[2] = {_mm256_sub_pd(one, fy), fy};
+                for (int r = 0; r < 2; r++) {
+                    const __m256i rowOffset = _mm256_mul_epi32(_mm256_cvtepi32_epi64(rowTaps[r].at), srcWidth);
+                    for (int cc = 0; cc < 2; cc++) {
+                        const __m256i index = _mm256_add_epi64(rowOffset, _mm256_cvtepi32_epi64(columnTaps[cc].at));
+                        const __m256i reads =
+                            _mm256_and_si256(readable, Widen(_mm_and_si128(columnTaps[cc].reads, rowTaps[r].reads)));
+                        const __m256d t = _mm256_and_pd(_mm256_mul_pd(columnFactor[cc], rowFactor[r]), valid);
+                        sums.Add(draw.src, index, reads, t,
+                                 Widen(_mm_and_si128(columnTaps[cc].inside, rowTaps[r].inside)));
+                    }
+                }
+            }
+        }
+        alignas(32) double red[4], green[4], blue[4], alpha[4], inside[4];
+        _mm256_store_pd(red, sums.red);
+        _mm256_store_pd(green, sums.green);
+        _mm256_store_pd(blue, sums.blue);
+        _mm256_store_pd(alpha, sums.alpha);
+        _mm256_store_pd(inside, sums.inside);
+        for (int l = 0; l < 4; l++)
+            StoreQuadPixel(out[x + l], alpha[l], red[l], green[l], blue[l], inside[l], draw.rule, draw.fade);
+    }
+    return x;
+}
