@@ -468,6 +468,20 @@ TEST(KRPixel64CopyTransformed, RowRunsMatchThePerPixelForm)
         PlainCopyTransformed(plain, dw, dh, x, y, src, sw, sh, m, w, h, clip);
         ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(KRPixel64)), 0);
     }
+    // Turned rows are copied in bands of rows and runs of columns: these runs cross both.
+    const int bw = 150, bh = 110, bdw = 170, bdh = 160;
+    const std::vector<KRPixel64> large = Numbered(bw * bh);
+    for (int trial = 0; trial < 64; trial++) {
+        const int* t = turns[trial % 8];
+        const KRMatrix3Int m = Matrix(t[0], t[1], t[2], t[3], next(301) - 150, next(301) - 150);
+        const VMRect clip(next(40) - 20, next(40) - 20, 75 + next(150), 55 + next(110));
+        const int x = next(60) - 20, y = next(60) - 20, w = next(190), h = next(180);
+        SCOPED_TRACE(testing::Message() << "large trial " << trial);
+        std::vector<KRPixel64> fast(size_t(bdw) * bdh, kBlank), plain(size_t(bdw) * bdh, kBlank);
+        KRPixel64CopyTransformed(fast.data(), bdw, bdh, x, y, large.data(), bw, bh, m, w, h, &clip);
+        PlainCopyTransformed(plain, bdw, bdh, x, y, large, bw, bh, m, w, h, clip);
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(KRPixel64)), 0);
+    }
 }
 
 // The nearest form must land every pixel where the general drawing's single nearest sample lands, copy the
