@@ -47,9 +47,10 @@ struct LanesSSE2 {
     }
     // The baseline inverts a turned patch's samples one pixel at a time: it draws no pixels here.
     template <bool Bilinear>
-    static int DrawTurnedRun(const QuadSetup&, const QuadDraw&, const SampleColumns&, const SampleOffset*, KRPixel64*)
+    static int DrawTurnedRun(const QuadSetup&, const QuadDraw&, const SampleColumns&, const SampleOffset*, KRPixel64*,
+                             int first, int)
     {
-        return 0;
+        return first;
     }
 };
 

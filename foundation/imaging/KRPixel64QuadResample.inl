@@ -1,8 +1,8 @@
 // The linear-patch drawing of KRPixel64DrawQuad, built once for SSE2 (KRPixel64QuadResample.cpp) and once for
 // AVX2 (KRPixel64QuadResampleAVX2.cpp). The includer defines KR_QUAD_LANES, a class with
 //   Sums, Start(Sums&), Add(Sums&, const KRPixel64* pixel, double t, double inside), Store(Sums&, KRPixel64&, draw)
-//   and DrawTurnedRun<Bilinear>(setup, draw, columns, rows, out), which draws a row's first pixels of a turned
-//   patch several at a time and gives how many,
+//   and DrawTurnedRun<Bilinear>(setup, draw, columns, rows, out, first, last), which draws the pixels from first
+//   towards last of one row of a turned patch several at a time and gives where it stopped,
 // and KR_QUAD_ENTRY, the name of the entry point. Every value is computed in the order the per-pixel form
 // computes it, one IEEE operation for one, so the two agree to the bit: the lanes only run a pixel's four
 // channels, or neighbouring pixels, side by side, and the tables only keep what one column or one row of
@@ -165,7 +165,7 @@ void DrawSeparable(const QuadSetup& setup, const QuadDraw& draw)
 
 // Any other linear patch (turns, shears, trapezoids): each sample is inverted on its own, from the products of
 // its column and its row, then tapped as above. The lanes may take a row's pixels several at a time first
-// (DrawTurnedRun gives how many it drew from the left); the rest go one by one.
+// (DrawTurnedRun gives where it stopped); the rest go one by one.
 template <bool Bilinear>
 void DrawLinear(const QuadSetup& setup, const QuadDraw& draw)
 {
@@ -187,35 +187,42 @@ void DrawLinear(const QuadSetup& setup, const QuadDraw& draw)
             columns.byE3[k] = at * patch.e3.y;
         }
     }
+    // A turned row reads a slanted line of the source: the rows are drawn in columns of kChunk pixels, top
+    // to bottom, so that the source lines one row reads are still in the cache for the next.
+    constexpr int kChunk = 256;
     std::vector<SampleOffset> rows(n);
-    for (int y = setup.top; y < setup.bottom; y++) {
-        for (int j = 0; j < n; j++) {
-            SampleOffset& r = rows[j];
-            r.at = (y + double(j - draw.quality) / n) - patch.origin.y;
-            r.byK = r.at * patch.k.x;
-            r.byE3 = r.at * patch.e3.x;
-        }
-        KRPixel64* out = draw.dst + Offset(setup.left, y, draw.dstWidth);
-        for (int x = KR_QUAD_LANES::template DrawTurnedRun<Bilinear>(setup, draw, columns, rows.data(), out); x < width;
-             x++) {
-            typename KR_QUAD_LANES::Sums sums;
-            KR_QUAD_LANES::Start(sums);
+    for (int chunk = 0; chunk < width; chunk += kChunk) {
+        const int last = width - chunk < kChunk ? width : chunk + kChunk;
+        for (int y = setup.top; y < setup.bottom; y++) {
             for (int j = 0; j < n; j++) {
-                const SampleOffset& r = rows[j];
-                for (int i = 0; i < n; i++) {
-                    const size_t k = static_cast<size_t>(i) * width + x;
-                    const double at = columns.at[k];
-                    double u, v, px, py;
-                    if (!patch.InvertLinear(at, r.at, r.byK, columns.byK[k], r.byE3, columns.byE3[k], u, v))
-                        continue;
-                    setup.SourceOf(u, v, px, py);
-                    AxisTaps along, across;
-                    if (FillAxis(px, draw, draw.weight, box.left, box.right, 1, along) &&
-                        FillAxis(py, draw, 1.0, box.top, box.bottom, draw.srcWidth, across))
-                        AddSample<Bilinear>(sums, draw.src, along, across);
-                }
+                SampleOffset& r = rows[j];
+                r.at = (y + double(j - draw.quality) / n) - patch.origin.y;
+                r.byK = r.at * patch.k.x;
+                r.byE3 = r.at * patch.e3.x;
             }
-            KR_QUAD_LANES::Store(sums, out[x], draw);
+            KRPixel64* out = draw.dst + Offset(setup.left, y, draw.dstWidth);
+            for (int x = KR_QUAD_LANES::template DrawTurnedRun<Bilinear>(setup, draw, columns, rows.data(), out,
+                                                                         chunk, last);
+                 x < last; x++) {
+                typename KR_QUAD_LANES::Sums sums;
+                KR_QUAD_LANES::Start(sums);
+                for (int j = 0; j < n; j++) {
+                    const SampleOffset& r = rows[j];
+                    for (int i = 0; i < n; i++) {
+                        const size_t k = static_cast<size_t>(i) * width + x;
+                        const double at = columns.at[k];
+                        double u, v, px, py;
+                        if (!patch.InvertLinear(at, r.at, r.byK, columns.byK[k], r.byE3, columns.byE3[k], u, v))
+                            continue;
+                        setup.SourceOf(u, v, px, py);
+                        AxisTaps along, across;
+                        if (FillAxis(px, draw, draw.weight, box.left, box.right, 1, along) &&
+                            FillAxis(py, draw, 1.0, box.top, box.bottom, draw.srcWidth, across))
+                            AddSample<Bilinear>(sums, draw.src, along, across);
+                    }
+                }
+                KR_QUAD_LANES::Store(sums, out[x], draw);
+            }
         }
     }
 }

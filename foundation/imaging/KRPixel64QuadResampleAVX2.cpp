@@ -44,7 +44,7 @@ struct LanesAVX2 {
     }
     template <bool Bilinear>
     static int DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const SampleColumns& columns,
-                             const SampleOffset* rows, KRPixel64* out);
+                             const SampleOffset* rows, KRPixel64* out, int first, int last);
 };
 
 } // namespace
@@ -110,11 +110,17 @@ struct LaneSums {
     __m256d red, green, blue, alpha, inside;
 
     // One tap of each pixel: the pixels it reads where `reads` is set (nothing elsewhere), its weights t (zero
-    // where the sample missed) and whether it lies inside. The same products and sums as LanesAVX2::Add.
+    // where the sample missed) and whether it lies inside.
     void Add(const KRPixel64* src, __m256i index, __m256i reads, __m256d t, __m256i within)
     {
         const __m256i pixels = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(),
                                                            reinterpret_cast<const long long*>(src), index, reads, 8);
+        AddPixels(pixels, t, _mm256_and_pd(t, _mm256_castsi256_pd(within)));
+    }
+    // The tap's pixels, one in each 64-bit lane, its weights and the part of them inside: the same products and
+    // sums as LanesAVX2::Add.
+    void AddPixels(__m256i pixels, __m256d t, __m256d tInside)
+    {
         __m256d r, g, b, a;
         Channels(pixels, r, g, b, a);
         const __m256d at = _mm256_mul_pd(a, t);
@@ -122,9 +128,22 @@ struct LaneSums {
         green = _mm256_add_pd(green, _mm256_mul_pd(g, at));
         blue = _mm256_add_pd(blue, _mm256_mul_pd(b, at));
         alpha = _mm256_add_pd(alpha, at);
-        inside = _mm256_add_pd(inside, _mm256_and_pd(t, _mm256_castsi256_pd(within)));
+        inside = _mm256_add_pd(inside, tInside);
     }
 };
+
+// Where every tap of four samples lies inside, each sample's two taps of a source row are neighbours: one load
+// takes both. The pairs of the four lanes at the given pixel indices, as (left taps, right taps).
+inline void LoadPairs(const KRPixel64* src, __m256i index, __m256i& left, __m256i& right)
+{
+    alignas(32) int64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const auto pair = [src](int64_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)); };
+    const __m256i even = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(at[0])), pair(at[2]), 1);
+    const __m256i odd = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(at[1])), pair(at[3]), 1);
+    left = _mm256_unpacklo_epi64(even, odd);
+    right = _mm256_unpackhi_epi64(even, odd);
+}
 
 } // namespace
 
@@ -133,7 +152,7 @@ struct LaneSums {
 // order the per-pixel form adds them. A sample that misses adds nothing, as there.
 template <bool Bilinear>
 int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const SampleColumns& columns,
-                             const SampleOffset* rows, KRPixel64* out)
+                             const SampleOffset* rows, KRPixel64* out, int first, int last)
 {
     const int n = 2 * draw.quality + 1;
     const int width = columns.width;
@@ -155,8 +174,8 @@ int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const
     const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), weight = _mm256_set1_pd(draw.weight);
     const __m256d farLow = _mm256_set1_pd(-1e9), farHigh = _mm256_set1_pd(1e9);
     const __m256i srcWidth = _mm256_set1_epi64x(draw.srcWidth);
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
+    int x = first;
+    for (; x + 4 <= last; x += 4) {
         LaneSums sums{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
                       _mm256_setzero_pd()};
         for (int j = 0; j < n; j++) {
@@ -225,6 +244,21 @@ int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const
                 const __m256d columnFactor[2] = {_mm256_mul_pd(weight, _mm256_sub_pd(one, fx)),
                                                  _mm256_mul_pd(weight, fx)};
                 const __m256d rowFactor[2] = {_mm256_sub_pd(one, fy), fy};
+                const __m128i allInside = _mm_and_si128(_mm_and_si128(columnTaps[0].inside, columnTaps[1].inside),
+                                                        _mm_and_si128(rowTaps[0].inside, rowTaps[1].inside));
+                if (_mm256_movemask_pd(valid) == 0xF && _mm_movemask_epi8(allInside) == 0xFFFF) {
+                    for (int r = 0; r < 2; r++) {
+                        const __m256i rowOffset = _mm256_mul_epi32(_mm256_cvtepi32_epi64(rowTaps[r].at), srcWidth);
+                        __m256i left, right;
+                        LoadPairs(draw.src, _mm256_add_epi64(rowOffset, _mm256_cvtepi32_epi64(columnTaps[0].at)),
+                                  left, right);
+                        const __m256d t0 = _mm256_mul_pd(columnFactor[0], rowFactor[r]);
+                        sums.AddPixels(left, t0, t0);
+                        const __m256d t1 = _mm256_mul_pd(columnFactor[1], rowFactor[r]);
+                        sums.AddPixels(right, t1, t1);
+                    }
+                    continue;
+                }
                 for (int r = 0; r < 2; r++) {
                     const __m256i rowOffset = _mm256_mul_epi32(_mm256_cvtepi32_epi64(rowTaps[r].at), srcWidth);
                     for (int cc = 0; cc < 2; cc++) {
