@@ -1,8 +1,10 @@
 // The linear-patch drawing of KRPixel64DrawQuad, built once for SSE2 (KRPixel64QuadResample.cpp) and once for
 // AVX2 (KRPixel64QuadResampleAVX2.cpp). The includer defines KR_QUAD_LANES, a class with
 //   Sums, Start(Sums&), Add(Sums&, const KRPixel64* pixel, double t, double inside), Store(Sums&, KRPixel64&, draw)
-//   and DrawTurnedRun<Bilinear>(setup, draw, columns, rows, out, first, last), which draws the pixels from first
-//   towards last of one row of a turned patch several at a time and gives where it stopped,
+//   DrawTurnedRun<Bilinear>(setup, draw, columns, rows, out, first, last), which draws the pixels from first
+//   towards last of one row of a turned patch several at a time and gives where it stopped, and
+//   SeparableRuns<Bilinear>, made from the column taps of a separable patch, whose Draw(draw, rows, n, out) does
+//   the same for a row of it from the left,
 // and KR_QUAD_ENTRY, the name of the entry point. Every value is computed in the order the per-pixel form
 // computes it, one IEEE operation for one, so the two agree to the bit: the lanes only run a pixel's four
 // channels, or neighbouring pixels, side by side, and the tables only keep what one column or one row of
@@ -12,17 +14,6 @@
 // skipped: the sums stay as they were (a sum plus a zero is the sum), and the loop needs no branch.
 
 namespace {
-
-// The two taps of a sample along one axis, resolved by the edge rule: what they read (a column, or a row's
-// offset in pixels; -1 when the tap reads nothing), whether each lies inside the sampling rectangle, and their
-// factors of the tap weight (columns: weight × (1 - f) and weight × f; rows: 1 - f and f). Nearest sampling
-// uses the first tap only, with the whole weight.
-struct AxisTaps {
-    ptrdiff_t at[2];
-    double inside[2];
-    double factor[2];
-    bool valid;
-};
 
 const KRPixel64 kNothing{0, 0, 0, 0};
 
@@ -123,6 +114,7 @@ void DrawSeparable(const QuadSetup& setup, const QuadDraw& draw)
                       FillAxis(px, draw, draw.weight, box.left, box.right, 1, a);
         }
     }
+    const typename KR_QUAD_LANES::template SeparableRuns<Bilinear> runs(columns.data(), width, n);
     std::vector<AxisTaps> rows(n);
     for (int y = setup.top; y < setup.bottom; y++) {
         bool any = false;
@@ -135,8 +127,9 @@ void DrawSeparable(const QuadSetup& setup, const QuadDraw& draw)
         if (!any)
             continue;
         KRPixel64* out = draw.dst + Offset(setup.left, y, draw.dstWidth);
-        // Two pixels at a time: their sums are independent, so the additions of one wait less on the other's.
-        int x = 0;
+        // The lanes' pixels first, then two pixels at a time: their sums are independent, so the additions of
+        // one wait less on the other's.
+        int x = runs.Draw(draw, rows.data(), n, out);
         for (; x + 1 < width; x += 2) {
             const AxisTaps* first = &columns[static_cast<size_t>(x) * n];
             typename KR_QUAD_LANES::Sums a, b;

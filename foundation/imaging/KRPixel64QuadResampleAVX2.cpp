@@ -16,45 +16,6 @@ using namespace KRQuad;
 
 namespace {
 
-// A pixel's sums in one register: red, green, blue, alpha.
-struct LanesAVX2 {
-    struct Sums {
-        __m256d rgba;
-        double inside;
-    };
-    static void Start(Sums& s)
-    {
-        s.rgba = _mm256_setzero_pd();
-        s.inside = 0.0;
-    }
-    // a × t, then (r, g, b, 1) × (a × t) added to the sums, and t to the inside weight when the tap is inside.
-    static void Add(Sums& s, const KRPixel64* pixel, double t, double inside)
-    {
-        const __m256d rgba =
-            _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel))));
-        const __m256d at = _mm256_permute4x64_pd(_mm256_mul_pd(rgba, _mm256_set1_pd(t)), 0xFF);
-        s.rgba = _mm256_add_pd(s.rgba, _mm256_mul_pd(_mm256_blend_pd(rgba, _mm256_set1_pd(1.0), 8), at));
-        s.inside += t * inside;
-    }
-    static void Store(const Sums& s, KRPixel64& out, const QuadDraw& draw)
-    {
-        double rgba[4];
-        _mm256_storeu_pd(rgba, s.rgba);
-        StoreQuadPixel(out, rgba[3], rgba[0], rgba[1], rgba[2], s.inside, draw.rule, draw.fade);
-    }
-    template <bool Bilinear>
-    static int DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const SampleColumns& columns,
-                             const SampleOffset* rows, KRPixel64* out, int first, int last);
-};
-
-} // namespace
-
-#define KR_QUAD_LANES LanesAVX2
-#define KR_QUAD_ENTRY KRQuad::DrawLinearQuadAVX2
-#include "foundation/imaging/KRPixel64QuadResample.inl"
-
-namespace {
-
 // The taps of four neighbouring samples along one axis, one in each lane: the position each reads (clamped or
 // wrapped by the edge rule), whether it lies inside the sampling rectangle, and whether it reads at all.
 struct LaneTaps {
@@ -145,7 +106,182 @@ inline void LoadPairs(const KRPixel64* src, __m256i index, __m256i& left, __m256
     right = _mm256_unpackhi_epi64(even, odd);
 }
 
+
+// Writes the four pixels of the lanes' sums.
+inline void StoreLanes(const LaneSums& sums, KRPixel64* out, const QuadDraw& draw)
+{
+    alignas(32) double red[4], green[4], blue[4], alpha[4], inside[4];
+    _mm256_store_pd(red, sums.red);
+    _mm256_store_pd(green, sums.green);
+    _mm256_store_pd(blue, sums.blue);
+    _mm256_store_pd(alpha, sums.alpha);
+    _mm256_store_pd(inside, sums.inside);
+    for (int l = 0; l < 4; l++)
+        StoreQuadPixel(out[l], alpha[l], red[l], green[l], blue[l], inside[l], draw.rule, draw.fade);
+}
+
+// The taps of every column of samples of a separable patch, laid out for four neighbouring pixels at once:
+// sample column i of pixel x at i × width + x. The masks are -1 or 0; `paired` marks a sample whose two taps
+// are neighbouring columns both read as they are, so that one load takes both.
+struct ColumnLanes {
+    std::vector<int32_t> at[2], inside[2], valid, paired;
+    std::vector<double> factor[2];
+};
+
+// The separable drawing (DrawSeparable) four pixels at a time, each in a lane: each lane's sums take its pixel's
+// taps in the order of the per-pixel form, with the same products.
+template <bool Bilinear>
+struct SeparableLanes {
+    ColumnLanes lanes;
+    int width;
+
+    SeparableLanes(const AxisTaps* columns, int width, int n) : width(width)
+    {
+        const size_t size = static_cast<size_t>(width) * n;
+        for (int c = 0; c < 2; c++) {
+            lanes.at[c].assign(size, -1);
+            lanes.inside[c].assign(size, 0);
+            lanes.factor[c].assign(size, 0.0);
+        }
+        lanes.valid.assign(size, 0);
+        lanes.paired.assign(size, 0);
+        for (int x = 0; x < width; x++) {
+            for (int i = 0; i < n; i++) {
+                const AxisTaps& a = columns[static_cast<size_t>(x) * n + i];
+                const size_t k = static_cast<size_t>(i) * width + x;
+                if (!a.valid)
+                    continue;
+                lanes.valid[k] = -1;
+                for (int c = 0; c < (Bilinear ? 2 : 1); c++) {
+                    lanes.at[c][k] = static_cast<int32_t>(a.at[c]);
+                    lanes.inside[c][k] = a.inside[c] != 0.0 ? -1 : 0;
+                    lanes.factor[c][k] = a.factor[c];
+                }
+                lanes.paired[k] = Bilinear && a.at[0] >= 0 && a.at[1] == a.at[0] + 1 ? -1 : 0;
+            }
+        }
+    }
+
+    // The pixels of one row from the left, four at a time; gives where it stopped.
+    int Draw(const QuadDraw& draw, const AxisTaps* rows, int n, KRPixel64* out) const
+    {
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            LaneSums sums{_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                          _mm256_setzero_pd()};
+            for (int j = 0; j < n; j++) {
+                const AxisTaps& row = rows[j];
+                if (!row.valid)
+                    continue;
+                for (int i = 0; i < n; i++) {
+                    const size_t k = static_cast<size_t>(i) * width + x;
+                    const __m256i valid = Widen(Load(lanes.valid, k));
+                    if (_mm256_testz_si256(valid, valid))
+                        continue;
+                    AddSample(sums, draw.src, row, k, valid);
+                }
+            }
+            StoreLanes(sums, out + x, draw);
+        }
+        return x;
+    }
+
+    static __m128i Load(const std::vector<int32_t>& values, size_t k)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&values[k]));
+    }
+
+    // The taps of one sample of the four pixels on one row of samples, in AddSample's order. A tap row that reads
+    // nothing adds nothing: its pixels are transparent and none of its weight lies inside.
+    void AddSample(LaneSums& sums, const KRPixel64* src, const AxisTaps& row, size_t k, __m256i valid) const
+    {
+        const __m256d validMask = _mm256_castsi256_pd(valid);
+        if (!Bilinear) {
+            if (row.at[0] < 0)
+                return;
+            const __m128i at = Load(lanes.at[0], k);
+            const __m256i index = _mm256_add_epi64(_mm256_set1_epi64x(row.at[0]), _mm256_cvtepi32_epi64(at));
+            const __m256i reads = _mm256_and_si256(valid, Widen(_mm_cmpgt_epi32(at, _mm_set1_epi32(-1))));
+            const __m256d t = _mm256_and_pd(_mm256_loadu_pd(&lanes.factor[0][k]), validMask);
+            const __m256i within = row.inside[0] != 0.0 ? Widen(Load(lanes.inside[0], k)) : _mm256_setzero_si256();
+            sums.Add(src, index, reads, t, within);
+            return;
+        }
+        const __m256d factor[2] = {_mm256_and_pd(_mm256_loadu_pd(&lanes.factor[0][k]), validMask),
+                                   _mm256_and_pd(_mm256_loadu_pd(&lanes.factor[1][k]), validMask)};
+        const __m128i at[2] = {Load(lanes.at[0], k), Load(lanes.at[1], k)};
+        const __m256i inside[2] = {Widen(Load(lanes.inside[0], k)), Widen(Load(lanes.inside[1], k))};
+        const __m128i paired = Load(lanes.paired, k);
+        const bool allPaired = _mm_movemask_epi8(paired) == 0xFFFF;
+        for (int r = 0; r < 2; r++) {
+            if (row.at[r] < 0)
+                continue;
+            const __m256d rowFactor = _mm256_set1_pd(row.factor[r]);
+            const __m256i rowInside = row.inside[r] != 0.0 ? _mm256_set1_epi64x(-1) : _mm256_setzero_si256();
+            const __m256i rowAt = _mm256_set1_epi64x(row.at[r]);
+            const __m256d t[2] = {_mm256_mul_pd(factor[0], rowFactor), _mm256_mul_pd(factor[1], rowFactor)};
+            const __m256d tInside[2] = {_mm256_and_pd(t[0], _mm256_castsi256_pd(_mm256_and_si256(inside[0], rowInside))),
+                                        _mm256_and_pd(t[1], _mm256_castsi256_pd(_mm256_and_si256(inside[1], rowInside)))};
+            if (allPaired) {
+                __m256i left, right;
+                LoadPairs(src, _mm256_add_epi64(rowAt, _mm256_cvtepi32_epi64(at[0])), left, right);
+                sums.AddPixels(left, t[0], tInside[0]);
+                sums.AddPixels(right, t[1], tInside[1]);
+                continue;
+            }
+            for (int c = 0; c < 2; c++) {
+                const __m256i index = _mm256_add_epi64(rowAt, _mm256_cvtepi32_epi64(at[c]));
+                const __m256i reads = _mm256_and_si256(valid, Widen(_mm_cmpgt_epi32(at[c], _mm_set1_epi32(-1))));
+                const __m256i pixels = _mm256_mask_i64gather_epi64(
+                    _mm256_setzero_si256(), reinterpret_cast<const long long*>(src), index, reads, 8);
+                sums.AddPixels(pixels, t[c], tInside[c]);
+            }
+        }
+    }
+};
+
 } // namespace
+
+namespace {
+
+// A pixel's sums in one register: red, green, blue, alpha.
+struct LanesAVX2 {
+    struct Sums {
+        __m256d rgba;
+        double inside;
+    };
+    static void Start(Sums& s)
+    {
+        s.rgba = _mm256_setzero_pd();
+        s.inside = 0.0;
+    }
+    // a × t, then (r, g, b, 1) × (a × t) added to the sums, and t to the inside weight when the tap is inside.
+    static void Add(Sums& s, const KRPixel64* pixel, double t, double inside)
+    {
+        const __m256d rgba =
+            _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel))));
+        const __m256d at = _mm256_permute4x64_pd(_mm256_mul_pd(rgba, _mm256_set1_pd(t)), 0xFF);
+        s.rgba = _mm256_add_pd(s.rgba, _mm256_mul_pd(_mm256_blend_pd(rgba, _mm256_set1_pd(1.0), 8), at));
+        s.inside += t * inside;
+    }
+    static void Store(const Sums& s, KRPixel64& out, const QuadDraw& draw)
+    {
+        double rgba[4];
+        _mm256_storeu_pd(rgba, s.rgba);
+        StoreQuadPixel(out, rgba[3], rgba[0], rgba[1], rgba[2], s.inside, draw.rule, draw.fade);
+    }
+    template <bool Bilinear>
+    using SeparableRuns = SeparableLanes<Bilinear>;
+    template <bool Bilinear>
+    static int DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const SampleColumns& columns,
+                             const SampleOffset* rows, KRPixel64* out, int first, int last);
+};
+
+} // namespace
+
+#define KR_QUAD_LANES LanesAVX2
+#define KR_QUAD_ENTRY KRQuad::DrawLinearQuadAVX2
+#include "foundation/imaging/KRPixel64QuadResample.inl"
 
 // Four pixels at a time, each in a lane: every sample is inverted, mapped and split into its taps for the four
 // at once, with the per-pixel form's operations in its order, and each lane's sums take its pixel's taps in the
@@ -272,14 +408,7 @@ int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const
                 }
             }
         }
-        alignas(32) double red[4], green[4], blue[4], alpha[4], inside[4];
-        _mm256_store_pd(red, sums.red);
-        _mm256_store_pd(green, sums.green);
-        _mm256_store_pd(blue, sums.blue);
-        _mm256_store_pd(alpha, sums.alpha);
-        _mm256_store_pd(inside, sums.inside);
-        for (int l = 0; l < 4; l++)
-            StoreQuadPixel(out[x + l], alpha[l], red[l], green[l], blue[l], inside[l], draw.rule, draw.fade);
+        StoreLanes(sums, out + x, draw);
     }
     return x;
 }
