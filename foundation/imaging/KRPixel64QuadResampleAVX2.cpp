@@ -107,17 +107,38 @@ inline void LoadPairs(const KRPixel64* src, __m256i index, __m256i& left, __m256
 }
 
 
-// Writes the four pixels of the lanes' sums.
+// QuadChannel in the lanes: the slack added, then the value held to 0 ... 65535 and cut to an integer.
+inline __m128i LaneChannels(__m256d v)
+{
+    v = _mm256_add_pd(v, _mm256_set1_pd(kQuadSumSlack));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(65535.0)));
+}
+
+// StoreQuadPixel for the four pixels of the lanes' sums, with its divisions and tests in the lanes; a pixel
+// that takes nothing keeps its value.
 inline void StoreLanes(const LaneSums& sums, KRPixel64* out, const QuadDraw& draw)
 {
-    alignas(32) double red[4], green[4], blue[4], alpha[4], inside[4];
-    _mm256_store_pd(red, sums.red);
-    _mm256_store_pd(green, sums.green);
-    _mm256_store_pd(blue, sums.blue);
-    _mm256_store_pd(alpha, sums.alpha);
-    _mm256_store_pd(inside, sums.inside);
-    for (int l = 0; l < 4; l++)
-        StoreQuadPixel(out[l], alpha[l], red[l], green[l], blue[l], inside[l], draw.rule, draw.fade);
+    __m256d write = _mm256_cmp_pd(sums.alpha, _mm256_setzero_pd(), _CMP_GT_OQ);
+    if (draw.rule != 0)
+        write = _mm256_and_pd(write, _mm256_cmp_pd(sums.inside, _mm256_setzero_pd(), _CMP_GT_OQ));
+    if (_mm256_movemask_pd(write) == 0)
+        return;
+    __m256d alpha = sums.alpha;
+    if (draw.fade && draw.rule != 0) {
+        const __m256d faded = _mm256_div_pd(_mm256_mul_pd(alpha, sums.inside), _mm256_set1_pd(0.85));
+        alpha = _mm256_blendv_pd(alpha, faded, _mm256_cmp_pd(sums.inside, _mm256_set1_pd(0.85), _CMP_LT_OQ));
+    }
+    const __m128i rg = _mm_packus_epi32(LaneChannels(_mm256_div_pd(sums.red, sums.alpha)),
+                                        LaneChannels(_mm256_div_pd(sums.green, sums.alpha)));
+    const __m128i ba = _mm_packus_epi32(LaneChannels(_mm256_div_pd(sums.blue, sums.alpha)), LaneChannels(alpha));
+    // (r0 .. r3 g0 .. g3) and (b0 .. b3 a0 .. a3) to (r0 g0 b0 a0) .. (r3 g3 b3 a3).
+    const __m128i redGreen = _mm_unpacklo_epi16(rg, _mm_srli_si128(rg, 8));
+    const __m128i blueAlpha = _mm_unpacklo_epi16(ba, _mm_srli_si128(ba, 8));
+    const __m256i pixels =
+        _mm256_set_m128i(_mm_unpackhi_epi32(redGreen, blueAlpha), _mm_unpacklo_epi32(redGreen, blueAlpha));
+    __m256i* at = reinterpret_cast<__m256i*>(out);
+    const __m256d kept = _mm256_castsi256_pd(_mm256_loadu_si256(at));
+    _mm256_storeu_si256(at, _mm256_castpd_si256(_mm256_blendv_pd(kept, _mm256_castsi256_pd(pixels), write)));
 }
 
 // The taps of every column of samples of a separable patch, laid out for four neighbouring pixels at once:
