@@ -45,6 +45,7 @@ LaneTaps ResolveLanes(__m128i t, int lo, int hi, int rule)
     return taps;
 }
 
+// A mask of four 32-bit lanes as four 64-bit lanes.
 inline __m256i Widen(__m128i mask)
 {
     return _mm256_cvtepi32_epi64(mask);
@@ -105,7 +106,6 @@ inline void LoadPairs(const KRPixel64* src, __m256i index, __m256i& left, __m256
     left = _mm256_unpacklo_epi64(even, odd);
     right = _mm256_unpackhi_epi64(even, odd);
 }
-
 
 // QuadChannel in the lanes: the slack added, then the value held to 0 ... 65535 and cut to an integer.
 inline __m128i LaneChannels(__m256d v)
@@ -241,8 +241,9 @@ struct SeparableLanes {
             const __m256i rowInside = row.inside[r] != 0.0 ? _mm256_set1_epi64x(-1) : _mm256_setzero_si256();
             const __m256i rowAt = _mm256_set1_epi64x(row.at[r]);
             const __m256d t[2] = {_mm256_mul_pd(factor[0], rowFactor), _mm256_mul_pd(factor[1], rowFactor)};
-            const __m256d tInside[2] = {_mm256_and_pd(t[0], _mm256_castsi256_pd(_mm256_and_si256(inside[0], rowInside))),
-                                        _mm256_and_pd(t[1], _mm256_castsi256_pd(_mm256_and_si256(inside[1], rowInside)))};
+            const __m256d tInside[2] = {
+                _mm256_and_pd(t[0], _mm256_castsi256_pd(_mm256_and_si256(inside[0], rowInside))),
+                _mm256_and_pd(t[1], _mm256_castsi256_pd(_mm256_and_si256(inside[1], rowInside)))};
             if (allPaired) {
                 __m256i left, right;
                 LoadPairs(src, _mm256_add_epi64(rowAt, _mm256_cvtepi32_epi64(at[0])), left, right);
@@ -407,8 +408,8 @@ int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const
                     for (int r = 0; r < 2; r++) {
                         const __m256i rowOffset = _mm256_mul_epi32(_mm256_cvtepi32_epi64(rowTaps[r].at), srcWidth);
                         __m256i left, right;
-                        LoadPairs(draw.src, _mm256_add_epi64(rowOffset, _mm256_cvtepi32_epi64(columnTaps[0].at)),
-                                  left, right);
+                        LoadPairs(draw.src, _mm256_add_epi64(rowOffset, _mm256_cvtepi32_epi64(columnTaps[0].at)), left,
+                                  right);
                         const __m256d t0 = _mm256_mul_pd(columnFactor[0], rowFactor[r]);
                         sums.AddPixels(left, t0, t0);
                         const __m256d t1 = _mm256_mul_pd(columnFactor[1], rowFactor[r]);
