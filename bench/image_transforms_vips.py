@@ -4,8 +4,9 @@
 Each round runs the benchmark's own round (our scale and rotate through the processes, each beside its
 plain reference) and then vips resize 0.5, vips resize 2 and vips rotate 30 on a 16-bit, four-band .v
 file of the same pixels, once on one core (VIPS_CONCURRENCY=1) and once on all cores. A vips copy of
-the same file is timed in the same round and subtracted, so vips's figure is its operation without
-the file's load and save. Printed per case: the best times, Mpix/s of the destination, and the ratio
+the same file is timed before and after the operations in the same round and the faster one subtracted,
+so vips's figure is its operation without the file's load and save; a round where the copy took as long
+as the operation is left out of that case's ratios. Printed per case: the best times, Mpix/s of the destination, and the ratio
 our time / vips's time as best and median of the per-round ratios (the goal: at most 1.0 on one core).
 Our quarter turn of 8192 x 8192 has no vips counterpart here; its best and median times are printed.
 
@@ -66,19 +67,26 @@ def main():
                     ours[parts[0]].append(float(parts[1]))
             for cores, env in envs.items():
                 copy = timed(["vips", "copy", source, out], env)
-                for name, operation, _ in CASES:
-                    spent = timed(["vips", operation[0], source, out] + operation[1:], env)
-                    theirs[(name, cores)].append(max(spent - copy, 1e-6))
+                spent = {name: timed(["vips", operation[0], source, out] + operation[1:], env)
+                         for name, operation, _ in CASES}
+                copy = min(copy, timed(["vips", "copy", source, out], env))
+                # A round whose copy took as long as the operation says nothing of the operation: left out.
+                for name, _, _ in CASES:
+                    theirs[(name, cores)].append(spent[name] - copy if spent[name] > copy else None)
         for name, _, pixels in CASES:
             if not ours[name]:
                 print(f"{name}: no figures from the benchmark")
                 continue
             for cores in envs:
-                pairs = list(zip(ours[name], theirs[(name, cores)]))
+                pairs = [(a, b) for a, b in zip(ours[name], theirs[(name, cores)]) if b is not None]
+                if not pairs:
+                    print(f"{name:10} {cores:9}  no round where vips's operation outlasted its copy")
+                    continue
                 ratios = [a / b for a, b in pairs]
+                left = len(ours[name]) - len(pairs)
                 print(f"{name:10} {cores:9}  ours {min(ours[name]):.3f} s ({pixels / min(ours[name]) / 1e6:.1f} Mpix/s)"
-                      f"  vips {min(theirs[(name, cores)]):.3f} s  ours/vips best {min(ratios):.2f}"
-                      f" median {statistics.median(ratios):.2f}")
+                      f"  vips {min(b for _, b in pairs):.3f} s  ours/vips best {min(ratios):.2f}"
+                      f" median {statistics.median(ratios):.2f}" + (f"  ({left} round(s) left out)" if left else ""))
         for name, _, pixels in TURN:
             if ours[name]:
                 print(f"{name:10} one core   ours best {min(ours[name]):.3f} s ({pixels / min(ours[name]) / 1e6:.1f} Mpix/s)"
