@@ -15,6 +15,22 @@ using namespace KRQuad;
 
 namespace {
 
+// Visits the runs [first, last) of a band of rows in columns of `chunk` pixels from `from` to `to`: for each
+// column, every row's part of its run in it, top to bottom, as visit(row, first, last). What one row reads
+// from a turned source then stays in the cache for the next rows.
+template <class Run, class Visit>
+void VisitInColumns(const Run* runs, int rows, int from, int to, int chunk, Visit visit)
+{
+    for (int start = from; start < to; start += chunk) {
+        for (int r = 0; r < rows; r++) {
+            const int first = runs[r].first > start ? runs[r].first : start;
+            const int last = runs[r].last < start + chunk ? runs[r].last : start + chunk;
+            if (first < last)
+                visit(r, first, last);
+        }
+    }
+}
+
 inline int MajorSteps(int x1, int y1, int x2, int y2)
 {
     int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
@@ -173,19 +189,12 @@ void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x
             bandFirst = run.first < bandFirst ? run.first : bandFirst;
             bandLast = run.last > bandLast ? run.last : bandLast;
         }
-        for (int chunk = bandFirst; chunk < bandLast; chunk += kChunk) {
-            for (int r = 0; r < bandRows; r++) {
-                const Run& run = runs[r];
-                const int first = run.first > chunk ? run.first : chunk;
-                const int last = run.last < chunk + kChunk ? run.last : chunk + kChunk;
-                if (first >= last)
-                    continue;
-                const KRPixel64* from = run.from + (first - run.first) * step;
-                KRPixel64* to = dst + Offset(first, bandTop + r, dstWidth);
-                for (int i = first; i < last; i++, from += step)
-                    *to++ = *from;
-            }
-        }
+        VisitInColumns(runs, bandRows, bandFirst, bandLast, kChunk, [&](int r, int first, int last) {
+            const KRPixel64* from = runs[r].from + (first - runs[r].first) * step;
+            KRPixel64* to = dst + Offset(first, bandTop + r, dstWidth);
+            for (int i = first; i < last; i++, from += step)
+                *to++ = *from;
+        });
     }
 }
 
@@ -495,20 +504,13 @@ void DrawAffineNearest(const QuadSetup& setup, double det, KRPixel64* dst, int d
             bandFirst = run.first < bandFirst ? run.first : bandFirst;
             bandLast = run.last > bandLast ? run.last : bandLast;
         }
-        for (int chunk = bandFirst; chunk < bandLast; chunk += kChunk) {
-            for (int r = 0; r < bandRows; r++) {
-                const AffineRun& run = runs[r];
-                const int first = run.first > chunk ? run.first : chunk;
-                const int last = run.last < chunk + kChunk ? run.last : chunk + kChunk;
-                if (first >= last)
-                    continue;
-                KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
-                if (Walk && run.walked)
-                    AffineRowWalked(m, run, row, first, last);
-                else
-                    AffineRowPlain(m, run, row, first, last);
-            }
-        }
+        VisitInColumns(runs, bandRows, bandFirst, bandLast, kChunk, [&](int r, int first, int last) {
+            KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
+            if (Walk && runs[r].walked)
+                AffineRowWalked(m, runs[r], row, first, last);
+            else
+                AffineRowPlain(m, runs[r], row, first, last);
+        });
     }
 }
 

@@ -141,6 +141,24 @@ inline void StoreLanes(const LaneSums& sums, KRPixel64* out, const QuadDraw& dra
     _mm256_storeu_si256(at, _mm256_castpd_si256(_mm256_blendv_pd(kept, _mm256_castsi256_pd(pixels), write)));
 }
 
+// One coordinate of QuadSetup::SourceOf for the four lanes' patch parameters: (s00 + du u + dv v + duv u v) ×
+// (end - start) + start, in that order.
+struct SourceAxisLanes {
+    __m256d s00, du, dv, duv, size, start;
+
+    SourceAxisLanes(double s00, double du, double dv, double duv, int start, int end)
+        : s00(_mm256_set1_pd(s00)), du(_mm256_set1_pd(du)), dv(_mm256_set1_pd(dv)), duv(_mm256_set1_pd(duv)),
+          size(_mm256_set1_pd(end - start)), start(_mm256_set1_pd(start))
+    {
+    }
+    __m256d At(__m256d u, __m256d v) const
+    {
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s00, _mm256_mul_pd(du, u)), _mm256_mul_pd(dv, v)),
+                                          _mm256_mul_pd(_mm256_mul_pd(duv, u), v));
+        return _mm256_add_pd(_mm256_mul_pd(sum, size), start);
+    }
+};
+
 // The taps of every column of samples of a separable patch, laid out for four neighbouring pixels at once:
 // sample column i of pixel x at i × width + x. The masks are -1 or 0; `paired` marks a sample whose two taps
 // are neighbouring columns both read as they are, so that one load takes both.
@@ -322,13 +340,10 @@ int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const
     const __m256d e1x = _mm256_set1_pd(patch.e1.x), e1y = _mm256_set1_pd(patch.e1.y);
     const __m256d e3x = _mm256_set1_pd(patch.e3.x), e3y = _mm256_set1_pd(patch.e3.y);
     const __m256d cross13 = _mm256_set1_pd(patch.cross13);
-    const __m256d s00x = _mm256_set1_pd(setup.s00.x), s00y = _mm256_set1_pd(setup.s00.y);
-    const __m256d dux = _mm256_set1_pd(setup.du.x), duy = _mm256_set1_pd(setup.du.y);
-    const __m256d dvx = _mm256_set1_pd(setup.dv.x), dvy = _mm256_set1_pd(setup.dv.y);
-    const __m256d duvx = _mm256_set1_pd(setup.duv.x), duvy = _mm256_set1_pd(setup.duv.y);
-    const __m256d mapWidth = _mm256_set1_pd(setup.mapping.right - setup.mapping.left);
-    const __m256d mapHeight = _mm256_set1_pd(setup.mapping.bottom - setup.mapping.top);
-    const __m256d mapLeft = _mm256_set1_pd(setup.mapping.left), mapTop = _mm256_set1_pd(setup.mapping.top);
+    const SourceAxisLanes sourceX(setup.s00.x, setup.du.x, setup.dv.x, setup.duv.x, setup.mapping.left,
+                                  setup.mapping.right);
+    const SourceAxisLanes sourceY(setup.s00.y, setup.du.y, setup.dv.y, setup.duv.y, setup.mapping.top,
+                                  setup.mapping.bottom);
     const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), weight = _mm256_set1_pd(draw.weight);
     const __m256d farLow = _mm256_set1_pd(-1e9), farHigh = _mm256_set1_pd(1e9);
     const __m256i srcWidth = _mm256_set1_epi64x(draw.srcWidth);
@@ -362,18 +377,7 @@ int LanesAVX2::DrawTurnedRun(const QuadSetup& setup, const QuadDraw& draw, const
                 if (_mm256_movemask_pd(valid) == 0)
                     continue;
                 // QuadSetup::SourceOf.
-                const __m256d px =
-                    _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s00x, _mm256_mul_pd(dux, u)),
-                                                                            _mm256_mul_pd(dvx, v)),
-                                                              _mm256_mul_pd(_mm256_mul_pd(duvx, u), v)),
-                                                mapWidth),
-                                  mapLeft);
-                const __m256d py =
-                    _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s00y, _mm256_mul_pd(duy, u)),
-                                                                            _mm256_mul_pd(dvy, v)),
-                                                              _mm256_mul_pd(_mm256_mul_pd(duvy, u), v)),
-                                                mapHeight),
-                                  mapTop);
+                const __m256d px = sourceX.At(u, v), py = sourceY.At(u, v);
                 // FillAxis: the taps' positions, and their fractions when bilinear.
                 const __m256d bx = _mm256_floor_pd(Bilinear ? _mm256_add_pd(px, half) : px);
                 const __m256d by = _mm256_floor_pd(Bilinear ? _mm256_add_pd(py, half) : py);
