@@ -55,6 +55,7 @@ def main():
         envs = {"one core": dict(os.environ, VIPS_CONCURRENCY="1"),
                 "all cores": dict(os.environ, VIPS_CONCURRENCY=str(os.cpu_count() or 1))}
         ours = {name: [] for name, _, _ in CASES + TURN}
+        plain = {name: [] for name, _, _ in CASES + TURN}
         theirs = {(name, cores): [] for name, _, _ in CASES for cores in envs}
         identical = True
         for index in range(rounds):
@@ -65,6 +66,8 @@ def main():
                 parts = line.split()
                 if len(parts) == 3 and parts[0] in ours:
                     ours[parts[0]].append(float(parts[1]))
+                    if parts[2] != "-":
+                        plain[parts[0]].append((float(parts[1]), float(parts[2])))
             for cores, env in envs.items():
                 copy = timed(["vips", "copy", source, out], env)
                 spent = {name: timed(["vips", operation[0], source, out] + operation[1:], env)
@@ -91,6 +94,11 @@ def main():
             if ours[name]:
                 print(f"{name:10} one core   ours best {min(ours[name]):.3f} s ({pixels / min(ours[name]) / 1e6:.1f} Mpix/s)"
                       f" median {statistics.median(ours[name]):.3f} s")
+        for name, _, _ in CASES + TURN:
+            if plain[name]:
+                speedups = [b / a for a, b in plain[name]]
+                print(f"{name:10} plain reference best {min(b for _, b in plain[name]):.3f} s,"
+                      f" ours faster by {statistics.median(speedups):.1f}x (median of the checking rounds)")
         checked = min(rounds, reference_rounds)
         print(f"our pixels identical to the plain reference in {checked} round(s)" if identical
               else "our pixels DIFFER from the reference")
