@@ -7,6 +7,7 @@
 // be identical.
 // Prints Mpixel/s of the destination and the ratio reference time / our time, best and median.
 //   --round      one round of every case, one line each: "case ours_seconds reference_seconds"
+//   --round --ours-only   the same without the references (the slow part), "case ours_seconds -"
 //   --ppm PATH   writes the 4000 x 3000 source as a 16-bit PPM (opaque) for the outside reference
 #include <windows.h>
 
@@ -132,16 +133,25 @@ void Note(Case& c, double ours, double reference, uint64_t oursSum, uint64_t ref
 {
     if (oursSum != referenceSum)
         c.identical = false;
-    if (!counted)
+    if (!counted || reference < 0.0)
         return;
     c.ratios.Add(reference / ours);
     c.bestOurs = ours < c.bestOurs ? ours : c.bestOurs;
     c.bestReference = reference < c.bestReference ? reference : c.bestReference;
 }
 
-// One round of the four cases; prints "case ours reference" lines when asked.
+void Print(const Case& c, double ours, double reference)
+{
+    if (reference < 0.0)
+        std::printf("%s %.6f -\n", c.name, ours);
+    else
+        std::printf("%s %.6f %.6f\n", c.name, ours, reference);
+}
+
+// One round of the four cases, each beside its reference unless told otherwise (a reference's time is
+// then -1 and nothing is compared); prints "case ours reference" lines when asked.
 void Round(Case cases[4], const std::vector<KRPixel64>& source, const std::vector<KRPixel64>& square, bool counted,
-           bool print)
+           bool print, bool withReference = true)
 {
     std::vector<KRPixel64> ours, reference;
     for (int i = 0; i < 2; i++) {
@@ -154,10 +164,12 @@ void Round(Case cases[4], const std::vector<KRPixel64>& source, const std::vecto
         const uint64_t sum = Checksum(ours);
         const double right = c.targetWidth - 1, bottom = c.targetHeight - 1;
         const KRVector2Dbl corners[4] = {{0.0, 0.0}, {right, 0.0}, {right, bottom}, {0.0, bottom}};
-        const double r = ResampleReference(source, kWidth, kHeight, corners, reference, c.targetWidth, c.targetHeight);
-        Note(c, t, r, sum, Checksum(reference), counted);
+        const double r = withReference ? ResampleReference(source, kWidth, kHeight, corners, reference,
+                                                           c.targetWidth, c.targetHeight)
+                                       : -1.0;
+        Note(c, t, r, sum, withReference ? Checksum(reference) : sum, counted);
         if (print)
-            std::printf("%s %.6f %.6f\n", c.name, t, r);
+            Print(c, t, r);
     }
     {
         Case& c = cases[2];
@@ -167,21 +179,22 @@ void Round(Case cases[4], const std::vector<KRPixel64>& source, const std::vecto
         const double t = RunImageProcess(turn, source, kWidth, kHeight, ours, &c.targetWidth, &c.targetHeight);
         const uint64_t sum = Checksum(ours);
         const GeneralTurn rule = MakeGeneralTurn(30.0, kWidth, kHeight);
-        const double r =
-            ResampleReference(source, kWidth, kHeight, rule.corners, reference, c.targetWidth, c.targetHeight);
-        Note(c, t, r, sum, Checksum(reference), counted);
+        const double r = withReference ? ResampleReference(source, kWidth, kHeight, rule.corners, reference,
+                                                           c.targetWidth, c.targetHeight)
+                                       : -1.0;
+        Note(c, t, r, sum, withReference ? Checksum(reference) : sum, counted);
         if (print)
-            std::printf("%s %.6f %.6f\n", c.name, t, r);
+            Print(c, t, r);
     }
     {
         Case& c = cases[3];
         RotateImageProcess turn(32959, 1);
         const double t = RunImageProcess(turn, square, kTurnSide, kTurnSide, ours, &c.targetWidth, &c.targetHeight);
         const uint64_t sum = Checksum(ours);
-        const double r = TurnReference(square, kTurnSide, kTurnSide, reference);
-        Note(c, t, r, sum, Checksum(reference), counted);
+        const double r = withReference ? TurnReference(square, kTurnSide, kTurnSide, reference) : -1.0;
+        Note(c, t, r, sum, withReference ? Checksum(reference) : sum, counted);
         if (print)
-            std::printf("%s %.6f %.6f\n", c.name, t, r);
+            Print(c, t, r);
     }
 }
 
@@ -219,7 +232,7 @@ int main(int argc, char** argv)
     const std::vector<KRPixel64> square = MakeSource(kTurnSide, kTurnSide);
     Case cases[4] = {{"scale_50"}, {"scale_200"}, {"rotate_30"}, {"turn_90"}};
     if (argc >= 2 && std::strcmp(argv[1], "--round") == 0) {
-        Round(cases, source, square, true, true);
+        Round(cases, source, square, true, true, !(argc >= 3 && std::strcmp(argv[2], "--ours-only") == 0));
         return cases[0].identical && cases[1].identical && cases[2].identical && cases[3].identical ? 0 : 2;
     }
     // Round 0 warms the caches and the heap's pages and is not counted.

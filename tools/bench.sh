@@ -61,7 +61,7 @@ if [ "${1:-}" = image_transforms ]; then
     echo "== bench_image_transforms"
     "$ROOT_DIR/tools/wine-exec" "$BUILD_DIR/bench/bench_image_transforms.exe"
     /usr/bin/python3 "$ROOT_DIR/bench/image_transforms_vips.py" "$ROOT_DIR/tools/wine-exec" \
-        "$BUILD_DIR/bench/bench_image_transforms.exe" "${2:-3}"
+        "$BUILD_DIR/bench/bench_image_transforms.exe" "${2:-3}" "${3:-1}"
     exit $?
 fi
 # The render model build alternates its rounds with the asset importer's export of the same spheres.

@@ -244,6 +244,33 @@ void DrawResampled(KRPixel64* target, int targetWidth, int targetHeight, const K
                       options.boundAlpha, nullptr);
 }
 
+namespace {
+
+// The scaled layer's pixels (left, top) ... (left + newWidth - 1, top + newHeight - 1) as the corners of the
+// drawing. A side of one pixel would make an edge of no length, which the quad drawing takes for an empty
+// shape, and the layer would vanish: that edge is given a length far below any sample spacing (above the
+// 1e-6 under which an edge counts as none), centred on the pixel, so the pixel takes its samples about its
+// centre as every pixel of a longer side does.
+void DrawScaled(KRPixel64* target, int targetWidth, int targetHeight, const KRPixel64* source, int width, int height,
+                double left, double top, int32_t newWidth, int32_t newHeight, const ResampleOptions& options,
+                const VMRect& bounds)
+{
+    constexpr double kShortSide = 0x1p-19;
+    double right = left + newWidth - 1, bottom = top + newHeight - 1;
+    if (newWidth == 1) {
+        left -= kShortSide / 2;
+        right += kShortSide / 2;
+    }
+    if (newHeight == 1) {
+        top -= kShortSide / 2;
+        bottom += kShortSide / 2;
+    }
+    const KRVector2Dbl corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    DrawResampled(target, targetWidth, targetHeight, source, width, height, corners, options, bounds);
+}
+
+} // namespace
+
 // --- Image scale -------------------------------------------------------------------------------------
 
 ScaleImageProcess::ScaleImageProcess(int32_t id) : CommandClass(id)
@@ -294,11 +321,9 @@ bool ScaleImageProcess::Run(int, int, int, int, KRPixel64* target, VMRect* outpu
 {
     if (!sourceRect)
         return true;
-    if (!isVector) {
-        const double right = newWidth - 1, bottom = newHeight - 1;
-        const KRVector2Dbl corners[4] = {{0.0, 0.0}, {right, 0.0}, {right, bottom}, {0.0, bottom}};
-        DrawResampled(target, newWidth, newHeight, source, width, height, corners, settings.resample, *sourceRect);
-    }
+    if (!isVector)
+        DrawScaled(target, newWidth, newHeight, source, width, height, 0.0, 0.0, newWidth, newHeight,
+                   settings.resample, *sourceRect);
     *output = VMRect(0, 0, newWidth, newHeight);
     return true;
 }
@@ -360,12 +385,9 @@ bool ScaleLayerProcess::Run(KRPixel64* target, VMRect* output, const KRPixel64* 
 {
     if (!sourceRect)
         return true;
-    const double left = offsetX, top = offsetY;
-    const double right = left + newWidth - 1, bottom = top + newHeight - 1;
-    if (!isVector) {
-        const KRVector2Dbl corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-        DrawResampled(target, width, height, source, width, height, corners, settings.resample, *sourceRect);
-    }
+    if (!isVector)
+        DrawScaled(target, width, height, source, width, height, offsetX, offsetY, newWidth, newHeight,
+                   settings.resample, *sourceRect);
     *output = VMRect(offsetX, offsetY, offsetX + newWidth, offsetY + newHeight);
     return true;
 }

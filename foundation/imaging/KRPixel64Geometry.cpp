@@ -15,6 +15,22 @@ using namespace KRQuad;
 
 namespace {
 
+// Visits the runs [first, last) of a band of rows in columns of `chunk` pixels from `from` to `to`: for each
+// column, every row's part of its run in it, top to bottom, as visit(row, first, last). What one row reads
+// from a turned source then stays in the cache for the next rows.
+template <class Run, class Visit>
+void VisitInColumns(const Run* runs, int rows, int from, int to, int chunk, Visit visit)
+{
+    for (int start = from; start < to; start += chunk) {
+        for (int r = 0; r < rows; r++) {
+            const int first = runs[r].first > start ? runs[r].first : start;
+            const int last = runs[r].last < start + chunk ? runs[r].last : start + chunk;
+            if (first < last)
+                visit(r, first, last);
+        }
+    }
+}
+
 inline int MajorSteps(int x1, int y1, int x2, int y2)
 {
     int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
@@ -140,25 +156,45 @@ void KRPixel64CopyTransformed(KRPixel64* dst, int dstWidth, int dstHeight, int x
     // inside the clip is one run, and an upright row (step (1, 0)) is one block copy.
     const bool upright = m[0] == 1 && m[1] == 0;
     const ptrdiff_t step = static_cast<ptrdiff_t>(m[1]) * srcWidth + m[0];
-    for (int dy = y; dy < y + height; dy++) {
-        const long long baseX = static_cast<long long>(dy) * m[3] + m[6];
-        const long long baseY = static_cast<long long>(dy) * m[4] + m[7];
-        int first = x, last = x + width;
-        StepRange(baseX, m[0], clip.left, clip.right, first, last);
-        StepRange(baseY, m[1], clip.top, clip.bottom, first, last);
-        if (first >= last)
-            continue;
-        const long long sx = first * static_cast<long long>(m[0]) + baseX;
-        const long long sy = first * static_cast<long long>(m[1]) + baseY;
-        const KRPixel64* from = src + Offset(static_cast<int>(sx), static_cast<int>(sy), srcWidth);
-        KRPixel64* to = dst + Offset(first, dy, dstWidth);
-        const int count = last - first;
-        if (upright) {
-            std::memcpy(to, from, sizeof(KRPixel64) * static_cast<size_t>(count));
-            continue;
+    // A turned row reads a source column, a cache line and often a page for every pixel: rows are copied in
+    // bands of kBand, each band in columns of kChunk, so the lines one row reads serve the next rows too.
+    constexpr int kBand = 16, kChunk = 64;
+    struct Run {
+        int first, last;
+        const KRPixel64* from; // the source pixel of the run's first column
+    } runs[kBand];
+    for (int bandTop = y; bandTop < y + height; bandTop += kBand) {
+        const int bandRows = y + height - bandTop < kBand ? y + height - bandTop : kBand;
+        int bandFirst = x + width, bandLast = x;
+        for (int r = 0; r < bandRows; r++) {
+            const int dy = bandTop + r;
+            const long long baseX = static_cast<long long>(dy) * m[3] + m[6];
+            const long long baseY = static_cast<long long>(dy) * m[4] + m[7];
+            Run& run = runs[r];
+            run.first = x;
+            run.last = x + width;
+            StepRange(baseX, m[0], clip.left, clip.right, run.first, run.last);
+            StepRange(baseY, m[1], clip.top, clip.bottom, run.first, run.last);
+            if (run.first >= run.last)
+                continue;
+            const long long sx = run.first * static_cast<long long>(m[0]) + baseX;
+            const long long sy = run.first * static_cast<long long>(m[1]) + baseY;
+            run.from = src + Offset(static_cast<int>(sx), static_cast<int>(sy), srcWidth);
+            KRPixel64* to = dst + Offset(run.first, dy, dstWidth);
+            if (upright) {
+                std::memcpy(to, run.from, sizeof(KRPixel64) * static_cast<size_t>(run.last - run.first));
+                run.last = run.first;
+                continue;
+            }
+            bandFirst = run.first < bandFirst ? run.first : bandFirst;
+            bandLast = run.last > bandLast ? run.last : bandLast;
         }
-        for (int i = 0; i < count; i++, from += step)
-            to[i] = *from;
+        VisitInColumns(runs, bandRows, bandFirst, bandLast, kChunk, [&](int r, int first, int last) {
+            const KRPixel64* from = runs[r].from + (first - runs[r].first) * step;
+            KRPixel64* to = dst + Offset(first, bandTop + r, dstWidth);
+            for (int i = first; i < last; i++, from += step)
+                *to++ = *from;
+        });
     }
 }
 
@@ -468,20 +504,13 @@ void DrawAffineNearest(const QuadSetup& setup, double det, KRPixel64* dst, int d
             bandFirst = run.first < bandFirst ? run.first : bandFirst;
             bandLast = run.last > bandLast ? run.last : bandLast;
         }
-        for (int chunk = bandFirst; chunk < bandLast; chunk += kChunk) {
-            for (int r = 0; r < bandRows; r++) {
-                const AffineRun& run = runs[r];
-                const int first = run.first > chunk ? run.first : chunk;
-                const int last = run.last < chunk + kChunk ? run.last : chunk + kChunk;
-                if (first >= last)
-                    continue;
-                KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
-                if (Walk && run.walked)
-                    AffineRowWalked(m, run, row, first, last);
-                else
-                    AffineRowPlain(m, run, row, first, last);
-            }
-        }
+        VisitInColumns(runs, bandRows, bandFirst, bandLast, kChunk, [&](int r, int first, int last) {
+            KRPixel64* row = dst + Offset(0, bandTop + r, dstWidth);
+            if (Walk && runs[r].walked)
+                AffineRowWalked(m, runs[r], row, first, last);
+            else
+                AffineRowPlain(m, runs[r], row, first, last);
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/imaging/KRPixel64.h"
 #include "foundation/value/KRVector.h"
@@ -235,6 +236,30 @@ inline void StoreQuadPixel(KRPixel64& out, double alpha, double red, double gree
     out.b = QuadChannel(blue / alpha);
     out.a = QuadChannel(fade && rule != 0 && inside < 0.85 ? alpha * inside / 0.85 : alpha);
 }
+
+// The two taps of a sample along one axis, resolved by the edge rule: what they read (a column, or a row's
+// offset in pixels; -1 when the tap reads nothing), whether each lies inside the sampling rectangle, and their
+// factors of the tap weight (columns: weight × (1 - f) and weight × f; rows: 1 - f and f). Nearest sampling
+// uses the first tap only, with the whole weight.
+struct AxisTaps {
+    ptrdiff_t at[2];
+    double inside[2];
+    double factor[2];
+    bool valid;
+};
+
+// Offsets from the patch origin of sample positions, with their products by components of the patch vectors:
+// what the linear inversion starts with, kept for a row of samples.
+struct SampleOffset {
+    double at, byK, byE3;
+};
+
+// The same for every column of samples of a run of destination pixels, one array per value: sample column i
+// of pixel x at i × width + x, so that neighbouring pixels' values lie side by side.
+struct SampleColumns {
+    std::vector<double> at, byK, byE3;
+    int width;
+};
 
 // KRPixel64DrawQuad for patches whose inversion is linear (parallelograms and trapezoids with parallel
 // sides along the first edge), with the processor's best kernels or the SSE2 ones; the same pixels as the

@@ -45,6 +45,19 @@ struct LanesSSE2 {
         _mm_storeu_pd(ba, s.ba);
         StoreQuadPixel(out, ba[1], rg[0], rg[1], ba[0], s.inside, draw.rule, draw.fade);
     }
+    // The baseline draws the pixels of a separable patch two at a time, and inverts a turned patch's samples
+    // one pixel at a time: it draws no pixels here.
+    template <bool Bilinear>
+    struct SeparableRuns {
+        SeparableRuns(const AxisTaps*, int, int) {}
+        int Draw(const QuadDraw&, const AxisTaps*, int, KRPixel64*) const { return 0; }
+    };
+    template <bool Bilinear>
+    static int DrawTurnedRun(const QuadSetup&, const QuadDraw&, const SampleColumns&, const SampleOffset*, KRPixel64*,
+                             int first, int)
+    {
+        return first;
+    }
 };
 
 } // namespace

@@ -1,25 +1,19 @@
 // The linear-patch drawing of KRPixel64DrawQuad, built once for SSE2 (KRPixel64QuadResample.cpp) and once for
 // AVX2 (KRPixel64QuadResampleAVX2.cpp). The includer defines KR_QUAD_LANES, a class with
-//   Sums, Start(Sums&), Add(Sums&, const KRPixel64* pixel, double t, double inside) and Store(Sums&, KRPixel64&, draw),
+//   Sums, Start(Sums&), Add(Sums&, const KRPixel64* pixel, double t, double inside), Store(Sums&, KRPixel64&, draw)
+//   DrawTurnedRun<Bilinear>(setup, draw, columns, rows, out, first, last), which draws the pixels from first
+//   towards last of one row of a turned patch several at a time and gives where it stopped, and
+//   SeparableRuns<Bilinear>, made from the column taps of a separable patch, whose Draw(draw, rows, n, out) does
+//   the same for a row of it from the left,
 // and KR_QUAD_ENTRY, the name of the entry point. Every value is computed in the order the per-pixel form
 // computes it, one IEEE operation for one, so the two agree to the bit: the lanes only run a pixel's four
-// channels side by side, and the tables only keep what one column or one row of samples shares.
+// channels, or neighbouring pixels, side by side, and the tables only keep what one column or one row of
+// samples shares.
 //
 // A tap of a transparent pixel, or one the edge rule leaves out, adds a × t = 0 to every sum instead of being
 // skipped: the sums stay as they were (a sum plus a zero is the sum), and the loop needs no branch.
 
 namespace {
-
-// The two taps of a sample along one axis, resolved by the edge rule: what they read (a column, or a row's
-// offset in pixels; -1 when the tap reads nothing), whether each lies inside the sampling rectangle, and their
-// factors of the tap weight (columns: weight × (1 - f) and weight × f; rows: 1 - f and f). Nearest sampling
-// uses the first tap only, with the whole weight.
-struct AxisTaps {
-    ptrdiff_t at[2];
-    double inside[2];
-    double factor[2];
-    bool valid;
-};
 
 const KRPixel64 kNothing{0, 0, 0, 0};
 
@@ -120,6 +114,7 @@ void DrawSeparable(const QuadSetup& setup, const QuadDraw& draw)
                       FillAxis(px, draw, draw.weight, box.left, box.right, 1, a);
         }
     }
+    const typename KR_QUAD_LANES::template SeparableRuns<Bilinear> runs(columns.data(), width, n);
     std::vector<AxisTaps> rows(n);
     for (int y = setup.top; y < setup.bottom; y++) {
         bool any = false;
@@ -132,8 +127,9 @@ void DrawSeparable(const QuadSetup& setup, const QuadDraw& draw)
         if (!any)
             continue;
         KRPixel64* out = draw.dst + Offset(setup.left, y, draw.dstWidth);
-        // Two pixels at a time: their sums are independent, so the additions of one wait less on the other's.
-        int x = 0;
+        // The lanes' pixels first, then two pixels at a time: their sums are independent, so the additions of
+        // one wait less on the other's.
+        int x = runs.Draw(draw, rows.data(), n, out);
         for (; x + 1 < width; x += 2) {
             const AxisTaps* first = &columns[static_cast<size_t>(x) * n];
             typename KR_QUAD_LANES::Sums a, b;
@@ -160,14 +156,9 @@ void DrawSeparable(const QuadSetup& setup, const QuadDraw& draw)
     }
 }
 
-// Offsets from the patch origin of sample positions, with their products by components of the patch vectors:
-// what the linear inversion starts with, kept for a column of samples or a row.
-struct SampleOffset {
-    double at, byK, byE3;
-};
-
 // Any other linear patch (turns, shears, trapezoids): each sample is inverted on its own, from the products of
-// its column and its row, then tapped as above.
+// its column and its row, then tapped as above. The lanes may take a row's pixels several at a time first
+// (DrawTurnedRun gives where it stopped); the rest go one by one.
 template <bool Bilinear>
 void DrawLinear(const QuadSetup& setup, const QuadDraw& draw)
 {
@@ -175,43 +166,56 @@ void DrawLinear(const QuadSetup& setup, const QuadDraw& draw)
     const int width = setup.right - setup.left;
     const Box& box = setup.sampling;
     const Patch& patch = setup.patch;
-    std::vector<SampleOffset> columns(static_cast<size_t>(width) * n);
-    for (int x = 0; x < width; x++) {
-        for (int i = 0; i < n; i++) {
-            SampleOffset& c = columns[static_cast<size_t>(x) * n + i];
-            c.at = (setup.left + x + double(i - draw.quality) / n) - patch.origin.x;
-            c.byK = c.at * patch.k.y;
-            c.byE3 = c.at * patch.e3.y;
+    SampleColumns columns;
+    columns.width = width;
+    columns.at.resize(static_cast<size_t>(width) * n);
+    columns.byK.resize(columns.at.size());
+    columns.byE3.resize(columns.at.size());
+    for (int i = 0; i < n; i++) {
+        for (int x = 0; x < width; x++) {
+            const size_t k = static_cast<size_t>(i) * width + x;
+            const double at = (setup.left + x + double(i - draw.quality) / n) - patch.origin.x;
+            columns.at[k] = at;
+            columns.byK[k] = at * patch.k.y;
+            columns.byE3[k] = at * patch.e3.y;
         }
     }
+    // A turned row reads a slanted line of the source: the rows are drawn in columns of kChunk pixels, top
+    // to bottom, so that the source lines one row reads are still in the cache for the next.
+    constexpr int kChunk = 256;
     std::vector<SampleOffset> rows(n);
-    for (int y = setup.top; y < setup.bottom; y++) {
-        for (int j = 0; j < n; j++) {
-            SampleOffset& r = rows[j];
-            r.at = (y + double(j - draw.quality) / n) - patch.origin.y;
-            r.byK = r.at * patch.k.x;
-            r.byE3 = r.at * patch.e3.x;
-        }
-        KRPixel64* out = draw.dst + Offset(setup.left, y, draw.dstWidth);
-        for (int x = 0; x < width; x++) {
-            const SampleOffset* column = &columns[static_cast<size_t>(x) * n];
-            typename KR_QUAD_LANES::Sums sums;
-            KR_QUAD_LANES::Start(sums);
+    for (int chunk = 0; chunk < width; chunk += kChunk) {
+        const int last = width - chunk < kChunk ? width : chunk + kChunk;
+        for (int y = setup.top; y < setup.bottom; y++) {
             for (int j = 0; j < n; j++) {
-                const SampleOffset& r = rows[j];
-                for (int i = 0; i < n; i++) {
-                    const SampleOffset& c = column[i];
-                    double u, v, px, py;
-                    if (!patch.InvertLinear(c.at, r.at, r.byK, c.byK, r.byE3, c.byE3, u, v))
-                        continue;
-                    setup.SourceOf(u, v, px, py);
-                    AxisTaps along, across;
-                    if (FillAxis(px, draw, draw.weight, box.left, box.right, 1, along) &&
-                        FillAxis(py, draw, 1.0, box.top, box.bottom, draw.srcWidth, across))
-                        AddSample<Bilinear>(sums, draw.src, along, across);
-                }
+                SampleOffset& r = rows[j];
+                r.at = (y + double(j - draw.quality) / n) - patch.origin.y;
+                r.byK = r.at * patch.k.x;
+                r.byE3 = r.at * patch.e3.x;
             }
-            KR_QUAD_LANES::Store(sums, out[x], draw);
+            KRPixel64* out = draw.dst + Offset(setup.left, y, draw.dstWidth);
+            for (int x = KR_QUAD_LANES::template DrawTurnedRun<Bilinear>(setup, draw, columns, rows.data(), out,
+                                                                         chunk, last);
+                 x < last; x++) {
+                typename KR_QUAD_LANES::Sums sums;
+                KR_QUAD_LANES::Start(sums);
+                for (int j = 0; j < n; j++) {
+                    const SampleOffset& r = rows[j];
+                    for (int i = 0; i < n; i++) {
+                        const size_t k = static_cast<size_t>(i) * width + x;
+                        const double at = columns.at[k];
+                        double u, v, px, py;
+                        if (!patch.InvertLinear(at, r.at, r.byK, columns.byK[k], r.byE3, columns.byE3[k], u, v))
+                            continue;
+                        setup.SourceOf(u, v, px, py);
+                        AxisTaps along, across;
+                        if (FillAxis(px, draw, draw.weight, box.left, box.right, 1, along) &&
+                            FillAxis(py, draw, 1.0, box.top, box.bottom, draw.srcWidth, across))
+                            AddSample<Bilinear>(sums, draw.src, along, across);
+                    }
+                }
+                KR_QUAD_LANES::Store(sums, out[x], draw);
+            }
         }
     }
 }

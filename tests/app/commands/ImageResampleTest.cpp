@@ -243,6 +243,11 @@ TEST_F(ImageResampleTest, ScaleBatchClampsEachFilesSizeAndThePointsAndBrushesFol
     EXPECT_TRUE(scale.ExecuteBatch(&document));
     EXPECT_EQ(document.width, 32);
     EXPECT_EQ(document.height, 1);
+    // A side of one pixel is still drawn: the row was left transparent.
+    for (int x = 0; x < 32; x++) {
+        const Rgba p = At(0, x, 0);
+        EXPECT_TRUE(p.r == kFull && p.g == 0 && p.b == 0 && p.a > 0) << x << ": " << p;
+    }
     EXPECT_TRUE(scale.BatchDispose());
 
     scale.Prepare(100, 50, 1, 0, -1, 0, 0, 1);
@@ -327,6 +332,7 @@ TEST_F(ImageResampleTest, LayerScalePlacesTheLayerByTheAnchorAndClipsToTheCanvas
         {"50", 0, VMRect(0, 0, 100, 50), 50, 25},
         {"50", 4, VMRect(50, 25, 150, 75), 100, 50},
         {"200", 4, VMRect(0, 0, 200, 100), 100, 50},
+        {"1", 4, VMRect(99, 49, 101, 50), 100, 49.5}, // one pixel high, which once drew nothing
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.percent << " % about anchor " << row.anchor);

@@ -457,16 +457,30 @@ TEST(KRPixel64CopyTransformed, RowRunsMatchThePerPixelForm)
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 16) % uint32_t(n));
     };
+    // The copy of a source sw x sh into a destination dw x dh against the per-pixel form.
+    const auto same = [](const std::vector<KRPixel64>& source, int sw, int sh, int dw, int dh, const KRMatrix3Int& m,
+                         const VMRect& clip, int x, int y, int w, int h) {
+        std::vector<KRPixel64> fast(size_t(dw) * dh, kBlank), plain(size_t(dw) * dh, kBlank);
+        KRPixel64CopyTransformed(fast.data(), dw, dh, x, y, source.data(), sw, sh, m, w, h, &clip);
+        PlainCopyTransformed(plain, dw, dh, x, y, source, sw, sh, m, w, h, clip);
+        return std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(KRPixel64)) == 0;
+    };
     for (int trial = 0; trial < 200; trial++) {
         const int* t = turns[trial % 8];
         const KRMatrix3Int m = Matrix(t[0], t[1], t[2], t[3], next(31) - 15, next(31) - 15);
         const VMRect clip(next(6) - 2, next(5) - 2, 6 + next(10), 4 + next(8));
         const int x = next(9) - 3, y = next(9) - 3, w = next(20), h = next(20);
-        SCOPED_TRACE(testing::Message() << "trial " << trial);
-        std::vector<KRPixel64> fast(size_t(dw) * dh, kBlank), plain(size_t(dw) * dh, kBlank);
-        KRPixel64CopyTransformed(fast.data(), dw, dh, x, y, src.data(), sw, sh, m, w, h, &clip);
-        PlainCopyTransformed(plain, dw, dh, x, y, src, sw, sh, m, w, h, clip);
-        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(KRPixel64)), 0);
+        ASSERT_TRUE(same(src, sw, sh, dw, dh, m, clip, x, y, w, h)) << "trial " << trial;
+    }
+    // Turned rows are copied in bands of rows and runs of columns: these runs cross both.
+    const int bw = 150, bh = 110;
+    const std::vector<KRPixel64> large = Numbered(bw * bh);
+    for (int trial = 0; trial < 64; trial++) {
+        const int* t = turns[trial % 8];
+        const KRMatrix3Int m = Matrix(t[0], t[1], t[2], t[3], next(301) - 150, next(301) - 150);
+        const VMRect clip(next(40) - 20, next(40) - 20, 75 + next(150), 55 + next(110));
+        const int x = next(60) - 20, y = next(60) - 20, w = next(190), h = next(180);
+        ASSERT_TRUE(same(large, bw, bh, 170, 160, m, clip, x, y, w, h)) << "large trial " << trial;
     }
 }
 

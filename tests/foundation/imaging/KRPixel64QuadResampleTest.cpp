@@ -88,6 +88,11 @@ TEST(KRPixel64DrawQuadKernels, MatchThePlainFormBitForBit)
     const double c = std::cos(0.5235987755982988), s = std::sin(0.5235987755982988);
     const Corners turned{{{20.3, 0.0}, {20.3 + 30 * c, 30 * s}, {20.3 + 30 * c - 20 * s, 30 * s + 20 * c},
                           {20.3 - 20 * s, 20 * c}}};
+    // The same turn mirrored (its first edge reversed) and moved off the destination's top left.
+    const Corners turnedBack{{turned.p[1], turned.p[0], turned.p[3], turned.p[2]}};
+    Corners turnedOff = turned;
+    for (KRVector2Dbl& p : turnedOff.p)
+        p = KRVector2Dbl{p.x - 17.0, p.y - 9.5};
     const Corners mirrored{{{1, 0}, {0, 0}, {0, 1}, {1, 1}}};
     const Corners inner{{{0.25, 0.2}, {0.75, 0.2}, {0.75, 0.9}, {0.25, 0.9}}};
     const Draw draws[] = {
@@ -109,6 +114,12 @@ TEST(KRPixel64DrawQuadKernels, MatchThePlainFormBitForBit)
         {"turned, clamp and fade", 50, 45, 30, 20, turned, kUnitSquare, 0, 1, true, VMRect(2, 1, 28, 18), 1, true,
          VMRect()},
         {"turned, nearest", 50, 45, 30, 20, turned, kUnitSquare, 0, 1, false, VMRect(), 2, true, VMRect()},
+        {"turned, off the top left, repeat, quality 2", 33, 29, 30, 20, turnedOff, kUnitSquare, 0, 2, true,
+         VMRect(3, 2, 25, 17), 2, true, VMRect()},
+        {"turned and mirrored, inner part through a mapping rectangle, quality 0", 51, 46, 30, 20, turnedBack, inner,
+         0, 0, true, VMRect(1, 1, 29, 19), 1, false, VMRect(2, 1, 27, 19)},
+        {"turned and mirrored, nearest, clip", 49, 47, 30, 20, turnedBack, kUnitSquare, 0, 2, false,
+         VMRect(4, 3, 26, 18), 0, false, VMRect()},
         {"sheared", 45, 25, 30, 20, Corners{{{0, 0}, {30, 0}, {42, 22}, {12, 22}}}, kUnitSquare, 0, 1, true,
          VMRect(), 0, false, VMRect()},
         {"trapezoid", 40, 25, 30, 20, Corners{{{0, 0}, {36, 0}, {28, 21}, {6, 21}}}, kUnitSquare, 0, 1, true,
