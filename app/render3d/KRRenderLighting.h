@@ -47,6 +47,25 @@ inline double KRRenderPower(double x, double n)
     return x == 0.0 && n > 0.0 ? 0.0 : std::pow(x, n);
 }
 
+// x^n for a positive finite x and a whole n of 1 to 64 by repeated squaring, the way the runtime's
+// pow takes a whole exponent (a test holds the two equal); no library call in the span fills.
+inline double KRRenderIntegerPower(double x, int n)
+{
+    double result = (n & 1) ? x : 1.0;
+    for (unsigned u = unsigned(n) >> 1; u != 0; u >>= 1) {
+        x *= x;
+        if (u & 1)
+            result *= x;
+    }
+    return result;
+}
+
+// The whole exponent that KRRenderIntegerPower takes for n, or 0 when n is not one.
+inline int KRRenderWholePower(double n)
+{
+    return n >= 1.0 && n <= 64.0 && n == double(int(n)) ? int(n) : 0;
+}
+
 inline double KRRenderDot(const double a[3], const double b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -58,10 +77,12 @@ struct KRRenderLighting {
     int directionalCount = 0;
     double ambient[3] = {0.0, 0.0, 0.0}; // the ambient lights times the material's ambient factor
     KRRenderSurface surface;
+    int wholePower = 0;
 
     void Prepare(const KRRenderLightSet& lights, const double eyePosition[3], const KRRenderSurface& material)
     {
         surface = material;
+        wholePower = KRRenderWholePower(surface.power);
         eye[0] = eyePosition[0], eye[1] = eyePosition[1], eye[2] = eyePosition[2];
         directional = lights.dirLights.GetData();
         directionalCount = lights.dirLights.GetCount();
@@ -72,6 +93,14 @@ struct KRRenderLighting {
             ambient[1] += surface.ambient * light.green;
             ambient[2] += surface.ambient * light.blue;
         }
+    }
+
+    // The specular power of a value of 0 or more.
+    double Power(double x) const
+    {
+        if (wholePower > 0 && x > 0.0 && x <= 1.0e300)
+            return KRRenderIntegerPower(x, wholePower);
+        return KRRenderPower(x, surface.power);
     }
 
     // The eye direction mirrored about the normal, and the directional lights' diffuse and specular
@@ -95,7 +124,7 @@ struct KRRenderLighting {
             diffuse[1] += KRRenderClamp01(d * light.green);
             diffuse[2] += KRRenderClamp01(d * light.blue);
             const double rd = KRRenderDot(mirrored, direction);
-            specular += surface.specular * KRRenderPower(rd > 0.0 ? rd : 0.0, surface.power);
+            specular += surface.specular * Power(rd > 0.0 ? rd : 0.0);
         }
     }
 
