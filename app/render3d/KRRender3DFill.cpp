@@ -45,10 +45,22 @@ inline int32_t FloorToInt(double v)
     return TruncToInt(std::floor(v));
 }
 
+// The alpha of each 8-bit value, (value × 256) / 65280 as unpacking divides it, made once.
+struct AlphaTable {
+    double alpha[256];
+
+    AlphaTable()
+    {
+        for (int i = 0; i < 256; i++)
+            alpha[i] = double(i << 8) / 65280.0;
+    }
+};
+
+const AlphaTable kAlpha;
+
 inline KRColorDbl Unpack(uint32_t p)
 {
-    return {double((p >> 8) & 0xFF00), double(p & 0xFF00), double(p & 0xFF) * 256.0,
-            double((p >> 16) & 0xFF00) / 65280.0};
+    return {double((p >> 8) & 0xFF00), double(p & 0xFF00), double(p & 0xFF) * 256.0, kAlpha.alpha[p >> 24]};
 }
 
 // Rounds each channel to 8 bits; a channel that a blend mode took past the scale is held to it.
