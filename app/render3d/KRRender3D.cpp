@@ -1,3 +1,4 @@
+#include <atomic>
 #include "app/render3d/KRRender3D.h"
 
 #include <cfloat>
@@ -405,7 +406,14 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
     if (mode < 0 || mode > 5)
         return true;
 
-    return DrawBands(model, mode);
+    // A number no other draw of any renderer had, so that what a thread kept of an earlier draw is
+    // never taken for this one's.
+    static std::atomic<uint64_t> draws{0};
+    drawSerial = ++draws;
+    drawing = true;
+    const bool drawn = DrawBands(model, mode);
+    drawing = false;
+    return drawn;
 }
 
 // The bands of rows are independent: each worker takes every element in order and draws only its

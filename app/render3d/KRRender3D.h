@@ -185,6 +185,10 @@ private:
     double eyeY = 0.0;
     double eyeZ = 0.0;
     int threadCount = 0;
+    // The draw under way (a number unique among all renderers' draws), and whether its second pass
+    // runs, when the fills may keep what they read of the materials from one polygon to the next.
+    uint64_t drawSerial = 0;
+    bool drawing = false;
 };
 
 // Orders face-order elements [first, last] by ascending depth key exactly as a selection sort that

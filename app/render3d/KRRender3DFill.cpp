@@ -171,11 +171,17 @@ struct KRRenderSpanContext {
     uint32_t finalBlend; // bit 31 clear: a blend mode
     bool anyVisited;
 
-    KRRenderSpanContext(KRRender3D* owner, int mode, int layerCount, KRRenderModelMaterialObject* const* materials)
-        : renderer(owner), layers(layerCount), finalBlend(0), anyVisited(false)
+    KRRenderSpanContext() : renderer(nullptr), layers(0), finalBlend(0), anyVisited(false) {}
+
+    void Prepare(KRRender3D* owner, int mode, int layerCount, KRRenderModelMaterialObject* const* materials)
     {
+        renderer = owner;
+        layers = layerCount;
+        finalBlend = 0;
+        anyVisited = false;
         for (int m = 0; m < layers; m++) {
             Layer& l = layer[m];
+            l = Layer();
             l.material = materials ? materials[m] : nullptr;
             l.texture = l.material ? l.material->GetTexture() : nullptr;
             l.visited = mode >= 4 || l.texture != nullptr;
@@ -743,7 +749,35 @@ bool KRRender3D::FillSpans(int mode, int count, const KRRenderTriangle* records,
     if (count <= 0 || !colourBuffer)
         return !cancel;
     layers = layers < 0 ? 0 : (layers > kRenderMaxLayers ? kRenderMaxLayers : layers);
-    const KRRenderSpanContext ctx(this, mode, layers, materials);
+    // Within a draw, the materials, lights and eye stay as they are: each thread keeps the context of
+    // its last fill and makes it anew only for other materials, another mode or another draw.
+    struct Prepared {
+        const KRRender3D* owner = nullptr;
+        uint64_t serial = 0;
+        int mode = -1;
+        KRRenderModelMaterialObject* materials[kRenderMaxLayers] = {};
+        KRRenderSpanContext context;
+    };
+    static thread_local Prepared prepared;
+    KRRenderSpanContext fresh;
+    KRRenderSpanContext* prepare = &fresh;
+    if (drawing) {
+        bool same = prepared.owner == this && prepared.serial == drawSerial && prepared.mode == mode &&
+                    prepared.context.layers == layers;
+        for (int m = 0; same && m < layers; m++)
+            same = prepared.materials[m] == (materials ? materials[m] : nullptr);
+        prepare = same ? nullptr : &prepared.context;
+        if (!same) {
+            prepared.owner = this;
+            prepared.serial = drawSerial;
+            prepared.mode = mode;
+            for (int m = 0; m < layers; m++)
+                prepared.materials[m] = materials ? materials[m] : nullptr;
+        }
+    }
+    if (prepare)
+        prepare->Prepare(this, mode, layers, materials);
+    const KRRenderSpanContext& ctx = drawing ? prepared.context : fresh;
     const bool defaultFinal = ctx.finalBlend == kRenderBlendDefault;
     // The fill of each mode comes in two: the default final blend decided at compile time, or any.
     auto run = [&](auto modeTag) {
