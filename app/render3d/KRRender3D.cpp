@@ -366,6 +366,7 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
                     continue;
                 KRRenderModelFaceOrder& element = model->faceOrder[translucent ? up++ : down--];
                 element.index.Set(s, md, t, -1);
+                element.triangle = t;
                 const float zSum = projected[index[0]].z + projected[index[1]].z + projected[index[2]].z;
                 element.depth = double(zSum) / 3.0;
                 element.frontFacing = front ? 1 : 0;
@@ -494,7 +495,7 @@ bool KRRender3D::SecondPass(KRRenderModelObject* model, int mode, int bandTop, i
             if (!data || !data->GetMesh())
                 continue;
             KRRenderModelMeshObject* mesh = data->GetMesh();
-            const int t = element.index.levels[2];
+            const int t = element.triangle;
             if (t < 0 || t >= mesh->GetTriangleCount() || t >= data->faceNormals.GetCount())
                 continue;
             if (banded && t < data->polygons.GetCount() && !MayReachRows(data->polygons[t], bandTop, bandBottom))
