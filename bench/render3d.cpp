@@ -191,6 +191,16 @@ KRRenderModelBitmapTextureObject* Checker()
     return PlainTexture(256, 256, texels);
 }
 
+// A lit material of the texture, repeating both ways; the caller holds one reference.
+KRRenderModelTextureMaterialObject* CheckerMaterial(KRRenderModelTextureObject* texture)
+{
+    auto* material = PlainMaterial(true);
+    material->wrapU = material->wrapV = kRenderWrapRepeat;
+    material->SetTexture(texture);
+    material->AddRef();
+    return material;
+}
+
 PlainRenderMesh* SphereMesh(int segments, int rings, float radius, float z)
 {
     auto* mesh = new PlainRenderMesh();
@@ -386,11 +396,7 @@ int RunDrawRound()
     KRRender3D renderer;
     renderer.SetTarget(kDrawWidth, kDrawHeight, frame.data(),
                        reinterpret_cast<int32_t*>(frame.data() + size_t(kDrawWidth) * kDrawHeight));
-    KRRenderModelTextureObject* texture = Checker();
-    auto* material = PlainMaterial(true);
-    material->wrapU = material->wrapV = kRenderWrapRepeat;
-    material->SetTexture(texture);
-    material->AddRef();
+    auto* material = CheckerMaterial(Checker());
     const struct {
         const char* name;
         PlainRenderMesh* mesh;
@@ -418,11 +424,7 @@ int RunWorkers()
     std::vector<uint32_t> frame(pixels * 2), first(pixels * 2);
     KRRender3D renderer;
     renderer.SetTarget(kDrawWidth, kDrawHeight, frame.data(), reinterpret_cast<int32_t*>(frame.data() + pixels));
-    KRRenderModelTextureObject* texture = Checker();
-    auto* material = PlainMaterial(true);
-    material->wrapU = material->wrapV = kRenderWrapRepeat;
-    material->SetTexture(texture);
-    material->AddRef();
+    auto* material = CheckerMaterial(Checker());
     const struct {
         const char* name;
         PlainRenderMesh* mesh;
