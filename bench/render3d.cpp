@@ -17,6 +17,7 @@
 //   --draw-round    draws the 100,352-triangle sphere and the quads once each in mode 1 on one thread
 //                   (after one warm-up draw) and prints "RESULT sphere seconds" and "RESULT quads
 //                   seconds", for bench/render3d_gl.py, which alternates it with the native anchor;
+//   --workers       draws mode 1 on 1, 2, 4 and all workers and prints the speed-ups over one;
 //   --round FOLDER  builds each sphere once from the model files in FOLDER (written when missing)
 //                   and prints one "RESULT triangles seconds" line per sphere.
 #include <windows.h>
@@ -188,6 +189,16 @@ KRRenderModelBitmapTextureObject* Checker()
             texels[size_t(y * 256 + x)] = ((x / 16 + y / 16) & 1) ? 0xFF3060C0u : 0xFFF0E0B0u;
     }
     return PlainTexture(256, 256, texels);
+}
+
+// A lit material of the texture, repeating both ways; the caller holds one reference.
+KRRenderModelTextureMaterialObject* CheckerMaterial(KRRenderModelTextureObject* texture)
+{
+    auto* material = PlainMaterial(true);
+    material->wrapU = material->wrapV = kRenderWrapRepeat;
+    material->SetTexture(texture);
+    material->AddRef();
+    return material;
 }
 
 PlainRenderMesh* SphereMesh(int segments, int rings, float radius, float z)
@@ -385,11 +396,7 @@ int RunDrawRound()
     KRRender3D renderer;
     renderer.SetTarget(kDrawWidth, kDrawHeight, frame.data(),
                        reinterpret_cast<int32_t*>(frame.data() + size_t(kDrawWidth) * kDrawHeight));
-    KRRenderModelTextureObject* texture = Checker();
-    auto* material = PlainMaterial(true);
-    material->wrapU = material->wrapV = kRenderWrapRepeat;
-    material->SetTexture(texture);
-    material->AddRef();
+    auto* material = CheckerMaterial(Checker());
     const struct {
         const char* name;
         PlainRenderMesh* mesh;
@@ -406,6 +413,56 @@ int RunDrawRound()
     }
     material->Release();
     return 0;
+}
+
+// Mode 1 on 1, 2, 4 and all workers, interleaved over rounds: the speed-up of each over one worker,
+// best and median of the per-round ratios, and whether the pictures are the same.
+int RunWorkers()
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    const size_t pixels = size_t(kDrawWidth) * kDrawHeight;
+    std::vector<uint32_t> frame(pixels * 2), first(pixels * 2);
+    KRRender3D renderer;
+    renderer.SetTarget(kDrawWidth, kDrawHeight, frame.data(), reinterpret_cast<int32_t*>(frame.data() + pixels));
+    auto* material = CheckerMaterial(Checker());
+    const struct {
+        const char* name;
+        PlainRenderMesh* mesh;
+    } scenes[] = {{"sphere of 100,352 triangles", SphereMesh(224, 224, 1.0f, -3.0f)},
+                  {"sphere of 20,000 triangles", SphereMesh(100, 100, 1.0f, -3.0f)},
+                  {"20 full-target quads", QuadsMesh()}};
+    const int counts[] = {2, 4, 0};
+    std::printf("mode 1 on more workers against one, %d rounds, all cores = %d\n", kDrawRounds, cores);
+    bool same = true;
+    for (const auto& scene : scenes) {
+        scene.mesh->AddMaterial(material);
+        PlainScene plain;
+        plain.Add({scene.mesh});
+        std::vector<double> ratios[3];
+        for (int round = 0; round < kDrawRounds; round++) {
+            const double one = DrawOnce(renderer, plain.model, 1, 1);
+            first = frame;
+            for (int c = 0; c < 3; c++) {
+                const double many = DrawOnce(renderer, plain.model, 1, counts[c]);
+                ratios[c].push_back(one / many);
+                if (frame != first) {
+                    size_t at = 0;
+                    while (frame[at] == first[at])
+                        at++;
+                    std::printf("  %s on %d workers differs first at %zu\n", scene.name, counts[c], at);
+                    same = false;
+                }
+            }
+        }
+        std::printf("  %s:", scene.name);
+        for (int c = 0; c < 3; c++)
+            std::printf(" %s workers %.2f x (median %.2f)", c == 0 ? "2" : (c == 1 ? "4" : "all"),
+                        *std::max_element(ratios[c].begin(), ratios[c].end()), Median(ratios[c]));
+        std::printf("\n");
+    }
+    std::printf("the same pictures on every count: %s\n", same ? "yes" : "NO");
+    material->Release();
+    return same ? 0 : 1;
 }
 
 int RunDrawing()
@@ -496,6 +553,8 @@ int main(int argc, char** argv)
     }
     if (mode == "--draw-round")
         return RunDrawRound();
+    if (mode == "--workers")
+        return RunWorkers();
     if (mode == "--round" && argc > 2) {
         if (!EnsureModels(argv[2]))
             return 1;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include "app/render3d/KRRender3D.h"
 
 #include <cfloat>
@@ -365,6 +366,7 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
                     continue;
                 KRRenderModelFaceOrder& element = model->faceOrder[translucent ? up++ : down--];
                 element.index.Set(s, md, t, -1);
+                element.triangle = t;
                 const float zSum = projected[index[0]].z + projected[index[1]].z + projected[index[2]].z;
                 element.depth = double(zSum) / 3.0;
                 element.frontFacing = front ? 1 : 0;
@@ -405,7 +407,14 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
     if (mode < 0 || mode > 5)
         return true;
 
-    return DrawBands(model, mode);
+    // A number no other draw of any renderer had, so that what a thread kept of an earlier draw is
+    // never taken for this one's.
+    static std::atomic<uint64_t> draws{0};
+    drawSerial = ++draws;
+    drawing = true;
+    const bool drawn = DrawBands(model, mode);
+    drawing = false;
+    return drawn;
 }
 
 // The bands of rows are independent: each worker takes every element in order and draws only its
@@ -486,7 +495,7 @@ bool KRRender3D::SecondPass(KRRenderModelObject* model, int mode, int bandTop, i
             if (!data || !data->GetMesh())
                 continue;
             KRRenderModelMeshObject* mesh = data->GetMesh();
-            const int t = element.index.levels[2];
+            const int t = element.triangle;
             if (t < 0 || t >= mesh->GetTriangleCount() || t >= data->faceNormals.GetCount())
                 continue;
             if (banded && t < data->polygons.GetCount() && !MayReachRows(data->polygons[t], bandTop, bandBottom))

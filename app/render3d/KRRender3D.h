@@ -4,6 +4,7 @@
 
 #include "app/render3d/KRRenderCamera.h"
 #include "app/render3d/KRRenderLightSet.h"
+#include "app/render3d/KRRenderLighting.h"
 #include "foundation/imaging/KRColorDbl.h"
 #include "foundation/value/KRCellWalker.h"
 
@@ -57,19 +58,6 @@ struct KRRenderTriangle {
     KRCellWalker walks[3];            // top to bottom, top to middle, middle to bottom
 
     void Clear();
-};
-
-// What the lighting reads of a material: its colour (0 to 1) and its five coefficients.
-struct KRRenderSurface {
-    double colour[4] = {1.0, 1.0, 1.0, 1.0};
-    double diffuse = 0.6;
-    double specular = 0.5;
-    double power = 5.0;
-    double ambient = 0.3;
-    double emissive = 0.1;
-
-    // The material's values; the defaults for null.
-    void Read(KRRenderModelMaterialObject* material);
 };
 
 // The software renderer: draws render models into a caller's colour buffer (0xAARRGGBB) and depth
@@ -150,6 +138,11 @@ public:
     int32_t GetHeight() const { return height; }
     const KRRenderCamera& GetCamera() const { return camera; }
     const KRRenderLightSet& GetLights() const { return lights; }
+    // Where the last Render put the eye, in world space.
+    void GetEye(double eye[3]) const
+    {
+        eye[0] = eyeX, eye[1] = eyeY, eye[2] = eyeZ;
+    }
 
     // Set by a holder to stop a long draw; Render then returns false with the target partly drawn.
     volatile uint8_t cancel = 0;
@@ -192,10 +185,11 @@ private:
     double eyeY = 0.0;
     double eyeZ = 0.0;
     int threadCount = 0;
+    // The draw under way (a number unique among all renderers' draws), and whether its second pass
+    // runs, when the fills may keep what they read of the materials from one polygon to the next.
+    uint64_t drawSerial = 0;
+    bool drawing = false;
 };
-
-// A vector made unit length in place; zero below a length of 1e-6.
-void KRRenderNormalize(double v[3]);
 
 // Orders face-order elements [first, last] by ascending depth key exactly as a selection sort that
 // swaps the first smallest of the rest into each place would, in O(n log n). False when memory for

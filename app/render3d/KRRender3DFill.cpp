@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "app/render3d/KRRender3D.h"
 #include "app/render3d/KRRenderModelMaterial.h"
@@ -34,15 +35,32 @@ inline int32_t TruncToInt(double v)
     return v == v ? int32_t(v) : 0;
 }
 
+// The floor held to the i32 range; within it by truncation and a step down, without a library call.
 inline int32_t FloorToInt(double v)
 {
+    if (v >= -2147483648.0 && v < 2147483648.0) {
+        const int32_t t = int32_t(v);
+        return double(t) > v ? t - 1 : t;
+    }
     return TruncToInt(std::floor(v));
 }
 
+// The alpha of each 8-bit value, (value × 256) / 65280 as unpacking divides it, made once.
+struct AlphaTable {
+    double alpha[256];
+
+    AlphaTable()
+    {
+        for (int i = 0; i < 256; i++)
+            alpha[i] = double(i << 8) / 65280.0;
+    }
+};
+
+const AlphaTable kAlpha;
+
 inline KRColorDbl Unpack(uint32_t p)
 {
-    return {double((p >> 8) & 0xFF00), double(p & 0xFF00), double(p & 0xFF) * 256.0,
-            double((p >> 16) & 0xFF00) / 65280.0};
+    return {double((p >> 8) & 0xFF00), double(p & 0xFF00), double(p & 0xFF) * 256.0, kAlpha.alpha[p >> 24]};
 }
 
 // Rounds each channel to 8 bits; a channel that a blend mode took past the scale is held to it.
@@ -61,6 +79,19 @@ inline void ClampColour(KRColorDbl& c)
     c.g = Clamp(c.g, 0.0, 65280.0);
     c.b = Clamp(c.b, 0.0, 65280.0);
     c.a = Clamp(c.a, 0.0, 1.0);
+}
+
+// The factor blending of the default blend function with its codes decided: source colour times
+// source alpha plus destination colour times one minus source alpha; alpha the source's (times 1,
+// plus the destination's times 0).
+inline void BlendDefault(KRColorDbl& d, const KRColorDbl& s)
+{
+    const double inverse = 1.0 - s.a;
+    d.r = s.r * s.a + d.r * inverse;
+    d.g = s.g * s.a + d.g * inverse;
+    d.b = s.b * s.a + d.b * inverse;
+    d.a = s.a * 1.0 + d.a * 0.0;
+    ClampColour(d);
 }
 
 inline void Multiply(KRColorDbl& c, const KRColorDbl& by)
@@ -107,6 +138,7 @@ struct Layer {
     bool visited = false;
     bool lit = false;
     KRRenderSurface surface;
+    KRRenderLighting lighting; // the directional and ambient light of a lit layer
 
     uint32_t Texel(int32_t x, int32_t y, int level = 0) const
     {
@@ -139,18 +171,28 @@ struct KRRenderSpanContext {
     uint32_t finalBlend; // bit 31 clear: a blend mode
     bool anyVisited;
 
-    KRRenderSpanContext(KRRender3D* owner, int mode, int layerCount, KRRenderModelMaterialObject* const* materials)
-        : renderer(owner), layers(layerCount), finalBlend(0), anyVisited(false)
+    KRRenderSpanContext() : renderer(nullptr), layers(0), finalBlend(0), anyVisited(false) {}
+
+    void Prepare(KRRender3D* owner, int mode, int layerCount, KRRenderModelMaterialObject* const* materials)
     {
+        renderer = owner;
+        layers = layerCount;
+        finalBlend = 0;
+        anyVisited = false;
         for (int m = 0; m < layers; m++) {
             Layer& l = layer[m];
+            l = Layer();
             l.material = materials ? materials[m] : nullptr;
             l.texture = l.material ? l.material->GetTexture() : nullptr;
             l.visited = mode >= 4 || l.texture != nullptr;
             anyVisited = anyVisited || l.visited;
             l.lit = l.material && l.material->IsLit();
-            if (l.lit)
+            if (l.lit) {
                 l.surface.Read(l.material);
+                double eye[3];
+                owner->GetEye(eye);
+                l.lighting.Prepare(owner->GetLights(), eye, l.surface);
+            }
             l.blend = m == 0 || !l.material ? kRenderBlendDefault : l.material->GetBlendFunction();
             if (!l.texture)
                 continue;
@@ -170,7 +212,9 @@ struct KRRenderSpanContext {
 
     static void Combine(KRColorDbl& into, const KRColorDbl& source, uint32_t function)
     {
-        if (function & 0x80000000u)
+        if (function == kRenderBlendDefault)
+            BlendDefault(into, source);
+        else if (function & 0x80000000u)
             KRRender3D::BlendFactors(&into, source, function);
         else
             into.Blend(source, int(function));
@@ -522,7 +566,7 @@ int KRRender3D::SetupEdgesMode5(KRRenderTriangle* records, int n, const KRRender
 
 // ---- span fill ----------------------------------------------------------------------------------------
 
-template <int Mode>
+template <int Mode, bool DefaultFinal>
 static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& ctx, int count, const KRRenderTriangle* records,
                         int rowStep, int rowOffset, int columnStep, int columnOffset, int bandTop, int bandBottom,
                         int32_t width,
@@ -557,6 +601,7 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
             x += ((int64_t(columnOffset) - x) % columnStep + columnStep) % columnStep;
             const int64_t xEnd = int64_t(rr) + 1 < r.right ? int64_t(rr) + 1 : r.right;
             const double dy = double(y) - r.baseY + 0.5;
+            const double dyQ = dy * r.m10, dyP = dy * r.m11;
             const int64_t row = y * width;
             for (; x <= xEnd; x += columnStep) {
                 if (cancel)
@@ -630,7 +675,7 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
                     }
                     f = c;
                 } else {
-                    const double q = dx * r.m00 + dy * r.m10, p = dx * r.m01 + dy * r.m11;
+                    const double q = dx * r.m00 + dyQ, p = dx * r.m01 + dyP;
                     if (!(q >= 0.0 && q <= 1.0 && p >= 0.0 && p <= 1.0 && q + p <= 1.0))
                         continue;
                     depth = TruncToInt(r.depth.At(q, p) * kDepthScale);
@@ -663,15 +708,20 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
                                 t = layer.Nearest(r.texCoord[m][0].At(q, p) * w, r.texCoord[m][1].At(q, p) * w);
                             else
                                 t = {65280.0, 65280.0, 65280.0, 1.0};
-                            if (Mode == 2 || Mode == 5)
+                            if (Mode == 2 || Mode == 5) {
                                 Multiply(t, r.flatLight[m]);
-                            else if (layer.lit)
-                                {
-                                KRColorDbl light;
-                                renderer->Light(&light, position, normal, layer.surface, false);
-                                Multiply(t, light);
+                            } else if (layer.lit) {
+                                double light[4];
+                                layer.lighting.Vertex(light, position, normal);
+                                t.r *= light[0];
+                                t.g *= light[1];
+                                t.b *= light[2];
+                                t.a *= light[3];
                             }
-                            KRRenderSpanContext::Combine(acc, t, layer.blend);
+                            if (m == 0)
+                                BlendDefault(acc, t);
+                            else
+                                KRRenderSpanContext::Combine(acc, t, layer.blend);
                         }
                         c = {c.r * acc.r / 65280.0, c.g * acc.g / 65280.0, c.b * acc.b / 65280.0, c.a * acc.a};
                     }
@@ -680,7 +730,10 @@ static bool FillSpansOf(const KRRender3D* renderer, const KRRenderSpanContext& c
                 if (!(f.a > 0.0))
                     continue;
                 KRColorDbl target = Unpack(colourBuffer[row + x]);
-                KRRenderSpanContext::Combine(target, f, ctx.finalBlend);
+                if (DefaultFinal)
+                    BlendDefault(target, f);
+                else
+                    KRRenderSpanContext::Combine(target, f, ctx.finalBlend);
                 colourBuffer[row + x] = Pack(target);
                 depthBuffer[row + x] = depth;
             }
@@ -696,23 +749,57 @@ bool KRRender3D::FillSpans(int mode, int count, const KRRenderTriangle* records,
     if (count <= 0 || !colourBuffer)
         return !cancel;
     layers = layers < 0 ? 0 : (layers > kRenderMaxLayers ? kRenderMaxLayers : layers);
-    const KRRenderSpanContext ctx(this, mode, layers, materials);
+    // Within a draw, the materials, lights and eye stay as they are: each thread keeps the context of
+    // its last fill and makes it anew only for other materials, another mode or another draw.
+    struct Prepared {
+        const KRRender3D* owner = nullptr;
+        uint64_t serial = 0;
+        int mode = -1;
+        KRRenderModelMaterialObject* materials[kRenderMaxLayers] = {};
+        KRRenderSpanContext context;
+    };
+    static thread_local Prepared prepared;
+    KRRenderSpanContext fresh;
+    KRRenderSpanContext* prepare = &fresh;
+    if (drawing) {
+        bool same = prepared.owner == this && prepared.serial == drawSerial && prepared.mode == mode &&
+                    prepared.context.layers == layers;
+        for (int m = 0; same && m < layers; m++)
+            same = prepared.materials[m] == (materials ? materials[m] : nullptr);
+        prepare = same ? nullptr : &prepared.context;
+        if (!same) {
+            prepared.owner = this;
+            prepared.serial = drawSerial;
+            prepared.mode = mode;
+            for (int m = 0; m < layers; m++)
+                prepared.materials[m] = materials ? materials[m] : nullptr;
+        }
+    }
+    if (prepare)
+        prepare->Prepare(this, mode, layers, materials);
+    const KRRenderSpanContext& ctx = drawing ? prepared.context : fresh;
+    const bool defaultFinal = ctx.finalBlend == kRenderBlendDefault;
+    // The fill of each mode comes in two: the default final blend decided at compile time, or any.
+    auto run = [&](auto modeTag) {
+        constexpr int M = decltype(modeTag)::value;
+        return defaultFinal ? FillSpansOf<M, true>(this, ctx, count, records, rowStep, rowOffset, columnStep,
+                                                   columnOffset, bandTop, bandBottom, width, colourBuffer,
+                                                   depthBuffer, cancel)
+                            : FillSpansOf<M, false>(this, ctx, count, records, rowStep, rowOffset, columnStep,
+                                                    columnOffset, bandTop, bandBottom, width, colourBuffer,
+                                                    depthBuffer, cancel);
+    };
     switch (mode) {
     case 0:
-        return FillSpansOf<0>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
-                              colourBuffer, depthBuffer, cancel);
+        return run(std::integral_constant<int, 0>());
     case 1:
-        return FillSpansOf<1>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
-                              colourBuffer, depthBuffer, cancel);
+        return run(std::integral_constant<int, 1>());
     case 2:
-        return FillSpansOf<2>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
-                              colourBuffer, depthBuffer, cancel);
+        return run(std::integral_constant<int, 2>());
     case 4:
-        return FillSpansOf<4>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
-                              colourBuffer, depthBuffer, cancel);
+        return run(std::integral_constant<int, 4>());
     default:
-        return FillSpansOf<5>(this, ctx, count, records, rowStep, rowOffset, columnStep, columnOffset, bandTop, bandBottom, width,
-                              colourBuffer, depthBuffer, cancel);
+        return run(std::integral_constant<int, 5>());
     }
 }
 

@@ -10,28 +10,12 @@
 
 namespace {
 
-inline double Clamp01(double v)
-{
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-}
-
-inline double Dot(const double a[3], const double b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // A distance below 1e-6 counts as 0.
 inline double Distance(const double a[3], const double b[3])
 {
     const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
     return d < 1e-6 ? 0.0 : d;
-}
-
-// x^n; 0 to a positive power is 0 without asking pow.
-inline double Power(double x, double n)
-{
-    return x == 0.0 && n > 0.0 ? 0.0 : std::pow(x, n);
 }
 
 struct Surface {
@@ -51,33 +35,26 @@ void PointLight(const Surface& at, const double lp[3], double k, const double sp
     const double a = dist * k;
     if (a > 0.0) {
         const double l[3] = {(lp[0] - at.p[0]) / dist, (lp[1] - at.p[1]) / dist, (lp[2] - at.p[2]) / dist};
-        const double spot = Clamp01(Dot(l, spotVector) + spotOffset);
-        const double f = Clamp01(Dot(l, at.n)) * spot * spot / (a * a);
+        const double spot = KRRenderClamp01(KRRenderDot(l, spotVector) + spotOffset);
+        const double f = KRRenderClamp01(KRRenderDot(l, at.n)) * spot * spot / (a * a);
         for (int c = 0; c < 3; c++)
             d[c] += f * colour[c];
-        const double rl = Dot(at.r, l);
-        s += at.ks * Power(rl > 0.0 ? rl : 0.0, at.power);
+        const double rl = KRRenderDot(at.r, l);
+        s += at.ks * KRRenderPower(rl > 0.0 ? rl : 0.0, at.power);
     }
     const double m[3] = {lp[0] + (at.p[0] - lp[0]) / 2.0, floorHeight, lp[2] + (at.p[2] - lp[2]) / 2.0};
     const double a2 = (Distance(m, lp) + Distance(m, at.p)) * k;
     if (a2 > 0.0) {
         double t[3] = {(at.p[0] - lp[0]) / 2.0, lp[1] - floorHeight, (at.p[2] - lp[2]) / 2.0};
         KRRenderNormalize(t);
-        const double spot2 = Clamp01(Dot(spotVector, t) + spotOffset);
-        const double g = spot2 * floorReflection * Clamp01(-Dot(t, at.n)) / (a2 * a2);
+        const double spot2 = KRRenderClamp01(KRRenderDot(spotVector, t) + spotOffset);
+        const double g = spot2 * floorReflection * KRRenderClamp01(-KRRenderDot(t, at.n)) / (a2 * a2);
         for (int c = 0; c < 3; c++)
             d[c] += g * colour[c];
     }
 }
 
 } // namespace
-
-void KRRenderNormalize(double v[3])
-{
-    KRVector3Dbl u{v[0], v[1], v[2]};
-    u.Normalize();
-    v[0] = u.x, v[1] = u.y, v[2] = u.z;
-}
 
 void KRRenderSurface::Read(KRRenderModelMaterialObject* material)
 {
@@ -103,34 +80,12 @@ void KRRender3D::Light(KRColorDbl* out, const double position[3], const double n
 void KRRender3D::Light(KRColorDbl* out, const double position[3], const double normal[3],
                        const KRRenderSurface& surface, bool points) const
 {
-    const double* cm = surface.colour;
-    const double kd = surface.diffuse, ks = surface.specular, power = surface.power, ka = surface.ambient,
-                 ke = surface.emissive;
-    double view[3] = {eyeX - position[0], eyeY - position[1], eyeZ - position[2]};
-    KRRenderNormalize(view);
-    const double nv = Dot(normal, view);
-    Surface at{position, normal, {2.0 * nv * normal[0] - view[0], 2.0 * nv * normal[1] - view[1],
-                                  2.0 * nv * normal[2] - view[2]}, ks, power};
-
-    double ambient[3] = {0.0, 0.0, 0.0};
-    for (int i = 0; i < lights.ambLights.GetCount(); i++) {
-        const KRRenderAmbLight& light = lights.ambLights[i];
-        ambient[0] += ka * light.red;
-        ambient[1] += ka * light.green;
-        ambient[2] += ka * light.blue;
-    }
-    double diffuse[3] = {0.0, 0.0, 0.0};
-    double specular = 0.0;
-    for (int i = 0; i < lights.dirLights.GetCount(); i++) {
-        const KRRenderDirLight& light = lights.dirLights[i];
-        const double direction[3] = {light.direction.x, light.direction.y, light.direction.z};
-        const double d = Dot(direction, normal);
-        diffuse[0] += Clamp01(d * light.red);
-        diffuse[1] += Clamp01(d * light.green);
-        diffuse[2] += Clamp01(d * light.blue);
-        const double rd = Dot(at.r, direction);
-        specular += ks * Power(rd > 0.0 ? rd : 0.0, power);
-    }
+    KRRenderLighting lighting;
+    const double eye[3] = {eyeX, eyeY, eyeZ};
+    lighting.Prepare(lights, eye, surface);
+    double mirrored[3], diffuse[3], specular;
+    lighting.Directional(position, normal, mirrored, diffuse, specular);
+    const Surface at{position, normal, {mirrored[0], mirrored[1], mirrored[2]}, surface.specular, surface.power};
     if (points) {
         for (int i = 0; i < lights.pointLights.GetCount(); i++) {
             const KRRenderPointLight& light = lights.pointLights[i];
@@ -145,7 +100,7 @@ void KRRender3D::Light(KRColorDbl* out, const double position[3], const double n
             const double axis[3] = {light.axis.x, light.axis.y, light.axis.z};
             const double origin[3] = {light.origin.x, light.origin.y, light.origin.z};
             const double rel[3] = {position[0] - origin[0], position[1] - origin[1], position[2] - origin[2]};
-            double t = Dot(rel, axis) * light.parameterScale;
+            double t = KRRenderDot(rel, axis) * light.parameterScale;
             t = t > 0.0 ? t : 0.0;
             t = light.parameterLimit < t ? light.parameterLimit : t;
             const double t0 = std::floor(t), t1 = t0 + 1.0;
@@ -172,10 +127,9 @@ void KRRender3D::Light(KRColorDbl* out, const double position[3], const double n
             specular += sA + (sB - sA) * s;
         }
     }
-    out->r = Clamp01(diffuse[0] * kd * cm[0] + ambient[0] + specular + ke * cm[0]);
-    out->g = Clamp01(diffuse[1] * kd * cm[1] + ambient[1] + specular + ke * cm[1]);
-    out->b = Clamp01(diffuse[2] * kd * cm[2] + ambient[2] + specular + ke * cm[2]);
-    out->a = Clamp01(cm[3]);
+    double result[4];
+    lighting.Finish(result, diffuse, specular);
+    *out = {result[0], result[1], result[2], result[3]};
 }
 
 KRColorDbl* KRRender3D::LightVertex(KRColorDbl* out, const double position[3], const double normal[3],

@@ -31,6 +31,8 @@ struct KRRenderModelFaceOrder {
     KRRenderModelDataIndex index;
     double depth = 0.0;
     uint8_t frontFacing = 0;
+    // The whole triangle index: level 2 of the index holds 16 bits and wraps past 32,767 triangles.
+    int32_t triangle = -1;
 };
 
 // The working arrays of one render mesh inside a shape data: the mesh posed (positions, normals and,

@@ -250,3 +250,22 @@ TEST(KRRender3DLight, LightFollowsTheLightsAndTheMaterial)
         EXPECT_EQ(out.a, 1.0);
     }
 }
+
+// The squaring power of the lighting equals the runtime's pow for every whole exponent it takes.
+TEST(KRRender3DLight, TheSquaringPowerIsTheLibrarysPow)
+{
+    uint64_t state = 0x123456789ABCDEFull;
+    for (int i = 0; i < 200000; i++) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int n = 1 + int(state % 64);
+        // Values near 1, tiny, and large, from the spread of the exponent bits.
+        const double x = std::ldexp(double(state >> 11) / 9007199254740992.0 + 0.5, int((state >> 3) % 40) - 30);
+        ASSERT_EQ(KRRenderIntegerPower(x, n), std::pow(x, double(n))) << x << " ^ " << n;
+        ASSERT_EQ(KRRenderWholePower(double(n)), n);
+    }
+    EXPECT_EQ(KRRenderWholePower(5.5), 0);
+    EXPECT_EQ(KRRenderWholePower(0.0), 0);
+    EXPECT_EQ(KRRenderWholePower(65.0), 0);
+}

@@ -1,11 +1,15 @@
 #include "app/render3d/KRRender3D.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "PlainRenderMesh.h"
+#include "RenderModelSupport.h"
+#include "app/render3d/KRRenderMath.h"
 #include "app/render3d/KRRenderTransform.h"
 #include "foundation/core/KRCrc32.h"
 
@@ -87,7 +91,131 @@ void DrawCube(KRRender3D& renderer, Frame& frame, int mode, int threads)
     ASSERT_TRUE(renderer.Render(scene.model, &transform, mode));
 }
 
+// A tube of 8 rings of 12 vertices along y, skinned to two bones (the weight of the second grows
+// ring by ring) and morphed: the middle rings have a base record and a target that swells them,
+// changes their colour and slides their texture coordinates.
+krm::Model Tube()
+{
+    constexpr int kRings = 8, kSegments = 12;
+    const double pi = std::acos(-1.0);
+    std::vector<krm::Vertex> vertices;
+    std::vector<std::vector<krm::MorphRecord>> morph;
+    for (int r = 0; r < kRings; r++) {
+        for (int i = 0; i < kSegments; i++) {
+            const double phi = 2.0 * pi * i / kSegments;
+            krm::Vertex v = krm::At(float(0.6 * std::cos(phi)), float(-1.0 + 2.0 * r / (kRings - 1)),
+                                    float(0.6 * std::sin(phi)));
+            v.normal[0] = float(std::cos(phi));
+            v.normal[1] = 0.0f;
+            v.normal[2] = float(std::sin(phi));
+            v.colour = 0xFF000000u | uint32_t(30 * r) << 16 | uint32_t(20 * i) << 8 | 0x80u;
+            v.uv[0] = float(2.0 * i / kSegments);
+            v.uv[1] = float(r) / (kRings - 1);
+            v.bones[0] = 0;
+            v.bones[1] = 1;
+            v.weights[1] = float(r) / (kRings - 1);
+            v.weights[0] = 1.0f - v.weights[1];
+            vertices.push_back(v);
+            if (r < 2 || r > 5) {
+                morph.emplace_back();
+                continue;
+            }
+            const std::vector<float> base = {v.position[0], v.position[1], v.position[2], v.normal[0], v.normal[1],
+                                             v.normal[2], 255.0f, float(20 * i), 128.0f, float(30 * r), v.uv[0],
+                                             v.uv[1]};
+            const std::vector<float> swell = {0.5f * v.normal[0], 0.1f, 0.5f * v.normal[2], 0.0f, 0.3f, 0.0f,
+                                              0.0f, 60.0f, -40.0f, 90.0f, 0.25f, 0.0f};
+            morph.push_back({{0, base}, {0, swell}});
+        }
+    }
+    std::vector<uint16_t> indices;
+    for (int r = 0; r + 1 < kRings; r++) {
+        for (int i = 0; i < kSegments; i++) {
+            const uint16_t p = uint16_t(r * kSegments + i), q = uint16_t(r * kSegments + (i + 1) % kSegments);
+            indices.insert(indices.end(), {p, q, uint16_t(p + kSegments), q, uint16_t(q + kSegments),
+                                           uint16_t(p + kSegments)});
+        }
+    }
+    krm::Geometry g = krm::MakeGeometry(2 | 4 | 8, vertices, indices);
+    g.palette = 0;
+    g.morphFlags = 1 | 2 | 4 | 8;
+    g.morphRecordSize = 52;
+    g.morph = std::move(morph);
+    krm::Model m = krm::OneMesh(g);
+    m.bones = {{"Root"}, {"Tip", 0}};
+    m.palettes = {{0, 1}};
+    m.channelCount = 1;
+    return m;
+}
+
 } // namespace
+
+// The skinned, morphed tube, bent by its second bone and half swollen, drawn with a lit checker and
+// a second layer blended over it, both sides shown.
+class KRRender3DSkinnedScene : public RenderMeshTest {
+protected:
+    void Draw(KRModelInstance* pose, KRRender3D& renderer, Frame& frame, int mode, int threads)
+    {
+        renderer.SetTarget(kSize, kSize, frame.colour.data(), frame.depth.data());
+        renderer.SetThreadCount(threads);
+        renderer.Clear(0xFF102030u);
+        PlainScene scene;
+        auto* checker = PlainMaterial(true, 1);
+        checker->wrapU = checker->wrapV = kRenderWrapRepeat;
+        std::vector<uint32_t> squares;
+        for (int i = 0; i < 16; i++)
+            squares.push_back(((i + i / 4) & 1) ? 0xC0402010u : 0xFFE0F0D0u);
+        checker->SetTexture(PlainTexture(4, 4, squares));
+        auto* glaze = PlainMaterial(false, 1);
+        glaze->wrapU = kRenderWrapClamp;
+        glaze->blendFunction = 0x80001154u;
+        glaze->SetTexture(PlainTexture(2, 1, {0x80FF4000u, 0x400040FFu}));
+        KRRenderModelKRMMeshObject* mesh = Mesh(pose);
+        mesh->AddMaterial(checker);
+        mesh->AddMaterial(glaze);
+        ASSERT_NE(scene.Add({mesh}), nullptr);
+        KRRenderTransform transform;
+        transform.angles = {0.3, 0.9, 0.0};
+        transform.position = {0.1, 0.0, -3.5};
+        transform.UpdateLocal();
+        transform.UpdateWorld(nullptr);
+        ASSERT_TRUE(renderer.Render(scene.model, &transform, mode));
+    }
+};
+
+TEST_F(KRRender3DSkinnedScene, TheTubeHoldsItsChecksumsInEveryModeAndOnAnyNumberOfWorkers)
+{
+    KRModelInstance* pose = Pose(Tube());
+    ASSERT_TRUE(pose && pose->HasMatrices());
+    pose->GetSkinMatrices()[1] = KRRenderProduct(KRRenderRotationZ(0.5), KRRenderTranslation(0.3, 0.1, 0.0));
+    pose->channelWeights[0] = 0.5f;
+    struct Pinned {
+        uint32_t colour, depth;
+    } const pinned[6] = {
+        {0x1D12D103u, 0xEE37FF27u}, {0xCA7BDD87u, 0xEE37FF27u}, {0xBC01C8E3u, 0xEE37FF27u},
+        {0xE88DA9A8u, 0xEE37FF27u}, {0x1D94E612u, 0xEE37FF27u}, {0x011E2B67u, 0xEE37FF27u},
+    };
+    int covered = 0;
+    for (int mode = 0; mode <= 5; mode++) {
+        SCOPED_TRACE(mode);
+        KRRender3D renderer;
+        Frame one;
+        Draw(pose, renderer, one, mode, 1);
+        covered = int(std::count_if(one.depth.begin(), one.depth.end(), [](int32_t d) { return d != INT32_MAX; }));
+        EXPECT_EQ(one.ColourCrc(), pinned[mode].colour);
+        EXPECT_EQ(one.DepthCrc(), pinned[mode].depth);
+        for (const int threads : {2, 4}) {
+            SCOPED_TRACE(threads);
+            Frame many;
+            Draw(pose, renderer, many, mode, threads);
+            EXPECT_TRUE(many.colour == one.colour);
+            EXPECT_TRUE(many.depth == one.depth);
+        }
+    }
+    // The tube fills a good part of the picture.
+    EXPECT_GT(covered, kSize * kSize / 8);
+    EXPECT_LT(covered, kSize * kSize / 2);
+}
 
 TEST(KRRender3DScene, TheCubeHoldsItsChecksumsInEveryModeAndOnAnyNumberOfWorkers)
 {

@@ -348,3 +348,23 @@ TEST(KRRender3D, ATriangleWithANonFiniteCoordinateIsDropped)
         EXPECT_GT(stage.Drawn(), 0);
     }
 }
+
+// The face order's index keeps a triangle number in 16 bits; the triangles past 32,767 of a mesh were
+// skipped (or another triangle drawn in their place). The whole number now travels with the element.
+TEST(KRRender3D, TrianglesPast32767AreDrawn)
+{
+    for (const int before : {32768, 65536 + 5}) {
+        SCOPED_TRACE(before);
+        Stage stage;
+        std::vector<KRVector3> points;
+        for (int t = 0; t < before; t++)
+            points.insert(points.end(), kBack.begin(), kBack.end());
+        points.insert(points.end(), kFront.begin(), kFront.end());
+        PlainScene scene;
+        ASSERT_NE(scene.Add({Triangles(points)}), nullptr);
+        ASSERT_TRUE(stage.renderer.Render(scene.model, nullptr, 1));
+        ASSERT_EQ(stage.renderer.polygons.size(), 1u) << "only the one front triangle";
+        EXPECT_GT(stage.Drawn(), 0);
+        EXPECT_EQ(scene.model->faceOrder[scene.model->opaqueFirst].triangle, before);
+    }
+}
