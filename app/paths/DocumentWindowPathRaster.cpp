@@ -2,6 +2,8 @@
 // object's flag: its paths stay, but are no longer edited or drawn, and its pixels are painted like a
 // raster layer's. Turning back clears the flag and draws the paths again over those pixels; the undo
 // entry keeps the pixels it replaced, so that painting done meanwhile comes back with undo.
+#include <vector>
+
 #include "app/canvas/DocumentWindow.h"
 #include "app/commands/SubLayerRecords.h"
 
@@ -62,13 +64,44 @@ void PutBackSavedPixels(LayerObjectDraw& target, SetImageDocumentHistoryProc* sa
         saved->Execute(nullptr, 0);
 }
 
-// The entry of a revert of the layer (subLayer -1) or of its path: undo clears the pixels, sets the
-// flag again and puts the saved pixels back (the drawing may have reached beyond them); redo reverts
-// again. A replay records nothing.
-void PushRevertEntry(DocumentWindow& d, bool fromHistory, SetImageDocumentHistoryProc* saved, int layer, int subLayer)
+// The pixels of the sub-layers a rebuild of the layer draws again: its paths and texts that hold
+// pixels, which may differ from a fresh drawing (painted, filled or resampled meanwhile). False when a
+// copy is refused; what was saved stays in the list for the caller to free.
+bool SaveRedrawnSubLayers(DocumentWindow& d, int layer, std::vector<SetImageDocumentHistoryProc*>& saved)
+{
+    LayerObject* owner = d.layers[layer];
+    for (int i = 0; i < owner->GetSubLayerCount(); i++) {
+        auto* sub = dynamic_cast<LayerObjectDraw*>(owner->GetSubLayer(i));
+        if (!sub || !sub->HasPixels() || !(sub->IsPath(false) || sub->IsText(false)))
+            continue;
+        // Without stored bounds the copy is of nothing, and executing it clears the whole sub-layer.
+        const VMRect bounds = StoredBounds(sub);
+        SetImageDocumentHistoryProc* copy =
+            SetImageDocumentHistoryProc::Create(&d, bounds.IsSet() ? bounds : VMRect(), layer, i, false);
+        if (!copy)
+            return false;
+        saved.push_back(copy);
+    }
+    return true;
+}
+
+void DeleteSaved(std::vector<SetImageDocumentHistoryProc*>& saved)
+{
+    for (SetImageDocumentHistoryProc* copy : saved)
+        delete copy;
+    saved.clear();
+}
+
+// The entry of a revert of the layer (subLayer -1) or of its path: undo gives the redrawn sub-layers
+// their pixels back, clears the pixels, sets the flag again and puts the saved pixels back (the
+// drawing may have reached beyond them); redo reverts again. A replay records nothing.
+void PushRevertEntry(DocumentWindow& d, bool fromHistory, SetImageDocumentHistoryProc* saved, int layer, int subLayer,
+                     std::vector<SetImageDocumentHistoryProc*>* subSaved = nullptr)
 {
     if (fromHistory) {
         delete saved;
+        if (subSaved)
+            DeleteSaved(*subSaved);
         return;
     }
     const bool object = subLayer >= 0;
@@ -78,6 +111,17 @@ void PushRevertEntry(DocumentWindow& d, bool fromHistory, SetImageDocumentHistor
     entry->undoSteps.InsertAt(0, new CommandDocumentHistoryProc(&d, object ? kCommandMarkObject : kCommandMarkLayer,
                                                                 layer, object ? subLayer : 0, 0));
     entry->undoSteps.InsertAt(0, SetImageDocumentHistoryProc::Create(&d, VMRect(), layer, subLayer, false));
+    if (subSaved) {
+        // Each redrawn sub-layer cleared, then its saved pixels, before the layer's own come back.
+        for (int i = int(subSaved->size()) - 1; i >= 0; i--) {
+            SetImageDocumentHistoryProc* copy = (*subSaved)[size_t(i)];
+            entry->undoSteps.InsertAt(0, copy);
+            if (copy->rect.GetWidth() > 0 && copy->rect.GetHeight() > 0)
+                entry->undoSteps.InsertAt(0, SetImageDocumentHistoryProc::Create(&d, VMRect(), layer, copy->subLayer,
+                                                                                 false));
+        }
+        subSaved->clear();
+    }
     entry->redoSteps.Add(new CommandDocumentHistoryProc(&d, object ? kCommandRevertObject : kCommandRevertLayer, layer,
                                                         object ? subLayer : 0, 0));
     d.PushHistory(entry, true);
@@ -115,9 +159,20 @@ int DocumentWindow::RevertPathLayer(int layer, bool fromHistory)
     SetImageDocumentHistoryProc* saved = nullptr;
     if (bounds.IsSet() && !(saved = SetImageDocumentHistoryProc::Create(this, bounds, layer, -1, false)))
         return 2;
+    std::vector<SetImageDocumentHistoryProc*> subSaved;
+    if (!SaveRedrawnSubLayers(*this, layer, subSaved)) {
+        delete saved;
+        DeleteSaved(subSaved);
+        return 2;
+    }
     target->SetRasterised(false);
     const int drawn = RebuildPathLayer(layer, true, true);
     if (drawn > 0) {
+        for (SetImageDocumentHistoryProc* copy : subSaved) {
+            if (auto* sub = dynamic_cast<LayerObjectDraw*>(target->GetSubLayer(copy->subLayer)))
+                PutBackSavedPixels(*sub, copy);
+        }
+        DeleteSaved(subSaved);
         target->SetRasterised(true);
         PutBackSavedPixels(*target, saved);
         UpdateCanvas(nullptr, false, false);
@@ -125,7 +180,7 @@ int DocumentWindow::RevertPathLayer(int layer, bool fromHistory)
         delete saved;
         return drawn;
     }
-    PushRevertEntry(*this, fromHistory, saved, layer, -1);
+    PushRevertEntry(*this, fromHistory, saved, layer, -1, &subSaved);
     return 0;
 }
 
