@@ -9,6 +9,7 @@
 #include "app/render3d/KRRenderMath.h"
 #include "app/render3d/KRRenderModelObject.h"
 #include "app/render3d/KRRenderTransform.h"
+#include "app/render3d/KRRenderWorkers.h"
 #include "foundation/value/KRClip.h"
 
 // The pipeline: the first pass poses every mesh, projects each vertex once, culls back faces, clips
@@ -289,16 +290,10 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
                         b.Add(c);
                 }
             };
-            if (ranges <= 1) {
+            if (ranges <= 1)
                 project(0);
-            } else {
-                std::thread threads[kRenderMaxThreads];
-                for (int r = 1; r < ranges; r++)
-                    threads[r] = std::thread(project, r);
-                project(0);
-                for (int r = 1; r < ranges; r++)
-                    threads[r].join();
-            }
+            else
+                Workers().Run(ranges, project);
             if (cancel)
                 return false;
             for (int r = 0; r < ranges; r++)
@@ -425,6 +420,13 @@ int KRRender3D::WorkerCount() const
     return workers < 1 ? 1 : (workers > kRenderMaxThreads ? kRenderMaxThreads : workers);
 }
 
+KRRenderWorkers& KRRender3D::Workers()
+{
+    if (!pool)
+        pool = std::make_unique<KRRenderWorkers>();
+    return *pool;
+}
+
 // Ranges of fewer vertices than this are not worth a thread.
 int KRRender3D::RangeCount(int vertexCount) const
 {
@@ -454,21 +456,14 @@ bool KRRender3D::DrawBands(KRRenderModelObject* model, int mode)
             }
         }
     }
-    std::thread threads[kRenderMaxThreads];
     bool results[kRenderMaxThreads] = {};
-    int started = 0;
-    for (int k = 1; k < workers; k++) {
+    Workers().Run(workers, [&](int k) {
         const int top = int(int64_t(height) * k / workers), bottom = int(int64_t(height) * (k + 1) / workers) - 1;
-        threads[k] = std::thread([this, model, mode, top, bottom, &results, k] {
-            results[k] = SecondPass(model, mode, top, bottom, true);
-        });
-        started = k;
-    }
-    bool ok = SecondPass(model, mode, 0, int(int64_t(height) / workers) - 1, true);
-    for (int k = 1; k <= started; k++) {
-        threads[k].join();
+        results[k] = SecondPass(model, mode, top, bottom, true);
+    });
+    bool ok = true;
+    for (int k = 0; k < workers; k++)
         ok = ok && results[k];
-    }
     return ok;
 }
 

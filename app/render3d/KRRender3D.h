@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/render3d/KRRenderCamera.h"
 #include "app/render3d/KRRenderLightSet.h"
@@ -62,6 +63,8 @@ struct KRRenderTriangle {
 
 // The software renderer: draws render models into a caller's colour buffer (0xAARRGGBB) and depth
 // buffer (a smaller value is nearer), both width × height, row after row from the top.
+class KRRenderWorkers;
+
 class KRRender3D {
 public:
     KRRender3D();
@@ -164,6 +167,7 @@ private:
     bool FillBand(int mode, int n, const KRRenderPolygon& polygon, int layers,
                   KRRenderModelMaterialObject* const* materials, int bandTop, int bandBottom);
     int WorkerCount() const;
+    KRRenderWorkers& Workers();
     int RangeCount(int vertexCount) const;
     bool DrawBands(KRRenderModelObject* model, int mode);
     bool SecondPass(KRRenderModelObject* model, int mode, int bandTop, int bandBottom, bool banded);
@@ -185,6 +189,8 @@ private:
     double eyeY = 0.0;
     double eyeZ = 0.0;
     int threadCount = 0;
+    // The threads of the first pass's ranges and the second pass's bands, made on first need.
+    std::unique_ptr<KRRenderWorkers> pool;
     // The draw under way (a number unique among all renderers' draws), and whether its second pass
     // runs, when the fills may keep what they read of the materials from one polygon to the next.
     uint64_t drawSerial = 0;
