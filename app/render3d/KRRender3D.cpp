@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "app/render3d/KRRenderMath.h"
@@ -306,65 +307,93 @@ bool KRRender3D::Render(KRRenderModelObject* model, const KRRenderTransform* tra
             const int triangleCount = mesh->GetTriangleCount();
             if (data->polygons.GetCount() < triangleCount || data->faceNormals.GetCount() < triangleCount)
                 continue;
-            for (int t = 0; t < triangleCount; t++) {
-                if (cancel)
+            // Facing, near clipping and the polygon record are each triangle's own, so large meshes
+            // take them by ranges on every core; the box and the filing in the face order follow in
+            // triangle order, as one loop would make them.
+            if (facing.size() < size_t(triangleCount)) {
+                try {
+                    facing.resize(size_t(triangleCount));
+                } catch (const std::bad_alloc&) {
                     return false;
-                KRRenderHomoPolygon& record = data->polygons[t];
-                record.count = 0;
-                int index[3];
-                bool valid = true;
-                for (int c = 0; c < 3; c++) {
-                    index[c] = mesh->GetIndex(3 * t + c);
-                    valid = valid && index[c] >= 0 && index[c] < vertexCount && Finite4(projected[index[c]]);
                 }
-                if (!valid)
-                    continue;
-                KRVector3Dbl d;
-                d.x = (double(world[index[0]].x) + world[index[1]].x + world[index[2]].x) / 3.0 - eyeX;
-                d.y = (double(world[index[0]].y) + world[index[1]].y + world[index[2]].y) / 3.0 - eyeY;
-                d.z = (double(world[index[0]].z) + world[index[1]].z + world[index[2]].z) / 3.0 - eyeZ;
-                d.Normalize();
-                const KRVector3& fn = data->faceNormals[t];
-                const bool front = fn.x * d.x + fn.y * d.y + fn.z * d.z <= 0.0;
-                if (!front && !twoSided)
-                    continue;
+            }
+            const int triangleRanges = RangeCount(triangleCount);
+            auto cull = [&](int range) {
+                const int from = int(int64_t(triangleCount) * range / triangleRanges);
+                const int to = int(int64_t(triangleCount) * (range + 1) / triangleRanges);
+                for (int t = from; t < to; t++) {
+                    if (cancel)
+                        return;
+                    KRRenderHomoPolygon& record = data->polygons[t];
+                    record.count = 0;
+                    int index[3];
+                    bool valid = true;
+                    for (int c = 0; c < 3; c++) {
+                        index[c] = mesh->GetIndex(3 * t + c);
+                        valid = valid && index[c] >= 0 && index[c] < vertexCount && Finite4(projected[index[c]]);
+                    }
+                    if (!valid)
+                        continue;
+                    KRVector3Dbl d;
+                    d.x = (double(world[index[0]].x) + world[index[1]].x + world[index[2]].x) / 3.0 - eyeX;
+                    d.y = (double(world[index[0]].y) + world[index[1]].y + world[index[2]].y) / 3.0 - eyeY;
+                    d.z = (double(world[index[0]].z) + world[index[1]].z + world[index[2]].z) / 3.0 - eyeZ;
+                    d.Normalize();
+                    const KRVector3& fn = data->faceNormals[t];
+                    const bool front = fn.x * d.x + fn.y * d.y + fn.z * d.z <= 0.0;
+                    if (!front && !twoSided)
+                        continue;
+                    facing[size_t(t)] = front ? 1 : 0;
 
-                ClipVertex in[3], out[kClipRoom];
-                const int used = 4 + 2 * layers;
-                for (int c = 0; c < 3; c++) {
-                    const KRVector4& pc = projected[index[c]];
-                    in[c][0] = pc.x;
-                    in[c][1] = pc.y;
-                    in[c][2] = pc.z;
-                    in[c][3] = pc.w;
-                    for (int m = 0; m < layers; m++)
-                        data->GetTexCoord(&in[c][4 + 2 * m], m, 3 * t + c);
-                }
-                const int n = ClipNear(in, 3, out, used, camera.nearPlane, camera.viewOffsetX, camera.viewOffsetY);
-                if (n > 4)
-                    continue;
-                record.count = n;
-                for (int c = 0; c < n; c++) {
-                    for (int a = 0; a < 4; a++)
-                        record.vertex[c][a] = float(out[c][a]);
-                    for (int m = 0; m < layers; m++) {
-                        record.texCoord[c][m][0] = float(out[c][4 + 2 * m]);
-                        record.texCoord[c][m][1] = float(out[c][5 + 2 * m]);
+                    ClipVertex in[3], out[kClipRoom];
+                    const int used = 4 + 2 * layers;
+                    for (int c = 0; c < 3; c++) {
+                        const KRVector4& pc = projected[index[c]];
+                        in[c][0] = pc.x;
+                        in[c][1] = pc.y;
+                        in[c][2] = pc.z;
+                        in[c][3] = pc.w;
+                        for (int m = 0; m < layers; m++)
+                            data->GetTexCoord(&in[c][4 + 2 * m], m, 3 * t + c);
+                    }
+                    const int n =
+                        ClipNear(in, 3, out, used, camera.nearPlane, camera.viewOffsetX, camera.viewOffsetY);
+                    if (n > 4)
+                        continue;
+                    record.count = n;
+                    for (int c = 0; c < n; c++) {
+                        for (int a = 0; a < 4; a++)
+                            record.vertex[c][a] = float(out[c][a]);
+                        for (int m = 0; m < layers; m++) {
+                            record.texCoord[c][m][0] = float(out[c][4 + 2 * m]);
+                            record.texCoord[c][m][1] = float(out[c][5 + 2 * m]);
+                        }
                     }
                 }
-                if (n <= 2)
+            };
+            if (triangleRanges <= 1)
+                cull(0);
+            else
+                Workers().Run(triangleRanges, cull);
+            if (cancel)
+                return false;
+            for (int t = 0; t < triangleCount; t++) {
+                const KRRenderHomoPolygon& record = data->polygons[t];
+                // Fewer than three vertices: culled, invalid, or nothing left inside the near plane.
+                if (record.count <= 2)
                     continue;
-                for (int c = 0; c < n; c++)
+                for (int c = 0; c < record.count; c++)
                     KRExtendBoundingBox(&shape->box, KRVector4{record.vertex[c][0], record.vertex[c][1],
                                                                record.vertex[c][2], record.vertex[c][3]});
                 if (up > down)
                     continue;
+                const int i0 = mesh->GetIndex(3 * t), i1 = mesh->GetIndex(3 * t + 1), i2 = mesh->GetIndex(3 * t + 2);
                 KRRenderModelFaceOrder& element = model->faceOrder[translucent ? up++ : down--];
                 element.index.Set(s, md, t, -1);
                 element.triangle = t;
-                const float zSum = projected[index[0]].z + projected[index[1]].z + projected[index[2]].z;
+                const float zSum = projected[i0].z + projected[i1].z + projected[i2].z;
                 element.depth = double(zSum) / 3.0;
-                element.frontFacing = front ? 1 : 0;
+                element.frontFacing = facing[size_t(t)];
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/render3d/KRRenderCamera.h"
 #include "app/render3d/KRRenderLightSet.h"
@@ -191,6 +192,8 @@ private:
     int threadCount = 0;
     // The threads of the first pass's ranges and the second pass's bands, made on first need.
     std::unique_ptr<KRRenderWorkers> pool;
+    // Each triangle's facing in the first pass, kept for the next draw.
+    std::vector<uint8_t> facing;
     // The draw under way (a number unique among all renderers' draws), and whether its second pass
     // runs, when the fills may keep what they read of the materials from one polygon to the next.
     uint64_t drawSerial = 0;
