@@ -253,8 +253,9 @@ TEST(KRRender3DScene, RandomScenesAreTheSameOnAnyNumberOfWorkers)
     };
     for (int scene = 0; scene < 3; scene++) {
         auto* mesh = new PlainRenderMesh();
-        // The first scene has vertices enough to be projected by ranges on several workers.
-        const int triangles = scene == 0 ? 6000 : 300;
+        // The first scene has vertices and triangles enough for the first pass to take them by ranges
+        // on several workers.
+        const int triangles = scene == 0 ? 17000 : 300;
         for (int t = 0; t < triangles; t++) {
             const float cx = float(next() * 6 - 3), cy = float(next() * 6 - 3), cz = float(-2 - next() * 8);
             for (int c = 0; c < 3; c++) {
