@@ -13,6 +13,7 @@
 #include "app/shell/MainHeap.h"
 #include "document/PathLayerTestSupport.h"
 #include "tests/support/ArrayRequests.h"
+#include "../CanvasSample.h"
 
 namespace {
 
@@ -72,16 +73,7 @@ protected:
             ASSERT_TRUE(document.ShowPathOverlay(overlay));
     }
     // A press at the canvas point, its window point from the view.
-    TabletStatus At(double x, double y)
-    {
-        TabletStatus sample;
-        sample.x = float(x);
-        sample.y = float(y);
-        sample.position = VMPoint(int32_t(x), int32_t(y));
-        sample.windowPosition = document.CanvasToWindow(x, y);
-        sample.pressure = 1.0f;
-        return sample;
-    }
+    TabletStatus At(double x, double y) { return CanvasSample(document, x, y); }
     int Begin(TabletStatus sample, int tool) { return document.BeginPathTool(sample, 1, tool); }
 
     DocumentWindow& document = *new DocumentWindow();

@@ -10,6 +10,7 @@
 #include "app/paths/PathFillSettings.h"
 #include "app/shell/MainHeap.h"
 #include "app/shell/MainWindow.h"
+#include "../CanvasSample.h"
 
 using namespace history_steps;
 
@@ -471,19 +472,10 @@ void DrawFillOptions(ToolOptions& o, const uint32_t* v)
     o.gradationReverse = (v[1] >> 17) & 1;
 }
 
-// A sample at a canvas point, as the pointer gives it at 100 %.
+// A sample at a canvas point, as the pointer gives it at 100 %; keys: 1 Shift, 2 Ctrl, 4 Alt.
 TabletStatus SampleAt(DocumentWindow& d, float x, float y, uint32_t keys)
 {
-    TabletStatus s;
-    s.x = x;
-    s.y = y;
-    s.position = VMPoint(int(x), int(y));
-    s.windowPosition = d.CanvasToWindow(x, y);
-    s.pressure = 1.0f;
-    s.shift = keys & 1;
-    s.ctrl = (keys >> 1) & 1;
-    s.alt = (keys >> 2) & 1;
-    return s;
+    return CanvasSample(d, x, y, keys & 7);
 }
 
 // A command of the path menu's fill submenu, or a button of the fill or gradation sheet, on the
@@ -633,17 +625,9 @@ std::string DragPathPoint(DocumentWindow& d, const uint32_t* v)
         if (!middle.GetPosition(d.layers, x, y))
             x = (p.x + q.x) / 2.0, y = (p.y + q.y) / 2.0;
     }
+    // Keys: 1 Ctrl, 2 Shift, 4 Alt.
     auto sampleAt = [&](double sx, double sy, uint32_t keys) {
-        TabletStatus s;
-        s.x = float(sx);
-        s.y = float(sy);
-        s.position = VMPoint(int(sx), int(sy));
-        s.windowPosition = d.CanvasToWindow(sx, sy);
-        s.pressure = 1.0f;
-        s.ctrl = keys & 1;
-        s.shift = (keys >> 1) & 1;
-        s.alt = (keys >> 2) & 1;
-        return s;
+        return CanvasSample(d, sx, sy, (keys & 1 ? kSampleCtrl : 0) | (keys & 2 ? kSampleShift : 0) | (keys & 4));
     };
     std::string what = Format("drag at %d of path %d (aim %d, tool %d, options %u)", i, sub, aim, tool, v[1] & 7);
     int result = -1;
@@ -730,17 +714,9 @@ std::string DragSelectedPoints(DocumentWindow& d, const uint32_t* v)
     bar.currentTool = 15;
     d.UpdateEditOverlays(false, 15);
     const PathCP& p = layer->GetPathAt(sub, false)->points[point].point;
-    auto sampleAt = [&](float x, float y) {
-        TabletStatus s;
-        s.x = x;
-        s.y = y;
-        s.position = VMPoint(int(x), int(y));
-        s.pressure = 1.0f;
-        s.shift = (v[5] >> 1) & 1;
-        s.alt = (v[5] >> 2) & 1;
-        s.windowPosition = d.CanvasToWindow(x, y);
-        return s;
-    };
+    // Shift from bit 1 of the values, Alt from bit 2.
+    const uint32_t keys = ((v[5] >> 1) & 1 ? kSampleShift : 0) | (v[5] & kSampleAlt);
+    auto sampleAt = [&](float x, float y) { return CanvasSample(d, x, y, keys); };
     TabletStatus press = sampleAt(p.x, p.y);
     press.shift = press.alt = 0;
     const float dx = float(Pick(v[2], 41) - 20), dy = float(Pick(v[3], 41) - 20);

@@ -5,6 +5,7 @@
 #include "PathStructureSupport.h"
 #include "app/panels/ModeToolBar.h"
 #include "document/PathLayerTestSupport.h"
+#include "../CanvasSample.h"
 
 namespace {
 
@@ -38,16 +39,8 @@ protected:
     }
     TabletStatus At(double x, double y, bool ctrl = false, bool shift = false, bool alt = false)
     {
-        TabletStatus sample;
-        sample.x = float(x);
-        sample.y = float(y);
-        sample.position = VMPoint(int32_t(x), int32_t(y));
-        sample.windowPosition = document.CanvasToWindow(x, y);
-        sample.pressure = 1.0f;
-        sample.ctrl = ctrl ? 1 : 0;
-        sample.shift = shift ? 1 : 0;
-        sample.alt = alt ? 1 : 0;
-        return sample;
+        return CanvasSample(document, x, y,
+                            (ctrl ? kSampleCtrl : 0) | (shift ? kSampleShift : 0) | (alt ? kSampleAlt : 0));
     }
     // The path at the sub-layer edited with its overlay up, and a press of the creation mode's tool
     // at (x, y) that must grab something of it.

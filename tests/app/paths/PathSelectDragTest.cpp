@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "PathStructureSupport.h"
+#include "../CanvasSample.h"
 
 namespace {
 
@@ -28,16 +29,7 @@ protected:
         document.UpdateEditOverlays(false, 15);
         ASSERT_EQ(document.pathOverlayShown[2], 1);
     }
-    TabletStatus At(float x, float y)
-    {
-        TabletStatus s;
-        s.x = x;
-        s.y = y;
-        s.position = VMPoint(int(x), int(y));
-        s.pressure = 1.0f;
-        s.windowPosition = document.CanvasToWindow(x, y);
-        return s;
-    }
+    TabletStatus At(float x, float y) { return CanvasSample(document, x, y); }
     // The press on A's first point as the canvas makes it, then moves to (dx, dy) from it.
     void Press()
     {

@@ -4,6 +4,7 @@
 #include "PathStructureSupport.h"
 #include "app/paths/PathLasso.h"
 #include "app/shell/MainHeap.h"
+#include "../CanvasSample.h"
 
 namespace {
 
@@ -28,19 +29,7 @@ protected:
         ASSERT_EQ(document.pathOverlayShown[2], 1);
     }
     // A sample at the canvas point with the keys: 1 Shift, 2 Ctrl, 4 Alt.
-    TabletStatus At(float x, float y, int keys = 0)
-    {
-        TabletStatus s;
-        s.x = x;
-        s.y = y;
-        s.position = VMPoint(int(x), int(y));
-        s.pressure = 1.0f;
-        s.shift = keys & 1 ? 1 : 0;
-        s.ctrl = keys & 2 ? 1 : 0;
-        s.alt = keys & 4 ? 1 : 0;
-        s.windowPosition = document.CanvasToWindow(x, y);
-        return s;
-    }
+    TabletStatus At(float x, float y, int keys = 0) { return CanvasSample(document, x, y, uint32_t(keys)); }
     // The selected flags of the path as "0" and "1" in point order.
     static std::string Flags(PathObject* path)
     {
